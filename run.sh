@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Balcora in demonstration mode.
+set -euo pipefail
+raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$raiz/scripts/compilar.sh"
+if [ -x "$raiz/build/bin/balcora" ]; then
+  exec "$raiz/build/bin/balcora" --demo "$@"
+elif [ -x "$raiz/build/bin/balcora-cmd" ]; then
+  echo "A janela do Balcora ainda não existe nesta versão; abrindo o modo de comandos em demonstração (um pedido JSON por linha)."
+  exec "$raiz/build/bin/balcora-cmd" --demo "$@"
+else
+  echo "Balcora compilado em build/. O programa ainda não tem ponto de partida nesta versão."
+fi

@@ -1,0 +1,2 @@
+// The application modules live beside this file.
+namespace balcora::app {}

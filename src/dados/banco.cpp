@@ -1,0 +1,66 @@
+#include "dados/banco.hpp"
+
+#include "dados/demonstracao.hpp"
+#include "dados/migracoes.hpp"
+
+namespace balcora::dados {
+
+namespace {
+
+Resultado<Conexao> conexao_arquivo(const std::string& caminho) {
+    auto c = Conexao::abrir(caminho, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    if (!c) return c;
+    sqlite3_busy_timeout(c->bruto(), 5000);
+    static constexpr const char* pragmas[] = {
+        "PRAGMA journal_mode = WAL",  "PRAGMA foreign_keys = ON",      "PRAGMA synchronous = FULL",
+        "PRAGMA cache_size = -32768", "PRAGMA mmap_size = 2147418112",
+    };
+    for (const char* p : pragmas) {
+        if (auto r = c->executar_script(p); !r) return std::unexpected(ErroDados::abrir(r.error().causa));
+    }
+    return c;
+}
+
+Resultado<Banco> migrar_e_montar(std::shared_ptr<Pool> pool) {
+    {
+        auto c = pool->emprestar();
+        if (!c) return std::unexpected(ErroDados::abrir(c.error().causa));
+        if (auto r = aplicar_migracoes(**c); !r) return std::unexpected(r.error());
+    }
+    return Banco{std::move(pool), std::make_shared<SlotChaveSelo>()};
+}
+
+}  // namespace
+
+Resultado<Banco> abrir_banco(const std::string& caminho) {
+    auto pool = std::make_shared<Pool>([caminho] { return conexao_arquivo(caminho); }, LimitesPool{});
+    if (auto r = pool->abrir_primeira(); !r) return std::unexpected(ErroDados::abrir(r.error().causa));
+    return migrar_e_montar(std::move(pool));
+}
+
+Resultado<Banco> abrir_memoria_sem_dados() {
+    auto fabrica = [] {
+        auto c = Conexao::abrir(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+        if (!c) return c;
+        if (auto r = c->executar_script("PRAGMA foreign_keys = ON"); !r)
+            return Resultado<Conexao>(std::unexpected(ErroDados::abrir(r.error().causa)));
+        return c;
+    };
+    // One connection for the life of the process: the in-memory database ends with it.
+    LimitesPool limites{.maximo = 1,
+                        .espera = std::chrono::seconds(30),
+                        .ociosa = std::chrono::milliseconds(0),
+                        .vida = std::chrono::milliseconds(0)};
+    auto pool = std::make_shared<Pool>(fabrica, limites);
+    if (auto r = pool->abrir_primeira(); !r) return std::unexpected(ErroDados::abrir(r.error().causa));
+    return migrar_e_montar(std::move(pool));
+}
+
+Resultado<Banco> abrir_demonstracao() {
+    auto banco = abrir_memoria_sem_dados();
+    if (!banco) return banco;
+    if (auto r = semear_demonstracao(*banco); !r) return std::unexpected(r.error());
+    return banco;
+}
+
+}  // namespace balcora::dados

@@ -1,0 +1,96 @@
+#include "dados/pool.hpp"
+
+namespace balcora::dados {
+
+Emprestimo::~Emprestimo() {
+    if (pool_) pool_->devolver(std::move(item_));
+}
+
+Pool::Pool(Fabrica fabrica, LimitesPool limites, Relogio relogio)
+    : fabrica_(std::move(fabrica)), limites_(limites), relogio_(std::move(relogio)) {}
+
+bool Pool::expirada(const Emprestimo::Item& i, std::chrono::steady_clock::time_point agora) const {
+    if (limites_.vida.count() > 0 && agora - i.criada >= limites_.vida) return true;
+    if (limites_.ociosa.count() > 0 && agora - i.usada >= limites_.ociosa) return true;
+    return false;
+}
+
+void Pool::podar() {
+    std::vector<Emprestimo::Item> fechar;
+    {
+        std::lock_guard lk(mutex_);
+        auto agora = relogio_();
+        for (auto it = ociosas_.begin(); it != ociosas_.end();) {
+            if (expirada(*it, agora)) {
+                fechar.push_back(std::move(*it));
+                it = ociosas_.erase(it);
+                --abertas_;
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (!fechar.empty()) livre_.notify_all();
+}
+
+Resultado<Emprestimo> Pool::emprestar() {
+    podar();
+    std::unique_lock lk(mutex_);
+    auto limite = std::chrono::steady_clock::now() + limites_.espera;
+    for (;;) {
+        if (!ociosas_.empty()) {
+            auto item = std::move(ociosas_.back());
+            ociosas_.pop_back();
+            return Emprestimo(this, std::move(item));
+        }
+        if (abertas_ < limites_.maximo) {
+            ++abertas_;
+            lk.unlock();
+            auto c = fabrica_();
+            if (!c) {
+                lk.lock();
+                --abertas_;
+                lk.unlock();
+                livre_.notify_one();
+                return std::unexpected(ErroDados::consulta(c.error().causa, c.error().codigo));
+            }
+            auto agora = relogio_();
+            return Emprestimo(this, Emprestimo::Item{std::move(*c), agora, agora});
+        }
+        if (livre_.wait_until(lk, limite) == std::cv_status::timeout && ociosas_.empty() &&
+            abertas_ >= limites_.maximo) {
+            return std::unexpected(ErroDados::consulta("nenhuma conexão livre no tempo de espera"));
+        }
+    }
+}
+
+Resultado<void> Pool::abrir_primeira() {
+    auto c = fabrica_();
+    if (!c) return std::unexpected(c.error());
+    std::lock_guard lk(mutex_);
+    auto agora = relogio_();
+    ociosas_.push_back(Emprestimo::Item{std::move(*c), agora, agora});
+    ++abertas_;
+    return {};
+}
+
+void Pool::devolver(Emprestimo::Item item) {
+    auto agora = relogio_();
+    item.usada = agora;
+    {
+        std::lock_guard lk(mutex_);
+        if (limites_.vida.count() > 0 && agora - item.criada >= limites_.vida) {
+            --abertas_;
+        } else {
+            ociosas_.push_back(std::move(item));
+        }
+    }
+    livre_.notify_one();
+}
+
+std::size_t Pool::abertas() const {
+    std::lock_guard lk(mutex_);
+    return abertas_;
+}
+
+}  // namespace balcora::dados

@@ -1,0 +1,82 @@
+#pragma once
+// The connection pool shared by every task.
+//
+// Rule for every caller: never ask for a connection while holding one. The
+// demonstration database has exactly one connection, and even the file
+// database has only four, so a task that holds one and waits for another can
+// wait out the 30-second limit (or deadlock with its peers). Borrow, finish
+// the statement or the transaction, give it back, then borrow again.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "dados/sqlite.hpp"
+
+namespace balcora::dados {
+
+struct LimitesPool {
+    std::size_t maximo = 4;
+    std::chrono::milliseconds espera = std::chrono::seconds(30);
+    // Zero means never: the demonstration pool keeps its one connection forever.
+    std::chrono::milliseconds ociosa = std::chrono::seconds(600);
+    std::chrono::milliseconds vida = std::chrono::seconds(1800);
+};
+
+class Pool;
+
+// A borrowed connection; returns to the pool when destroyed.
+class Emprestimo {
+public:
+    Emprestimo(Emprestimo&& o) noexcept : pool_(std::exchange(o.pool_, nullptr)), item_(std::move(o.item_)) {}
+    Emprestimo& operator=(Emprestimo&&) = delete;
+    ~Emprestimo();
+    const Conexao& operator*() const { return item_.conexao; }
+    const Conexao* operator->() const { return &item_.conexao; }
+
+private:
+    friend class Pool;
+    struct Item {
+        Conexao conexao;
+        std::chrono::steady_clock::time_point criada;
+        std::chrono::steady_clock::time_point usada;
+    };
+    Emprestimo(Pool* p, Item i) : pool_(p), item_(std::move(i)) {}
+    Pool* pool_;
+    Item item_;
+};
+
+class Pool {
+public:
+    using Fabrica = std::function<Resultado<Conexao>()>;
+    using Relogio = std::function<std::chrono::steady_clock::time_point()>;
+
+    Pool(Fabrica fabrica, LimitesPool limites, Relogio relogio = std::chrono::steady_clock::now);
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // Waits up to the limit for a free connection, opening one when below the maximum.
+    Resultado<Emprestimo> emprestar();
+    // Opens one connection at once and keeps it idle (the opening checks the file).
+    Resultado<void> abrir_primeira();
+    // Closes idle connections past their idle time or age.
+    void podar();
+
+    std::size_t abertas() const;
+
+private:
+    friend class Emprestimo;
+    void devolver(Emprestimo::Item item);
+    bool expirada(const Emprestimo::Item& i, std::chrono::steady_clock::time_point agora) const;
+
+    Fabrica fabrica_;
+    LimitesPool limites_;
+    Relogio relogio_;
+    mutable std::mutex mutex_;
+    std::condition_variable livre_;
+    std::vector<Emprestimo::Item> ociosas_;
+    std::size_t abertas_ = 0;
+};
+
+}  // namespace balcora::dados

@@ -1,0 +1,94 @@
+#include "dados/sqlite.hpp"
+
+#include <fmt/format.h>
+
+namespace balcora::dados {
+
+namespace {
+ErroDados erro_de(sqlite3* db, int rc) {
+    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    int codigo = db ? sqlite3_extended_errcode(db) : rc;
+    return ErroDados::consulta(msg ? msg : "sqlite", codigo);
+}
+}  // namespace
+
+Resultado<bool> Instrucao::passo() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    auto e = erro_de(sqlite3_db_handle(stmt_), rc);
+    sqlite3_reset(stmt_);
+    return std::unexpected(std::move(e));
+}
+
+Resultado<void> Instrucao::executar() {
+    for (;;) {
+        auto r = passo();
+        if (!r) return std::unexpected(r.error());
+        if (!*r) return {};
+    }
+}
+
+std::string Instrucao::texto(int c) const {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+    if (!p) return {};
+    return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)));
+}
+
+Bytes Instrucao::blob(int c) const {
+    auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, c));
+    if (!p) return {};
+    return Bytes(p, p + sqlite3_column_bytes(stmt_, c));
+}
+
+Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(caminho.c_str(), &db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+    Conexao c(db);
+    if (rc != SQLITE_OK) {
+        auto e = erro_de(db, rc);
+        return std::unexpected(ErroDados::abrir(e.causa));
+    }
+    return c;
+}
+
+Resultado<Instrucao> Conexao::preparar(std::string_view sql) const {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &st, nullptr);
+    if (rc != SQLITE_OK) return std::unexpected(erro_de(db_, rc));
+    return Instrucao(st);
+}
+
+Resultado<void> Conexao::executar_script(const std::string& sql) const {
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        std::string texto = msg ? msg : sqlite3_errstr(rc);
+        sqlite3_free(msg);
+        return std::unexpected(ErroDados::consulta(texto, sqlite3_extended_errcode(db_)));
+    }
+    return {};
+}
+
+ErroDados Conexao::erro_atual() const { return erro_de(db_, sqlite3_errcode(db_)); }
+
+Resultado<Transacao> Transacao::imediata(const Conexao& c) {
+    auto r = c.executar_script("BEGIN IMMEDIATE");
+    if (!r) return std::unexpected(r.error());
+    return Transacao(&c);
+}
+
+Transacao::~Transacao() {
+    if (c_ && !sqlite3_get_autocommit(c_->bruto())) {
+        sqlite3_exec(c_->bruto(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+Resultado<void> Transacao::confirmar() {
+    auto r = c_->executar_script("COMMIT");
+    if (!r) return r;  // the destructor rolls back what is left open
+    c_ = nullptr;
+    return {};
+}
+
+}  // namespace balcora::dados

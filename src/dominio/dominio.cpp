@@ -1,0 +1,2 @@
+// The domain rules live one module per area beside this file.
+namespace balcora::dominio {}

@@ -1,0 +1,2 @@
+// Linux stand-ins for platform services live beside this file.
+namespace balcora::plataforma {}
