@@ -29,15 +29,13 @@ std::string mensagem(const ErroNfe& e) {
     return e.texto;
 }
 
-std::expected<std::int64_t, ErroNfe> total_item_nota(const ItemNota& item) {
-    std::int64_t total = 0;
-    if (__builtin_sub_overflow(item.vProd, item.vDesc, &total) ||
-        __builtin_add_overflow(total, item.despesas, &total) ||
-        __builtin_add_overflow(total, item.vIPI, &total) ||
-        __builtin_add_overflow(total, item.vICMSST, &total) || total < 0) {
-        return std::unexpected(fora_do_limite(item));
-    }
-    return total;
+std::expected<Dinheiro, ErroNfe> total_item_nota(const ItemNota& item) {
+    auto liquido = subtrair(item.vProd, item.vDesc);
+    if (!liquido) return std::unexpected(fora_do_limite(item));
+    const Dinheiro parcelas[] = {*liquido, item.despesas, item.vIPI, item.vICMSST};
+    auto total = somar_todos(parcelas);
+    if (!total || *total < 0) return std::unexpected(fora_do_limite(item));
+    return *total;
 }
 
 std::optional<std::uint32_t> fator_conversao(std::int64_t qTrib, std::int64_t qCom) {
@@ -66,12 +64,10 @@ std::expected<ItemConvertido, ErroNfe> converter_item_nota(const ItemNota& item,
     if (!total) return std::unexpected(total.error());
 
     // total ÷ unidades rounded half up; the total is never negative here.
-    std::int64_t dobro = 0;
-    if (__builtin_mul_overflow(*total, std::int64_t{2}, &dobro) ||
-        __builtin_add_overflow(dobro, unidades, &dobro)) {
-        return std::unexpected(fora_do_limite(item));
-    }
-    return ItemConvertido{unidades, dobro / (2 * unidades)};
+    auto dobro = multiplicar(*total, 2);
+    if (dobro) dobro = somar(*dobro, unidades);
+    if (!dobro) return std::unexpected(fora_do_limite(item));
+    return ItemConvertido{unidades, *dobro / (2 * unidades)};
 }
 
 }  // namespace balcora::dominio

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "dominio/dinheiro.hpp"
+
 namespace balcora::dominio {
 
 // The failure of the purchase-invoice commands. The kinds that name something
@@ -38,11 +40,11 @@ struct ItemNota {
     std::string xProd;
     std::int64_t qCom = 0;
     std::int64_t qTrib = 0;  // the reader repeats qCom when the line has none
-    std::int64_t vProd = 0;
-    std::int64_t vDesc = 0;
-    std::int64_t despesas = 0;  // vFrete + vSeg + vOutro
-    std::int64_t vIPI = 0;
-    std::int64_t vICMSST = 0;
+    Dinheiro vProd = 0;
+    Dinheiro vDesc = 0;
+    Dinheiro despesas = 0;  // vFrete + vSeg + vOutro
+    Dinheiro vIPI = 0;
+    Dinheiro vICMSST = 0;
 };
 
 inline constexpr std::uint32_t fator_minimo = 1;
@@ -50,7 +52,7 @@ inline constexpr std::uint32_t fator_maximo = 10000;
 inline constexpr std::int64_t unidades_maximas = 1000000;
 
 // What the whole line cost the store.
-std::expected<std::int64_t, ErroNfe> total_item_nota(const ItemNota& item);
+std::expected<Dinheiro, ErroNfe> total_item_nota(const ItemNota& item);
 
 // The pieces per commercial unit suggested when the supplier declares the
 // taxable quantity in pieces; nothing when it does not divide evenly.
@@ -58,7 +60,7 @@ std::optional<std::uint32_t> fator_conversao(std::int64_t qTrib, std::int64_t qC
 
 struct ItemConvertido {
     std::int64_t unidades;
-    std::int64_t custo_unitario;
+    Dinheiro custo_unitario;
 
     bool operator==(const ItemConvertido&) const = default;
 };
