@@ -9,28 +9,15 @@
 #include <vector>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "dados/linhas_apoio.hpp"
 #include "dados/banco.hpp"
 #include "dados/migracoes.hpp"
 
 using namespace balcora::dados;
+using balcora::teste::linhas;
 using balcora::teste::PastaTemporaria;
 
 namespace {
-
-std::vector<std::string> coluna_texto(const Conexao& c, const std::string& sql, const std::string& arg = {}) {
-    std::vector<std::string> saida;
-    auto st = c.preparar(sql);
-    EXPECT_TRUE(st) << sql << ": " << (st ? "" : st.error().depuracao());
-    if (!st) return saida;
-    if (!arg.empty()) st->com(arg);
-    for (;;) {
-        auto r = st->passo();
-        EXPECT_TRUE(r) << sql;
-        if (!r || !*r) break;
-        saida.push_back(st->texto(0));
-    }
-    return saida;
-}
 
 std::int64_t numero(const Conexao& c, const std::string& sql) {
     auto st = c.preparar(sql);
@@ -46,8 +33,8 @@ void executar(const Conexao& c, const std::string& sql) {
 }
 
 void banco_integro(const Conexao& c) {
-    EXPECT_EQ(coluna_texto(c, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-    EXPECT_TRUE(coluna_texto(c, "SELECT \"table\" FROM pragma_foreign_key_check").empty());
+    EXPECT_EQ(linhas(c, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_TRUE(linhas(c, "SELECT \"table\" FROM pragma_foreign_key_check").empty());
 }
 
 Conexao memoria() {
@@ -234,14 +221,14 @@ using Retrato = std::map<std::string, std::pair<std::string, std::vector<std::st
 
 Retrato retratar(const Conexao& c) {
     Retrato r;
-    for (const auto& nome : coluna_texto(c, "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') "
+    for (const auto& nome : linhas(c, "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') "
                                             "AND name NOT LIKE 'sqlite_%' AND name <> 'migracoes_aplicadas'")) {
-        auto colunas = coluna_texto(c, "SELECT name FROM pragma_table_info(?1)", nome);
+        auto colunas = linhas(c, "SELECT name FROM pragma_table_info(?1)", nome);
         std::string expr;
         for (const auto& col : colunas) expr += (expr.empty() ? "" : " || '|' || ") + ("quote(" + col + ")");
-        auto linhas = coluna_texto(c, "SELECT " + expr + " FROM " + nome);
-        std::sort(linhas.begin(), linhas.end());
-        r[nome] = {expr, linhas};
+        auto conteudo = linhas(c, "SELECT " + expr + " FROM " + nome);
+        std::sort(conteudo.begin(), conteudo.end());
+        r[nome] = {expr, conteudo};
     }
     return r;
 }
@@ -256,29 +243,29 @@ TEST(Esquema, ArquivoNovoTemAsTabelasVisoesEGatilhosEsperados) {
     ASSERT_TRUE(c);
     const Conexao& con = **c;
     auto nomes = [&](const char* tipo) {
-        return coluna_texto(con, "SELECT name FROM sqlite_schema WHERE type = ?1 ORDER BY name", tipo);
+        return linhas(con, "SELECT name FROM sqlite_schema WHERE type = ?1 ORDER BY name", tipo);
     };
     EXPECT_EQ(nomes("table"), tabelas_esperadas);
     EXPECT_EQ(nomes("view"), visoes_esperadas);
     EXPECT_EQ(nomes("trigger"), gatilhos_esperados);
-    EXPECT_EQ(coluna_texto(con, "SELECT name FROM pragma_table_list WHERE strict = 1 AND schema = 'main' ORDER BY name"),
+    EXPECT_EQ(linhas(con, "SELECT name FROM pragma_table_list WHERE strict = 1 AND schema = 'main' ORDER BY name"),
               tabelas_strict);
-    EXPECT_EQ(coluna_texto(con, "SELECT versao || ' ' || descricao FROM migracoes_aplicadas ORDER BY versao"),
+    EXPECT_EQ(linhas(con, "SELECT versao || ' ' || descricao FROM migracoes_aplicadas ORDER BY versao"),
               (std::vector<std::string>{"1 base", "2 produtos", "3 caixa", "4 crediario trocas", "5 fiscal",
                                         "6 relatorios", "8 backup nuvem", "9 trocas seguras", "10 selo usuarios",
                                         "11 acessos usuarios", "12 notas compra", "13 velocidade",
                                         "14 excluir lgpd foto", "15 moda", "16 venda avulsa"}));
     // The seed rows of the single-row tables and the factory categories.
-    EXPECT_EQ(coluna_texto(con, "SELECT nome FROM categorias WHERE de_fabrica = 1 ORDER BY id"),
+    EXPECT_EQ(linhas(con, "SELECT nome FROM categorias WHERE de_fabrica = 1 ORDER BY id"),
               (std::vector<std::string>{"Moda masculina", "Moda feminina", "Bonés", "Relógios", "Bolsas", "Meias",
                                         "Acessórios de celular", "Mochilas", "Bolas", "Canecas", "Óculos",
                                         "Eletrônicos"}));
-    EXPECT_EQ(coluna_texto(con, "SELECT chave FROM categorias WHERE id IN (3, 7, 11) ORDER BY id"),
+    EXPECT_EQ(linhas(con, "SELECT chave FROM categorias WHERE id IN (3, 7, 11) ORDER BY id"),
               (std::vector<std::string>{"bones", "acessorios de celular", "oculos"}));
     EXPECT_EQ(numero(con, "SELECT ultimo FROM codigo_interno_seq WHERE id = 1"), 0);
-    EXPECT_EQ(coluna_texto(con, "SELECT juros_mora || '/' || tolerancia_dias || '/' || parcelas_max FROM crediario_regras"),
+    EXPECT_EQ(linhas(con, "SELECT juros_mora || '/' || tolerancia_dias || '/' || parcelas_max FROM crediario_regras"),
               std::vector<std::string>{"100/0/10"});
-    EXPECT_EQ(coluna_texto(con, "SELECT percentual || '/' || validade_dias FROM cashback_regras"),
+    EXPECT_EQ(linhas(con, "SELECT percentual || '/' || validade_dias FROM cashback_regras"),
               std::vector<std::string>{"0/90"});
     EXPECT_EQ(numero(con, "SELECT count(*) FROM loja"), 0);
     banco_integro(con);
@@ -309,7 +296,7 @@ TEST(Esquema, AtualizarDeCadaVersaoGuardaAsLinhas) {
         EXPECT_EQ(numero(c, "SELECT count(*) FROM migracoes_aplicadas"), static_cast<std::int64_t>(todas.size()));
         for (const auto& [nome, conteudo] : antes) {
             SCOPED_TRACE(nome);
-            auto depois = coluna_texto(c, "SELECT " + conteudo.first + " FROM " + nome);
+            auto depois = linhas(c, "SELECT " + conteudo.first + " FROM " + nome);
             std::sort(depois.begin(), depois.end());
             EXPECT_EQ(depois, conteudo.second);
         }
@@ -545,10 +532,10 @@ TEST(Esquema, VisoesContamOQueAsRegrasDizem) {
     EXPECT_EQ(numero(c, "SELECT count(*) FROM crediario_em_aberto"), 0);
     executar(c, "INSERT INTO crediario_parcelas (venda_id, cliente_id, numero, vencimento, valor, juros_mora)"
                 " VALUES (4, 1, 1, '2026-05-01', 100, 100), (1, 1, 1, '2026-05-01', 100, 100)");
-    EXPECT_EQ(coluna_texto(c, "SELECT venda_id FROM crediario_em_aberto"), std::vector<std::string>{"1"});
+    EXPECT_EQ(linhas(c, "SELECT venda_id FROM crediario_em_aberto"), std::vector<std::string>{"1"});
     // Two pieces out on consignment and one reserved until far ahead; a quote
     // whose date has passed, or that reserves nothing, does not count.
-    EXPECT_EQ(coluna_texto(c, "SELECT variacao_id || ':' || quantidade || '=' || em_condicional || '+' || reservado "
+    EXPECT_EQ(linhas(c, "SELECT variacao_id || ':' || quantidade || '=' || em_condicional || '+' || reservado "
                               "FROM estoque_fora ORDER BY variacao_id"),
               (std::vector<std::string>{"1:1=0+1", "2:2=2+0"}));
     executar(c, "INSERT INTO orcamentos (id, validade, reservar, usuario) VALUES (2, date('now', 'localtime', '-1 day'), 1, 'x');"

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "dados/banco.hpp"
+#include "dados/linhas_apoio.hpp"
 
 using namespace balcora::dados;
+using balcora::teste::linhas;
 using balcora::dominio::DadosProduto;
 using balcora::dominio::DadosVariacao;
 
@@ -19,18 +21,6 @@ DadosVariacao variacao(std::string tamanho, std::optional<std::string> codigo = 
     return DadosVariacao{.tamanho = std::move(tamanho), .codigo = std::move(codigo), .estoque_inicial = inicial};
 }
 
-std::vector<std::string> linhas(Pool& pool, const std::string& sql) {
-    auto c = pool.emprestar();
-    auto st = (*c)->preparar(sql);
-    EXPECT_TRUE(st);
-    std::vector<std::string> v;
-    while (true) {
-        auto r = st->passo();
-        if (!r || !*r) break;
-        v.push_back(st->texto(0));
-    }
-    return v;
-}
 
 }  // namespace
 
