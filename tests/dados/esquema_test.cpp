@@ -63,6 +63,15 @@ const std::vector<std::string> tabelas_strict = {
 const std::vector<std::string> visoes_esperadas = {"crediario_em_aberto", "estoque_fora", "vales_saldo",
                                                    "vendas_dinheiro"};
 
+const std::vector<std::string> indices_esperados = {
+    "caixa_movimentos_turno", "cashback_creditos_cliente", "condicionais_abertos", "condicionais_cliente",
+    "contas_pagar_abertas", "contas_pagar_duplicata", "crediario_pagamentos_quando", "crediario_pagamentos_turno",
+    "crediario_parcelas_cliente", "crediario_parcelas_vencimento", "documentos_fiscais_situacao",
+    "estoque_movimentos_variacao", "orcamentos_abertos", "produtos_categoria", "produtos_ordem", "promocoes_periodo",
+    "trocas_criada_em", "trocas_turno", "trocas_venda", "turnos_um_aberto", "vale_usos_vale",
+    "venda_cancelamentos_turno", "venda_itens_variacao", "vendas_cliente", "vendas_criada_em", "vendas_turno",
+    "vendas_vendedor"};
+
 const std::vector<std::string> gatilhos_esperados = {
     "auditoria_sem_delete", "auditoria_sem_update", "backup_config_sem_delete", "caixa_movimentos_sem_delete",
     "caixa_movimentos_sem_update", "cashback_creditos_fixos", "cashback_creditos_sem_delete",
@@ -248,6 +257,9 @@ TEST(Esquema, ArquivoNovoTemAsTabelasVisoesEGatilhosEsperados) {
     EXPECT_EQ(nomes("table"), tabelas_esperadas);
     EXPECT_EQ(nomes("view"), visoes_esperadas);
     EXPECT_EQ(nomes("trigger"), gatilhos_esperados);
+    EXPECT_EQ(linhas(con, "SELECT name FROM sqlite_schema WHERE type = 'index' AND name NOT LIKE 'sqlite_%' "
+                          "ORDER BY name"),
+              indices_esperados);
     EXPECT_EQ(linhas(con, "SELECT name FROM pragma_table_list WHERE strict = 1 AND schema = 'main' ORDER BY name"),
               tabelas_strict);
     EXPECT_EQ(linhas(con, "SELECT versao || ' ' || descricao FROM migracoes_aplicadas ORDER BY versao"),
