@@ -2,7 +2,7 @@
 // Forced into every fuzzing compile. The installed clang cannot use the
 // standard library's std::expected (it lacks conditionally trivial special
 // members), so when the library does not offer it this header supplies the
-// small part of it that the domain rules use. Nothing outside the fuzz build
+// small subset of it that the domain rules use. Nothing outside the fuzz build
 // sees this file.
 #include <version>
 
