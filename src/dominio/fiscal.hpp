@@ -87,8 +87,8 @@ struct PerfilTributario {
     std::string cfop;
     Icms icms;
     PisCofins pis_cofins;
-    std::optional<IbsCbs> ibs_cbs;
-    std::optional<std::string> c_benef;
+    std::optional<IbsCbs> ibs_cbs = std::nullopt;
+    std::optional<std::string> c_benef = std::nullopt;
 };
 
 // The cBenef text a state may accept in place of a code.
