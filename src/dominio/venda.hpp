@@ -53,7 +53,7 @@ struct ErroVenda {
     };
 
     Tipo tipo;
-    std::string texto;
+    std::string texto{};
     Dinheiro valor = 0;
     Taxa percentual = 0;
     Taxa teto = 0;
@@ -108,25 +108,25 @@ struct Pagamento {
 
 // A loose line typed at the till, with no product.
 struct ItemAvulso {
-    std::string descricao;
+    std::string descricao{};
     Dinheiro valor = 0;
 
     bool operator==(const ItemAvulso&) const = default;
 };
 
 struct PedidoVenda {
-    std::string chave;  // made once per sale by the screen: a repeated request finds the sale it made
-    std::vector<ItemPedido> itens;
-    Desconto desconto;
-    std::vector<Pagamento> pagamentos;
-    std::optional<std::int64_t> vendedor_id;
-    std::optional<std::int64_t> cliente_id;
-    std::optional<std::uint8_t> parcelas;
-    std::optional<std::string> vale_troca;
-    std::optional<std::string> cpf_nota;
-    std::optional<std::int64_t> condicional_id;
-    std::optional<std::int64_t> orcamento_id;
-    std::vector<ItemAvulso> avulsos;
+    std::string chave{};  // made once per sale by the screen: a repeated request finds the sale it made
+    std::vector<ItemPedido> itens{};
+    Desconto desconto{};
+    std::vector<Pagamento> pagamentos{};
+    std::optional<std::int64_t> vendedor_id{};
+    std::optional<std::int64_t> cliente_id{};
+    std::optional<std::uint8_t> parcelas{};
+    std::optional<std::string> vale_troca{};
+    std::optional<std::string> cpf_nota{};
+    std::optional<std::int64_t> condicional_id{};
+    std::optional<std::int64_t> orcamento_id{};
+    std::vector<ItemAvulso> avulsos{};
 
     bool operator==(const PedidoVenda&) const = default;
 };
@@ -160,7 +160,7 @@ std::expected<TotaisVenda, ErroVenda> calcular_totais_venda(std::span<const Linh
 
 // The person whose credentials the sale command checked, and for which permission.
 struct Autorizador {
-    std::string login;
+    std::string login{};
     Perfil perfil;
     Permissao permissao;
 };
