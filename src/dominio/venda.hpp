@@ -24,9 +24,6 @@ enum class FormaPagamento : std::uint8_t { dinheiro, pix, debito, credito, credi
 std::optional<FormaPagamento> forma_de_texto(std::string_view texto);
 std::string_view nome_da_forma(FormaPagamento forma);
 
-// The manual discount ceiling of a profile, for the seller and for the authoriser alike.
-Taxa teto_desconto(Perfil perfil);
-
 struct ErroVenda {
     enum class Tipo : std::uint8_t {
         sem_itens,                  // 0
