@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "dominio/dinheiro.hpp"
+#include "dominio/nfe_chave.hpp"
 
 namespace balcora::dominio {
 
@@ -28,6 +29,8 @@ struct ErroNfe {
 
     Tipo tipo;
     std::string texto{};
+
+    static ErroNfe de(MotivoChaveNfe motivo) { return {Tipo::chave_invalida, mensagem(motivo)}; }
 
     bool operator==(const ErroNfe&) const = default;
 };
