@@ -75,9 +75,9 @@ std::expected<void, ErroVenda> conferir_pagamentos(const std::vector<Pagamento>&
     if (std::ranges::any_of(pagamentos, [](const Pagamento& p) { return p.valor < 1; })) {
         return falha(T::pagamento_nao_positivo);
     }
-    std::array<bool, nomes_formas.size()> vistas{};
+    std::array<bool, 256> vistas{};  // indexed by the form's byte
     for (const Pagamento& p : pagamentos) {
-        bool& vista = vistas.at(static_cast<std::size_t>(p.forma));
+        bool& vista = vistas[static_cast<std::uint8_t>(p.forma)];
         if (vista) return falha(T::forma_repetida);
         vista = true;
     }
@@ -130,7 +130,10 @@ std::optional<FormaPagamento> forma_de_texto(std::string_view texto) {
     return static_cast<FormaPagamento>(it - nomes_formas.begin());
 }
 
-std::string_view nome_da_forma(FormaPagamento forma) { return nomes_formas.at(static_cast<std::size_t>(forma)); }
+std::string_view nome_da_forma(FormaPagamento forma) {
+    const auto i = static_cast<std::size_t>(forma);
+    return i < nomes_formas.size() ? nomes_formas[i] : std::string_view{};
+}
 
 std::string mensagem(const ErroVenda& e) {
     switch (e.tipo) {
