@@ -33,8 +33,8 @@ struct ItemLancamento {
 
 struct Lancamento {
     TipoLancamento tipo = TipoLancamento::entrada;
-    std::string motivo;
-    std::vector<ItemLancamento> itens;
+    std::string motivo{};
+    std::vector<ItemLancamento> itens{};
 
     bool operator==(const Lancamento&) const = default;
 };
@@ -47,8 +47,8 @@ struct Contagem {
 };
 
 struct Inventario {
-    std::string observacao;
-    std::vector<Contagem> contagens;
+    std::string observacao{};
+    std::vector<Contagem> contagens{};
 
     bool operator==(const Inventario&) const = default;
 };

@@ -21,21 +21,21 @@ enum class Crt : std::uint8_t { simples_nacional, simples_excesso, normal, mei }
 enum class Ambiente : std::uint8_t { producao, homologacao };
 
 struct Endereco {
-    std::string logradouro;
-    std::string numero;
-    std::string bairro;
-    std::string codigo_municipio;  // IBGE municipality code
-    std::string municipio;
-    std::string uf;
-    std::string cep;
+    std::string logradouro{};
+    std::string numero{};
+    std::string bairro{};
+    std::string codigo_municipio{};  // IBGE municipality code
+    std::string municipio{};
+    std::string uf{};
+    std::string cep{};
 };
 
 struct Emitente {
-    std::string cnpj;
-    std::string inscricao_estadual;
-    std::string razao_social;
-    std::string nome_fantasia;
-    Endereco endereco;
+    std::string cnpj{};
+    std::string inscricao_estadual{};
+    std::string razao_social{};
+    std::string nome_fantasia{};
+    Endereco endereco{};
     Crt crt = Crt::simples_nacional;
     std::uint32_t csc_id = 0;  // the CSC's cIdToken
     Ambiente ambiente = Ambiente::homologacao;
@@ -68,14 +68,14 @@ using PisCofins = std::variant<PisCofinsTributado, PisCofinsSemValor, PisCofinsO
 
 // IBS/CBS, by kind; the first three digits of c_class_trib are the kind's CST.
 struct IbsCbsIntegral {
-    std::string c_class_trib;
+    std::string c_class_trib{};
 };
 struct IbsCbsReduzida {
-    std::string c_class_trib;
+    std::string c_class_trib{};
     Taxa reducao = 0;
 };
 struct IbsCbsSemIncidencia {
-    std::string c_class_trib;
+    std::string c_class_trib{};
 };
 using IbsCbs = std::variant<IbsCbsIntegral, IbsCbsReduzida, IbsCbsSemIncidencia>;
 
@@ -83,12 +83,12 @@ using IbsCbs = std::variant<IbsCbsIntegral, IbsCbsReduzida, IbsCbsSemIncidencia>
 std::string_view cst_ibs_cbs(const IbsCbs& ibs_cbs);
 
 struct PerfilTributario {
-    std::string nome;
-    std::string cfop;
-    Icms icms;
-    PisCofins pis_cofins;
-    std::optional<IbsCbs> ibs_cbs;
-    std::optional<std::string> c_benef;
+    std::string nome{};
+    std::string cfop{};
+    Icms icms{};
+    PisCofins pis_cofins{};
+    std::optional<IbsCbs> ibs_cbs = std::nullopt;
+    std::optional<std::string> c_benef = std::nullopt;
 };
 
 // The cBenef text a state may accept in place of a code.
@@ -105,9 +105,9 @@ struct TabelaUf {
     std::string_view uf;    // two capitals, the key of the look-up
     std::string_view nome;  // used in sentences
     std::uint8_t cuf;       // IBGE state code
-    std::optional<Dinheiro> limite_identificacao;
-    std::optional<EnderecosNfce> producao;
-    std::optional<EnderecosNfce> homologacao;
+    std::optional<Dinheiro> limite_identificacao{};
+    std::optional<EnderecosNfce> producao{};
+    std::optional<EnderecosNfce> homologacao{};
     bool exige_c_benef_isento;
     bool aceita_sem_c_benef;
 };

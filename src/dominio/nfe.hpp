@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "dominio/dinheiro.hpp"
+#include "dominio/nfe_chave.hpp"
 
 namespace balcora::dominio {
 
@@ -27,7 +28,9 @@ struct ErroNfe {
     };
 
     Tipo tipo;
-    std::string texto;
+    std::string texto{};
+
+    static ErroNfe de(MotivoChaveNfe motivo) { return {Tipo::chave_invalida, mensagem(motivo)}; }
 
     bool operator==(const ErroNfe&) const = default;
 };
@@ -37,7 +40,7 @@ std::string mensagem(const ErroNfe& e);
 // One line of the invoice, as the reader fills it. Quantities are in
 // ten-thousandths (2.5 is 25000); values are centavos.
 struct ItemNota {
-    std::string xProd;
+    std::string xProd{};
     std::int64_t qCom = 0;
     std::int64_t qTrib = 0;  // the reader repeats qCom when the line has none
     Dinheiro vProd = 0;

@@ -32,7 +32,7 @@ struct ErroProduto {
     };
 
     Tipo tipo;
-    std::string texto;
+    std::string texto{};
 
     bool operator==(const ErroProduto&) const = default;
 };
@@ -51,7 +51,7 @@ struct ErroCategoria {
     };
 
     Tipo tipo;
-    std::string nome;
+    std::string nome{};
 
     bool operator==(const ErroCategoria&) const = default;
 };
@@ -66,10 +66,10 @@ struct Atacado {
 };
 
 struct DadosVariacao {
-    std::optional<std::int64_t> id;  // present for a variation that already exists
-    std::string tamanho;
-    std::string cor;
-    std::optional<std::string> codigo;  // absent asks for an internal code
+    std::optional<std::int64_t> id{};  // present for a variation that already exists
+    std::string tamanho{};
+    std::string cor{};
+    std::optional<std::string> codigo{};  // absent asks for an internal code
     std::int64_t estoque_minimo = 0;
     std::int64_t estoque_inicial = 0;
     bool ativa = true;
@@ -78,14 +78,14 @@ struct DadosVariacao {
 };
 
 struct DadosProduto {
-    std::string descricao;
+    std::string descricao{};
     std::int64_t categoria_id = 0;
     Dinheiro preco = 0;
     Dinheiro custo = 0;
-    std::optional<std::uint16_t> garantia_meses;
+    std::optional<std::uint16_t> garantia_meses{};
     bool ativo = true;
-    std::optional<Atacado> atacado;
-    std::vector<DadosVariacao> variacoes;
+    std::optional<Atacado> atacado{};
+    std::vector<DadosVariacao> variacoes{};
 
     bool operator==(const DadosProduto&) const = default;
 };

@@ -23,7 +23,7 @@ struct ErroTroca {
 
     Tipo tipo;
     std::int64_t numero = 0;
-    std::string texto;
+    std::string texto{};
     ErroDinheiro erro_dinheiro = ErroDinheiro::grande_demais;
 
     static ErroTroca venda_cancelada(std::int64_t numero_venda) { return {Tipo::venda_cancelada, numero_venda}; }

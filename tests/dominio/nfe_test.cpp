@@ -90,8 +90,8 @@ TEST(ConverterItemNota, DescontoMaiorQueOsProdutosFicaForaDoLimite) {
 
 TEST(ErroNfe, Frases) {
     using T = ErroNfe::Tipo;
-    EXPECT_EQ(mensagem({T::chave_invalida, "precisa ter 44 posições"}),
-              "Chave de acesso inválida: precisa ter 44 posições");
+    EXPECT_EQ(mensagem(ErroNfe::de(MotivoChaveNfe::digito_nao_confere)),
+              "Chave de acesso inválida: dígito verificador não confere");
     EXPECT_EQ(mensagem({T::xml_invalido, "falta infNFe"}), "XML da nota inválido: falta infNFe");
     EXPECT_EQ(mensagem({T::outro, "Nota já lançada."}), "Nota já lançada.");
     EXPECT_EQ(mensagem({T::fator_invalido, {}}), "Fator de conversão deve ficar entre 1 e 10.000.");
