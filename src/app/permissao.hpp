@@ -1,7 +1,8 @@
 #pragma once
-// The permissions and profiles live with the people rules in the domain layer;
-// the application names them here so command modules can say `Permissao::vender`
-// without reaching into the domain namespace every time.
+// The fifteen permissions and the four profiles. The code is the position in
+// the list; the name is the only text form (JSON, the stored list, the session
+// answer), compared exactly. They are the domain's own types, so the
+// application and the rules of effective permissions share one enumeration.
 #include <optional>
 #include <string_view>
 
@@ -9,8 +10,8 @@
 
 namespace balcora::app {
 
-using dominio::Perfil;
-using dominio::Permissao;
+using Permissao = dominio::Permissao;
+using Perfil = dominio::Perfil;
 
 inline std::string_view nome(Permissao p) { return dominio::nome_permissao(p); }
 inline std::optional<Permissao> permissao_de_nome(std::string_view n) { return dominio::permissao_de_texto(n); }
