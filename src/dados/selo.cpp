@@ -1,14 +1,13 @@
 #include "dados/selo.hpp"
 
 #include <sodium.h>
-#include <unicode/unistr.h>
-#include <unicode/locid.h>
 
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "dados/auditoria.hpp"
+#include "dominio/texto.hpp"
 
 namespace balcora::dados {
 
@@ -25,12 +24,6 @@ std::string hex(const unsigned char* p, std::size_t n) {
     sodium_bin2hex(s.data(), s.size(), p, n);
     s.resize(n * 2);
     return s;
-}
-
-std::string minusculas(const std::string& s) {
-    std::string saida;
-    icu::UnicodeString::fromUTF8(s).toLower(icu::Locale::getRoot()).toUTF8String(saida);
-    return saida;
 }
 
 Resultado<LinhaUsuario> ler_linha(const Instrucao& st) {
@@ -62,7 +55,7 @@ std::string selo_do_usuario(const ChaveSelo& chave, const LinhaUsuario& l) {
     std::string msg(ROTULO);
     msg += std::to_string(l.id);
     msg += '|';
-    msg += minusculas(l.login);
+    msg += dominio::minusculas(l.login);
     msg += '|';
     msg += l.perfil;
     msg += '|';
