@@ -23,6 +23,8 @@ namespace balcora::app {
 struct Ambiente {
     std::vector<std::string> argumentos;
     std::function<std::optional<std::string>(const std::string&)> variavel;
+    // This machine's host name (the name of a computer without COMPUTERNAME); none reads the system's.
+    std::function<std::optional<std::string>()> host;
 
     static Ambiente do_processo(int argc, char** argv);
     static Ambiente de(std::vector<std::string> argumentos, std::map<std::string, std::string> variaveis);
@@ -63,6 +65,10 @@ std::expected<std::filesystem::path, std::string> escolher_pasta_dados(const Amb
 // Puts loja.db.restaurar in place of loja.db, keeping the old files under a
 // stamped name; any failed move is undone. True when the restore was applied.
 bool trocar_banco_restaurado(const std::filesystem::path& pasta, std::chrono::system_clock::time_point agora);
+// The same with the renaming given (tests make a move fail); true when it moved.
+using Renomear = std::function<bool(const std::filesystem::path& de, const std::filesystem::path& para)>;
+bool trocar_banco_restaurado(const std::filesystem::path& pasta, std::chrono::system_clock::time_point agora,
+                             const Renomear& renomear);
 // "2025-03-14T18-05-09Z"; before 1970, the stamp of 1970-01-01 at midnight.
 std::string carimbo_restauracao(std::chrono::system_clock::time_point t);
 

@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "dominio/inteiros.hpp"
+
 namespace balcora::dominio {
 
 namespace {
-
-std::int64_t dividir_piso(std::int64_t n, std::int64_t d) {
-    std::int64_t q = n / d;
-    if (n % d != 0 && ((n < 0) != (d < 0))) --q;
-    return q;
-}
 
 bool bissexto(std::int64_t ano) { return (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0; }
 

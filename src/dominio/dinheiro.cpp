@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "dominio/inteiros.hpp"
+
 #include "dominio/texto.hpp"
 
 namespace balcora::dominio {
@@ -15,13 +17,6 @@ using u128 = unsigned __int128;
 
 constexpr i128 minimo64 = std::numeric_limits<std::int64_t>::min();
 constexpr i128 maximo64 = std::numeric_limits<std::int64_t>::max();
-
-// Division rounded towards minus infinity; C++ rounds towards zero, which is wrong for negatives.
-i128 dividir_piso(i128 n, i128 d) {
-    i128 q = n / d;
-    if (n % d != 0 && ((n < 0) != (d < 0))) --q;
-    return q;
-}
 
 ResultadoDinheiro<std::int64_t> caber_em_64(i128 v) {
     if (v < minimo64 || v > maximo64) return std::unexpected(ErroDinheiro::grande_demais);
