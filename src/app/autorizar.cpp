@@ -8,6 +8,7 @@
 #include "dados/selo.hpp"
 #include "dados/senha.hpp"
 #include "dados/usuarios.hpp"
+#include "dominio/pessoas.hpp"
 #include "dominio/texto.hpp"
 
 namespace balcora::app {
@@ -15,25 +16,6 @@ namespace balcora::app {
 namespace {
 
 constexpr std::size_t SENHA_MAXIMA = 64;
-
-// Every list of effective permissions comes out in this order.
-constexpr Permissao ORDEM_APRESENTACAO[] = {
-    Permissao::vender,           Permissao::desconto_alto,        Permissao::cancelar_venda,
-    Permissao::autorizar_troca,  Permissao::gerenciar_crediario,  Permissao::cadastrar_produtos,
-    Permissao::criar_categoria,  Permissao::movimentar_estoque,   Permissao::gerenciar_vendedores,
-    Permissao::ver_relatorios,   Permissao::contas_pagar,         Permissao::configurar_loja,
-    Permissao::gerenciar_usuarios, Permissao::configurar_rede,    Permissao::acessar_gerencia,
-};
-
-bool padrao_do_perfil(Perfil perfil, Permissao p) {
-    switch (p) {
-        case Permissao::acessar_gerencia:
-        case Permissao::vender: return true;
-        case Permissao::criar_categoria:
-        case Permissao::cancelar_venda: return perfil == Perfil::dono;
-        default: return perfil == Perfil::gerente || perfil == Perfil::dono;
-    }
-}
 
 bool contem(const std::vector<Permissao>& v, Permissao p) { return std::ranges::find(v, p) != v.end(); }
 
@@ -113,12 +95,18 @@ std::optional<std::vector<Permissao>> permissoes_de_json(const std::optional<std
 }
 
 std::vector<Permissao> permissoes_efetivas(Perfil perfil, const std::optional<std::vector<Permissao>>& lista) {
-    std::vector<Permissao> v;
-    for (auto p : ORDEM_APRESENTACAO) {
-        bool passa = perfil == Perfil::dono || p == Permissao::acessar_gerencia ||
-                     (lista ? contem(*lista, p) : padrao_do_perfil(perfil, p));
-        if (passa) v.push_back(p);
+    // The rule works on the domain's codes, which are the same bytes.
+    auto para_dominio = [](Permissao p) { return static_cast<dominio::Permissao>(static_cast<std::uint8_t>(p)); };
+    std::optional<std::vector<dominio::Permissao>> guardadas;
+    if (lista) {
+        guardadas.emplace();
+        for (auto p : *lista) guardadas->push_back(para_dominio(p));
     }
+    std::vector<Permissao> v;
+    for (auto p : dominio::permissoes_efetivas(static_cast<dominio::Perfil>(static_cast<std::uint8_t>(perfil)),
+                                               guardadas ? std::optional<std::span<const dominio::Permissao>>(*guardadas)
+                                                         : std::nullopt))
+        v.push_back(static_cast<Permissao>(static_cast<std::uint8_t>(p)));
     return v;
 }
 

@@ -7,6 +7,7 @@
 #include "dados/auditoria.hpp"
 #include "dados/senha.hpp"
 #include "dados/usuarios.hpp"
+#include "dominio/pessoas.hpp"
 #include "dominio/texto.hpp"
 
 namespace balcora::app {
@@ -77,42 +78,33 @@ std::expected<std::string, std::string> texto_obrigatorio(const Json& obj, const
 
 // ---- User rules ----------------------------------------------------------
 
-std::string_view plural(Perfil p) {
-    switch (p) {
-        case Perfil::operador: return "operadores";
-        case Perfil::fiscal: return "fiscais";
-        case Perfil::gerente: return "gerentes";
-        case Perfil::dono: return "donos";
-    }
-    return "";
+dominio::Perfil de_app(Perfil p) { return static_cast<dominio::Perfil>(static_cast<std::uint8_t>(p)); }
+
+std::string frase(dominio::ErroUsuario::Tipo tipo, Perfil perfil = Perfil::operador) {
+    return dominio::mensagem(dominio::ErroUsuario{tipo, de_app(perfil)});
 }
 
-std::string perfil_nao_pode(Perfil alvo) {
-    return "Seu perfil não pode cadastrar nem alterar usuários " + std::string(plural(alvo)) + ".";
-}
+std::string perfil_nao_pode(Perfil alvo) { return frase(dominio::ErroUsuario::Tipo::perfil_sem_poder, alvo); }
 
 std::optional<std::string> conferir_tamanho_senha(Perfil perfil, std::string_view senha) {
-    std::size_t minimo = perfil == Perfil::gerente || perfil == Perfil::dono ? 6 : 4;
-    auto n = dominio::contar_caracteres(senha);
-    if (n < minimo || n > 64)
-        return "A senha de " + std::string(nome(perfil)) + " precisa ter de " + std::to_string(minimo) +
-               " a 64 caracteres.";
+    auto r = dominio::validar_tamanho_senha(de_app(perfil), senha);
+    if (!r) return dominio::mensagem(r.error());
     return std::nullopt;
 }
 
 std::expected<std::string, std::string> conferir_nome(std::string_view nome) {
-    auto aparado = dominio::aparar(nome);
-    auto n = dominio::contar_caracteres(aparado);
-    if (n < 1 || n > 80 || dominio::tem_controle(aparado)) return recusa("Informe o nome (até 80 letras).");
-    return std::string(aparado);
+    auto r = dominio::validar_nome_usuario(nome);
+    if (!r) return recusa(dominio::mensagem(r.error()));
+    return *r;
 }
 
+// Trimmed and lower-cased; 2 to 40 of a-z, 0-9, ".", "-", "_".
 std::expected<std::string, std::string> conferir_login(std::string_view login) {
     auto normal = dominio::minusculas(dominio::aparar(login));
     bool ok = normal.size() >= 2 && normal.size() <= 40 && std::ranges::all_of(normal, [](char c) {
                   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
               });
-    if (!ok) return recusa("Login: de 2 a 40 letras minúsculas, números, ponto, hífen ou sublinhado (sem espaço).");
+    if (!ok) return recusa(frase(dominio::ErroUsuario::Tipo::login_invalido));
     return normal;
 }
 
@@ -121,17 +113,15 @@ std::optional<std::string> conferir_acessos_dados(const CopiaSessao& ator,
     if (!lista) return std::nullopt;
     for (auto p : *lista)
         if (std::ranges::find(ator.permissoes, p) == ator.permissoes.end())
-            return "Você só pode dar acessos que o seu usuário também tem.";
+            return frase(dominio::ErroUsuario::Tipo::acessos_alem);
     return std::nullopt;
 }
 
-// Who may set whose password: oneself always, the owner anyone, a manager the operators and fiscal users.
 std::optional<std::string> pode_trocar_senha(const CopiaSessao& ator, std::string_view login_alvo, Perfil alvo,
                                              std::string_view senha) {
-    bool permitido = mesmo_login(ator.login, login_alvo) || ator.perfil == Perfil::dono ||
-                     (ator.perfil == Perfil::gerente && (alvo == Perfil::operador || alvo == Perfil::fiscal));
-    if (!permitido) return perfil_nao_pode(alvo);
-    return conferir_tamanho_senha(alvo, senha);
+    auto r = dominio::pode_trocar_senha({ator.login, de_app(ator.perfil)}, {login_alvo, de_app(alvo)}, senha);
+    if (!r) return dominio::mensagem(r.error());
+    return std::nullopt;
 }
 
 nlohmann::json lista_ou_nulo(const std::optional<std::vector<Permissao>>& lista) {
@@ -258,7 +248,7 @@ Resposta usuarios_alterar(Estado& estado, std::int64_t id, const AlteracaoUsuari
         if (alt.perfil == Perfil::gerente || alt.perfil == Perfil::dono) return recusa(perfil_nao_pode(alt.perfil));
     }
     if (mesmo_login(alvo->login, ator->login) && (alt.perfil != atual || !alt.ativo))
-        return recusa("Você não pode mudar o seu próprio perfil nem se desativar. Peça a outro gerente ou ao dono.");
+        return recusa(frase(dominio::ErroUsuario::Tipo::proprio_perfil));
     auto nome_ok = conferir_nome(alt.nome);
     if (!nome_ok) return std::unexpected(nome_ok.error());
     if (alt.permissoes && !alt.permissoes->empty())
