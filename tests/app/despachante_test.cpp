@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ambiente_teste.hpp"
+#include "app/inicio.hpp"
 #include "app/janela_permissoes.hpp"
 
 using namespace balcora::app;
@@ -173,3 +174,5 @@ TEST(JanelaPermissoes, QuemPodeChamarOQue) {
     for (const auto& e : tabela_comandos()) da_main += janela_pode("main", e.nome);
     EXPECT_EQ(da_main, 136);
 }
+
+TEST(Contexto, ConfiguracaoEmbutidaConfere) { EXPECT_TRUE(construir_contexto()); }

@@ -109,3 +109,18 @@ TEST(Sinal, DespertarDeOutraLinhaAcordaQuemEspera) {
     linha.join();
     EXPECT_TRUE(espera.get());
 }
+
+TEST(Permissao, CodigosENomesNaOrdemDaLista) {
+    const std::string_view nomes[] = {
+        "configurar_loja",    "acessar_gerencia",     "gerenciar_usuarios",  "configurar_rede", "cadastrar_produtos",
+        "criar_categoria",    "movimentar_estoque",   "vender",              "desconto_alto",   "autorizar_troca",
+        "cancelar_venda",     "gerenciar_vendedores", "gerenciar_crediario", "ver_relatorios",  "contas_pagar",
+    };
+    for (std::uint8_t i = 0; i < 15; ++i) {
+        EXPECT_EQ(nome(static_cast<Permissao>(i)), nomes[i]);
+        EXPECT_EQ(permissao_de_nome(nomes[i]), static_cast<Permissao>(i));
+    }
+    EXPECT_EQ(permissao_de_nome("Vender"), std::nullopt);
+    EXPECT_EQ(nome(Perfil::dono), "dono");
+    EXPECT_EQ(perfil_de_nome("gerente"), Perfil::gerente);
+}
