@@ -94,20 +94,9 @@ std::optional<std::vector<Permissao>> permissoes_de_json(const std::optional<std
     return lista;
 }
 
-std::vector<Permissao> permissoes_efetivas(Perfil perfil, const std::optional<std::vector<Permissao>>& lista) {
-    // The rule works on the domain's codes, which are the same bytes.
-    auto para_dominio = [](Permissao p) { return static_cast<dominio::Permissao>(static_cast<std::uint8_t>(p)); };
-    std::optional<std::vector<dominio::Permissao>> guardadas;
-    if (lista) {
-        guardadas.emplace();
-        for (auto p : *lista) guardadas->push_back(para_dominio(p));
-    }
-    std::vector<Permissao> v;
-    for (auto p : dominio::permissoes_efetivas(static_cast<dominio::Perfil>(static_cast<std::uint8_t>(perfil)),
-                                               guardadas ? std::optional<std::span<const dominio::Permissao>>(*guardadas)
-                                                         : std::nullopt))
-        v.push_back(static_cast<Permissao>(static_cast<std::uint8_t>(p)));
-    return v;
+std::vector<Permissao> permissoes_do_usuario(Perfil perfil, const std::optional<std::vector<Permissao>>& lista) {
+    if (!lista) return dominio::permissoes_efetivas(perfil, std::nullopt);
+    return dominio::permissoes_efetivas(perfil, std::span<const Permissao>(*lista));
 }
 
 std::string frase_selo_violado() {
@@ -117,10 +106,9 @@ std::string frase_selo_violado() {
 }
 
 bool mesmo_login(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-               auto baixa = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return baixa(x) == baixa(y);
-           });
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return dominio::minuscula_ascii(x) == dominio::minuscula_ascii(y);
+    });
 }
 
 std::expected<UsuarioAutorizado, std::string> autorizar_credencial(Estado& estado, const Credencial& credencial,
@@ -156,7 +144,7 @@ std::expected<UsuarioAutorizado, std::string> autorizar_credencial(Estado& estad
     if (auto r = dados::zerar_falhas(pool, u.id); !r) return std::unexpected(sem_sentenca(r.error()));
     auto perfil = perfil_de_nome(u.perfil);
     if (!perfil) return std::unexpected(dados::ErroDados::invalido("perfil desconhecido: " + u.perfil).mensagem());
-    auto efetivas = permissoes_efetivas(*perfil, permissoes_de_json(u.permissoes));
+    auto efetivas = permissoes_do_usuario(*perfil, permissoes_de_json(u.permissoes));
     if (!contem(efetivas, permissao)) return std::unexpected(std::string(recusa));
     return UsuarioAutorizado{u.vendedor_id, u.login, u.nome, std::move(efetivas), *perfil};
 }

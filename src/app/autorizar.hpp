@@ -50,8 +50,8 @@ RespostaSessao resposta_de(const CopiaSessao& c);
 std::optional<std::string> permissoes_em_json(const std::optional<std::vector<Permissao>>& lista);
 // Anything that is not a JSON array of names reads as no list; unknown elements are skipped.
 std::optional<std::vector<Permissao>> permissoes_de_json(const std::optional<std::string>& texto);
-// What a user of the profile with that stored list effectively holds, in presentation order.
-std::vector<Permissao> permissoes_efetivas(Perfil perfil, const std::optional<std::vector<Permissao>>& lista);
+// The domain's effective permissions for a stored list as the users' code keeps it.
+std::vector<Permissao> permissoes_do_usuario(Perfil perfil, const std::optional<std::vector<Permissao>>& lista);
 
 inline constexpr std::string_view FRASE_SENHA_INCORRETA = "Usuário ou senha incorretos.";
 inline constexpr std::string_view FRASE_BLOQUEADO = "Usuário bloqueado por excesso de tentativas. Aguarde 5 minutos.";

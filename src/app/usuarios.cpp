@@ -20,13 +20,14 @@ std::unexpected<std::string> recusa(std::string frase) { return std::unexpected(
 
 // ---- Reading the arguments -------------------------------------------------
 
-template <std::size_t N>
-std::string variante_desconhecida(const std::string& texto, const std::array<std::string_view, N>& nomes) {
+// The JSON reader's wording for a name outside the enumeration, listing the accepted names in code order.
+template <class E>
+std::string variante_desconhecida(const std::string& texto, std::size_t quantos) {
     std::string s = "unknown variant `" + texto + "`, expected one of ";
-    for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t i = 0; i < quantos; ++i) {
         if (i) s += ", ";
         s += "`";
-        s += nomes[i];
+        s += nome(static_cast<E>(i));
         s += "`";
     }
     return s;
@@ -35,7 +36,7 @@ std::string variante_desconhecida(const std::string& texto, const std::array<std
 std::expected<Perfil, std::string> ler_perfil(const Json& v) {
     if (!v.is_string()) return std::unexpected(descrever_desencontro(v, "a profile name"));
     auto p = perfil_de_nome(v.get_ref<const std::string&>());
-    if (!p) return std::unexpected(variante_desconhecida(v.get<std::string>(), NOMES_PERFIL));
+    if (!p) return std::unexpected(variante_desconhecida<Perfil>(v.get<std::string>(), 4));
     return *p;
 }
 
@@ -46,7 +47,7 @@ std::expected<std::optional<std::vector<Permissao>>, std::string> ler_lista(cons
     for (const auto& e : *v) {
         if (!e.is_string()) return std::unexpected(descrever_desencontro(e, "a permission name"));
         auto p = permissao_de_nome(e.get_ref<const std::string&>());
-        if (!p) return std::unexpected(variante_desconhecida(e.get<std::string>(), NOMES_PERMISSAO));
+        if (!p) return std::unexpected(variante_desconhecida<Permissao>(e.get<std::string>(), dominio::total_permissoes));
         lista.push_back(*p);
     }
     return std::optional<std::vector<Permissao>>(std::move(lista));
@@ -78,16 +79,14 @@ std::expected<std::string, std::string> texto_obrigatorio(const Json& obj, const
 
 // ---- User rules ----------------------------------------------------------
 
-dominio::Perfil de_app(Perfil p) { return static_cast<dominio::Perfil>(static_cast<std::uint8_t>(p)); }
-
 std::string frase(dominio::ErroUsuario::Tipo tipo, Perfil perfil = Perfil::operador) {
-    return dominio::mensagem(dominio::ErroUsuario{tipo, de_app(perfil)});
+    return dominio::mensagem(dominio::ErroUsuario{tipo, perfil});
 }
 
 std::string perfil_nao_pode(Perfil alvo) { return frase(dominio::ErroUsuario::Tipo::perfil_sem_poder, alvo); }
 
 std::optional<std::string> conferir_tamanho_senha(Perfil perfil, std::string_view senha) {
-    auto r = dominio::validar_tamanho_senha(de_app(perfil), senha);
+    auto r = dominio::validar_tamanho_senha(perfil, senha);
     if (!r) return dominio::mensagem(r.error());
     return std::nullopt;
 }
@@ -119,7 +118,7 @@ std::optional<std::string> conferir_acessos_dados(const CopiaSessao& ator,
 
 std::optional<std::string> pode_trocar_senha(const CopiaSessao& ator, std::string_view login_alvo, Perfil alvo,
                                              std::string_view senha) {
-    auto r = dominio::pode_trocar_senha({ator.login, de_app(ator.perfil)}, {login_alvo, de_app(alvo)}, senha);
+    auto r = dominio::pode_trocar_senha({ator.login, ator.perfil}, {login_alvo, alvo}, senha);
     if (!r) return dominio::mensagem(r.error());
     return std::nullopt;
 }
@@ -263,7 +262,7 @@ Resposta usuarios_alterar(Estado& estado, std::int64_t id, const AlteracaoUsuari
 
     // A session of this user open here ends when what it may do changed, so
     // that a demotion or deactivation takes effect at once.
-    auto novas = permissoes_efetivas(alt.perfil, alt.permissoes);
+    auto novas = permissoes_do_usuario(alt.perfil, alt.permissoes);
     (void)estado.sessao_equipe.com([&](std::optional<SessaoEquipe>& s) {
         if (s && mesmo_login(s->login, alvo->login) && (!alt.ativo || s->perfil != alt.perfil || s->permissoes != novas))
             s.reset();
@@ -313,7 +312,7 @@ Resposta usuarios_listar(Estado& estado) {
         u["ativo"] = l.ativo;
         u["bloqueado"] = l.bloqueado;
         u["vendedorId"] = l.vendedor_id ? Json(*l.vendedor_id) : Json(nullptr);
-        u["acessos"] = escrever_campo_acessos(perfil ? permissoes_efetivas(*perfil, guardada)
+        u["acessos"] = escrever_campo_acessos(perfil ? permissoes_do_usuario(*perfil, guardada)
                                                      : std::vector<Permissao>{});
         u["personalizado"] = guardada.has_value();
         lista.push_back(std::move(u));

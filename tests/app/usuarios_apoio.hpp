@@ -30,7 +30,7 @@ struct EstadoDeTeste {
     // Puts a session for a user of that profile (default permissions) in the slot.
     void sessao(const std::string& login, app::Perfil perfil,
                 std::optional<std::vector<app::Permissao>> lista = std::nullopt) {
-        auto p = app::permissoes_efetivas(perfil, lista);
+        auto p = app::permissoes_do_usuario(perfil, lista);
         (void)estado.sessao_equipe.trocar(
             app::SessaoEquipe{std::nullopt, login, "Nome de " + login, p, perfil, relogio->agora});
     }

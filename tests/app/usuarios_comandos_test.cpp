@@ -207,7 +207,7 @@ TEST_F(Usuarios, ListaComBloqueioEAcessos) {
     EXPECT_EQ(l[0].dump(), "{\"id\":" + std::to_string(dona) +
                                ",\"login\":\"dona\",\"nome\":\"Nome de dona\",\"perfil\":\"dono\",\"ativo\":true,"
                                "\"bloqueado\":false,\"vendedorId\":null,\"acessos\":" +
-                               escrever_campo_acessos(permissoes_efetivas(Perfil::dono, {})).dump() +
+                               escrever_campo_acessos(permissoes_do_usuario(Perfil::dono, {})).dump() +
                                ",\"personalizado\":false}");
     EXPECT_EQ(l[1]["bloqueado"], false);
     EXPECT_EQ(l[2]["acessos"].dump(), "[\"acessar_gerencia\"]");

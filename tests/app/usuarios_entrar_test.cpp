@@ -108,9 +108,9 @@ TEST(ListaDePermissoes, LeituraEEscrita) {
     L lista({Permissao::contas_pagar, Permissao::configurar_loja});
     EXPECT_EQ(permissoes_em_json(lista), "[\"contas_pagar\",\"configurar_loja\"]");
     EXPECT_EQ(permissoes_de_json(permissoes_em_json(lista)), lista);
-    EXPECT_EQ(permissoes_efetivas(Perfil::operador, L({Permissao::configurar_loja, Permissao::cancelar_venda})),
+    EXPECT_EQ(permissoes_do_usuario(Perfil::operador, L({Permissao::configurar_loja, Permissao::cancelar_venda})),
               (std::vector{Permissao::cancelar_venda, Permissao::configurar_loja, Permissao::acessar_gerencia}));
-    EXPECT_EQ(permissoes_efetivas(Perfil::dono, L(std::vector<Permissao>{})).size(), 15u);
+    EXPECT_EQ(permissoes_do_usuario(Perfil::dono, L(std::vector<Permissao>{})).size(), 15u);
 }
 
 TEST(Credencial, ObjetoOuParDeTextos) {
