@@ -17,8 +17,8 @@ inline constexpr std::uint32_t SENHA_PASSADAS = 2;
 inline constexpr std::uint32_t SENHA_LINHAS = 1;
 // A stored text asking for more than this is refused instead of computed: a
 // hash text edited by hand must not make a login allocate without bound.
-inline constexpr std::uint32_t SENHA_MEMORIA_MAXIMA_KIB = 262144;  // 256 MiB
-inline constexpr std::uint32_t SENHA_PASSADAS_MAXIMAS = 16;
+inline constexpr std::uint32_t SENHA_MEMORIA_MAXIMA_KIB = 65536;  // 64 MiB
+inline constexpr std::uint32_t SENHA_PASSADAS_MAXIMAS = 10;
 
 // A PHC text taken apart.
 struct TextoPhc {

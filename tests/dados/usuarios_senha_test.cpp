@@ -45,6 +45,8 @@ TEST(Senha, TextoMalFormadoOuCaroDemaisNuncaConfere) {
         {com("m=99999999999,t=2,p=1"), false},
         {com("t=2,m=19456,p=1"), false},
         {com("m=4294967295,t=2,p=1"), true},  // would ask for 4 TiB
+        {com("m=65537,t=2,p=1"), true},       // just over the 64 MiB bound
+        {com("m=19456,t=11,p=1"), true},
         {com("m=19456,t=4294967295,p=1"), true},
         {com("m=19456,t=2,p=1", "argon2id", "v=16"), true},
         {com("m=19456,t=2,p=4"), true},
