@@ -295,29 +295,42 @@ Resposta usuarios_redefinir_senha(Estado& estado, std::int64_t id, const std::st
     return Json(nullptr);
 }
 
+dados::Resultado<std::vector<UsuarioListado>> listar_usuarios(dados::Pool& pool) {
+    auto linhas = dados::ler_listagem_usuarios(pool);
+    if (!linhas) return std::unexpected(linhas.error());
+    std::vector<UsuarioListado> lista;
+    for (auto& l : *linhas) {
+        auto guardada = permissoes_de_json(l.permissoes);
+        auto perfil = perfil_de_nome(l.perfil);
+        lista.push_back({l.id, std::move(l.login), std::move(l.nome), std::move(l.perfil), l.ativo, l.bloqueado,
+                         l.vendedor_id, perfil ? permissoes_do_usuario(*perfil, guardada) : std::vector<Permissao>{},
+                         guardada.has_value()});
+    }
+    return lista;
+}
+
+Json escrever_usuario_listado(const UsuarioListado& l) {
+    Json u = Json::object();
+    u["id"] = l.id;
+    u["login"] = l.login;
+    u["nome"] = l.nome;
+    u["perfil"] = l.perfil;
+    u["ativo"] = l.ativo;
+    u["bloqueado"] = l.bloqueado;
+    u["vendedorId"] = l.vendedor_id ? Json(*l.vendedor_id) : Json(nullptr);
+    u["acessos"] = escrever_campo_acessos(l.acessos);
+    u["personalizado"] = l.personalizado;
+    return u;
+}
+
 Resposta usuarios_listar(Estado& estado) {
     auto ator = exigir_sessao(estado, Permissao::gerenciar_usuarios);
     if (!ator) return std::unexpected(ator.error());
-    auto linhas = dados::ler_listagem_usuarios(*estado.banco.pool);
-    if (!linhas) return recusa(mensagem(linhas.error()));
-    Json lista = Json::array();
-    for (const auto& l : *linhas) {
-        auto guardada = permissoes_de_json(l.permissoes);
-        auto perfil = perfil_de_nome(l.perfil);
-        Json u = Json::object();
-        u["id"] = l.id;
-        u["login"] = l.login;
-        u["nome"] = l.nome;
-        u["perfil"] = l.perfil;
-        u["ativo"] = l.ativo;
-        u["bloqueado"] = l.bloqueado;
-        u["vendedorId"] = l.vendedor_id ? Json(*l.vendedor_id) : Json(nullptr);
-        u["acessos"] = escrever_campo_acessos(perfil ? permissoes_do_usuario(*perfil, guardada)
-                                                     : std::vector<Permissao>{});
-        u["personalizado"] = guardada.has_value();
-        lista.push_back(std::move(u));
-    }
-    return lista;
+    auto lista = listar_usuarios(*estado.banco.pool);
+    if (!lista) return recusa(mensagem(lista.error()));
+    Json j = Json::array();
+    for (const auto& u : *lista) j.push_back(escrever_usuario_listado(u));
+    return j;
 }
 
 Resposta instalacao_precisa_dono(Estado& estado) {

@@ -39,6 +39,22 @@ Resposta usuarios_alterar(Estado& estado, std::int64_t id, const AlteracaoUsuari
 Resposta usuarios_redefinir_senha(Estado& estado, std::int64_t id, const std::string& senha);
 Resposta usuarios_listar(Estado& estado);
 
+// One user as the users screen (and the owner's password recovery) sees it.
+struct UsuarioListado {
+    std::int64_t id = 0;
+    std::string login;
+    std::string nome;
+    std::string perfil;  // as stored
+    bool ativo = true;
+    bool bloqueado = false;
+    std::optional<std::int64_t> vendedor_id;
+    std::vector<Permissao> acessos;  // effective; empty for an unknown stored profile
+    bool personalizado = false;      // a stored list exists
+};
+// Active first, then owners, managers, fiscal users, operators, then by name.
+dados::Resultado<std::vector<UsuarioListado>> listar_usuarios(dados::Pool& pool);
+Json escrever_usuario_listado(const UsuarioListado& u);
+
 Resposta instalacao_precisa_dono(Estado& estado);
 Resposta instalacao_criar_dono(Estado& estado, const std::string& nome, const std::string& login,
                                const std::string& senha, const std::string& eula);
