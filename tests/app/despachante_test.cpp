@@ -86,6 +86,9 @@ TEST(Despachante, RespostasDoNomeDaJanelaEDosArgumentos) {
         {"suporte-faixa", "caixa_vender", "{}", R"("Command caixa_vender not allowed by ACL")"},
         {"captcha", "suporte_situacao", "{}", R"("Command suporte_situacao not allowed by ACL")"},
         {"Main", "info_app", "{}", R"("Command info_app not allowed by ACL")"},
+        {"main", "plugin:window|start_dragging", "{}", R"("Command plugin:window|start_dragging not allowed by ACL")"},
+        // Granted, but a framework operation has no command body here.
+        {"suporte-faixa", "plugin:window|start_dragging", "{}", R"("Command plugin:window|start_dragging not found")"},
         {"", "info_app", "{}", R"("Command info_app not allowed by ACL")"},
     };
     AppTeste app;

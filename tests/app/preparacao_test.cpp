@@ -220,6 +220,7 @@ TEST(Preparacao, ModoNormalCriaAPastaEAbreOBanco) {
     auto e = inicio.preparar({}, {{"BALCORA_PASTA_DADOS", (pasta / "a" / "b").string()}});
     ASSERT_TRUE(e) << e.error();
     EXPECT_TRUE(fs::exists(pasta / "a" / "b" / "loja.db"));
+    EXPECT_EQ(fs::status(pasta / "a" / "b").permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ((*e)->pasta_dados, pasta / "a" / "b");
     EXPECT_FALSE((*e)->demonstracao);
     EXPECT_EQ((*e)->computador, "host");
