@@ -160,6 +160,7 @@ std::vector<std::int64_t> usuarios_violados(const ChaveSelo& chave, const std::v
 
 SituacaoSelo conferir_selos(const Banco& banco, const std::filesystem::path& pasta, std::string_view computador,
                             cofre::Cofre& cofre) {
+    if (!banco.pool || !banco.chave_selo) return SituacaoSelo::falhou();
     auto chave = chave_do_selo(pasta, cofre);
     if (!chave) return SituacaoSelo::falhou();
     banco.chave_selo->gravar(*chave);
