@@ -71,9 +71,13 @@ TEST_F(SeloTeste, AlteracaoPorForaDasColunasSeladasAcusaSoAqueleUsuario) {
     EXPECT_EQ(texto("SELECT count(*) FROM usuarios WHERE selo IS NULL"), "0");
     EXPECT_EQ(conferir(), SituacaoSelo::intacto());
 
-    // Columns outside the seal change freely.
-    sql(banco, "UPDATE usuarios SET nome = 'Outro nome', tentativas_falhas = 3 WHERE login = 'dona'");
+    // Columns outside the seal change freely, and so does the letter case of the login.
+    sql(banco, "UPDATE usuarios SET nome = 'Outro nome', tentativas_falhas = 3, login = 'DONA' WHERE login = 'dona'");
     EXPECT_EQ(conferir(), SituacaoSelo::intacto());
+    // A lost key-id row is written again; the same key still opens every seal.
+    sql(banco, "DELETE FROM selo_usuarios");
+    EXPECT_EQ(conferir(), SituacaoSelo::intacto());
+    EXPECT_EQ(texto("SELECT count(*) FROM selo_usuarios"), "1");
 
     sql(banco, "UPDATE usuarios SET perfil = 'gerente' WHERE login = 'caixa'");
     sql(banco, "UPDATE usuarios SET permissoes = '[ \"vender\"]' WHERE login = 'outro'");
