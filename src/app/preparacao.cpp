@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/contexto.hpp"
+#include "app/selo_app.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/ambiente.hpp"
 
@@ -213,6 +214,10 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     return estado;
 }
 
-Subsistemas subsistemas_do_programa() { return Subsistemas{}; }
+Subsistemas subsistemas_do_programa() {
+    Subsistemas s;
+    s.conferir_selos = [](Estado& e, const std::filesystem::path& pasta) { return conferir_selos_na_partida(e, pasta); };
+    return s;
+}
 
 }  // namespace balcora::app

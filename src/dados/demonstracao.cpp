@@ -6,8 +6,11 @@
 #include "dados/clientes.hpp"
 #include "dados/loja.hpp"
 #include "dados/produtos.hpp"
+#include "dados/senha.hpp"
+#include "dados/usuarios.hpp"
 #include "dados/vendedores.hpp"
 #include "dominio/pessoas.hpp"
+#include "dominio/texto.hpp"
 #include "dominio/produto.hpp"
 
 namespace balcora::dados {
@@ -23,6 +26,19 @@ struct LojaDemo {
 
 constexpr LojaDemo loja_demo{"Arvoredo Variedades", "Arvoredo Variedades Comércio Ltda (fictícia)",
                              "00.000.000/0001-91", "(19) 3232-4545", "13010-100"};
+
+// One user per profile. Fictitious people; the passwords are the ones the
+// interface's demonstration hints show.
+struct UsuarioDemo {
+    std::string_view login, nome, perfil, senha;
+};
+
+constexpr UsuarioDemo usuarios_demo[] = {
+    {"bruno", "Bruno Carvalho", "operador", "1111"},
+    {"carla", "Carla Mendes", "fiscal", "2222"},
+    {"diego", "Diego Ramos", "gerente", "3333"},
+    {"helena", "Helena Arvoredo", "dono", "444444"},
+};
 
 struct ProdutoDemo {
     std::string_view descricao;
@@ -112,6 +128,21 @@ Resultado<void> semear_loja(Pool& pool) {
                           loja_demo.razao_social, loja_demo.cnpj, loja_demo.telefone, loja_demo.cep);
 }
 
+Resultado<void> semear_usuarios(const Banco& banco) {
+    for (const auto& u : usuarios_demo) {
+        auto n = dominio::contar_caracteres(u.senha);
+        if (n < 4 || n > dominio::maximo_senha)
+            return std::unexpected(ErroDados::invalido("a senha precisa ter de 4 a 64 caracteres"));
+        auto hash = proteger_senha(u.senha);
+        if (!hash) return std::unexpected(hash.error());
+        // The seal key slot is still empty here, so the row goes in unsealed.
+        auto id = inserir_usuario(banco, {std::string(dominio::aparar(u.login)), std::string(dominio::aparar(u.nome)),
+                                          std::string(u.perfil), *hash, std::nullopt, std::nullopt});
+        if (!id) return std::unexpected(id.error());
+    }
+    return {};
+}
+
 Resultado<void> semear_produtos(Pool& pool) {
     for (const auto& p : produtos_demo()) {
         auto normalizado = dominio::normalizar_produto(montar(p));
@@ -152,8 +183,7 @@ Resultado<void> semear_clientes(Pool& pool) {
 Resultado<void> semear_demonstracao(Banco& banco) {
     Pool& pool = *banco.pool;
     if (auto r = semear_loja(pool); !r) return r;
-    // The users (operador, fiscal, gerente, dono, in that order) come here,
-    // before the products.
+    if (auto r = semear_usuarios(banco); !r) return r;
     if (auto r = semear_produtos(pool); !r) return r;
     if (auto r = semear_vendedores(pool); !r) return r;
     return semear_clientes(pool);

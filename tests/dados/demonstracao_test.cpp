@@ -118,12 +118,13 @@ TEST(Demonstracao, LojaFicticiaCompletaSoNaMemoria) {
 TEST(Demonstracao, FalhaParaNoPrimeiroPassoQueRecusa) {
     auto banco = abrir_demonstracao();
     ASSERT_TRUE(banco);
-    // Seeding twice: the store name is simply written again, the first tabled
-    // code is then refused by the catalogue service with its own sentence.
+    // Seeding twice: the store name is simply written again, the first user's
+    // login is then refused as taken, and nothing after it runs.
     auto r = semear_demonstracao(*banco);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().tipo, ErroDados::Tipo::Regra);
-    EXPECT_EQ(r.error().mensagem(), "O código 7891000100110 já está em outro produto.");
-    EXPECT_EQ(uma(*banco->pool, "SELECT count(*) FROM produtos"), "15");
+    EXPECT_EQ(r.error().tipo, ErroDados::Tipo::Invalido);
+    EXPECT_EQ(r.error().mensagem(), "Os dados gravados estão inválidos: já existe um usuário com este login");
+    EXPECT_EQ(uma(*banco->pool, "SELECT count(*) FROM usuarios"), "4");
+    EXPECT_EQ(uma(*banco->pool, "SELECT count(*) FROM produtos"), "12");
     EXPECT_EQ(uma(*banco->pool, "SELECT count(*) FROM vendedores"), "3");
 }

@@ -1,0 +1,173 @@
+#include "app/autorizar.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/contexto.hpp"
+#include "dados/auditoria.hpp"
+#include "dados/selo.hpp"
+#include "dados/senha.hpp"
+#include "dados/usuarios.hpp"
+#include "dominio/pessoas.hpp"
+#include "dominio/texto.hpp"
+
+namespace balcora::app {
+
+namespace {
+
+constexpr std::size_t SENHA_MAXIMA = 64;
+
+bool contem(const std::vector<Permissao>& v, Permissao p) { return std::ranges::find(v, p) != v.end(); }
+
+// An unknown login costs as much as a wrong password: it is verified against
+// a hash of a password that belongs to nobody, made once per process.
+const std::string& hash_ficticio() {
+    static std::once_flag uma_vez;
+    static std::string hash;
+    std::call_once(uma_vez, [] {
+        auto h = dados::proteger_senha("cadeado-invisivel");
+        if (h) hash = std::move(*h);
+    });
+    return hash;
+}
+
+std::string sem_sentenca(const dados::ErroDados& e) { return e.mensagem(); }
+
+}  // namespace
+
+std::expected<Credencial, std::string> ler_credencial(const Json& v) {
+    if (v.is_array()) {
+        if (v.size() != 2) return std::unexpected("invalid length " + std::to_string(v.size()) + ", expected 2 texts");
+        for (const auto& e : v)
+            if (!e.is_string()) return std::unexpected(descrever_desencontro(e, "a string"));
+        return Credencial{v[0].get<std::string>(), v[1].get<std::string>()};
+    }
+    if (!v.is_object()) return std::unexpected(descrever_desencontro(v, "struct Credencial"));
+    Credencial c;
+    for (auto [campo, destino] : {std::pair{"login", &c.login}, std::pair{"senha", &c.senha}}) {
+        auto it = v.find(campo);
+        if (it == v.end()) return std::unexpected(std::string("missing field `") + campo + "`");
+        if (!it->is_string()) return std::unexpected(descrever_desencontro(*it, "a string"));
+        *destino = it->get<std::string>();
+    }
+    return c;
+}
+
+Json escrever_campo_acessos(const std::vector<Permissao>& permissoes) {
+    Json a = Json::array();
+    for (auto p : permissoes) a.push_back(std::string(nome(p)));
+    return a;
+}
+
+Json escrever_sessao(const RespostaSessao& r) {
+    Json j = Json::object();
+    j["nome"] = r.nome;
+    j["perfil"] = std::string(nome(r.perfil));
+    j["acessos"] = escrever_campo_acessos(r.acessos);
+    j["vendedorId"] = r.vendedor_id ? Json(*r.vendedor_id) : Json(nullptr);
+    return j;
+}
+
+RespostaSessao resposta_de(const CopiaSessao& c) { return {c.nome, c.perfil, c.permissoes, c.vendedor_id}; }
+
+std::optional<std::string> permissoes_em_json(const std::optional<std::vector<Permissao>>& lista) {
+    if (!lista) return std::nullopt;
+    std::string s = "[";
+    for (std::size_t i = 0; i < lista->size(); ++i) {
+        if (i) s += ',';
+        s += '"';
+        s += nome((*lista)[i]);
+        s += '"';
+    }
+    s += ']';
+    return s;
+}
+
+std::optional<std::vector<Permissao>> permissoes_de_json(const std::optional<std::string>& texto) {
+    if (!texto) return std::nullopt;
+    auto v = nlohmann::json::parse(*texto, nullptr, false);
+    if (v.is_discarded() || !v.is_array()) return std::nullopt;
+    std::vector<Permissao> lista;
+    for (const auto& e : v)
+        if (e.is_string())
+            if (auto p = permissao_de_nome(e.get_ref<const std::string&>())) lista.push_back(*p);
+    return lista;
+}
+
+std::vector<Permissao> permissoes_do_usuario(Perfil perfil, const std::optional<std::vector<Permissao>>& lista) {
+    if (!lista) return dominio::permissoes_efetivas(perfil, std::nullopt);
+    return dominio::permissoes_efetivas(perfil, std::span<const Permissao>(*lista));
+}
+
+std::string frase_selo_violado() {
+    return "Este usuário foi alterado por fora do programa e não pode entrar. Peça ao dono para falar com a "
+           "Pellmar: " +
+           std::string(contexto::TELEFONE_SUPORTE) + ".";
+}
+
+bool mesmo_login(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return dominio::minuscula_ascii(x) == dominio::minuscula_ascii(y);
+    });
+}
+
+std::expected<UsuarioAutorizado, std::string> autorizar_credencial(Estado& estado, const Credencial& credencial,
+                                                                   Permissao permissao, std::string_view recusa) {
+    auto& pool = *estado.banco.pool;
+    std::string login(dominio::aparar(credencial.login));
+    const auto& senha = credencial.senha;
+
+    auto achado = dados::ler_usuario_para_entrar(pool, login);
+    if (!achado) return std::unexpected(sem_sentenca(achado.error()));
+    if (!*achado) {
+        (void)dados::conferir_senha(senha, hash_ficticio());
+        return std::unexpected(std::string(FRASE_SENHA_INCORRETA));
+    }
+    const auto& u = **achado;
+    if (u.bloqueado) return std::unexpected(std::string(FRASE_BLOQUEADO));
+
+    // A password longer than any the program accepts is counted without the
+    // costly verification.
+    if (dominio::contar_caracteres(senha) > SENHA_MAXIMA || !dados::conferir_senha(senha, u.senha_hash)) {
+        auto r = dados::contar_falha(pool, u.id);
+        if (!r) return std::unexpected(sem_sentenca(r.error()));
+        return std::unexpected(std::string(FRASE_SENHA_INCORRETA));
+    }
+
+    if (auto chave = estado.banco.chave_selo ? estado.banco.chave_selo->ler() : std::nullopt) {
+        auto linhas = dados::ler_usuarios_do_selo(pool, u.id);
+        if (!linhas) return std::unexpected(sem_sentenca(linhas.error()));
+        if (linhas->size() != 1 || !dados::usuarios_violados(*chave, *linhas).empty())
+            return std::unexpected(frase_selo_violado());
+    }
+
+    if (auto r = dados::zerar_falhas(pool, u.id); !r) return std::unexpected(sem_sentenca(r.error()));
+    auto perfil = perfil_de_nome(u.perfil);
+    if (!perfil) return std::unexpected(dados::ErroDados::invalido("perfil desconhecido: " + u.perfil).mensagem());
+    auto efetivas = permissoes_do_usuario(*perfil, permissoes_de_json(u.permissoes));
+    if (!contem(efetivas, permissao)) return std::unexpected(std::string(recusa));
+    return UsuarioAutorizado{u.vendedor_id, u.login, u.nome, std::move(efetivas), *perfil};
+}
+
+std::expected<RespostaSessao, std::string> abrir_sessao_equipe(Estado& estado, const std::string& login,
+                                                               const std::string& senha) {
+    auto u = autorizar_credencial(estado, Credencial{login, senha}, Permissao::acessar_gerencia, FRASE_NAO_PODE_ENTRAR);
+    if (!u) return std::unexpected(u.error());
+    auto audit = dados::registrar_auditoria(
+        *estado.banco.pool, dados::NovaAuditoria{u->login, estado.computador, "entrar_gerencia", "{}"});
+    if (!audit) return std::unexpected(audit.error().mensagem());
+
+    RespostaSessao resposta{u->nome, u->perfil, u->permissoes, u->vendedor_id};
+    SessaoEquipe sessao{u->vendedor_id, u->login, u->nome, u->permissoes, u->perfil, estado.relogio->monotonico()};
+    auto r = estado.sessao_equipe.trocar(std::optional<SessaoEquipe>(std::move(sessao)));
+    if (!r) return std::unexpected(r.error());
+    return resposta;
+}
+
+void encerrar_sessao_de(Estado& estado, std::string_view login) {
+    (void)estado.sessao_equipe.com([&](std::optional<SessaoEquipe>& s) {
+        if (s && mesmo_login(s->login, login)) s.reset();
+    });
+}
+
+}  // namespace balcora::app

@@ -1,0 +1,44 @@
+#pragma once
+// Passwords are never stored: only a self-describing Argon2 hash in the PHC
+// string form ($argon2id$v=19$m=…,t=…,p=…$salt$hash).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dados/erro.hpp"
+
+namespace balcora::dados {
+
+// The parameters every new hash is made with.
+inline constexpr std::uint32_t SENHA_MEMORIA_KIB = 19456;
+inline constexpr std::uint32_t SENHA_PASSADAS = 2;
+inline constexpr std::uint32_t SENHA_LINHAS = 1;
+// A stored text asking for more than this is refused instead of computed: a
+// hash text edited by hand must not make a login allocate without bound.
+inline constexpr std::uint32_t SENHA_MEMORIA_MAXIMA_KIB = 65536;  // 64 MiB
+inline constexpr std::uint32_t SENHA_PASSADAS_MAXIMAS = 10;
+
+// A PHC text taken apart.
+struct TextoPhc {
+    std::string algoritmo;  // argon2d, argon2i or argon2id
+    std::uint32_t versao = 0;
+    std::uint32_t memoria_kib = 0;
+    std::uint32_t passadas = 0;
+    std::uint32_t linhas = 0;
+    bool tem_chave_ou_dados = false;  // keyid= or data= present
+    std::vector<std::uint8_t> sal;
+    std::vector<std::uint8_t> hash;
+};
+
+// Parses a PHC Argon2 text; none on any malformed piece.
+std::optional<TextoPhc> ler_texto_phc(std::string_view texto);
+
+// Hashes a new password with fresh random salt; Invalido("não foi possível proteger a senha") on failure.
+Resultado<std::string> proteger_senha(std::string_view senha);
+
+// True exactly when `senha` matches `armazenado`; every problem is a false.
+bool conferir_senha(std::string_view senha, std::string_view armazenado);
+
+}  // namespace balcora::dados

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "apoio/pasta_temporaria.hpp"
+#include "app/autorizar.hpp"
+#include "app/gestao.hpp"
+#include "app/usuarios_apoio.hpp"
+#include "dados/selo.hpp"
+
+using namespace balcora;
+using namespace balcora::app;
+using teste::resultado;
+
+namespace {
+
+struct Entrar : ::testing::Test {
+    teste::EstadoDeTeste t;
+    std::int64_t caixa = teste::criar_usuario(t.estado.banco, "caixa", "operador", "1234");
+
+    std::string autorizar(const std::string& login, const std::string& senha,
+                          Permissao p = Permissao::acessar_gerencia) {
+        auto r = autorizar_credencial(t.estado, {login, senha}, p, "recusado pelo chamador");
+        return r ? "ok:" + r->login : r.error();
+    }
+    std::string falhas() { return t.texto("SELECT tentativas_falhas FROM usuarios WHERE login = 'caixa'"); }
+    void bloqueio_vencido() {
+        teste::sql(t.estado.banco, "UPDATE usuarios SET bloqueado_ate = '2000-01-01T00:00:00.000Z'");
+    }
+};
+
+constexpr const char* INCORRETOS = "Usuário ou senha incorretos.";
+constexpr const char* BLOQUEADO = "Usuário bloqueado por excesso de tentativas. Aguarde 5 minutos.";
+
+}  // namespace
+
+TEST_F(Entrar, LoginAparadoESemDiferencaDeCaixa) {
+    EXPECT_EQ(autorizar("  CAIXA\u00a0", "1234"), "ok:caixa");
+    EXPECT_EQ(autorizar("caixa", "1234 "), INCORRETOS);
+    EXPECT_EQ(autorizar("ninguem", "1234"), INCORRETOS);
+    EXPECT_EQ(autorizar("caixa", "1234", Permissao::cancelar_venda), "recusado pelo chamador");
+    EXPECT_EQ(falhas(), "0");  // the refusal by permission comes after the reset
+}
+
+TEST_F(Entrar, BloqueioDepoisDeCincoFalhasEDepoisDeVencer) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(autorizar("caixa", "errada"), INCORRETOS);
+    EXPECT_EQ(autorizar("caixa", "1234"), "ok:caixa");  // four, a success, four: not blocked
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(autorizar("caixa", "errada"), INCORRETOS);
+    EXPECT_EQ(falhas(), "4");
+    EXPECT_EQ(autorizar("caixa", std::string(65, 'x')), INCORRETOS);  // too long counts without hashing
+    auto ate = t.texto("SELECT bloqueado_ate FROM usuarios WHERE login = 'caixa'");
+    EXPECT_EQ(ate.size(), 24u);
+    EXPECT_EQ(autorizar("caixa", "1234"), BLOQUEADO);  // right password, still blocked, not extended
+    EXPECT_EQ(t.texto("SELECT bloqueado_ate FROM usuarios WHERE login = 'caixa'"), ate);
+    EXPECT_EQ(falhas(), "5");
+
+    bloqueio_vencido();
+    EXPECT_EQ(autorizar("caixa", "errada"), INCORRETOS);  // the count stays: one more failure blocks again
+    EXPECT_EQ(autorizar("caixa", "1234"), BLOQUEADO);
+    bloqueio_vencido();
+    EXPECT_EQ(autorizar("caixa", "1234"), "ok:caixa");
+    EXPECT_EQ(falhas(), "0");
+}
+
+TEST_F(Entrar, InativoNaoEntraENadaEhContado) {
+    teste::sql(t.estado.banco, "UPDATE usuarios SET ativo = 0");
+    EXPECT_EQ(autorizar("caixa", "1234"), INCORRETOS);
+    EXPECT_EQ(falhas(), "0");
+}
+
+TEST_F(Entrar, SeloViolado) {
+    // Without a key held the row is taken as it stands.
+    EXPECT_EQ(autorizar("caixa", "1234"), "ok:caixa");
+    teste::PastaTemporaria pasta;
+    cofre::CofreLocal cofre(pasta.caminho(), "maquina-a", "1000");
+    auto s = dados::conferir_selos(t.estado.banco, pasta.caminho(), "CAIXA-1", cofre);
+    ASSERT_EQ(s.violados, std::vector<std::int64_t>{caixa});  // never sealed
+    EXPECT_EQ(autorizar("caixa", "1234"), frase_selo_violado());
+    EXPECT_EQ(frase_selo_violado(),
+              "Este usuário foi alterado por fora do programa e não pode entrar. Peça ao dono para falar com a "
+              "Pellmar: (11) 4003-0420.");
+    ASSERT_TRUE(dados::selar_usuarios(t.estado.banco, caixa));
+    EXPECT_EQ(autorizar("caixa", "1234"), "ok:caixa");
+}
+
+TEST_F(Entrar, EntrarSituacaoESair) {
+    teste::criar_usuario(t.estado.banco, "dona", "dono", "123456");
+    EXPECT_EQ(resultado(gestao_situacao(t.estado)), "ok:null");
+    EXPECT_EQ(resultado(gestao_entrar(t.estado, "caixa", "1234")),
+              "ok:{\"nome\":\"Nome de caixa\",\"perfil\":\"operador\",\"acessos\":[\"vender\",\"acessar_gerencia\"],"
+              "\"vendedorId\":null}");
+    EXPECT_EQ(t.texto("SELECT usuario || ' ' || acao || ' ' || detalhe FROM auditoria"), "caixa entrar_gerencia {}");
+    // Another login replaces the session.
+    ASSERT_TRUE(gestao_entrar(t.estado, "dona", "123456"));
+    auto s = gestao_situacao(t.estado);
+    EXPECT_EQ((*s)["perfil"], "dono");
+    EXPECT_EQ((*s)["acessos"].size(), 15u);
+    EXPECT_EQ(resultado(gestao_sair(t.estado)), "ok:null");
+    EXPECT_EQ(resultado(gestao_sair(t.estado)), "ok:null");
+    EXPECT_EQ(resultado(gestao_situacao(t.estado)), "ok:null");
+}
+
+TEST(ListaDePermissoes, LeituraEEscrita) {
+    using L = std::optional<std::vector<Permissao>>;
+    EXPECT_EQ(permissoes_de_json(std::nullopt), std::nullopt);
+    EXPECT_EQ(permissoes_de_json("[]"), L(std::vector<Permissao>{}));
+    EXPECT_EQ(permissoes_de_json(" [\"vender\", \"nada\", 3, \"Vender\", \"vender\"] "),
+              L({Permissao::vender, Permissao::vender}));
+    for (auto t : {"\"vender\"", "[\"vender\",]", "[\"vender\"] x"}) EXPECT_EQ(permissoes_de_json(t), std::nullopt);
+    L lista({Permissao::contas_pagar, Permissao::configurar_loja});
+    EXPECT_EQ(permissoes_em_json(lista), "[\"contas_pagar\",\"configurar_loja\"]");
+    EXPECT_EQ(permissoes_de_json(permissoes_em_json(lista)), lista);
+    EXPECT_EQ(permissoes_do_usuario(Perfil::operador, L({Permissao::configurar_loja, Permissao::cancelar_venda})),
+              (std::vector{Permissao::cancelar_venda, Permissao::configurar_loja, Permissao::acessar_gerencia}));
+    EXPECT_EQ(permissoes_do_usuario(Perfil::dono, L(std::vector<Permissao>{})).size(), 15u);
+}
+
+TEST(Credencial, ObjetoOuParDeTextos) {
+    EXPECT_EQ(ler_credencial(Json::parse(R"({"login":"a","senha":"b","x":1})"))->senha, "b");
+    EXPECT_EQ(ler_credencial(Json::parse(R"(["a","b"])"))->login, "a");
+    EXPECT_FALSE(ler_credencial(Json::parse(R"({"login":"a"})")));
+    EXPECT_FALSE(ler_credencial(Json::parse(R"(["a","b","c"])")));
+}
