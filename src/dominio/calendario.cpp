@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dominio/inteiros.hpp"
+#include "dominio/texto.hpp"
 
 namespace balcora::dominio {
 
@@ -28,7 +29,7 @@ std::optional<T> ler_numero(std::string_view t, bool negativo_aceito) {
     if (t.empty()) return std::nullopt;
     std::int64_t v = 0;
     for (char c : t) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!eh_digito_ascii(c)) return std::nullopt;
         v = v * 10 + (c - '0');
         if (v > std::int64_t{std::numeric_limits<std::uint32_t>::max()} + 1) return std::nullopt;
     }

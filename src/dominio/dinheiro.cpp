@@ -39,8 +39,6 @@ std::string agrupar_milhares(std::uint64_t n) {
     return saida;
 }
 
-bool digito(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 std::string mensagem(ErroDinheiro e) {
@@ -122,7 +120,7 @@ ResultadoDinheiro<Dinheiro> ler_dinheiro(std::string_view entrada) {
     std::size_t i = 0;
     for (; i < t.size() && t[i] != ','; ++i) {
         if (t[i] == '.') continue;
-        if (!digito(t[i])) return invalido;
+        if (!eh_digito_ascii(t[i])) return invalido;
         reais = reais * 10 + static_cast<unsigned>(t[i] - '0');
         ++digitos_reais;
         // Past 2^64 the amount is out of range whatever follows; stopping here keeps 128 bits enough.
@@ -135,7 +133,7 @@ ResultadoDinheiro<Dinheiro> ler_dinheiro(std::string_view entrada) {
         const std::string_view fracao = t.substr(i + 1);
         if (fracao.empty() || fracao.size() > 2) return invalido;
         for (char c : fracao) {
-            if (!digito(c)) return invalido;
+            if (!eh_digito_ascii(c)) return invalido;
         }
         centavos = static_cast<unsigned>(fracao[0] - '0') * 10 + (fracao.size() == 2 ? fracao[1] - '0' : 0);
     }

@@ -12,8 +12,6 @@ namespace {
 constexpr std::array<std::uint32_t, 10> pesos_cpf{11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
 constexpr std::array<std::uint32_t, 13> pesos_cnpj{6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
 
-bool digito(char c) { return c >= '0' && c <= '9'; }
-
 // The first check digit uses the tail of the weight list without its first weight, the second
 // uses it whole: both digits are weighted sums of the digits before them.
 template <std::size_t N>
@@ -27,7 +25,7 @@ std::expected<Documento, ErroDocumento> validar_cpf(const std::string& t) {
     const auto invalido = std::unexpected(ErroDocumento::cpf_invalido);
     std::array<std::uint32_t, 11> valores{};
     for (std::size_t i = 0; i < 11; ++i) {
-        if (!digito(t[i])) return invalido;
+        if (!eh_digito_ascii(t[i])) return invalido;
         valores[i] = static_cast<std::uint32_t>(t[i] - '0');
     }
     // Eleven equal digits pass the arithmetic but are no one's number.
@@ -39,11 +37,11 @@ std::expected<Documento, ErroDocumento> validar_cpf(const std::string& t) {
 std::expected<Documento, ErroDocumento> validar_cnpj(const std::string& t) {
     const auto invalido = std::unexpected(ErroDocumento::cnpj_invalido);
     // 14 bytes: any character beyond ASCII fails here.
-    if (!digito(t[12]) || !digito(t[13])) return invalido;
+    if (!eh_digito_ascii(t[12]) || !eh_digito_ascii(t[13])) return invalido;
     std::array<std::uint32_t, 14> valores{};
     for (std::size_t i = 0; i < 14; ++i) {
         const char c = t[i];
-        if (!digito(c) && !(c >= 'A' && c <= 'Z')) return invalido;
+        if (!eh_digito_ascii(c) && !(c >= 'A' && c <= 'Z')) return invalido;
         valores[i] = static_cast<std::uint32_t>(c - '0');
     }
     if (std::ranges::all_of(valores, [](std::uint32_t v) { return v == 0; })) return invalido;

@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::size_t tamanho_chave = 44;
 
-bool digito(char c) { return c >= '0' && c <= '9'; }
-
 // An unsigned decimal field of the key (a leading "+" is tolerated), 0 when it cannot be read.
 std::uint32_t campo_numerico(std::string_view chave, std::size_t inicio, std::size_t tamanho) {
     if (chave.size() < inicio + tamanho) return 0;
@@ -18,7 +16,7 @@ std::uint32_t campo_numerico(std::string_view chave, std::size_t inicio, std::si
     if (campo.empty()) return 0;
     std::uint64_t v = 0;
     for (char c : campo) {
-        if (!digito(c)) return 0;
+        if (!eh_digito_ascii(c)) return 0;
         v = v * 10 + static_cast<std::uint64_t>(c - '0');
     }
     return v > UINT32_MAX ? 0 : static_cast<std::uint32_t>(v);
@@ -50,7 +48,7 @@ std::expected<std::string, MotivoChaveNfe> validar_chave_nfe(std::string_view te
     for (std::size_t i = 0; i < tamanho_chave; ++i) {
         const std::size_t posicao = i + 1;
         const bool letra_aceita = posicao >= 7 && posicao <= 20 && chave[i] >= 'A' && chave[i] <= 'Z';
-        if (!digito(chave[i]) && !letra_aceita) return std::unexpected(MotivoChaveNfe::caractere_invalido);
+        if (!eh_digito_ascii(chave[i]) && !letra_aceita) return std::unexpected(MotivoChaveNfe::caractere_invalido);
     }
 
     // Weights 2..9 repeating, from position 43 leftwards.

@@ -47,8 +47,7 @@ bool caracteres_de_nome(std::string_view nome) {
 }
 
 bool logins_iguais(std::string_view a, std::string_view b) {
-    const auto minuscula = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::ranges::equal(a, b, {}, minuscula, minuscula);
+    return std::ranges::equal(a, b, {}, minuscula_ascii, minuscula_ascii);
 }
 
 }  // namespace

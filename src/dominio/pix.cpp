@@ -17,13 +17,12 @@ constexpr std::size_t maximo_nome = 25;
 constexpr std::size_t maximo_cidade = 15;
 constexpr Dinheiro maximo_valor = 999'999'999'999;
 
-bool hexadecimal(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool digito(char c) { return c >= '0' && c <= '9'; }
+bool hexadecimal(char c) { return eh_digito_ascii(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool ascii_visivel(char c) { return c >= 33 && c <= 126; }
 
 std::string minusculas_ascii(std::string_view t) {
     std::string s(t);
-    std::ranges::transform(s, s.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    std::ranges::transform(s, s.begin(), minuscula_ascii);
     return s;
 }
 
@@ -53,7 +52,7 @@ bool email_aceito(std::string_view t) {
 }
 
 std::expected<std::string, ErroPix> telefone(std::string_view t) {
-    const auto aceito = [](char c) { return digito(c) || c == ' ' || c == '(' || c == ')' || c == '-'; };
+    const auto aceito = [](char c) { return eh_digito_ascii(c) || c == ' ' || c == '(' || c == ')' || c == '-'; };
     if (!std::ranges::all_of(t.substr(1), aceito)) return std::unexpected(ErroPix::chave_invalida);
     const std::string digitos = somente_digitos(t);
     if ((digitos.size() != 12 && digitos.size() != 13) || !digitos.starts_with("55")) {

@@ -178,7 +178,7 @@ std::string chave_de(std::string_view texto) {
 std::string somente_digitos(std::string_view texto) {
     std::string saida;
     for (char c : texto) {
-        if (c >= '0' && c <= '9') saida.push_back(c);
+        if (eh_digito_ascii(c)) saida.push_back(c);
     }
     return saida;
 }
@@ -198,7 +198,7 @@ bool gtin_confere(std::string_view codigo) {
     if (n != 8 && n != 12 && n != 13 && n != 14) return false;
     std::uint8_t digitos[14];
     for (std::size_t i = 0; i < n; ++i) {
-        if (codigo[i] < '0' || codigo[i] > '9') return false;
+        if (!eh_digito_ascii(codigo[i])) return false;
         digitos[i] = static_cast<std::uint8_t>(codigo[i] - '0');
     }
     const std::uint32_t s = soma_digito_gtin(std::span(digitos, n - 1));

@@ -45,6 +45,10 @@ char32_t sem_acento(char32_t c);
 std::string chave_de(std::string_view texto);
 inline std::string chave_de_busca(std::string_view texto) { return chave_de(texto); }
 
+// ASCII-only classes, for fields whose every byte must be plain ASCII.
+constexpr bool eh_digito_ascii(char c) { return c >= '0' && c <= '9'; }
+constexpr char minuscula_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // The ASCII digits 0 to 9 of the text, in order; everything else (other scripts' digits too) dropped.
 std::string somente_digitos(std::string_view texto);
 

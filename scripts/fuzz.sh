@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (address and undefined-behaviour sanitizers)
+# into build-fuzz/ and runs each one for a while. Usage: scripts/fuzz.sh [seconds per target, 10]
+set -euo pipefail
+raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+segundos="${1:-10}"
+saida="$raiz/build-fuzz"
+mkdir -p "$saida/obj"
+
+sanitizadores="address,undefined"
+opcoes=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+        -I"$raiz/src" -include "$raiz/fuzz/compat_clang.hpp")
+read -r -a icu_cflags <<<"$(pkg-config --cflags icu-uc icu-i18n)"
+read -r -a bibliotecas <<<"$(pkg-config --libs fmt icu-uc icu-i18n)"
+
+# Only the pure rules are fuzzed: they need nothing beyond fmt and ICU.
+objetos=()
+for fonte in "$raiz"/src/dominio/*.cpp; do
+  objeto="$saida/obj/$(basename "${fonte%.cpp}").o"
+  if [ ! -f "$objeto" ] || [ "$fonte" -nt "$objeto" ] || [ -n "$(find "$raiz/src/dominio" -name '*.hpp' -newer "$objeto")" ]; then
+    clang++ "${opcoes[@]}" "${icu_cflags[@]}" -fsanitize=fuzzer-no-link,$sanitizadores -c "$fonte" -o "$objeto"
+  fi
+  objetos+=("$objeto")
+done
+
+falhou=0
+for alvo in "$raiz"/fuzz/*_fuzz.cpp; do
+  nome="$(basename "${alvo%.cpp}")"
+  clang++ "${opcoes[@]}" "${icu_cflags[@]}" -fsanitize=fuzzer,$sanitizadores "$alvo" "${objetos[@]}" \
+    "${bibliotecas[@]}" -o "$saida/$nome"
+  corpus="$saida/corpus/$nome"
+  mkdir -p "$corpus"
+  sementes=()
+  [ -d "$raiz/fuzz/sementes/$nome" ] && sementes=("$raiz/fuzz/sementes/$nome")
+  echo "== $nome (${segundos}s)"
+  if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+       "$saida/$nome" -max_total_time="$segundos" -print_final_stats=1 -artifact_prefix="$saida/$nome-" \
+       "$corpus" "${sementes[@]}" 2>"$saida/$nome.log"; then
+    echo "FALHOU: $nome (veja $saida/$nome.log)"
+    tail -n 40 "$saida/$nome.log"
+    falhou=1
+  else
+    grep -E "^stat::number_of_executed_units|^Done" "$saida/$nome.log" | tail -n 1
+  fi
+done
+exit "$falhou"
