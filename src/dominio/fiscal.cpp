@@ -48,11 +48,10 @@ constexpr std::array<TabelaUf, 27> ufs{{
     {"DF", "Distrito Federal", 53, sem_limite, sem_enderecos, sem_enderecos, true, false},
 }};
 
-bool digito_ascii(char c) { return c >= '0' && c <= '9'; }
 bool letra_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool so_digitos(std::string_view s, std::size_t minimo, std::size_t maximo) {
-    return s.size() >= minimo && s.size() <= maximo && std::ranges::all_of(s, digito_ascii);
+    return s.size() >= minimo && s.size() <= maximo && std::ranges::all_of(s, eh_digito_ascii);
 }
 
 ResultadoFiscal recusa(std::string frase) { return std::unexpected(std::move(frase)); }
@@ -107,7 +106,7 @@ ResultadoFiscal validar_pis_cofins(const PisCofins& pis_cofins, Crt regime) {
 ResultadoFiscal validar_forma_c_benef(const std::string& c_benef, const Icms& icms) {
     if (c_benef != sem_c_benef) {
         const bool tamanho = c_benef.size() == 8 || c_benef.size() == 10;
-        if (!tamanho || !std::ranges::all_of(c_benef, [](char c) { return digito_ascii(c) || letra_ascii(c); })) {
+        if (!tamanho || !std::ranges::all_of(c_benef, [](char c) { return eh_digito_ascii(c) || letra_ascii(c); })) {
             return recusa(
                 "Código de benefício fiscal (cBenef): 8 ou 10 letras/números (ex.: PR800001) ou SEM CBENEF.");
         }

@@ -23,8 +23,7 @@ bool aceito_em_tamanho_cor(char32_t c) {
 
 bool aceito_em_categoria(char32_t c) { return eh_letra_ou_numero(c) || c == U'-' || c == U'&' || c == U'/'; }
 
-bool digito_ascii(char c) { return c >= '0' && c <= '9'; }
-bool alfanumerico_ascii(char c) { return digito_ascii(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool alfanumerico_ascii(char c) { return eh_digito_ascii(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool estoque_valido(std::int64_t n) { return n >= 0 && n <= maximo_estoque; }
 
@@ -100,7 +99,7 @@ std::expected<void, ErroProduto> validar_codigo_produto(std::string_view codigo)
     if (codigo.empty() || codigo.size() > 20 || !std::ranges::all_of(codigo, alfanumerico_ascii)) {
         return falha(ErroProduto::Tipo::codigo_invalido, std::string(codigo));
     }
-    const bool so_digitos = std::ranges::all_of(codigo, digito_ascii);
+    const bool so_digitos = std::ranges::all_of(codigo, eh_digito_ascii);
     const std::size_t n = codigo.size();
     if (so_digitos && (n == 8 || n == 12 || n == 13 || n == 14) && !gtin_confere(codigo)) {
         return falha(ErroProduto::Tipo::codigo_barras, std::string(codigo));

@@ -28,7 +28,7 @@ std::unexpected<ErroVenda> falha(ErroDinheiro e) { return std::unexpected(ErroVe
 
 bool chave_valida(std::string_view chave) {
     return chave.size() >= 8 && chave.size() <= 64 && std::ranges::all_of(chave, [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+               return eh_digito_ascii(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
            });
 }
 
@@ -174,10 +174,10 @@ std::optional<std::string> normalizar_codigo_vale(std::string_view texto) {
     std::string codigo;
     for (char c : texto) {
         if (c >= 'a' && c <= 'z') codigo += static_cast<char>(c - 'a' + 'A');
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) codigo += c;
+        else if ((c >= 'A' && c <= 'Z') || eh_digito_ascii(c)) codigo += c;
     }
     const bool hexadecimal = std::ranges::all_of(std::string_view(codigo).substr(std::min<std::size_t>(2, codigo.size())),
-                                                 [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+                                                 [](char c) { return eh_digito_ascii(c) || (c >= 'A' && c <= 'F'); });
     if (codigo.size() != 10 || !codigo.starts_with("VT") || !hexadecimal) return std::nullopt;
     return codigo;
 }
