@@ -29,7 +29,8 @@ static void BM_AnotarAuditoria(benchmark::State& state) {
     }
     std::filesystem::remove_all(modelo);
 }
-BENCHMARK(BM_AnotarAuditoria)->Unit(benchmark::kMicrosecond);
+// Ten thousand appends: a long enough chain that the index on the last record matters.
+BENCHMARK(BM_AnotarAuditoria)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 static void BM_HashAuditoria(benchmark::State& state) {
     const std::string detalhe(200, 'x');
