@@ -1,2 +1,0 @@
-// The application modules live beside this file.
-namespace balcora::app {}

@@ -1,0 +1,46 @@
+// The program's own information and the opening of external links.
+#include <fmt/format.h>
+
+#include "app/comandos.hpp"
+#include "app/contexto.hpp"
+#include "app/texto.hpp"
+#include "plataforma/abrir_externo.hpp"
+
+namespace balcora::app {
+
+namespace {
+
+bool endereco_permitido(std::string_view url) {
+    if (url.empty() || url.size() > 2048) return false;
+    auto pontos = pontos_de_codigo(url);
+    if (!pontos) return false;
+    for (char32_t c : *pontos)
+        if (c < 33 || controle(c) || espaco_unicode(c)) return false;
+    const std::string curto = fmt::format("https://{}/", contexto::HOST_CHAT_CURTO);
+    const std::string envio = fmt::format("https://{}/send?", contexto::HOST_CHAT_API);
+    const std::string email = fmt::format("mailto:{}", contexto::EMAIL_CONTATO);
+    return url.starts_with(curto) || url.starts_with(envio) || url == email || url.starts_with(email + "?");
+}
+
+Resposta info_app(Estado& estado, const Argumentos&, const Origem&) {
+    return Json{{"versao", contexto::VERSAO}, {"demonstracao", estado.demonstracao}};
+}
+
+Resposta abrir_externo(Estado&, const Argumentos& args, const Origem& origem) {
+    auto url = args.ler<std::string>("url");
+    if (!url) return std::unexpected(url.error());
+    if (!endereco_permitido(*url)) return std::unexpected(std::string("Este endereço não pode ser aberto pelo programa."));
+    if (!origem.app.abridor.abrir(*url))
+        return std::unexpected(
+            fmt::format("Não foi possível abrir o navegador. Fale com a PM: {}.", contexto::TELEFONE_SUPORTE));
+    return Json(nullptr);
+}
+
+}  // namespace
+
+void registrar_comandos_programa(Comandos& c) {
+    c.implementar("info_app", info_app);
+    c.implementar("abrir_externo", abrir_externo);
+}
+
+}  // namespace balcora::app

@@ -1,0 +1,90 @@
+#include "app/despachante.hpp"
+
+#include <set>
+
+#include "app/janela_permissoes.hpp"
+#include "app/runtime.hpp"
+
+namespace balcora::app {
+
+Despachante::Despachante(std::shared_ptr<Estado> estado, Aplicacao app, Comandos comandos)
+    : estado_(std::move(estado)), app_(app), comandos_(std::move(comandos)) {}
+
+void Despachante::chamar(Pedido pedido, Responder responder) {
+    // The window check belongs to the framework and comes before everything;
+    // the main window may call every command, so only an unknown name fails there.
+    if (!janela_pode(pedido.janela, pedido.comando)) {
+        responder(std::unexpected(pedido.janela == "main" ? recusa_desconhecido(pedido.comando)
+                                                          : recusa_acl(pedido.comando)));
+        return;
+    }
+    const EntradaComando* e = buscar_comando(pedido.comando);
+    if (!e) {
+        responder(std::unexpected(recusa_desconhecido(pedido.comando)));
+        return;
+    }
+    if (e->modo == Modo::sync) {
+        responder(executar(*e, pedido));
+        return;
+    }
+    app_.runtime.tarefa([this, e, p = std::move(pedido), r = std::move(responder)]() mutable {
+        r(executar(*e, p));
+    });
+}
+
+Resposta Despachante::executar(const EntradaComando& e, const Pedido& p) {
+    try {
+        Argumentos args(p.comando, p.args, p.repetidas);
+        return comandos_.corpo(e.nome)(*estado_, args, Origem{p.janela, app_});
+    } catch (const std::exception&) {
+        return std::unexpected(std::string("Ocorreu um erro inesperado no programa. Feche e abra o programa."));
+    }
+}
+
+std::string Despachante::serializar(const Resposta& r) {
+    const Json valor = r ? *r : Json(r.error());
+    return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
+    struct Nivel {
+        bool objeto;
+        std::set<std::string> chaves;
+        std::string atual;
+    };
+    std::vector<Nivel> pilha;
+    JsonLido lido;
+    auto observar = [&](int, Json::parse_event_t ev, Json& v) -> bool {
+        switch (ev) {
+            case Json::parse_event_t::object_start: pilha.push_back({true, {}, {}}); break;
+            case Json::parse_event_t::array_start: pilha.push_back({false, {}, {}}); break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!pilha.empty()) pilha.pop_back();
+                break;
+            case Json::parse_event_t::key: {
+                auto& topo = pilha.back();
+                topo.atual = v.get<std::string>();
+                if (!topo.chaves.insert(topo.atual).second) {
+                    std::vector<std::string> caminho;
+                    for (const auto& n : pilha)
+                        if (n.objeto) caminho.push_back(n.atual);
+                    lido.repeticoes.push_back(std::move(caminho));
+                }
+                break;
+            }
+            case Json::parse_event_t::value: break;
+        }
+        return true;
+    };
+    try {
+        lido.valor = Json::parse(texto.begin(), texto.end(), observar);
+    } catch (const Json::parse_error& e) {
+        std::string s = e.what();
+        if (auto i = s.find("] "); s.starts_with("[json.exception") && i != std::string::npos) s = s.substr(i + 2);
+        return std::unexpected(s);
+    }
+    return lido;
+}
+
+}  // namespace balcora::app

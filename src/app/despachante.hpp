@@ -1,0 +1,53 @@
+#pragma once
+// Where every call of the interface arrives. The window check comes first
+// (the framework's refusal texts), then the exact name match; the seven quick
+// commands are answered on the calling thread, every other one runs as a task
+// of its own on the runtime and answers when it ends, in any order.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/comandos.hpp"
+
+namespace balcora::app {
+
+struct Pedido {
+    std::string comando;
+    Json args = Json::object();
+    std::string janela{"main"};
+    // Top-level argument keys whose value repeated a key (see Argumentos).
+    std::map<std::string, std::string> repetidas;
+};
+
+// Called exactly once per call, from the calling thread (quick commands and
+// refusals) or from a worker thread.
+using Responder = std::function<void(Resposta)>;
+
+class Despachante {
+public:
+    Despachante(std::shared_ptr<Estado> estado, Aplicacao app, Comandos comandos);
+
+    void chamar(Pedido pedido, Responder responder);
+
+    // The answer as the window receives it: the result's compact JSON, or the
+    // sentence as a JSON string.
+    static std::string serializar(const Resposta& r);
+
+private:
+    Resposta executar(const EntradaComando& e, const Pedido& p);
+
+    std::shared_ptr<Estado> estado_;
+    Aplicacao app_;
+    Comandos comandos_;
+};
+
+// Parses JSON text, noting repeated keys: for each repeated key, the path of
+// keys from the top down to it. Fails with the parser's description.
+struct JsonLido {
+    Json valor;
+    std::vector<std::vector<std::string>> repeticoes;
+};
+std::expected<JsonLido, std::string> ler_json(std::string_view texto);
+
+}  // namespace balcora::app

@@ -1,0 +1,21 @@
+#pragma once
+// The two guards a command passes before its own logic: a staff session that
+// is not idle beyond the time-out, holding the permission, on a computer that
+// is not a station (except for the manager area and the network settings).
+// Each answers the guard copy of the session or the refusal sentence.
+#include <expected>
+#include <string>
+
+#include "app/estado.hpp"
+#include "app/permissao.hpp"
+#include "app/sessao.hpp"
+
+namespace balcora::app {
+
+using ResultadoGuarda = std::expected<CopiaSessao, std::string>;
+
+ResultadoGuarda exigir_sessao(Estado& estado, Permissao permissao);
+// The guard of the commands that change stored data; the same checks.
+ResultadoGuarda exigir_escrita(Estado& estado, Permissao permissao);
+
+}  // namespace balcora::app

@@ -1,0 +1,57 @@
+#pragma once
+// The tray icon and the main window as the rest of the program sees them. The
+// desktop build puts the real window framework behind this; the headless host
+// and the tests use JanelasSemTela, which has no screen and only records.
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace balcora::app {
+
+struct ItemMenu {
+    std::string id;
+    std::string texto;
+};
+
+class Janelas {
+public:
+    virtual ~Janelas() = default;
+    // Creates the tray icon with its menu; a failure fails the setup sequence.
+    virtual std::expected<void, std::string> criar_bandeja(std::string_view id, const std::vector<ItemMenu>& menu) = 0;
+    virtual bool existe(std::string_view rotulo) const = 0;
+    // On a close request of the window: true cancels the close (the window is hidden instead).
+    virtual void ao_fechar(std::string_view rotulo, std::function<bool()> cancelar) = 0;
+    virtual void esconder(std::string_view rotulo) = 0;
+    // Show, restore when minimised, focus; each failure ignored.
+    virtual void mostrar(std::string_view rotulo) = 0;
+    // Ends the event loop with this exit code.
+    virtual void sair(int codigo) = 0;
+};
+
+class JanelasSemTela : public Janelas {
+public:
+    std::expected<void, std::string> criar_bandeja(std::string_view id, const std::vector<ItemMenu>& menu) override {
+        std::scoped_lock lk(m_);
+        bandeja_ = std::string(id);
+        menu_ = menu;
+        return {};
+    }
+    bool existe(std::string_view rotulo) const override { return false; }
+    void ao_fechar(std::string_view, std::function<bool()>) override {}
+    void esconder(std::string_view) override {}
+    void mostrar(std::string_view) override {}
+    void sair(int) override {}
+
+    std::string bandeja() const { std::scoped_lock lk(m_); return bandeja_; }
+    std::vector<ItemMenu> menu() const { std::scoped_lock lk(m_); return menu_; }
+
+private:
+    mutable std::mutex m_;
+    std::string bandeja_;
+    std::vector<ItemMenu> menu_;
+};
+
+}  // namespace balcora::app

@@ -1,0 +1,216 @@
+#include "app/preparacao.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "app/contexto.hpp"
+#include "dados/loja.hpp"
+#include "plataforma/ambiente.hpp"
+
+namespace balcora::app {
+
+namespace fs = std::filesystem;
+
+Ambiente Ambiente::do_processo(int argc, char** argv) {
+    Ambiente a;
+    for (int i = 0; i < argc; ++i) a.argumentos.emplace_back(argv[i]);
+    a.variavel = [](const std::string& nome) -> std::optional<std::string> {
+        const char* v = std::getenv(nome.c_str());
+        if (!v) return std::nullopt;
+        return std::string(v);
+    };
+    return a;
+}
+
+Ambiente Ambiente::de(std::vector<std::string> argumentos, std::map<std::string, std::string> variaveis) {
+    Ambiente a;
+    a.argumentos = std::move(argumentos);
+    a.variavel = [v = std::move(variaveis)](const std::string& nome) -> std::optional<std::string> {
+        auto it = v.find(nome);
+        if (it == v.end()) return std::nullopt;
+        return it->second;
+    };
+    return a;
+}
+
+bool modo_demonstracao(const Ambiente& amb) {
+    for (const auto& a : amb.argumentos)
+        if (a == "--demo") return true;
+    return amb.variavel("BALCORA_DEMO") == std::optional<std::string>("1");
+}
+
+std::string reduzir_nome_computador(std::string_view bruto) {
+    std::string nome;
+    if (plataforma::utf8_valido(bruto)) {
+        for (char c : bruto) {
+            if (nome.size() == 40) break;
+            bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+            if (ok) nome.push_back(c);
+        }
+    }
+    return nome.empty() ? std::string("ESTACAO") : nome;
+}
+
+std::string nome_do_computador(const Ambiente& amb) {
+    // Linux has no COMPUTERNAME of its own; the host name stands in for it.
+    auto bruto = amb.variavel("COMPUTERNAME");
+    if (!bruto) bruto = amb.host ? amb.host() : plataforma::nome_host();
+    return reduzir_nome_computador(bruto.value_or(""));
+}
+
+std::expected<fs::path, std::string> escolher_pasta_dados(const Ambiente& amb) {
+    if (auto p = amb.variavel("BALCORA_PASTA_DADOS"); p && !p->empty()) return fs::path(*p);
+    // The XDG rule: an empty or relative XDG_DATA_HOME is ignored.
+    if (auto x = amb.variavel("XDG_DATA_HOME"); x && !x->empty() && fs::path(*x).is_absolute())
+        return fs::path(*x) / contexto::IDENTIFICADOR;
+    if (auto h = amb.variavel("HOME"); h && !h->empty())
+        return fs::path(*h) / ".local" / "share" / contexto::IDENTIFICADOR;
+    return std::unexpected(std::string("Não foi possível encontrar a pasta de dados do usuário (defina HOME ou "
+                                       "BALCORA_PASTA_DADOS)."));
+}
+
+std::string carimbo_restauracao(std::chrono::system_clock::time_point t) {
+    using namespace std::chrono;
+    if (t < system_clock::time_point{}) t = system_clock::time_point{};
+    auto s = floor<seconds>(t);
+    auto dia = floor<days>(s);
+    year_month_day ymd{dia};
+    hh_mm_ss hora{s - dia};
+    return fmt::format("{:04}-{:02}-{:02}T{:02}-{:02}-{:02}Z", static_cast<int>(ymd.year()),
+                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hora.hours().count(),
+                       hora.minutes().count(), hora.seconds().count());
+}
+
+bool trocar_banco_restaurado(const fs::path& pasta, std::chrono::system_clock::time_point agora,
+                             const Renomear& renomear) {
+    std::error_code ec;
+    if (!fs::exists(pasta / "loja.db.restaurar", ec)) return false;
+    const std::string carimbo = carimbo_restauracao(agora);
+    std::vector<std::pair<fs::path, fs::path>> feitos;
+    auto desfazer = [&] {
+        for (auto it = feitos.rbegin(); it != feitos.rend(); ++it) renomear(it->second, it->first);
+    };
+    for (const char* sufixo : {"", "-wal", "-shm"}) {
+        fs::path origem = pasta / (std::string("loja.db") + sufixo);
+        if (!fs::exists(origem, ec)) continue;
+        fs::path destino = pasta / ("loja.db.antes-da-restauracao-" + carimbo + sufixo);
+        if (!renomear(origem, destino)) {
+            desfazer();
+            return false;
+        }
+        feitos.emplace_back(origem, destino);
+    }
+    if (!renomear(pasta / "loja.db.restaurar", pasta / "loja.db")) {
+        desfazer();
+        return false;
+    }
+    return true;
+}
+
+bool trocar_banco_restaurado(const fs::path& pasta, std::chrono::system_clock::time_point agora) {
+    return trocar_banco_restaurado(pasta, agora, [](const fs::path& de, const fs::path& para) {
+        std::error_code ec;
+        fs::rename(de, para, ec);
+        return !ec;
+    });
+}
+
+namespace {
+
+std::expected<fs::path, std::string> preparar_pasta(const Ambiente& amb) {
+    auto pasta = escolher_pasta_dados(amb);
+    if (!pasta) return pasta;
+    std::error_code ec;
+    fs::create_directories(*pasta, ec);
+    if (!ec && !fs::is_directory(*pasta, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec)
+        return std::unexpected(
+            fmt::format("Não foi possível criar a pasta de dados {}: {}.", pasta->string(), ec.message()));
+    return pasta;
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Ambiente& amb, Subsistemas& sub,
+                                                                        Janelas& janelas, Runtime& runtime,
+                                                                        std::shared_ptr<Relogio> relogio) {
+    if (!relogio) relogio = relogio_do_sistema();
+
+    // 1, 2: cannot fail.
+    const bool demonstracao = modo_demonstracao(amb);
+    std::string computador = nome_do_computador(amb);
+
+    // 3, 4: the data folder and a pending restore; nothing touches the disk in demonstration mode.
+    std::optional<fs::path> pasta;
+    bool restaurado = false;
+    if (!demonstracao) {
+        auto p = preparar_pasta(amb);
+        if (!p) return std::unexpected(p.error());
+        pasta = *p;
+        restaurado = trocar_banco_restaurado(*pasta, relogio->utc());
+    }
+
+    // 5: the database.
+    auto banco = demonstracao ? dados::abrir_demonstracao() : dados::abrir_banco((*pasta / "loja.db").string());
+    if (!banco) return std::unexpected(banco.error().mensagem());
+
+    auto estado = std::make_shared<Estado>(runtime.executor());
+    estado->computador = std::move(computador);
+    estado->pasta_dados = pasta;
+    estado->banco = std::move(*banco);
+    estado->demonstracao = demonstracao;
+    estado->relogio = relogio;
+
+    // 6: finishing a restore; nothing it meets stops the start.
+    std::error_code ec;
+    if (pasta && (restaurado || fs::exists(*pasta / "loja.db.restaurar.chave", ec)))
+        sub.aplicar_restauracao_pendente(*estado, *pasta);
+
+    // 7: the network role; a failure sentence is dropped.
+    (void)sub.restaurar_papel_na_rede(*estado);
+
+    // 8: the users' seal, not in demonstration mode nor on a station.
+    if (!demonstracao && papel_na_rede(*estado) != static_cast<std::uint8_t>(Papel::caixa))
+        (void)estado->situacao_selo.trocar(sub.conferir_selos(*estado, *pasta));
+
+    // 9: the session time-out; 0 or a failed read gives none.
+    auto minutos = dados::ler_sessao_minutos(*estado->banco.pool);
+    std::optional<std::chrono::seconds> tempo;
+    if (minutos && *minutos > 0) tempo = std::chrono::seconds(std::int64_t{*minutos} * 60);
+    (void)estado->tempo_sessao.trocar(tempo);
+
+    // 10: the state exists from here on (the caller registers what is returned).
+
+    // 11: the tray.
+    if (auto r = janelas.criar_bandeja("principal", {{"abrir", "Abrir Balcora"},
+                                                     {"sair", "Sair (desliga o servidor da loja)"}});
+        !r)
+        return std::unexpected(r.error());
+
+    // 12: the main window's close behaviour and the start hidden in the tray.
+    if (janelas.existe("main")) {
+        std::weak_ptr<Estado> fraco = estado;
+        janelas.ao_fechar("main", [fraco] {
+            auto e = fraco.lock();
+            return e && papel_na_rede(*e) == static_cast<std::uint8_t>(Papel::servidor);
+        });
+        for (const auto& a : amb.argumentos) {
+            if (a != "--bandeja") continue;
+            if (papel_na_rede(*estado) == static_cast<std::uint8_t>(Papel::servidor)) janelas.esconder("main");
+            break;
+        }
+    }
+
+    // 13: the background tasks.
+    sub.tarefa_atualizacoes(estado, runtime);
+    sub.tarefa_suporte(estado, runtime);
+    if (!demonstracao) sub.tarefa_backup_automatico(estado, runtime);
+
+    return estado;
+}
+
+Subsistemas subsistemas_do_programa() { return Subsistemas{}; }
+
+}  // namespace balcora::app

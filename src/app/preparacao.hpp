@@ -1,0 +1,83 @@
+#pragma once
+// The setup sequence: from a bare process to a running store system. Each
+// step ends before the next begins; only the data folder, the database and
+// the tray are fatal.
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/estado.hpp"
+#include "app/janelas.hpp"
+#include "app/runtime.hpp"
+
+namespace balcora::app {
+
+// Launch arguments (the program's own path first) and environment, read
+// through this so tests never touch the process environment.
+struct Ambiente {
+    std::vector<std::string> argumentos;
+    std::function<std::optional<std::string>(const std::string&)> variavel;
+    // This machine's host name (the name of a computer without COMPUTERNAME); none reads the system's.
+    std::function<std::optional<std::string>()> host;
+
+    static Ambiente do_processo(int argc, char** argv);
+    static Ambiente de(std::vector<std::string> argumentos, std::map<std::string, std::string> variaveis);
+};
+
+// The steps that belong to later areas (restore, network role, seal, the
+// background tasks). The program's first wiring does nothing in each; each
+// area replaces its own.
+struct Subsistemas {
+    // Stores the restored backup key, removes its file, and makes the computer
+    // standalone when the restored network key does not open here.
+    std::function<void(Estado&, const std::filesystem::path& pasta)> aplicar_restauracao_pendente =
+        [](Estado&, const std::filesystem::path&) {};
+    // Sets the role from the stored settings and starts the server or the loop.
+    std::function<std::expected<void, std::string>(Estado&)> restaurar_papel_na_rede =
+        [](Estado&) -> std::expected<void, std::string> { return {}; };
+    // Loads the seal key into the handle's slot and checks every user's seal.
+    std::function<SituacaoSelo(Estado&, const std::filesystem::path& pasta)> conferir_selos =
+        [](Estado&, const std::filesystem::path&) { return SituacaoSelo{}; };
+    std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_atualizacoes = [](std::shared_ptr<Estado>, Runtime&) {};
+    std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_suporte = [](std::shared_ptr<Estado>, Runtime&) {};
+    std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_backup_automatico =
+        [](std::shared_ptr<Estado>, Runtime&) {};
+};
+
+// The production wiring of the later areas.
+Subsistemas subsistemas_do_programa();
+
+// "--demo" among the arguments, or BALCORA_DEMO exactly "1".
+bool modo_demonstracao(const Ambiente& amb);
+// COMPUTERNAME (else the host name) kept to ASCII letters, digits and "-",
+// at most 40; "ESTACAO" when nothing is left.
+std::string nome_do_computador(const Ambiente& amb);
+std::string reduzir_nome_computador(std::string_view bruto);
+// BALCORA_PASTA_DADOS when set and not empty, else the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share) with the application identifier.
+std::expected<std::filesystem::path, std::string> escolher_pasta_dados(const Ambiente& amb);
+// Puts loja.db.restaurar in place of loja.db, keeping the old files under a
+// stamped name; any failed move is undone. True when the restore was applied.
+bool trocar_banco_restaurado(const std::filesystem::path& pasta, std::chrono::system_clock::time_point agora);
+// The same with the renaming given (tests make a move fail); true when it moved.
+using Renomear = std::function<bool(const std::filesystem::path& de, const std::filesystem::path& para)>;
+bool trocar_banco_restaurado(const std::filesystem::path& pasta, std::chrono::system_clock::time_point agora,
+                             const Renomear& renomear);
+// "2025-03-14T18-05-09Z"; before 1970, the stamp of 1970-01-01 at midnight.
+std::string carimbo_restauracao(std::chrono::system_clock::time_point t);
+
+// Runs the whole sequence. Fails with the text to write on the error stream.
+std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Ambiente& amb, Subsistemas& sub,
+                                                                        Janelas& janelas, Runtime& runtime,
+                                                                        std::shared_ptr<Relogio> relogio = nullptr);
+
+// Exit code of a failed setup sequence.
+inline constexpr int SAIDA_FALHA_PREPARACAO = 2;
+
+}  // namespace balcora::app

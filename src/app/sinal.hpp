@@ -1,0 +1,32 @@
+#pragma once
+// A wake-up signal for a background loop (the station's synchronisation, the
+// automatic backup). It remembers one wake-up: waking while nobody waits lets
+// the next wait end at once, several wake-ups before a wait count as one, and
+// waking never waits for the loop.
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+
+namespace balcora::app {
+
+class Sinal {
+public:
+    explicit Sinal(boost::asio::any_io_executor executor);
+    Sinal(const Sinal&) = delete;
+    Sinal& operator=(const Sinal&) = delete;
+
+    // Never blocks; safe from any thread.
+    void acordar() noexcept;
+    // Consumes a pending wake-up without waiting; true when there was one.
+    bool consumir() noexcept;
+    // Waits for a wake-up or the limit, whichever comes first, on the
+    // executor the signal was built with: true when woken.
+    boost::asio::awaitable<bool> esperar(std::chrono::steady_clock::duration limite);
+
+private:
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> canal_;
+};
+
+}  // namespace balcora::app

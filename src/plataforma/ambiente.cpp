@@ -1,0 +1,69 @@
+#include "plataforma/ambiente.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace balcora::plataforma {
+
+std::optional<std::vector<char32_t>> decodificar_utf8(std::string_view s) {
+    std::vector<char32_t> pontos;
+    pontos.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return std::nullopt;
+        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < n; ++k) {
+            auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        static constexpr char32_t minimo[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < minimo[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+        pontos.push_back(cp);
+        i += n;
+    }
+    return pontos;
+}
+
+bool utf8_valido(std::string_view s) { return decodificar_utf8(s).has_value(); }
+
+bool nome_webview2(std::string_view nome) {
+    static constexpr std::string_view prefixo = "WEBVIEW2_";
+    if (nome.size() < prefixo.size() || !utf8_valido(nome)) return false;
+    for (std::size_t i = 0; i < prefixo.size(); ++i) {
+        char c = nome[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != prefixo[i]) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> variaveis_webview2(char** bloco) {
+    std::vector<std::string> nomes;
+    for (char** p = bloco; p && *p; ++p) {
+        std::string_view entrada(*p);
+        auto igual = entrada.find('=');
+        auto nome = entrada.substr(0, igual);
+        if (nome_webview2(nome)) nomes.emplace_back(nome);
+    }
+    return nomes;
+}
+
+void remover_variaveis_webview2() {
+    for (const auto& nome : variaveis_webview2(environ)) ::unsetenv(nome.c_str());
+}
+
+std::optional<std::string> nome_host() {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return std::nullopt;
+    return std::string(buf);
+}
+
+}  // namespace balcora::plataforma

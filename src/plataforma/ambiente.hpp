@@ -1,0 +1,23 @@
+#pragma once
+// The process environment and the machine's identity, as start-up needs them.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace balcora::plataforma {
+
+// A name to remove before the web view exists: valid UTF-8, at least 9
+// characters, beginning with "WEBVIEW2_" in any letter case.
+bool nome_webview2(std::string_view nome);
+// The matching names of an environment block ("NAME=value" entries), in block order.
+std::vector<std::string> variaveis_webview2(char** bloco);
+// Collects every matching name first, then removes them from this process.
+void remover_variaveis_webview2();
+
+std::optional<std::string> nome_host();
+// The code points of UTF-8 text; none when it is not valid UTF-8.
+std::optional<std::vector<char32_t>> decodificar_utf8(std::string_view s);
+bool utf8_valido(std::string_view s);
+
+}  // namespace balcora::plataforma

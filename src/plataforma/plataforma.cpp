@@ -1,2 +1,0 @@
-// Linux stand-ins for platform services live beside this file.
-namespace balcora::plataforma {}
