@@ -1,7 +1,7 @@
 // One object per area; each method calls exactly one command of the core with
 // its parameters as the keys of the argument object, in the same order.
 import { invocar, canal, noAplicativo } from "./ponte";
-import { PREFIXO_WHATSAPP, WHATSAPP_SUPORTE } from "./config";
+import { PREFIXO_WHATSAPP, VERSAO_CONTRATO, WHATSAPP_SUPORTE } from "./config";
 
 type Metodo = (...valores: unknown[]) => Promise<any>;
 
@@ -73,7 +73,10 @@ export const apiSessao = {
   entrar: comando("gestao_entrar", "login", "senha") as (login: string, senha: string) => Promise<Sessao>,
   sair: comando("gestao_sair") as () => Promise<unknown>,
   precisaDono: comando("instalacao_precisa_dono") as () => Promise<boolean>,
-  criarDono: comando("instalacao_criar_dono", "nome", "login", "senha") as (
+  // The core takes the owner's creation as acceptance of the licence
+  // contract in force and refuses it without that version.
+  criarDono: ((nome: string, login: string, senha: string) =>
+    invocar("instalacao_criar_dono", { nome, login, senha, eula: VERSAO_CONTRATO })) as (
     nome: string, login: string, senha: string) => Promise<Sessao>,
   sessaoTempo: comando("sessao_tempo"),
   definirSessaoTempo: comando("sessao_definir_tempo", "minutos"),

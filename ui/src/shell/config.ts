@@ -1,8 +1,8 @@
 // Settings fixed when the program is built. The support numbers and the
 // contact address are the maker's; the core keeps its own copy for the
 // addresses it agrees to open.
-export const NUMERO_SUPORTE = "(19) 3500-4200";
-export const WHATSAPP_SUPORTE = "551935004200";
+export const NUMERO_SUPORTE = "(11) 4003-0420";
+export const WHATSAPP_SUPORTE = "551140030420";
 export const PREFIXO_WHATSAPP = "https://wa.me/";
 export const FABRICANTE = "Pellmar";
 
@@ -10,3 +10,6 @@ export const FABRICANTE = "Pellmar";
 // the login hint shows them only in demonstration mode.
 export const DEMO_GERENTE = { login: "marcos", senha: "2580" };
 export const DEMO_SUPERVISOR = { login: "helena", senha: "1357" };
+
+// The licence contract version that creating the first owner accepts.
+export const VERSAO_CONTRATO = "1.5";
