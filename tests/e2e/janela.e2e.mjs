@@ -103,6 +103,15 @@ async function clicar(tag, texto) {
 async function textoDe(css) {
   return (await achar(By.css(css))).getText();
 }
+// Typed keys reach the page a little after sendKeys answers: wait for the text.
+async function esperarTexto(css, esperado) {
+  let ultimo = "";
+  await esperar(async () => {
+    ultimo = await driver.executeScript(
+      "const e = document.querySelector(arguments[0]); return e ? e.textContent.trim() : '';", css);
+    return ultimo === esperado;
+  }, `"${esperado}" em ${css} (último: "${ultimo}")`);
+}
 async function invocar(comando, args) {
   return driver.executeAsyncScript(
     `const feito = arguments[arguments.length - 1];
@@ -178,7 +187,7 @@ try {
     await clicar("button", "Continuar");
     assert.equal(await textoDe(".campo-dica [role=alert]"), "Digite o nome da loja.");
     await digitar("nome-loja", "Loja da Ana");
-    assert.equal(await textoDe(".previa-menu .logo-nome"), "Loja da Ana");
+    await esperarTexto(".previa-menu .logo-nome", "Loja da Ana");
     await clicar("button", "Continuar");
 
     // Step 2: the owner.
@@ -194,10 +203,25 @@ try {
 
     // The frame, with the store's name and every menu entry for the owner.
     await achar(By.css("nav.menu"));
-    assert.equal(await textoDe(".logo .logo-nome"), "Loja da Ana");
-    assert.equal(await textoDe(".menu-nome-usuario"), "Ana Souza");
+    await esperarTexto(".logo .logo-nome", "Loja da Ana");
+    await esperarTexto(".menu-nome-usuario", "Ana Souza");
     assert.equal((await itensDoMenu()).length, 17);
     await captura("moldura-dono");
+
+    // The window opens at 1366 × 768, cannot shrink below 1280 × 720, and at
+    // the minimum size nothing of the frame overflows.
+    assert.deepEqual(await driver.executeScript("return [window.innerWidth, window.innerHeight]"), [1366, 768]);
+    await driver.manage().window().setRect({ width: 1000, height: 600 });
+    await esperar(async () => {
+      const [l, a] = await driver.executeScript("return [window.innerWidth, window.innerHeight]");
+      return l === 1280 && a === 720;
+    }, "a janela no tamanho mínimo");
+    const transborda = await driver.executeScript(`
+      const menu = document.querySelector("nav.menu");
+      const raiz = document.documentElement;
+      return [menu.scrollHeight > menu.clientHeight, raiz.scrollWidth > innerWidth, raiz.scrollHeight > innerHeight];`);
+    assert.deepEqual(transborda, [false, false, false]);
+    await captura("moldura-1280x720");
 
     // A cashier for the last step.
     const caixa = await invocar("usuarios_criar", {
@@ -209,8 +233,7 @@ try {
     await clicar("button", "Sair");
     await achar(porTexto("h2", "Entrar"));
     await entrar("ana", "errada");
-    const erro = await textoDe(".mensagem-erro");
-    assert.equal(erro, "Usuário ou senha incorretos.");
+    await esperarTexto(".mensagem-erro", "Usuário ou senha incorretos.");
     assert.equal(await (await achar(By.id("senha"))).getAttribute("value"), "");
     assert.equal(await (await achar(By.id("login"))).getAttribute("value"), "ana");
     await captura("senha-errada");
@@ -227,7 +250,7 @@ try {
     const menu = await itensDoMenu();
     assert.ok(menu.includes("Caixa"), menu.join(", "));
     for (const oculto of ["Contas a pagar", "Fiscal e PIX", "Impressora"]) assert.ok(!menu.includes(oculto), oculto);
-    assert.equal(await textoDe(".menu-nome-usuario"), "Bia Caixa");
+    await esperarTexto(".menu-nome-usuario", "Bia Caixa");
     await captura("menu-do-caixa");
   }
 
