@@ -91,7 +91,9 @@ protected:
             // Answers from another thread, as the core's tasks do.
             std::thread([r = std::move(r), nome = ch.comando] {
                 if (nome == "falhar") r(std::unexpected("O caixa está fechado."));
+                else if (nome == "esquecer") return;  // dropped without an answer
                 else r(R"({"eco":")" + nome + R"("})");
+                r(R"("segunda resposta")");  // ignored: one answer per call
             }).detach();
         };
         host_ = std::make_unique<Hospedeiro>(std::move(c));
@@ -159,8 +161,9 @@ TEST_F(Hospedeiro_, JanelaPrincipalChamaComandosERecebeResultadoOuFrase) {
     auto* v = abrir("main");
     EXPECT_EQ(invocar(v, "window.__BALCORA__.invoke('info_app', {x: 1})"), R"({"eco":"info_app"})");
     EXPECT_EQ(invocar(v, "window.__BALCORA__.invoke('falhar')"), "recusa: O caixa está fechado.");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.invoke('esquecer')"), "recusa: Error: sem resposta");
     EXPECT_EQ(rodar(v, "return window.__BALCORA__.janela"), "main");
-    EXPECT_THAT(chamadas(), ElementsAre(R"(main info_app {"x":1})", "main falhar {}"));
+    EXPECT_THAT(chamadas(), ElementsAre(R"(main info_app {"x":1})", "main falhar {}", "main esquecer {}"));
 }
 
 TEST_F(Hospedeiro_, FaixaDeSuporteSoChamaSeusTresComandosEventosEArrastar) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+
 #include <fmt/format.h>
 
 namespace balcora::plataforma {
@@ -33,6 +35,7 @@ constexpr std::string_view SCRIPT_DA_PONTE = R"JS((() => {
     canalNativo.postMessage(JSON.stringify(mensagem)).then((texto) => {
       const r = JSON.parse(texto);
       if (Object.prototype.hasOwnProperty.call(r, "erro")) throw r.erro;
+      if (Object.prototype.hasOwnProperty.call(r, "falha")) throw new Error(r.falha);
       return r.ok;
     });
   const ouvintes = new Map();
@@ -102,6 +105,26 @@ gboolean entregar_resposta(gpointer dados) {
 void responder_depois(WebKitScriptMessageReply* reply, JSCContext* contexto, std::string envelope) {
     g_main_context_invoke(nullptr, entregar_resposta, new Resposta{reply, contexto, std::move(envelope)});
 }
+
+// One page call waiting for the core. The answer is sent once; a call the
+// core dropped without answering fails in the page as a transport failure
+// (not a sentence), so the page shows its own fallback text.
+class Pendente {
+public:
+    Pendente(WebKitScriptMessageReply* reply, JSCContext* contexto)
+        : reply_(webkit_script_message_reply_ref(reply)), contexto_(JSC_CONTEXT(g_object_ref(contexto))) {}
+    ~Pendente() {
+        if (!feito_.exchange(true)) responder_depois(reply_, contexto_, json{{"falha", "sem resposta"}}.dump());
+    }
+    void responder(std::string envelope) {
+        if (!feito_.exchange(true)) responder_depois(reply_, contexto_, std::move(envelope));
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* contexto_;
+    std::atomic<bool> feito_{false};
+};
 
 bool da_interface(WebKitWebView* visao) {
     const char* uri = webkit_web_view_get_uri(visao);
@@ -189,10 +212,9 @@ struct Acesso {
                 responder(envelope_erro("O programa ainda não atende comandos."));
                 return TRUE;
             }
-            WebKitScriptMessageReply* guardado = webkit_script_message_reply_ref(reply);
-            JSCContext* ctx = JSC_CONTEXT(g_object_ref(contexto));
-            h.config_.despachar(Chamada{comando, args.dump(), j.rotulo}, [guardado, ctx](RespostaComando r) {
-                responder_depois(guardado, ctx, r ? envelope_ok(*r) : envelope_erro(r.error()));
+            auto pendente = std::make_shared<Pendente>(reply, contexto);
+            h.config_.despachar(Chamada{comando, args.dump(), j.rotulo}, [pendente](RespostaComando r) {
+                pendente->responder(r ? envelope_ok(*r) : envelope_erro(r.error()));
             });
             return TRUE;
         }
@@ -254,7 +276,7 @@ struct Acesso {
     }
 };
 
-Hospedeiro::Hospedeiro(ConfigHospedeiro config) : config_(std::move(config)), vivo_(std::make_shared<bool>(true)) {
+Hospedeiro::Hospedeiro(ConfigHospedeiro config) : config_(std::move(config)) {
     // Ephemeral: the pages keep nothing on disk between runs.
     contexto_ = webkit_web_context_new_ephemeral();
     webkit_web_context_register_uri_scheme(contexto_, std::string(ESQUEMA).c_str(), Acesso::servir, this, nullptr);
@@ -268,7 +290,6 @@ Hospedeiro::Hospedeiro(ConfigHospedeiro config) : config_(std::move(config)), vi
 }
 
 Hospedeiro::~Hospedeiro() {
-    *vivo_ = false;
     ao_pedir_fechar = nullptr;
     ao_fechar = nullptr;
     while (!janelas_.empty()) {

@@ -99,7 +99,6 @@ private:
     ConfigHospedeiro config_;
     WebKitWebContext* contexto_ = nullptr;
     std::map<std::string, std::unique_ptr<Janela>, std::less<>> janelas_;
-    std::shared_ptr<bool> vivo_;
 };
 
 }  // namespace balcora::plataforma
