@@ -2,13 +2,19 @@
 // renaming it later with the right permission.
 #include "app/comandos.hpp"
 #include "app/guarda.hpp"
-#include "app/nome_loja_provisorio.hpp"
 #include "dados/auditoria.hpp"
 #include "dados/loja.hpp"
+#include "dominio/pessoas.hpp"
 
 namespace balcora::app {
 
 namespace {
+
+std::expected<std::string, std::string> normalizar_nome(std::string_view bruto) {
+    auto nome = dominio::normalizar_nome_loja(bruto);
+    if (!nome) return std::unexpected(dominio::mensagem(nome.error()));
+    return *nome;
+}
 
 const std::string NAO_LIDA = "Não foi possível ler os dados da loja.";
 
@@ -39,7 +45,7 @@ Resposta obter_loja(Estado& estado, const Argumentos&, const Origem&) {
 Resposta configurar_nome_loja(Estado& estado, const Argumentos& args, const Origem&) {
     auto bruto = args.ler<std::string>("nome");
     if (!bruto) return std::unexpected(bruto.error());
-    auto nome = provisorio::normalizar_nome_loja(*bruto);
+    auto nome = normalizar_nome(*bruto);
     if (!nome) return std::unexpected(nome.error());
     bool inserida = false;
     {
@@ -61,7 +67,7 @@ Resposta alterar_nome_empresa(Estado& estado, const Argumentos& args, const Orig
     if (!bruto) return std::unexpected(bruto.error());
     auto sessao = exigir_escrita(estado, Permissao::configurar_loja);
     if (!sessao) return std::unexpected(sessao.error());
-    auto nome = provisorio::normalizar_nome_loja(*bruto);
+    auto nome = normalizar_nome(*bruto);
     if (!nome) return std::unexpected(nome.error());
     auto atual = dados::ler_loja(*estado.banco.pool);
     if (!atual) return std::unexpected(atual.error().mensagem());

@@ -3,8 +3,9 @@
 
 #include "app/comandos.hpp"
 #include "app/contexto.hpp"
-#include "app/texto.hpp"
+#include "dominio/texto.hpp"
 #include "plataforma/abrir_externo.hpp"
+#include "plataforma/ambiente.hpp"
 
 namespace balcora::app {
 
@@ -12,10 +13,9 @@ namespace {
 
 bool endereco_permitido(std::string_view url) {
     if (url.empty() || url.size() > 2048) return false;
-    auto pontos = pontos_de_codigo(url);
-    if (!pontos) return false;
-    for (char32_t c : *pontos)
-        if (c < 33 || controle(c) || espaco_unicode(c)) return false;
+    if (!plataforma::utf8_valido(url)) return false;
+    for (char32_t c : dominio::caracteres(url))
+        if (c < 33 || dominio::eh_controle(c) || dominio::eh_espaco(c)) return false;
     const std::string curto = fmt::format("https://{}/", contexto::HOST_CHAT_CURTO);
     const std::string envio = fmt::format("https://{}/send?", contexto::HOST_CHAT_API);
     const std::string email = fmt::format("mailto:{}", contexto::EMAIL_CONTATO);

@@ -11,11 +11,12 @@ Despachante::Despachante(std::shared_ptr<Estado> estado, Aplicacao app, Comandos
     : estado_(std::move(estado)), app_(app), comandos_(std::move(comandos)) {}
 
 void Despachante::chamar(Pedido pedido, Responder responder) {
-    // The window check belongs to the framework and comes before everything;
-    // the main window may call every command, so only an unknown name fails there.
+    // The window check belongs to the framework and comes before everything.
+    // The main window may call every command, so there only an unknown name
+    // (or a framework operation it is not granted) fails.
     if (!janela_pode(pedido.janela, pedido.comando)) {
-        responder(std::unexpected(pedido.janela == "main" ? recusa_desconhecido(pedido.comando)
-                                                          : recusa_acl(pedido.comando)));
+        const bool acl = pedido.janela != JANELA_PRINCIPAL || pedido.comando.starts_with("plugin:");
+        responder(std::unexpected(acl ? recusa_acl(pedido.comando) : recusa_desconhecido(pedido.comando)));
         return;
     }
     const EntradaComando* e = buscar_comando(pedido.comando);

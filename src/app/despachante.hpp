@@ -24,6 +24,7 @@ struct Pedido {
 // refusals) or from a worker thread.
 using Responder = std::function<void(Resposta)>;
 
+// Lives as long as the program serves calls: the tasks it starts refer to it.
 class Despachante {
 public:
     Despachante(std::shared_ptr<Estado> estado, Aplicacao app, Comandos comandos);

@@ -123,8 +123,10 @@ std::expected<fs::path, std::string> preparar_pasta(const Ambiente& amb) {
     auto pasta = escolher_pasta_dados(amb);
     if (!pasta) return pasta;
     std::error_code ec;
-    fs::create_directories(*pasta, ec);
+    const bool nova = fs::create_directories(*pasta, ec);
     if (!ec && !fs::is_directory(*pasta, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    // The store's data (customers' documents, users) is for this system user alone.
+    if (!ec && nova) fs::permissions(*pasta, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (ec)
         return std::unexpected(
             fmt::format("Não foi possível criar a pasta de dados {}: {}.", pasta->string(), ec.message()));

@@ -29,9 +29,8 @@
 #include <string>
 
 #include "app/despachante.hpp"
-#include "app/preparacao.hpp"
+#include "app/inicio.hpp"
 #include "plataforma/abrir_externo.hpp"
-#include "plataforma/ambiente.hpp"
 
 using namespace balcora;
 using app::Json;
@@ -98,44 +97,32 @@ std::expected<app::Pedido, std::string> ler_pedido(const app::JsonLido& lido, st
 }  // namespace
 
 int main(int argc, char** argv) {
-    plataforma::remover_variaveis_webview2();
-    auto ambiente = app::Ambiente::do_processo(argc, argv);
-
-    app::Runtime runtime;
     app::JanelasSemTela janelas;
     plataforma::AbridorXdg abridor;
-    auto subsistemas = app::subsistemas_do_programa();
-
-    auto estado = app::preparar_aplicacao(ambiente, subsistemas, janelas, runtime);
-    if (!estado) {
-        fmt::print(stderr, "{}\n", estado.error());
-        return app::SAIDA_FALHA_PREPARACAO;
-    }
-
-    app::Despachante despachante(*estado, app::Aplicacao{janelas, abridor, runtime}, app::comandos_do_programa());
-    Saida saida;
-    EmCurso em_curso;
-
-    std::string linha;
-    while (std::getline(std::cin, linha)) {
-        if (linha.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::optional<Json> id;
-        auto lido = app::ler_json(linha);
-        if (!lido) {
-            saida.escrever(id, std::unexpected("Pedido inválido: " + lido.error()));
-            continue;
+    return app::executar(argc, argv, janelas, abridor, [](app::Despachante& despachante) {
+        Saida saida;
+        EmCurso em_curso;
+        std::string linha;
+        while (std::getline(std::cin, linha)) {
+            if (linha.find_first_not_of(" \t\r") == std::string::npos) continue;
+            std::optional<Json> id;
+            auto lido = app::ler_json(linha);
+            if (!lido) {
+                saida.escrever(id, std::unexpected("Pedido inválido: " + lido.error()));
+                continue;
+            }
+            auto pedido = ler_pedido(*lido, id);
+            if (!pedido) {
+                saida.escrever(id, std::unexpected(pedido.error()));
+                continue;
+            }
+            em_curso.entrar();
+            despachante.chamar(std::move(*pedido), [&saida, &em_curso, id](app::Resposta r) {
+                saida.escrever(id, r);
+                em_curso.sair();
+            });
         }
-        auto pedido = ler_pedido(*lido, id);
-        if (!pedido) {
-            saida.escrever(id, std::unexpected(pedido.error()));
-            continue;
-        }
-        em_curso.entrar();
-        despachante.chamar(std::move(*pedido), [&saida, &em_curso, id](app::Resposta r) {
-            saida.escrever(id, r);
-            em_curso.sair();
-        });
-    }
-    em_curso.esperar();
-    return 0;
+        em_curso.esperar();
+        return 0;
+    });
 }

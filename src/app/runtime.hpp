@@ -9,7 +9,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <utility>
 
 namespace balcora::app {
@@ -39,6 +41,11 @@ public:
     void iniciar(boost::asio::awaitable<void> tarefa) {
         boost::asio::co_spawn(trabalho_, std::move(tarefa), boost::asio::detached);
     }
+
+    // A timer loop on the workers: `passo` runs after `primeira`, then every
+    // `intervalo`, until it answers false or the runtime stops.
+    void repetir(std::chrono::steady_clock::duration primeira, std::chrono::steady_clock::duration intervalo,
+                 std::function<bool()> passo);
 
     // Stops both pools (pending work is dropped) and joins their threads.
     void parar();

@@ -1,0 +1,46 @@
+#include "app/inicio.hpp"
+
+#include <fmt/format.h>
+
+#include "app/janela_permissoes.hpp"
+#include "app/preparacao.hpp"
+#include "plataforma/ambiente.hpp"
+#include "plataforma/linha.hpp"
+
+namespace balcora::app {
+
+std::expected<void, std::string> construir_contexto() {
+    auto t = tabela_comandos();
+    if (t.size() != 136) return std::unexpected(fmt::format("a tabela tem {} comandos", t.size()));
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (i > 0 && !(t[i - 1].nome < t[i].nome))
+            return std::unexpected(fmt::format("comando fora de ordem: {}", t[i].nome));
+        if (!janela_pode(JANELA_PRINCIPAL, t[i].nome))
+            return std::unexpected(fmt::format("comando sem permissão na janela principal: {}", t[i].nome));
+    }
+    return {};
+}
+
+int executar(int argc, char** argv, Janelas& janelas, plataforma::AbridorExterno& abridor, const Laco& laco) {
+    // No inherited web-view setting may reach anything started later.
+    plataforma::remover_variaveis_webview2();
+    auto ambiente = Ambiente::do_processo(argc, argv);
+
+    std::expected<void, std::string> contexto = std::unexpected(std::string("não foi possível criar a linha"));
+    if (!plataforma::executar_com_pilha(PILHA_CONTEXTO, [&] { contexto = construir_contexto(); }) || !contexto) {
+        fmt::print(stderr, "Não foi possível montar o contexto do programa: {}\n", contexto.error());
+        return SAIDA_FALHA_CONTEXTO;
+    }
+
+    Runtime runtime;
+    auto subsistemas = subsistemas_do_programa();
+    auto estado = preparar_aplicacao(ambiente, subsistemas, janelas, runtime);
+    if (!estado) {
+        fmt::print(stderr, "{}\n", estado.error());
+        return SAIDA_FALHA_PREPARACAO;
+    }
+    Despachante despachante(*estado, Aplicacao{janelas, abridor, runtime}, comandos_do_programa());
+    return laco(despachante);
+}
+
+}  // namespace balcora::app

@@ -1,0 +1,108 @@
+// balcora-cmd driven as a separate process, as tools and other tests use it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/processo.hpp"
+#include "dados/banco.hpp"
+
+using balcora::teste::PastaTemporaria;
+using balcora::teste::Processo;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PROGRAMA = std::string(BALCORA_BIN) + "/balcora-cmd";
+
+}  // namespace
+
+TEST(BalcoraCmd, PrimeiroDiaDaLoja) {
+    PastaTemporaria pasta;
+    const std::map<std::string, std::string> ambiente = {{"BALCORA_PASTA_DADOS", (pasta / "dados").string()},
+                                                         {"COMPUTERNAME", "CAIXA 1"}};
+    {
+        Processo p(PROGRAMA, {}, ambiente);
+        ASSERT_TRUE(p.iniciou());
+        EXPECT_EQ(p.pedir(R"({"id":1,"janela":"main","comando":"info_app","args":{}})"),
+                  R"({"id":1,"ok":{"versao":"1.2.1","demonstracao":false}})");
+        EXPECT_EQ(p.pedir(R"({"id":2,"comando":"obter_loja"})"), R"({"id":2,"ok":null})");
+        EXPECT_EQ(p.pedir(R"({"id":3,"comando":"configurar_nome_loja","args":{"nome":"  Loja   da  Ana  "}})"),
+                  R"({"id":3,"ok":{"nome":"Loja da Ana","razao_social":null,"cnpj":null,"telefone":null,"cep":null}})");
+        EXPECT_EQ(p.pedir(R"({"id":"b","comando":"configurar_nome_loja","args":{"nome":"Outra"}})"),
+                  R"({"id":"b","erro":"A empresa já foi configurada. Para trocar o nome, entre como dono ou gerente em Configurações › Empresa."})");
+        EXPECT_EQ(p.pedir(R"({"comando":"alterar_nome_empresa","args":{"nome":"X"}})"),
+                  R"({"erro":"Entre com seu usuário e senha."})");
+        EXPECT_EQ(p.pedir(R"({"id":5,"janela":"suporte-faixa","comando":"obter_loja"})"),
+                  R"({"id":5,"erro":"Command obter_loja not allowed by ACL"})");
+        EXPECT_EQ(p.pedir(R"({"id":6,"comando":"configurar_nome_loja","args":{"nome":"A","nome":"B"}})"),
+                  R"({"id":6,"erro":"invalid args `nome` for command `configurar_nome_loja`: duplicate field `nome`"})");
+        EXPECT_EQ(p.pedir(R"({"id":7})"), R"({"id":7,"erro":"Pedido inválido: falta o texto \"comando\"."})");
+        EXPECT_TRUE(p.pedir("não é json").starts_with(R"({"erro":"Pedido inválido: )"));
+        p.fechar_entrada();
+        EXPECT_EQ(p.esperar(), 0);
+    }
+    // The name stays in the data folder for the next start.
+    Processo p(PROGRAMA, {}, ambiente);
+    EXPECT_EQ(p.pedir(R"({"id":1,"comando":"obter_loja"})"),
+              R"({"id":1,"ok":{"nome":"Loja da Ana","razao_social":null,"cnpj":null,"telefone":null,"cep":null}})");
+}
+
+TEST(BalcoraCmd, AoFecharAEntradaEsperaOsComandosEmCurso) {
+    PastaTemporaria pasta;
+    Processo p(PROGRAMA, {}, {{"BALCORA_PASTA_DADOS", pasta.caminho().string()}});
+    for (int i = 0; i < 20; ++i) p.escrever_linha(R"({"comando":"obter_loja","id":)" + std::to_string(i) + "}");
+    p.fechar_entrada();
+    int respostas = 0;
+    while (auto linha = p.ler_linha()) {
+        EXPECT_TRUE(linha->ends_with(R"("ok":null})")) << *linha;
+        ++respostas;
+    }
+    EXPECT_EQ(respostas, 20);
+    EXPECT_EQ(p.esperar(), 0);
+}
+
+TEST(BalcoraCmd, DemonstracaoNaoCriaAPasta) {
+    PastaTemporaria pasta;
+    for (auto [args, demo] : {std::pair{std::vector<std::string>{"--demo"}, std::string("0")},
+                              std::pair{std::vector<std::string>{}, std::string("1")}}) {
+        Processo p(PROGRAMA, args, {{"BALCORA_PASTA_DADOS", (pasta / "nao").string()}, {"BALCORA_DEMO", demo}});
+        EXPECT_EQ(p.pedir(R"({"id":1,"comando":"info_app"})"), R"({"id":1,"ok":{"versao":"1.2.1","demonstracao":true}})");
+        p.fechar_entrada();
+        EXPECT_EQ(p.esperar(), 0);
+        EXPECT_FALSE(fs::exists(pasta / "nao"));
+    }
+}
+
+TEST(BalcoraCmd, FalhasDeInicio) {
+    PastaTemporaria pasta;
+    std::ofstream(pasta / "arquivo") << "x";
+    fs::create_directory(pasta / "lixo");
+    std::ofstream(pasta / "lixo" / "loja.db") << std::string(4096, 'z');
+    fs::create_directory(pasta / "nova");
+    {
+        auto b = balcora::dados::abrir_banco((pasta / "nova" / "loja.db").string());
+        ASSERT_TRUE(b);
+        auto c = b->pool->emprestar();
+        ASSERT_TRUE((*c)->executar("INSERT INTO migracoes_aplicadas (versao, descricao, sucesso, checksum) "
+                                   "VALUES (999, 'de um programa mais novo', 1, x'00')"));
+    }
+    struct Caso {
+        fs::path dados;
+        std::string inicio_do_erro;
+    };
+    const Caso casos[] = {
+        {pasta / "arquivo" / "dados", "Não foi possível criar a pasta de dados "},
+        {pasta / "lixo", "Não foi possível abrir o banco de dados da loja.\n"},
+        {pasta / "nova", "Não foi possível atualizar a estrutura do banco de dados.\n"},
+    };
+    for (const auto& c : casos) {
+        Processo p(PROGRAMA, {}, {{"BALCORA_PASTA_DADOS", c.dados.string()}});
+        p.fechar_entrada();
+        std::string erro = p.erro_inteiro();
+        EXPECT_EQ(p.esperar(), 2) << c.dados;
+        EXPECT_TRUE(erro.starts_with(c.inicio_do_erro)) << erro;
+        EXPECT_EQ(erro.find("O Balcora não conseguiu iniciar"), std::string::npos);
+        EXPECT_FALSE(p.ler_linha());
+    }
+}

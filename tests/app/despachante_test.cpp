@@ -1,0 +1,181 @@
+#include "app/despachante.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ambiente_teste.hpp"
+#include "app/inicio.hpp"
+#include "app/janela_permissoes.hpp"
+
+using namespace balcora::app;
+using balcora::teste::AppTeste;
+
+TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
+    auto t = tabela_comandos();
+    ASSERT_EQ(t.size(), 136u);
+    std::set<std::string_view> nomes;
+    int sync = 0, sessao = 0, escrita = 0, nenhuma = 0;
+    for (const auto& e : t) {
+        nomes.insert(e.nome);
+        sync += e.modo == Modo::sync;
+        sessao += e.guarda == TipoGuarda::exigir_sessao;
+        escrita += e.guarda == TipoGuarda::exigir_escrita;
+        nenhuma += e.guarda == TipoGuarda::nenhuma;
+        // A guard always names its permission; only cadastro_excluir picks it by `qual`.
+        if (e.guarda != TipoGuarda::nenhuma && e.nome != "cadastro_excluir") EXPECT_TRUE(e.permissao) << e.nome;
+        if (e.guarda == TipoGuarda::nenhuma) EXPECT_FALSE(e.permissao) << e.nome;
+        EXPECT_EQ(buscar_comando(e.nome), &e);
+    }
+    EXPECT_EQ(nomes.size(), 136u);
+    EXPECT_EQ(sync, 7);
+    EXPECT_EQ(sessao, 73);
+    EXPECT_EQ(escrita, 39);
+    EXPECT_EQ(nenhuma, 24);
+    for (auto n : {"info_app", "abrir_externo", "gestao_situacao", "gestao_sair", "selo_situacao",
+                   "atualizacao_situacao", "suporte_situacao"})
+        EXPECT_EQ(buscar_comando(n)->modo, Modo::sync) << n;
+    const auto* vender = buscar_comando("caixa_vender");
+    EXPECT_EQ(vender->argumentos, (std::vector<std::string_view>{"pedido", "autorizacao"}));
+    EXPECT_EQ(vender->guarda, TipoGuarda::exigir_escrita);
+    EXPECT_EQ(vender->permissao, Permissao::vender);
+    EXPECT_EQ(buscar_comando("backup_configurar")->argumentos,
+              (std::vector<std::string_view>{"ativo", "intervaloHoras", "pastaExtra"}));
+}
+
+TEST(Despachante, ComandosAindaSemCorpoRespondemQueNaoEstaoDisponiveis) {
+    Comandos vazios;
+    EXPECT_FALSE(vazios.implementado("caixa_vender"));
+    balcora::teste::AppTeste app;
+    auto r = app.chamar("caixa_vender");
+    Comandos programa = comandos_do_programa();
+    for (auto n : {"info_app", "abrir_externo", "obter_loja", "configurar_nome_loja", "alterar_nome_empresa"})
+        EXPECT_TRUE(programa.implementado(n)) << n;
+    if (!programa.implementado("caixa_vender"))
+        EXPECT_EQ(r, std::unexpected(std::string("Esta função ainda não está disponível nesta versão do Balcora.")));
+}
+
+struct CasoChamada {
+    const char* janela;
+    const char* comando;
+    const char* args;  // JSON text
+    const char* resposta;  // what the window receives
+};
+
+TEST(Despachante, RespostasDoNomeDaJanelaEDosArgumentos) {
+    const CasoChamada casos[] = {
+        {"main", "Info_app", "{}", R"("Command Info_app not found")"},
+        {"main", "info_app ", "{}", R"("Command info_app  not found")"},
+        {"main", "", "{}", R"("Command  not found")"},
+        {"main", "info_app", R"({"sobra":1})", R"({"versao":"1.2.1","demonstracao":false})"},
+        {"main", "abrir_externo", R"({"url":5})",
+         R"("invalid args `url` for command `abrir_externo`: invalid type: integer `5`, expected a string")"},
+        {"main", "abrir_externo", "{}",
+         R"("invalid args `url` for command `abrir_externo`: command abrir_externo missing required key url")"},
+        {"main", "alterar_nome_empresa", "{}",
+         R"("invalid args `nome` for command `alterar_nome_empresa`: command alterar_nome_empresa missing required key nome")"},
+        {"main", "alterar_nome_empresa", R"({"nome":null})",
+         R"("invalid args `nome` for command `alterar_nome_empresa`: invalid type: null, expected a string")"},
+        {"main", "alterar_nome_empresa", R"(["Loja"])",
+         R"("invalid args `nome` for command `alterar_nome_empresa`: command alterar_nome_empresa expected a value for key nome but the IPC call used a bytes payload")"},
+        {"main", "configurar_nome_loja", R"({"nome":{"a":1}})",
+         R"("invalid args `nome` for command `configurar_nome_loja`: invalid type: map, expected a string")"},
+        // Reading comes before the guard: a good argument reaches the guard.
+        {"main", "alterar_nome_empresa", R"({"nome":"Loja"})", R"("Entre com seu usuário e senha.")"},
+        {"suporte-faixa", "info_app", "{}", R"("Command info_app not allowed by ACL")"},
+        {"suporte-faixa", "caixa_vender", "{}", R"("Command caixa_vender not allowed by ACL")"},
+        {"captcha", "suporte_situacao", "{}", R"("Command suporte_situacao not allowed by ACL")"},
+        {"Main", "info_app", "{}", R"("Command info_app not allowed by ACL")"},
+        {"main", "plugin:window|start_dragging", "{}", R"("Command plugin:window|start_dragging not allowed by ACL")"},
+        // Granted, but a framework operation has no command body here.
+        {"suporte-faixa", "plugin:window|start_dragging", "{}", R"("Command plugin:window|start_dragging not found")"},
+        {"", "info_app", "{}", R"("Command info_app not allowed by ACL")"},
+    };
+    AppTeste app;
+    for (const auto& c : casos) {
+        EXPECT_EQ(app.texto(c.comando, Json::parse(c.args), c.janela), c.resposta) << c.janela << " " << c.comando;
+    }
+}
+
+TEST(Despachante, AJanelaDoSuportePassaNosSeusTresComandos) {
+    AppTeste app;
+    for (auto n : {"suporte_encerrar", "suporte_retirar_controle", "suporte_situacao"}) {
+        auto r = app.chamar(n, Json::object(), "suporte-faixa");
+        if (!r) {
+            EXPECT_EQ(r.error().find("not allowed"), std::string::npos) << n;
+        }
+    }
+}
+
+TEST(Despachante, ChaveRepetidaNaoEscolheUmDosValores) {
+    AppTeste app;
+    auto lido = ler_json(R"({"nome":"A","nome":"B"})");
+    ASSERT_TRUE(lido);
+    Pedido p{"configurar_nome_loja", lido->valor, "main", {{"nome", "nome"}}};
+    EXPECT_EQ(Despachante::serializar(app.chamar(std::move(p))),
+              R"("invalid args `nome` for command `configurar_nome_loja`: duplicate field `nome`")");
+    // A repeated key under an argument the command does not read changes nothing.
+    Pedido q{"info_app", Json::object(), "main", {{"outra", "x"}}};
+    EXPECT_TRUE(app.chamar(std::move(q)));
+}
+
+TEST(LerJson, AnotaCadaChaveRepetidaComSeuCaminho) {
+    auto lido = ler_json(R"({"args":{"a":1,"a":2,"b":{"c":1,"c":2}},"l":[{"x":1},{"x":1}]})");
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->repeticoes,
+              (std::vector<std::vector<std::string>>{{"args", "a"}, {"args", "b", "c"}}));
+    EXPECT_FALSE(ler_json("{\"a\":"));
+    EXPECT_FALSE(ler_json("{\"a\":\"\xff\"}"));  // not UTF-8
+}
+
+TEST(Argumentos, ConversoesERegrasDoOpcional) {
+    Json args = Json::parse(R"({"n":-1,"f":1.5,"b":"true","g":4294967296,"nulo":null,"ok":42})");
+    Argumentos a("cmd", args);
+    EXPECT_EQ(a.ler<std::uint32_t>("n").error(),
+              "invalid args `n` for command `cmd`: invalid value: integer `-1`, expected u32");
+    EXPECT_EQ(a.ler<std::uint32_t>("f").error(),
+              "invalid args `f` for command `cmd`: invalid type: floating point `1.5`, expected u32");
+    EXPECT_EQ(a.ler<bool>("b").error(),
+              "invalid args `b` for command `cmd`: invalid type: string \"true\", expected a boolean");
+    EXPECT_EQ(a.ler<std::uint32_t>("g").error(),
+              "invalid args `g` for command `cmd`: invalid value: integer `4294967296`, expected u32");
+    EXPECT_EQ(a.ler<std::int64_t>("ok"), 42);
+    EXPECT_EQ(a.opcional<std::string>("nulo").value(), std::nullopt);
+    EXPECT_EQ(a.opcional<std::string>("ausente").value(), std::nullopt);
+    EXPECT_EQ(a.ler<std::string>("nulo").error(),
+              "invalid args `nulo` for command `cmd`: invalid type: null, expected a string");
+    EXPECT_EQ(a.opcional<std::uint32_t>("ok").value(), 42u);
+}
+
+TEST(JanelaPermissoes, QuemPodeChamarOQue) {
+    struct Caso {
+        const char* operacao;
+        bool main, faixa, captcha;
+    };
+    const Caso casos[] = {
+        {"caixa_vender", true, false, false},
+        {"info_app", true, false, false},
+        {"suporte_encerrar", true, true, false},
+        {"suporte_retirar_controle", true, true, false},
+        {"suporte_situacao", true, true, false},
+        {"suporte_entrada", true, false, false},
+        {"plugin:event|emit", true, true, false},
+        {"plugin:event|emit_to", true, true, false},
+        {"plugin:event|listen", true, true, false},
+        {"plugin:event|unlisten", true, true, false},
+        {"plugin:window|set_title", true, false, false},
+        {"plugin:window|start_dragging", false, true, false},
+        {"plugin:opener|open_url", false, false, false},
+        {"comando_inexistente", false, false, false},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(janela_pode("main", c.operacao), c.main) << c.operacao;
+        EXPECT_EQ(janela_pode("suporte-faixa", c.operacao), c.faixa) << c.operacao;
+        EXPECT_EQ(janela_pode("captcha", c.operacao), c.captcha) << c.operacao;
+    }
+    int da_main = 0;
+    for (const auto& e : tabela_comandos()) da_main += janela_pode("main", e.nome);
+    EXPECT_EQ(da_main, 136);
+}
+
+TEST(Contexto, ConfiguracaoEmbutidaConfere) { EXPECT_TRUE(construir_contexto()); }

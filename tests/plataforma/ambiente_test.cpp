@@ -1,0 +1,51 @@
+#include "plataforma/ambiente.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace balcora::plataforma;
+
+TEST(Webview2, QuaisNomesSaem) {
+    struct Caso {
+        std::string nome;
+        bool sai;
+    };
+    const Caso casos[] = {
+        {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", true},
+        {"webview2_user_data_folder", true},
+        {"WebView2_Qualquer", true},
+        {"WEBVIEW2_", true},
+        {"WEBVIEW2", false},
+        {"WEBVIEW2X", false},
+        {"MEU_WEBVIEW2_X", false},
+        {"WEBVIEW_2", false},
+        {"WEBVIEW2_\xff", false},  // not valid Unicode
+        {"", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(nome_webview2(c.nome), c.sai) << c.nome;
+}
+
+TEST(Webview2, ColetaNaOrdemDoBlocoERemoveDoProcesso) {
+    std::string a = "WEBVIEW2_A=1", b = "PATH=/bin", c = "webview2_b==x", d = "WEBVIEW2=2";
+    char* bloco[] = {a.data(), b.data(), c.data(), d.data(), nullptr};
+    EXPECT_EQ(variaveis_webview2(bloco), (std::vector<std::string>{"WEBVIEW2_A", "webview2_b"}));
+
+    ::setenv("WEBVIEW2_TESTE", "1", 1);
+    ::setenv("webView2_outra", "", 1);
+    ::setenv("WEBVIEW2", "fica", 1);
+    ::setenv("X_WEBVIEW2_Y", "fica", 1);
+    remover_variaveis_webview2();
+    EXPECT_EQ(std::getenv("WEBVIEW2_TESTE"), nullptr);
+    EXPECT_EQ(std::getenv("webView2_outra"), nullptr);
+    EXPECT_STREQ(std::getenv("WEBVIEW2"), "fica");
+    EXPECT_STREQ(std::getenv("X_WEBVIEW2_Y"), "fica");
+}
+
+TEST(Utf8, ValidaEDecodifica) {
+    EXPECT_TRUE(utf8_valido("Balcão ✓ 😀"));
+    EXPECT_FALSE(utf8_valido("\xc3"));          // cut short
+    EXPECT_FALSE(utf8_valido("\xc0\xaf"));      // overlong
+    EXPECT_FALSE(utf8_valido("\xed\xa0\x80"));  // surrogate
+    EXPECT_EQ(decodificar_utf8("aç😀").value(), (std::vector<char32_t>{U'a', U'ç', U'😀'}));
+}
