@@ -9,24 +9,19 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/contexto.hpp"
 #include "app/despachante.hpp"
 #include "app/janela_permissoes.hpp"
-#include "app/janelas.hpp"
 #include "app/preparacao.hpp"
 #include "plataforma/abrir_externo.hpp"
 #include "plataforma/ambiente.hpp"
 #include "plataforma/janela/arquivos.hpp"
-#include "plataforma/janela/bandeja.hpp"
+#include "desktop/janelas_gtk.hpp"
 #include "plataforma/janela/hospedeiro.hpp"
 #include "plataforma/janela/politica.hpp"
 
@@ -35,108 +30,6 @@ using namespace balcora;
 namespace {
 
 constexpr std::string_view ARG_AUTOMACAO = "--automacao-de-teste";
-
-// Runs f on the GTK thread: at once when already there, else queued.
-void no_gtk(std::function<void()> f) {
-    if (g_main_context_is_owner(g_main_context_default())) return f();
-    auto* copia = new std::function<void()>(std::move(f));
-    g_main_context_invoke(
-        nullptr,
-        [](gpointer d) -> gboolean {
-            auto* fn = static_cast<std::function<void()>*>(d);
-            (*fn)();
-            delete fn;
-            return G_SOURCE_REMOVE;
-        },
-        copia);
-}
-
-// The window framework as the application sees it, over the GTK host.
-class JanelasGtk final : public app::Janelas {
-public:
-    explicit JanelasGtk(plataforma::Hospedeiro& host) : host_(host) {
-        host_.ao_pedir_fechar = [this](std::string_view rotulo) {
-            std::function<bool()> cancelar;
-            {
-                std::scoped_lock lk(m_);
-                auto it = ao_fechar_.find(rotulo);
-                if (it != ao_fechar_.end()) cancelar = it->second;
-            }
-            return cancelar && cancelar();
-        };
-        host_.ao_fechar = [this](std::string_view rotulo) {
-            {
-                std::scoped_lock lk(m_);
-                abertas_.erase(std::string(rotulo));
-            }
-            // Closing the main window ends the program (on the store server
-            // the close handler hides it instead).
-            if (rotulo == app::JANELA_PRINCIPAL) sair(0);
-        };
-    }
-
-    void aberta(const std::string& rotulo) {
-        std::scoped_lock lk(m_);
-        abertas_.insert(rotulo);
-    }
-
-    std::expected<void, std::string> criar_bandeja(std::string_view id,
-                                                   const std::vector<app::ItemMenu>& menu) override {
-        std::vector<std::pair<std::string, std::string>> itens;
-        for (const auto& i : menu) itens.emplace_back(i.id, i.texto);
-        std::string icone;
-        if (auto a = plataforma::interface_embutida().abrir("/icone.png")) icone = std::move(a->conteudo);
-        bandeja_ = std::make_unique<plataforma::Bandeja>(
-            id, itens,
-            plataforma::AcoesBandeja{[this] { mostrar(app::JANELA_PRINCIPAL); }, [this] { sair(0); }}, icone,
-            app::contexto::NOME_PRODUTO);
-        return {};
-    }
-
-    bool existe(std::string_view rotulo) const override {
-        std::scoped_lock lk(m_);
-        return abertas_.contains(std::string(rotulo));
-    }
-
-    void ao_fechar(std::string_view rotulo, std::function<bool()> cancelar) override {
-        std::scoped_lock lk(m_);
-        ao_fechar_[std::string(rotulo)] = std::move(cancelar);
-    }
-
-    void esconder(std::string_view rotulo) override {
-        if (rotulo == app::JANELA_PRINCIPAL) principal_escondida_ = true;
-        no_gtk([this, r = std::string(rotulo)] {
-            if (auto* j = host_.janela(r)) gtk_widget_hide(GTK_WIDGET(j));
-        });
-    }
-
-    void mostrar(std::string_view rotulo) override {
-        no_gtk([this, r = std::string(rotulo)] {
-            if (auto* j = host_.janela(r)) {
-                gtk_widget_show(GTK_WIDGET(j));
-                gtk_window_deiconify(j);
-                gtk_window_present(j);
-            }
-        });
-    }
-
-    void sair(int codigo) override {
-        codigo_ = codigo;
-        no_gtk([] { gtk_main_quit(); });
-    }
-
-    int codigo() const { return codigo_; }
-    bool principal_escondida() const { return principal_escondida_; }
-
-private:
-    plataforma::Hospedeiro& host_;
-    mutable std::mutex m_;
-    std::set<std::string, std::less<>> abertas_;
-    std::map<std::string, std::function<bool()>, std::less<>> ao_fechar_;
-    std::unique_ptr<plataforma::Bandeja> bandeja_;
-    std::atomic<int> codigo_{0};
-    std::atomic<bool> principal_escondida_{false};
-};
 
 // The page sends the argument object as JSON text; repeated keys are noted
 // for the dispatcher as the headless host does.
@@ -189,7 +82,9 @@ int main(int argc, char** argv) {
         });
     };
     auto host = std::make_unique<plataforma::Hospedeiro>(std::move(config));
-    JanelasGtk janelas(*host);
+    std::string icone;
+    if (auto a = plataforma::interface_embutida().abrir("/icone.png")) icone = std::move(a->conteudo);
+    desktop::JanelasGtk janelas(*host, std::move(icone));
 
     // The main window exists (hidden) before the setup sequence, which
     // attaches its close behaviour; it shows once setup succeeded.

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "apoio/tela_virtual.hpp"
+#include "desktop/janelas_gtk.hpp"
 #include "plataforma/janela/arquivos.hpp"
+#include "plataforma/janela/bandeja.hpp"
 #include "plataforma/janela/hospedeiro.hpp"
 #include "plataforma/janela/politica.hpp"
 
@@ -226,6 +228,43 @@ TEST_F(Hospedeiro_, EventosChegamAJanelasQueOuvem) {
     EXPECT_EQ(rodar(v, "for (let i = 0; i < 100 && !window.recebido; i++) await new Promise(r => setTimeout(r, 20));"
                        "return JSON.stringify(window.recebido)"),
               R"({"fase":"livre"})");
+}
+
+TEST_F(Hospedeiro_, FecharAJanelaPrincipalEscondeOuEncerraConformeOPapel) {
+    balcora::desktop::JanelasGtk janelas(*host_, "");
+    int saidas = 0;
+    janelas.ao_sair = [&] { ++saidas; };
+    abrir("main");
+    janelas.aberta("main");
+    ASSERT_TRUE(janelas.criar_bandeja("principal", {{"abrir", "Abrir Balcora"}, {"sair", "Sair"}}));
+    GtkWidget* principal = GTK_WIDGET(host_->janela("main"));
+
+    bool servidor = true;
+    janelas.ao_fechar("main", [&] { return servidor; });
+    gtk_window_close(GTK_WINDOW(principal));
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    EXPECT_TRUE(janelas.existe("main"));
+    EXPECT_FALSE(gtk_widget_get_visible(principal));
+    EXPECT_EQ(saidas, 0);
+
+    janelas.mostrar("main");
+    EXPECT_TRUE(gtk_widget_get_visible(principal));
+
+    servidor = false;
+    gtk_window_close(GTK_WINDOW(principal));
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    EXPECT_FALSE(janelas.existe("main"));
+    EXPECT_EQ(host_->janela("main"), nullptr);
+    EXPECT_EQ(saidas, 1);
+    EXPECT_EQ(janelas.codigo(), 0);
+}
+
+TEST(Bandeja, ItensDoMenu) {
+    int abrir = 0, sair = 0;
+    AcoesBandeja acoes{[&] { ++abrir; }, [&] { ++sair; }};
+    for (const char* id : {"abrir", "sair", "outro", ""}) acionar_item_bandeja(acoes, id);
+    EXPECT_EQ(abrir, 1);
+    EXPECT_EQ(sair, 1);
 }
 
 TEST(TabelaArquivos, SoCaminhosDaTabela) {
