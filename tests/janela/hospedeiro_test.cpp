@@ -213,6 +213,14 @@ TEST_F(Hospedeiro_, ServeSoOsArquivosDaTabelaComAPolitica) {
               "200 window.carregado = true;");
     EXPECT_EQ(rodar(v, "const r = await fetch('/index.html'); return r.headers.get('content-security-policy')"),
               politica_de_conteudo("tempo-real.exemplo"));
+    // The policy is in force: an inline script does not run, a script of our own does.
+    EXPECT_EQ(rodar(v, "const s = document.createElement('script'); s.textContent = 'window.inline = 1';"
+                       "document.head.append(s); return String(window.inline)"),
+              "undefined");
+    EXPECT_EQ(rodar(v, "const s = document.createElement('script'); s.src = '/app.js';"
+                       "await new Promise((ok) => { s.onload = ok; s.onerror = ok; document.head.append(s); });"
+                       "return String(window.carregado)"),
+              "true");
     for (const char* caminho : {"/nao-existe.js", "/../../etc/hostname", "/assets/"})
         EXPECT_EQ(rodar(v, std::string("try { const r = await fetch('") + caminho +
                                "'); return 'servido ' + r.status; } catch (e) { return 'recusado'; }"),
