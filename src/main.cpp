@@ -6,6 +6,7 @@
 // --automacao-de-teste, which lets WebKit's WebDriver drive the main window;
 // without it the window cannot be automated.
 #include <gtk/gtk.h>
+#include <pthread.h>
 
 #include <fmt/format.h>
 
@@ -31,6 +32,39 @@ namespace {
 
 constexpr std::string_view ARG_AUTOMACAO = "--automacao-de-teste";
 
+// What is built into the program for the window framework: the interface's
+// files and the pages' content policy. Built once, before any window, on a
+// thread of its own with a large stack; a failure ends the program there.
+struct ContextoPrograma {
+    const plataforma::TabelaArquivos* arquivos = nullptr;
+    std::string politica;
+};
+
+std::expected<ContextoPrograma, std::string> construir_contexto() {
+    std::expected<ContextoPrograma, std::string> resultado = std::unexpected(std::string("contexto não construído"));
+    auto construir = [&] {
+        const auto& arquivos = plataforma::interface_embutida();
+        if (!arquivos.abrir("/index.html"))
+            resultado = std::unexpected(std::string("a interface não foi embutida no programa."));
+        else
+            resultado = ContextoPrograma{&arquivos, plataforma::politica_de_conteudo(BALCORA_HOST_TEMPO_REAL)};
+    };
+    pthread_attr_t atributos;
+    pthread_attr_init(&atributos);
+    pthread_attr_setstacksize(&atributos, 8 * 1024 * 1024);
+    pthread_t fio;
+    auto corpo = +[](void* f) -> void* {
+        pthread_setname_np(pthread_self(), "balcora-ctx");
+        (*static_cast<decltype(construir)*>(f))();
+        return nullptr;
+    };
+    const int criado = pthread_create(&fio, &atributos, corpo, &construir);
+    pthread_attr_destroy(&atributos);
+    if (criado != 0) return std::unexpected(std::string("não foi possível criar o fio do contexto."));
+    pthread_join(fio, nullptr);
+    return resultado;
+}
+
 // The page sends the argument object as JSON text; repeated keys are noted
 // for the dispatcher as the headless host does.
 std::expected<app::Pedido, std::string> pedido_de(const plataforma::Chamada& c) {
@@ -54,6 +88,12 @@ int main(int argc, char** argv) {
     bool automacao = false;
     for (int i = 1; i < argc; ++i) automacao = automacao || argv[i] == ARG_AUTOMACAO;
 
+    auto contexto = construir_contexto();
+    if (!contexto) {
+        fmt::print(stderr, "O Balcora não conseguiu iniciar: {}\n", contexto.error());
+        return 1;
+    }
+
     if (!gtk_init_check(&argc, &argv)) {
         fmt::print(stderr,
                    "O Balcora precisa de uma tela gráfica e nenhuma foi encontrada; sem tela, rode com "
@@ -66,8 +106,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<app::Despachante> despachante;
 
     plataforma::ConfigHospedeiro config;
-    config.arquivos = &plataforma::interface_embutida();
-    config.politica = plataforma::politica_de_conteudo(BALCORA_HOST_TEMPO_REAL);
+    config.arquivos = contexto->arquivos;
+    config.politica = contexto->politica;
     config.automacao = automacao;
     config.permitir = [](std::string_view janela, std::string_view op) -> std::optional<std::string> {
         if (app::janela_pode(janela, op)) return std::nullopt;
