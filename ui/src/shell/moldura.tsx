@@ -4,6 +4,7 @@ import { itensVisiveis, type TelaId } from "./menu";
 import { noAplicativo } from "./ponte";
 import { textoDoErro } from "./erros";
 import { Coroa, Mensagem } from "./widgets";
+import { IconeDoMenu } from "./icones";
 import { FABRICANTE, NUMERO_SUPORTE } from "./config";
 
 export function LogoLoja(props: { nome: string }) {
@@ -12,14 +13,6 @@ export function LogoLoja(props: { nome: string }) {
       <div className="logo-nome" title={props.nome}>{props.nome}</div>
       <div className="logo-marca"><Coroa /> Balcora</div>
     </div>
-  );
-}
-
-function Icone() {
-  return (
-    <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="1.5">
-      <rect x="2.5" y="2.5" width="11" height="11" rx="2.5" />
-    </svg>
   );
 }
 
@@ -50,7 +43,7 @@ export function MenuPrincipal(props: {
               aria-current={item.tela === props.tela ? "page" : undefined}
               onClick={() => props.aoEscolher(item.tela)}
             >
-              <Icone /> {item.rotulo}
+              <IconeDoMenu tela={item.tela} /> {item.rotulo}
             </button>
           </div>
         );
