@@ -87,6 +87,12 @@ int main(int argc, char** argv) {
     auto ambiente = app::Ambiente::do_processo(argc, argv);
     bool automacao = false;
     for (int i = 1; i < argc; ++i) automacao = automacao || argv[i] == ARG_AUTOMACAO;
+    // As with the WEBVIEW2_ variables: no inherited setting may open the web
+    // views to a remote inspector, which could run script in our pages.
+    if (!automacao) {
+        unsetenv("WEBKIT_INSPECTOR_SERVER");
+        unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+    }
 
     auto contexto = construir_contexto();
     if (!contexto) {
