@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The windows use the light theme whatever the desktop prefers.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+
     app::Runtime runtime;
     std::unique_ptr<app::Despachante> despachante;
 
