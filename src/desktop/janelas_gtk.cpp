@@ -84,6 +84,10 @@ void JanelasGtk::mostrar(std::string_view rotulo) {
     });
 }
 
+void JanelasGtk::emitir(std::string_view evento, std::string_view carga_json) {
+    no_gtk([this, e = std::string(evento), c = std::string(carga_json)] { host_.emitir(e, c); });
+}
+
 void JanelasGtk::sair(int codigo) {
     codigo_ = codigo;
     no_gtk([this] {

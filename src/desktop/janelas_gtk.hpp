@@ -35,6 +35,9 @@ public:
     void mostrar(std::string_view rotulo) override;
     void sair(int codigo) override;
 
+    // Sends an event to every window whose page listens to it (from any thread).
+    void emitir(std::string_view evento, std::string_view carga_json = "null");
+
     int codigo() const { return codigo_; }
     bool principal_escondida() const { return principal_escondida_; }
     // Called instead of leaving the GTK main loop (tests).
