@@ -238,6 +238,16 @@ try {
     assert.equal(await (await achar(By.id("login"))).getAttribute("value"), "ana");
     await captura("senha-errada");
 
+    // The owner's recovery opens in the card and shows the core's answer.
+    await clicar("button", "Esqueci minha senha");
+    await achar(porTexto("h2", "Recuperar a senha do dono"));
+    const recuperacao = await invocar("senha_recuperar_situacao");
+    if (recuperacao.erro) await esperarTexto(".entrada-cartao .mensagem-erro", recuperacao.erro);
+    await captura("recuperar-senha");
+    await clicar("button", "Voltar para a entrada");
+    await achar(porTexto("h2", "Entrar"));
+
+    await digitar("login", "ana");
     await digitar("senha", "segredo");
     await clicar("button", "Entrar");
     await achar(By.css("nav.menu"));
