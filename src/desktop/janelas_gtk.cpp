@@ -1,0 +1,99 @@
+#include "desktop/janelas_gtk.hpp"
+
+#include <gtk/gtk.h>
+
+#include "app/contexto.hpp"
+#include "app/janela_permissoes.hpp"
+
+namespace balcora::desktop {
+
+void no_gtk(std::function<void()> f) {
+    if (g_main_context_is_owner(g_main_context_default())) return f();
+    auto* copia = new std::function<void()>(std::move(f));
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer d) -> gboolean {
+            auto* fn = static_cast<std::function<void()>*>(d);
+            (*fn)();
+            delete fn;
+            return G_SOURCE_REMOVE;
+        },
+        copia);
+}
+
+JanelasGtk::JanelasGtk(plataforma::Hospedeiro& host, std::string icone_png) : host_(host), icone_(std::move(icone_png)) {
+    host_.ao_pedir_fechar = [this](std::string_view rotulo) {
+        std::function<bool()> cancelar;
+        {
+            std::scoped_lock lk(m_);
+            auto it = ao_fechar_.find(rotulo);
+            if (it != ao_fechar_.end()) cancelar = it->second;
+        }
+        return cancelar && cancelar();
+    };
+    host_.ao_fechar = [this](std::string_view rotulo) {
+        {
+            std::scoped_lock lk(m_);
+            abertas_.erase(std::string(rotulo));
+        }
+        // Closing the main window ends the program (on the store server the
+        // close handler hides it instead).
+        if (rotulo == app::JANELA_PRINCIPAL) sair(0);
+    };
+}
+
+void JanelasGtk::aberta(const std::string& rotulo) {
+    std::scoped_lock lk(m_);
+    abertas_.insert(rotulo);
+}
+
+std::expected<void, std::string> JanelasGtk::criar_bandeja(std::string_view id, const std::vector<app::ItemMenu>& menu) {
+    std::vector<std::pair<std::string, std::string>> itens;
+    for (const auto& i : menu) itens.emplace_back(i.id, i.texto);
+    bandeja_ = std::make_unique<plataforma::Bandeja>(
+        id, itens, plataforma::AcoesBandeja{[this] { mostrar(app::JANELA_PRINCIPAL); }, [this] { sair(0); }}, icone_,
+        app::contexto::NOME_PRODUTO);
+    return {};
+}
+
+bool JanelasGtk::existe(std::string_view rotulo) const {
+    std::scoped_lock lk(m_);
+    return abertas_.contains(rotulo);
+}
+
+void JanelasGtk::ao_fechar(std::string_view rotulo, std::function<bool()> cancelar) {
+    std::scoped_lock lk(m_);
+    ao_fechar_[std::string(rotulo)] = std::move(cancelar);
+}
+
+void JanelasGtk::esconder(std::string_view rotulo) {
+    if (rotulo == app::JANELA_PRINCIPAL) principal_escondida_ = true;
+    no_gtk([this, r = std::string(rotulo)] {
+        if (auto* j = host_.janela(r)) gtk_widget_hide(GTK_WIDGET(j));
+    });
+}
+
+void JanelasGtk::mostrar(std::string_view rotulo) {
+    no_gtk([this, r = std::string(rotulo)] {
+        if (r == app::JANELA_PRINCIPAL) principal_escondida_ = false;
+        if (auto* j = host_.janela(r)) {
+            gtk_widget_show(GTK_WIDGET(j));
+            gtk_window_deiconify(j);
+            gtk_window_present(j);
+        }
+    });
+}
+
+void JanelasGtk::emitir(std::string_view evento, std::string_view carga_json) {
+    no_gtk([this, e = std::string(evento), c = std::string(carga_json)] { host_.emitir(e, c); });
+}
+
+void JanelasGtk::sair(int codigo) {
+    codigo_ = codigo;
+    no_gtk([this] {
+        if (ao_sair) ao_sair();
+        else gtk_main_quit();
+    });
+}
+
+}  // namespace balcora::desktop

@@ -1,0 +1,401 @@
+#include "plataforma/janela/hospedeiro.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+
+#include <fmt/format.h>
+
+namespace balcora::plataforma {
+
+using nlohmann::json;
+
+struct Hospedeiro::Janela {
+    Hospedeiro* dono = nullptr;
+    std::string rotulo;
+    GtkWindow* janela = nullptr;
+    WebKitWebView* visao = nullptr;
+    WebKitUserContentManager* conteudo = nullptr;
+    std::set<std::string, std::less<>> ouvindo;
+};
+
+namespace {
+
+// The page's side of the bridge, put into every page of our own origin before
+// its scripts run. Answers travel as JSON text in an envelope {ok} or {erro},
+// so that a failure reaches the page as the sentence itself.
+constexpr std::string_view SCRIPT_DA_PONTE = R"JS((() => {
+  const canalNativo = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.balcora;
+  if (!canalNativo) return;
+  const chamar = (mensagem) =>
+    canalNativo.postMessage(JSON.stringify(mensagem)).then((texto) => {
+      const r = JSON.parse(texto);
+      if (Object.prototype.hasOwnProperty.call(r, "erro")) throw r.erro;
+      if (Object.prototype.hasOwnProperty.call(r, "falha")) throw new Error(r.falha);
+      return r.ok;
+    });
+  const ouvintes = new Map();
+  const canal = {
+    janela: __ROTULO__,
+    invoke: (comando, args) => chamar({ op: "invoke", comando, args: args === undefined ? {} : args }),
+    listen: async (evento, ouvinte) => {
+      await chamar({ op: "plugin:event|listen", evento });
+      if (!ouvintes.has(evento)) ouvintes.set(evento, new Set());
+      ouvintes.get(evento).add(ouvinte);
+      return () => {
+        const lista = ouvintes.get(evento);
+        if (!lista) return;
+        lista.delete(ouvinte);
+        if (lista.size === 0) {
+          ouvintes.delete(evento);
+          chamar({ op: "plugin:event|unlisten", evento }).catch(() => {});
+        }
+      };
+    },
+    emit: (evento, carga) => chamar({ op: "plugin:event|emit", evento, carga: carga === undefined ? null : carga }),
+    emitTo: (janela, evento, carga) =>
+      chamar({ op: "plugin:event|emit_to", janela, evento, carga: carga === undefined ? null : carga }),
+    setTitle: (titulo) => chamar({ op: "plugin:window|set_title", titulo }),
+    startDragging: () => chamar({ op: "plugin:window|start_dragging" }),
+  };
+  Object.defineProperty(canal, "__entregar", {
+    value: (evento, carga) => {
+      for (const ouvinte of [...(ouvintes.get(evento) || [])]) {
+        try { ouvinte(carga); } catch (e) { console.error(e); }
+      }
+    },
+  });
+  Object.freeze(canal);
+  Object.defineProperty(window, "__BALCORA__", { value: canal, writable: false, configurable: false });
+})();)JS";
+
+std::string envelope_ok(std::string_view resultado_json) {
+    auto valor = json::parse(resultado_json, nullptr, false);
+    if (valor.is_discarded()) return json{{"erro", "Resposta inválida do programa."}}.dump();
+    return json{{"ok", std::move(valor)}}.dump();
+}
+
+std::string envelope_erro(std::string_view frase) { return json{{"erro", frase}}.dump(); }
+
+// A pending answer to one page call; it may be completed from any thread and
+// is always delivered on the GTK thread.
+struct Resposta {
+    WebKitScriptMessageReply* reply;
+    JSCContext* contexto;
+    std::string envelope;
+};
+
+gboolean entregar_resposta(gpointer dados) {
+    auto* r = static_cast<Resposta*>(dados);
+    JSCValue* valor = jsc_value_new_string(r->contexto, r->envelope.c_str());
+    webkit_script_message_reply_return_value(r->reply, valor);
+    g_object_unref(valor);
+    webkit_script_message_reply_unref(r->reply);
+    g_object_unref(r->contexto);
+    delete r;
+    return G_SOURCE_REMOVE;
+}
+
+// Takes over one reference to `reply` and to `contexto`, already taken on the
+// GTK thread; nothing here touches them off that thread.
+void responder_depois(WebKitScriptMessageReply* reply, JSCContext* contexto, std::string envelope) {
+    g_main_context_invoke(nullptr, entregar_resposta, new Resposta{reply, contexto, std::move(envelope)});
+}
+
+// One page call waiting for the core. The answer is sent once; a call the
+// core dropped without answering fails in the page as a transport failure
+// (not a sentence), so the page shows its own fallback text.
+class Pendente {
+public:
+    Pendente(WebKitScriptMessageReply* reply, JSCContext* contexto)
+        : reply_(webkit_script_message_reply_ref(reply)), contexto_(JSC_CONTEXT(g_object_ref(contexto))) {}
+    ~Pendente() {
+        if (!feito_.exchange(true)) responder_depois(reply_, contexto_, json{{"falha", "sem resposta"}}.dump());
+    }
+    void responder(std::string envelope) {
+        if (!feito_.exchange(true)) responder_depois(reply_, contexto_, std::move(envelope));
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* contexto_;
+    std::atomic<bool> feito_{false};
+};
+
+bool da_interface(WebKitWebView* visao) {
+    const char* uri = webkit_web_view_get_uri(visao);
+    return uri != nullptr && std::string_view(uri).starts_with(ORIGEM_INTERFACE);
+}
+
+void erro_de_esquema(WebKitURISchemeRequest* pedido, const char* texto) {
+    GError* erro = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, texto);
+    webkit_uri_scheme_request_finish_error(pedido, erro);
+    g_error_free(erro);
+}
+
+}  // namespace
+
+struct Acesso {
+    static void servir(WebKitURISchemeRequest* pedido, gpointer dados) {
+        auto* h = static_cast<Hospedeiro*>(dados);
+        const std::string_view uri = webkit_uri_scheme_request_get_uri(pedido);
+        if (!uri.starts_with(ORIGEM_INTERFACE) || h->config_.arquivos == nullptr) {
+            return erro_de_esquema(pedido, "Endereço desconhecido.");
+        }
+        auto arquivo = h->config_.arquivos->abrir(webkit_uri_scheme_request_get_path(pedido));
+        if (!arquivo) return erro_de_esquema(pedido, "Arquivo não encontrado.");
+        const gsize tamanho = arquivo->conteudo.size();
+        GBytes* bytes = g_bytes_new(arquivo->conteudo.data(), tamanho);
+        GInputStream* fluxo = g_memory_input_stream_new_from_bytes(bytes);
+        WebKitURISchemeResponse* resposta = webkit_uri_scheme_response_new(fluxo, static_cast<gint64>(tamanho));
+        webkit_uri_scheme_response_set_content_type(resposta, arquivo->tipo.c_str());
+        webkit_uri_scheme_response_set_status(resposta, 200, nullptr);
+        SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(cabecalhos, "Content-Security-Policy", h->config_.politica.c_str());
+        soup_message_headers_append(cabecalhos, "Content-Type", arquivo->tipo.c_str());
+        soup_message_headers_append(cabecalhos, "X-Content-Type-Options", "nosniff");
+        webkit_uri_scheme_response_set_http_headers(resposta, cabecalhos);
+        webkit_uri_scheme_request_finish_with_response(pedido, resposta);
+        g_object_unref(resposta);
+        g_object_unref(fluxo);
+        g_bytes_unref(bytes);
+    }
+
+    static gboolean mensagem(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* reply,
+                             gpointer dados) {
+        auto& j = *static_cast<Hospedeiro::Janela*>(dados);
+        Hospedeiro& h = *j.dono;
+        JSCContext* contexto = jsc_value_get_context(valor);
+        auto responder = [&](std::string envelope) {
+            JSCValue* v = jsc_value_new_string(contexto, envelope.c_str());
+            webkit_script_message_reply_return_value(reply, v);
+            g_object_unref(v);
+        };
+
+        json m = json::object();
+        if (jsc_value_is_string(valor)) {
+            char* texto = jsc_value_to_string(valor);
+            m = json::parse(texto, nullptr, false);
+            g_free(texto);
+        }
+        if (!m.is_object() || !m.contains("op") || !m["op"].is_string()) {
+            responder(envelope_erro("Chamada malformada."));
+            return TRUE;
+        }
+        const std::string op = m["op"];
+        const std::string comando = op == "invoke" ? m.value("comando", std::string()) : op;
+        // A page from anywhere but the program's own files calls nothing, and
+        // each window calls only what its row of the table allows.
+        if (!da_interface(j.visao)) {
+            responder(envelope_erro(fmt::format("Command {} not allowed from this page", comando)));
+            return TRUE;
+        }
+        if (!h.config_.permitir) {
+            responder(envelope_erro(fmt::format("Command {} not allowed", comando)));
+            return TRUE;
+        }
+        if (auto recusa = h.config_.permitir(j.rotulo, comando)) {
+            responder(envelope_erro(*recusa));
+            return TRUE;
+        }
+
+        const auto texto_de = [&](const char* chave) {
+            return m.contains(chave) && m[chave].is_string() ? m[chave].get<std::string>() : std::string();
+        };
+        if (op == "invoke") {
+            json args = m.contains("args") && m["args"].is_object() ? m["args"] : json::object();
+            if (!h.config_.despachar) {
+                responder(envelope_erro("O programa ainda não atende comandos."));
+                return TRUE;
+            }
+            auto pendente = std::make_shared<Pendente>(reply, contexto);
+            h.config_.despachar(Chamada{comando, args.dump(), j.rotulo}, [pendente](RespostaComando r) {
+                pendente->responder(r ? envelope_ok(*r) : envelope_erro(r.error()));
+            });
+            return TRUE;
+        }
+        if (op == OP_OUVIR) {
+            j.ouvindo.insert(texto_de("evento"));
+        } else if (op == OP_DEIXAR_DE_OUVIR) {
+            j.ouvindo.erase(texto_de("evento"));
+        } else if (op == OP_EMITIR) {
+            h.emitir(texto_de("evento"), m.contains("carga") ? m["carga"].dump() : "null");
+        } else if (op == OP_EMITIR_PARA) {
+            auto alvo = h.janelas_.find(texto_de("janela"));
+            if (alvo != h.janelas_.end()) {
+                h.entregar(*alvo->second, texto_de("evento"), m.contains("carga") ? m["carga"].dump() : "null");
+            }
+        } else if (op == OP_TITULO) {
+            gtk_window_set_title(j.janela, texto_de("titulo").c_str());
+        } else if (op == OP_ARRASTAR) {
+            GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(j.janela)));
+            gint x = 0, y = 0;
+            gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+            gtk_window_begin_move_drag(j.janela, 1, x, y, GDK_CURRENT_TIME);
+        } else {
+            responder(envelope_erro(fmt::format("Command {} not found", op)));
+            return TRUE;
+        }
+        responder(envelope_ok("null"));
+        return TRUE;
+    }
+
+    static gboolean pedir_fechar(GtkWidget*, GdkEvent*, gpointer dados) {
+        auto& j = *static_cast<Hospedeiro::Janela*>(dados);
+        if (j.dono->ao_pedir_fechar && j.dono->ao_pedir_fechar(j.rotulo)) {
+            gtk_widget_hide(GTK_WIDGET(j.janela));
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    static void destruida(GtkWidget*, gpointer dados) {
+        auto* j = static_cast<Hospedeiro::Janela*>(dados);
+        Hospedeiro* h = j->dono;
+        const std::string rotulo = j->rotulo;
+        g_signal_handlers_disconnect_by_data(j->conteudo, j);
+        g_object_unref(j->conteudo);
+        h->janelas_.erase(rotulo);
+        if (h->ao_fechar) h->ao_fechar(rotulo);
+    }
+
+    static WebKitWebView* visao_para_automacao(WebKitAutomationSession*, gpointer dados) {
+        return static_cast<Hospedeiro*>(dados)->visao("main");
+    }
+
+    static void automacao_iniciada(WebKitWebContext*, WebKitAutomationSession* sessao, gpointer dados) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "Balcora");
+        webkit_automation_session_set_application_info(sessao, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(sessao, "create-web-view", G_CALLBACK(visao_para_automacao), dados);
+    }
+};
+
+Hospedeiro::Hospedeiro(ConfigHospedeiro config) : config_(std::move(config)) {
+    // Ephemeral: the pages keep nothing on disk between runs.
+    contexto_ = webkit_web_context_new_ephemeral();
+    webkit_web_context_register_uri_scheme(contexto_, std::string(ESQUEMA).c_str(), Acesso::servir, this, nullptr);
+    WebKitSecurityManager* seguranca = webkit_web_context_get_security_manager(contexto_);
+    webkit_security_manager_register_uri_scheme_as_secure(seguranca, std::string(ESQUEMA).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(seguranca, std::string(ESQUEMA).c_str());
+    if (config_.automacao) {
+        webkit_web_context_set_automation_allowed(contexto_, TRUE);
+        g_signal_connect(contexto_, "automation-started", G_CALLBACK(Acesso::automacao_iniciada), this);
+    }
+}
+
+Hospedeiro::~Hospedeiro() {
+    ao_pedir_fechar = nullptr;
+    ao_fechar = nullptr;
+    while (!janelas_.empty()) {
+        gtk_widget_destroy(GTK_WIDGET(janelas_.begin()->second->janela));
+    }
+    g_signal_handlers_disconnect_by_data(contexto_, this);
+    g_object_unref(contexto_);
+}
+
+GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
+    if (auto* existente = janela(d.rotulo)) return existente;
+    auto j = std::make_unique<Janela>();
+    j->dono = this;
+    j->rotulo = d.rotulo;
+    j->conteudo = webkit_user_content_manager_new();
+
+    const std::string script = [&] {
+        std::string s(SCRIPT_DA_PONTE);
+        s.replace(s.find("__ROTULO__"), 10, json(d.rotulo).dump());
+        return s;
+    }();
+    const std::string permitido = std::string(ORIGEM_INTERFACE) + "*";
+    const gchar* lista[] = {permitido.c_str(), nullptr};
+    WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, lista, nullptr);
+    webkit_user_content_manager_add_script(j->conteudo, us);
+    webkit_user_script_unref(us);
+    webkit_user_content_manager_register_script_message_handler_with_reply(j->conteudo, "balcora", nullptr);
+    g_signal_connect(j->conteudo, "script-message-with-reply-received::balcora", G_CALLBACK(Acesso::mensagem),
+                     j.get());
+
+    j->visao = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_, "user-content-manager",
+                                            j->conteudo, "is-controlled-by-automation",
+                                            config_.automacao && d.rotulo == "main", nullptr));
+    WebKitSettings* ajustes = webkit_web_view_get_settings(j->visao);
+    webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
+    webkit_settings_set_enable_developer_extras(ajustes, FALSE);
+
+    j->janela = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(j->janela, d.titulo.c_str());
+    gtk_window_set_default_size(j->janela, d.largura, d.altura);
+    if (d.largura_minima > 0 || d.altura_minima > 0) {
+        GdkGeometry g{};
+        g.min_width = d.largura_minima;
+        g.min_height = d.altura_minima;
+        gtk_window_set_geometry_hints(j->janela, nullptr, &g, GDK_HINT_MIN_SIZE);
+    }
+    if (d.centralizada) gtk_window_set_position(j->janela, GTK_WIN_POS_CENTER);
+    if (config_.arquivos) {
+        if (auto icone = config_.arquivos->abrir("/icone.png")) {
+            GdkPixbufLoader* leitor = gdk_pixbuf_loader_new();
+            if (gdk_pixbuf_loader_write(leitor, reinterpret_cast<const guchar*>(icone->conteudo.data()),
+                                        icone->conteudo.size(), nullptr) &&
+                gdk_pixbuf_loader_close(leitor, nullptr)) {
+                gtk_window_set_icon(j->janela, gdk_pixbuf_loader_get_pixbuf(leitor));
+            }
+            g_object_unref(leitor);
+        }
+    }
+    gtk_container_add(GTK_CONTAINER(j->janela), GTK_WIDGET(j->visao));
+    g_signal_connect(j->janela, "delete-event", G_CALLBACK(Acesso::pedir_fechar), j.get());
+    g_signal_connect(j->janela, "destroy", G_CALLBACK(Acesso::destruida), j.get());
+
+    const std::string endereco =
+        d.endereco.find("://") != std::string::npos ? d.endereco : std::string(ORIGEM_INTERFACE) + d.endereco;
+    webkit_web_view_load_uri(j->visao, endereco.c_str());
+    gtk_widget_show(GTK_WIDGET(j->visao));
+    if (d.visivel) gtk_widget_show(GTK_WIDGET(j->janela));
+    GtkWindow* criada = j->janela;
+    janelas_.emplace(d.rotulo, std::move(j));
+    return criada;
+}
+
+GtkWindow* Hospedeiro::janela(std::string_view rotulo) const {
+    auto it = janelas_.find(rotulo);
+    return it == janelas_.end() ? nullptr : it->second->janela;
+}
+
+WebKitWebView* Hospedeiro::visao(std::string_view rotulo) const {
+    auto it = janelas_.find(rotulo);
+    return it == janelas_.end() ? nullptr : it->second->visao;
+}
+
+void Hospedeiro::fechar_janela(std::string_view rotulo) {
+    if (auto* j = janela(rotulo)) gtk_widget_destroy(GTK_WIDGET(j));
+}
+
+void Hospedeiro::entregar(Janela& j, std::string_view evento, std::string_view carga_json) {
+    if (!j.ouvindo.contains(evento)) return;
+    auto carga = json::parse(carga_json, nullptr, false);
+    if (carga.is_discarded()) carga = nullptr;
+    const std::string script =
+        fmt::format("window.__BALCORA__ && window.__BALCORA__.__entregar({}, {});", json(evento).dump(), carga.dump());
+    webkit_web_view_evaluate_javascript(j.visao, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void Hospedeiro::emitir(std::string_view evento, std::string_view carga_json) {
+    for (auto& [rotulo, j] : janelas_) entregar(*j, evento, carga_json);
+}
+
+void Hospedeiro::mostrar_janela_principal() {
+    GtkWindow* j = janela("main");
+    if (!j) return;
+    gtk_widget_show(GTK_WIDGET(j));
+    gtk_window_deiconify(j);
+    gtk_window_present(j);
+}
+
+}  // namespace balcora::plataforma

@@ -1,0 +1,104 @@
+#pragma once
+// The desktop host: GTK windows with a WebKit web view, the interface served
+// from the files built into the program, and the bridge through which a page
+// calls the core's commands and receives events.
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "plataforma/janela/arquivos.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace balcora::plataforma {
+
+// The result of a command as JSON text, or the sentence the page shows.
+using RespostaComando = std::expected<std::string, std::string>;
+using Responder = std::function<void(RespostaComando)>;
+
+struct Chamada {
+    std::string comando;
+    std::string argumentos;  // a JSON object
+    std::string janela;      // label of the calling window
+};
+
+// Hands a command to the core; `responder` may be called from any thread.
+using Despachar = std::function<void(Chamada, Responder)>;
+// Whether a window may perform an operation (a command's name, or one of the
+// framework operations named below): nothing when it may, else the refusal text.
+using Permitir = std::function<std::optional<std::string>(std::string_view janela, std::string_view operacao)>;
+
+inline constexpr std::string_view OP_EMITIR = "plugin:event|emit";
+inline constexpr std::string_view OP_EMITIR_PARA = "plugin:event|emit_to";
+inline constexpr std::string_view OP_OUVIR = "plugin:event|listen";
+inline constexpr std::string_view OP_DEIXAR_DE_OUVIR = "plugin:event|unlisten";
+inline constexpr std::string_view OP_TITULO = "plugin:window|set_title";
+inline constexpr std::string_view OP_ARRASTAR = "plugin:window|start_dragging";
+
+// The address of a page served from the embedded files.
+inline constexpr std::string_view ESQUEMA = "balcora";
+inline constexpr std::string_view ORIGEM_INTERFACE = "balcora://app/";
+
+struct ConfigHospedeiro {
+    const TabelaArquivos* arquivos = nullptr;
+    std::string politica;  // content-security policy header
+    Despachar despachar;
+    Permitir permitir;
+    bool automacao = false;  // WebDriver may drive the main window (tests only)
+};
+
+struct DefinicaoJanela {
+    std::string rotulo;
+    std::string endereco;  // "index.html?…" inside the interface, or a full address
+    std::string titulo;
+    int largura = 800, altura = 600;
+    int largura_minima = 0, altura_minima = 0;
+    bool centralizada = true;
+    bool visivel = true;  // false: created hidden, shown later by the caller
+};
+
+class Hospedeiro {
+public:
+    explicit Hospedeiro(ConfigHospedeiro config);
+    ~Hospedeiro();
+    Hospedeiro(const Hospedeiro&) = delete;
+    Hospedeiro& operator=(const Hospedeiro&) = delete;
+
+    // Must run on the GTK thread, as every method here.
+    GtkWindow* abrir_janela(const DefinicaoJanela& definicao);
+    GtkWindow* janela(std::string_view rotulo) const;
+    WebKitWebView* visao(std::string_view rotulo) const;
+    void fechar_janela(std::string_view rotulo);
+
+    // Sends an event to every window whose page listens to it.
+    void emitir(std::string_view evento, std::string_view carga_json = "null");
+
+    // The tray's "open": show, restore when minimised, focus.
+    void mostrar_janela_principal();
+
+    // Called when a window is closed by the user; answer true to keep it
+    // (hidden) instead of closing it.
+    std::function<bool(std::string_view rotulo)> ao_pedir_fechar;
+    // Called after a window is gone.
+    std::function<void(std::string_view rotulo)> ao_fechar;
+
+    struct Janela;
+
+private:
+    friend struct Acesso;
+    void entregar(Janela& j, std::string_view evento, std::string_view carga_json);
+
+    ConfigHospedeiro config_;
+    WebKitWebContext* contexto_ = nullptr;
+    std::map<std::string, std::unique_ptr<Janela>, std::less<>> janelas_;
+};
+
+}  // namespace balcora::plataforma

@@ -1,0 +1,296 @@
+// The desktop host in real windows on a private X display: which window and
+// which page may call what, the files it serves and the events it delivers.
+#include <brotli/encode.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "apoio/tela_virtual.hpp"
+#include "desktop/janelas_gtk.hpp"
+#include "plataforma/janela/arquivos.hpp"
+#include "plataforma/janela/bandeja.hpp"
+#include "plataforma/janela/hospedeiro.hpp"
+#include "plataforma/janela/politica.hpp"
+
+using namespace balcora::plataforma;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+struct Comprimido {
+    std::string caminho, dados, original;
+};
+
+std::vector<Comprimido>& arquivos_teste() {
+    static std::vector<Comprimido> lista = [] {
+        std::vector<Comprimido> l;
+        for (auto [caminho, texto] : {std::pair<std::string, std::string>{"/index.html",
+                                                                          "<!doctype html><title>t</title><p>oi</p>"},
+                                      {"/app.js", "window.carregado = true;"}}) {
+            std::string saida(BrotliEncoderMaxCompressedSize(texto.size()) + 16, '\0');
+            size_t n = saida.size();
+            BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, texto.size(),
+                                  reinterpret_cast<const uint8_t*>(texto.data()), &n,
+                                  reinterpret_cast<uint8_t*>(saida.data()));
+            saida.resize(n);
+            l.push_back({caminho, saida, texto});
+        }
+        return l;
+    }();
+    return lista;
+}
+
+const TabelaArquivos& tabela_teste() {
+    static std::vector<ArquivoEmbutido> itens = [] {
+        std::vector<ArquivoEmbutido> v;
+        for (const auto& a : arquivos_teste())
+            v.push_back({a.caminho, reinterpret_cast<const unsigned char*>(a.dados.data()), a.dados.size(),
+                         a.original.size()});
+        return v;
+    }();
+    static TabelaArquivos t(itens);
+    return t;
+}
+
+// The per-window rows the program grants, reduced to what these tests use.
+std::optional<std::string> regra(std::string_view janela, std::string_view op) {
+    const bool evento = op.starts_with("plugin:event|");
+    bool ok = false;
+    if (janela == "main") ok = op != OP_ARRASTAR;
+    if (janela == "suporte-faixa")
+        ok = evento || op == OP_ARRASTAR || op == "suporte_encerrar" || op == "suporte_retirar_controle" ||
+             op == "suporte_situacao";
+    if (ok) return std::nullopt;
+    return "Command " + std::string(op) + " not allowed by ACL";
+}
+
+void girar_ate(const bool& pronto) {
+    const gint64 limite = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (!pronto && g_get_monotonic_time() < limite) g_main_context_iteration(nullptr, TRUE);
+}
+
+class Hospedeiro_ : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!balcora::teste::TelaVirtual::garantir() || !gtk_init_check(nullptr, nullptr))
+            GTEST_SKIP() << "sem tela (Xvfb ausente)";
+        ConfigHospedeiro c;
+        c.arquivos = &tabela_teste();
+        c.politica = politica_de_conteudo("tempo-real.exemplo");
+        c.permitir = regra;
+        c.despachar = [this](Chamada ch, Responder r) {
+            {
+                std::scoped_lock lk(m_);
+                chamadas_.push_back(ch.janela + " " + ch.comando + " " + ch.argumentos);
+            }
+            // Answers from another thread, as the core's tasks do.
+            std::thread([r = std::move(r), nome = ch.comando] {
+                if (nome == "falhar") r(std::unexpected("O caixa está fechado."));
+                else if (nome == "esquecer") return;  // dropped without an answer
+                else r(R"({"eco":")" + nome + R"("})");
+                r(R"("segunda resposta")");  // ignored: one answer per call
+            }).detach();
+        };
+        host_ = std::make_unique<Hospedeiro>(std::move(c));
+    }
+
+    WebKitWebView* abrir(const std::string& rotulo, const std::string& endereco = "index.html") {
+        host_->abrir_janela({.rotulo = rotulo, .endereco = endereco, .titulo = "t", .largura = 400, .altura = 300});
+        return esperar_carga(host_->visao(rotulo));
+    }
+
+    static WebKitWebView* esperar_carga(WebKitWebView* v) {
+        bool pronto = false;
+        auto id = g_signal_connect(v, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer d) {
+                                       if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(d) = true;
+                                   }),
+                                   &pronto);
+        girar_ate(pronto);
+        g_signal_handler_disconnect(v, id);
+        return v;
+    }
+
+    // Runs an async function body in the page and returns its result as text.
+    static std::string rodar(WebKitWebView* v, const std::string& corpo) {
+        struct Saida {
+            bool pronto = false;
+            std::string texto;
+        } s;
+        webkit_web_view_call_async_javascript_function(
+            v, corpo.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            +[](GObject* o, GAsyncResult* r, gpointer d) {
+                auto* s = static_cast<Saida*>(d);
+                GError* e = nullptr;
+                JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(o), r, &e);
+                if (valor) {
+                    char* t = jsc_value_to_string(valor);
+                    s->texto = t;
+                    g_free(t);
+                    g_object_unref(valor);
+                } else {
+                    s->texto = std::string("exceção: ") + (e ? e->message : "");
+                    if (e) g_error_free(e);
+                }
+                s->pronto = true;
+            },
+            &s);
+        girar_ate(s.pronto);
+        return s.texto;
+    }
+
+    static std::string invocar(WebKitWebView* v, const std::string& chamada) {
+        return rodar(v, "try { return JSON.stringify(await " + chamada + "); } catch (e) { return 'recusa: ' + e; }");
+    }
+
+    std::vector<std::string> chamadas() {
+        std::scoped_lock lk(m_);
+        return chamadas_;
+    }
+
+    std::unique_ptr<Hospedeiro> host_;
+    std::mutex m_;
+    std::vector<std::string> chamadas_;
+};
+
+TEST_F(Hospedeiro_, JanelaPrincipalChamaComandosERecebeResultadoOuFrase) {
+    auto* v = abrir("main");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.invoke('info_app', {x: 1})"), R"({"eco":"info_app"})");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.invoke('falhar')"), "recusa: O caixa está fechado.");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.invoke('esquecer')"), "recusa: Error: sem resposta");
+    EXPECT_EQ(rodar(v, "return window.__BALCORA__.janela"), "main");
+    EXPECT_THAT(chamadas(), ElementsAre(R"(main info_app {"x":1})", "main falhar {}", "main esquecer {}"));
+}
+
+TEST_F(Hospedeiro_, FaixaDeSuporteSoChamaSeusTresComandosEventosEArrastar) {
+    auto* v = abrir("suporte-faixa");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.invoke('caixa_vender', {})"),
+              "recusa: Command caixa_vender not allowed by ACL");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.setTitle('x')"),
+              "recusa: Command plugin:window|set_title not allowed by ACL");
+    for (const char* c : {"suporte_encerrar", "suporte_retirar_controle", "suporte_situacao"})
+        EXPECT_EQ(invocar(v, std::string("window.__BALCORA__.invoke('") + c + "')"),
+                  std::string(R"({"eco":")") + c + R"("})");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.startDragging()"), "null");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.emit('qualquer', 1)"), "null");
+    EXPECT_EQ(chamadas().size(), 3u);
+}
+
+TEST_F(Hospedeiro_, JanelaPrincipalMudaTituloMasNaoArrasta) {
+    auto* v = abrir("main");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.setTitle('Loja — Balcora')"), "null");
+    EXPECT_STREQ(gtk_window_get_title(host_->janela("main")), "Loja — Balcora");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.startDragging()"),
+              "recusa: Command plugin:window|start_dragging not allowed by ACL");
+}
+
+TEST_F(Hospedeiro_, JanelaSemLinhaNaTabelaNaoChamaNada) {
+    auto* v = abrir("captcha");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.invoke('info_app')"), "recusa: Command info_app not allowed by ACL");
+    EXPECT_TRUE(chamadas().empty());
+}
+
+TEST_F(Hospedeiro_, PaginaDeForaNaoChamaNadaMesmoNaJanelaPrincipal) {
+    auto* v = abrir("main");
+    webkit_web_view_load_html(v, "<p>de fora</p>", "http://127.0.0.1:9/");
+    esperar_carga(v);
+    EXPECT_EQ(rodar(v, "return typeof window.__BALCORA__"), "undefined");
+    EXPECT_THAT(rodar(v, "return await window.webkit.messageHandlers.balcora.postMessage("
+                         "JSON.stringify({op: 'invoke', comando: 'info_app', args: {}}))"),
+                HasSubstr("not allowed from this page"));
+    EXPECT_TRUE(chamadas().empty());
+}
+
+TEST_F(Hospedeiro_, ServeSoOsArquivosDaTabelaComAPolitica) {
+    auto* v = abrir("main");
+    EXPECT_EQ(rodar(v, "const r = await fetch('/app.js'); return r.status + ' ' + await r.text()"),
+              "200 window.carregado = true;");
+    EXPECT_EQ(rodar(v, "const r = await fetch('/index.html'); return r.headers.get('content-security-policy')"),
+              politica_de_conteudo("tempo-real.exemplo"));
+    // The policy is in force: an inline script does not run, a script of our own does.
+    EXPECT_EQ(rodar(v, "const s = document.createElement('script'); s.textContent = 'window.inline = 1';"
+                       "document.head.append(s); return String(window.inline)"),
+              "undefined");
+    EXPECT_EQ(rodar(v, "const s = document.createElement('script'); s.src = '/app.js';"
+                       "await new Promise((ok) => { s.onload = ok; s.onerror = ok; document.head.append(s); });"
+                       "return String(window.carregado)"),
+              "true");
+    for (const char* caminho : {"/nao-existe.js", "/../../etc/hostname", "/assets/"})
+        EXPECT_EQ(rodar(v, std::string("try { const r = await fetch('") + caminho +
+                               "'); return 'servido ' + r.status; } catch (e) { return 'recusado'; }"),
+                  "recusado")
+            << caminho;
+}
+
+TEST_F(Hospedeiro_, EventosChegamAJanelasQueOuvem) {
+    auto* v = abrir("main");
+    EXPECT_EQ(invocar(v, "window.__BALCORA__.listen('suporte-mudou', (c) => { window.recebido = c; }).then(() => 1)"),
+              "1");
+    host_->emitir("suporte-mudou", R"({"fase":"livre"})");
+    EXPECT_EQ(rodar(v, "for (let i = 0; i < 100 && !window.recebido; i++) await new Promise(r => setTimeout(r, 20));"
+                       "return JSON.stringify(window.recebido)"),
+              R"({"fase":"livre"})");
+}
+
+TEST_F(Hospedeiro_, FecharAJanelaPrincipalEscondeOuEncerraConformeOPapel) {
+    balcora::desktop::JanelasGtk janelas(*host_, "");
+    int saidas = 0;
+    janelas.ao_sair = [&] { ++saidas; };
+    abrir("main");
+    janelas.aberta("main");
+    ASSERT_TRUE(janelas.criar_bandeja("principal", {{"abrir", "Abrir Balcora"}, {"sair", "Sair"}}));
+    GtkWidget* principal = GTK_WIDGET(host_->janela("main"));
+
+    bool servidor = true;
+    janelas.ao_fechar("main", [&] { return servidor; });
+    gtk_window_close(GTK_WINDOW(principal));
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    EXPECT_TRUE(janelas.existe("main"));
+    EXPECT_FALSE(gtk_widget_get_visible(principal));
+    EXPECT_EQ(saidas, 0);
+
+    janelas.mostrar("main");
+    EXPECT_TRUE(gtk_widget_get_visible(principal));
+
+    servidor = false;
+    gtk_window_close(GTK_WINDOW(principal));
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    EXPECT_FALSE(janelas.existe("main"));
+    EXPECT_EQ(host_->janela("main"), nullptr);
+    EXPECT_EQ(saidas, 1);
+    EXPECT_EQ(janelas.codigo(), 0);
+}
+
+TEST(Bandeja, ItensDoMenu) {
+    int abrir = 0, sair = 0;
+    AcoesBandeja acoes{[&] { ++abrir; }, [&] { ++sair; }};
+    for (const char* id : {"abrir", "sair", "outro", ""}) acionar_item_bandeja(acoes, id);
+    EXPECT_EQ(abrir, 1);
+    EXPECT_EQ(sair, 1);
+}
+
+TEST(TabelaArquivos, SoCaminhosDaTabela) {
+    const auto& t = tabela_teste();
+    EXPECT_EQ(t.abrir("/")->conteudo, "<!doctype html><title>t</title><p>oi</p>");
+    EXPECT_EQ(t.abrir("/index.html?janela=suporte-faixa")->tipo, "text/html; charset=utf-8");
+    EXPECT_EQ(t.abrir("/app.js")->tipo, "text/javascript; charset=utf-8");
+    EXPECT_FALSE(t.abrir("/../index.html"));
+    EXPECT_FALSE(t.abrir("index.html"));
+    EXPECT_FALSE(t.abrir("/etc/passwd"));
+}
+
+TEST(Politica, DezDiretivasNaOrdem) {
+    const auto p = politica_de_conteudo("abc.exemplo");
+    EXPECT_EQ(p,
+              "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+              "font-src 'self' data:; connect-src 'self' wss://abc.exemplo; object-src 'none'; base-uri 'self'; "
+              "frame-ancestors 'none'; form-action 'none'");
+}
+
+}  // namespace

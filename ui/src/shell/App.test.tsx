@@ -1,0 +1,145 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { App } from "./App";
+import { AvisoAtualizacao, mensagensDeIntegridade } from "./moldura";
+
+type Respostas = Record<string, (args: any) => unknown>;
+
+// A program channel whose commands answer from a table; a function that
+// throws rejects the call with what it threw, as the core does.
+function programa(respostas: Respostas) {
+  const chamadas: [string, unknown][] = [];
+  window.__BALCORA__ = {
+    janela: "main",
+    invoke: async (comando, args) => {
+      chamadas.push([comando, args]);
+      const r = respostas[comando];
+      if (!r) throw "Esta função ainda não está disponível nesta versão do Balcora.";
+      return r(args);
+    },
+    listen: async () => () => {},
+    emit: async () => {},
+    emitTo: async () => {},
+    setTitle: async () => {},
+    startDragging: async () => {},
+  };
+  return chamadas;
+}
+
+const loja = { nome: "Loja da Ana", razao_social: null, cnpj: null, telefone: null, cep: null };
+const inicio = (extra: Respostas = {}): Respostas => ({
+  obter_loja: () => loja,
+  info_app: () => ({ versao: "1.2.1", demonstracao: false }),
+  gestao_situacao: () => null,
+  instalacao_precisa_dono: () => false,
+  atualizacao_situacao: () => ({ versaoAtual: "1.2.1", disponivel: null, instalando: false }),
+  ...extra,
+});
+
+afterEach(() => {
+  cleanup();
+  delete window.__BALCORA__;
+});
+
+describe("App start", () => {
+  it("shows a start-up failure's sentence, or the fallback when it is not a text", async () => {
+    programa(inicio({ obter_loja: () => { throw "Não foi possível ler os dados da loja."; } }));
+    render(<App />);
+    expect(await screen.findByRole("heading", { name: "Não foi possível ler os dados da loja." })).toBeTruthy();
+    cleanup();
+    programa(inicio({ info_app: () => { throw new Error("canal"); } }));
+    render(<App />);
+    expect(await screen.findByRole("heading", { name: "Não foi possível abrir os dados da loja." })).toBeTruthy();
+  });
+
+  it.each([
+    [null, true, "Como sua loja se chama?"],
+    [loja, true, "Crie o usuário do dono"],
+    [loja, false, "Entrar"],
+  ])("store %#: first run or login", async (l, precisa, titulo) => {
+    programa(inicio({ obter_loja: () => l, instalacao_precisa_dono: () => precisa }));
+    render(<App />);
+    expect(await screen.findByRole("heading", { name: titulo })).toBeTruthy();
+  });
+
+  it("refuses a blank store name before calling the core", async () => {
+    const chamadas = programa(inicio({ obter_loja: () => null, instalacao_precisa_dono: () => true }));
+    render(<App />);
+    fireEvent.click(await screen.findByRole("button", { name: "Continuar" }));
+    expect(await screen.findByText("Digite o nome da loja.")).toBeTruthy();
+    expect(chamadas.map(([c]) => c)).not.toContain("configurar_nome_loja");
+  });
+
+  it("empties the password after a refused login and keeps the login", async () => {
+    programa(inicio({ gestao_entrar: () => { throw "Usuário ou senha incorretos."; } }));
+    render(<App />);
+    const login = (await screen.findByLabelText("Usuário")) as HTMLInputElement;
+    const senha = screen.getByLabelText("Senha") as HTMLInputElement;
+    fireEvent.change(login, { target: { value: "ana" } });
+    fireEvent.change(senha, { target: { value: "x" } });
+    fireEvent.click(screen.getByRole("button", { name: "Entrar" }));
+    expect(await screen.findByText("Usuário ou senha incorretos.")).toBeTruthy();
+    expect(senha.value).toBe("");
+    expect(login.value).toBe("ana");
+  });
+
+  it("opens the frame on the requested screen only when the session may see it", async () => {
+    window.history.replaceState(null, "", "/index.html?tela=estoque");
+    programa(inicio({ gestao_situacao: () => ({ nome: "Bia", perfil: "operador", acessos: ["vender"], vendedorId: null }) }));
+    render(<App />);
+    expect(await screen.findByRole("heading", { name: "Painel do dia" })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: /Estoque/ })).toBeNull();
+    cleanup();
+    programa(inicio({ gestao_situacao: () => ({ nome: "Ana", perfil: "dono", acessos: null, vendedorId: null }) }));
+    render(<App />);
+    expect(await screen.findByRole("heading", { name: "Estoque" })).toBeTruthy();
+    expect(document.title).toBe("Loja da Ana — Balcora");
+    window.history.replaceState(null, "", "/index.html");
+  });
+});
+
+describe("update banner", () => {
+  const disponivel = (obrigatoria: boolean) =>
+    programa({
+      atualizacao_situacao: () => ({
+        versaoAtual: "1.2.1",
+        disponivel: { versao: "1.3.0", obrigatoria, notas: "" },
+        instalando: false,
+      }),
+    });
+
+  it("a mandatory update cannot be dismissed and its dialog closes with Fechar", async () => {
+    disponivel(true);
+    render(<AvisoAtualizacao podeInstalar={false} />);
+    expect(await screen.findByText("Atualização obrigatória: versão 1.3.0 (você está na 1.2.1).")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Lembrar mais tarde" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Ver novidades" }));
+    expect(screen.getByText("Melhorias e correções.")).toBeTruthy();
+    expect(screen.getByText("Peça ao gerente ou ao dono para atualizar.")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Fechar" })).toBeTruthy();
+  });
+
+  it("a manager may install; an optional update can be dismissed", async () => {
+    disponivel(false);
+    render(<AvisoAtualizacao podeInstalar={true} />);
+    expect(await screen.findByText("Nova versão 1.3.0 disponível.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Ver novidades" }));
+    expect(screen.getByRole("button", { name: "Atualizar agora" })).toBeTruthy();
+    fireEvent.click(screen.getAllByRole("button", { name: "Lembrar mais tarde" })[0]);
+    await waitFor(() => expect(screen.queryByText("Nova versão 1.3.0 disponível.")).toBeNull());
+  });
+});
+
+describe("integrity banner", () => {
+  it.each([
+    [null, { violados: 0, refeito: false }, []],
+    [7, null, ["O registro de auditoria nº 7 foi apagado ou alterado por fora do programa."]],
+    [null, { violados: 1, refeito: false }, ["1 usuário foi alterado por fora do programa e não pode entrar."]],
+    [null, { violados: 3, refeito: true }, [
+      "3 usuários foram alterados por fora do programa e não podem entrar.",
+      "A proteção dos usuários foi refeita neste computador (normal só se o Windows foi reinstalado ou se um backup foi restaurado em outro computador).",
+    ]],
+  ])("auditoria %j, selo %j", (auditoria, selo, esperado) => {
+    expect(mensagensDeIntegridade(auditoria, selo)).toEqual(esperado);
+  });
+});

@@ -1,0 +1,313 @@
+// One object per area; each method calls exactly one command of the core with
+// its parameters as the keys of the argument object, in the same order.
+import { invocar, canal, noAplicativo } from "./ponte";
+import { PREFIXO_WHATSAPP, VERSAO_CONTRATO, WHATSAPP_SUPORTE } from "./config";
+
+type Metodo = (...valores: unknown[]) => Promise<any>;
+
+// Builds a method that sends `chaves` as the argument object; an argument not
+// given is left out, and a method without keys sends no object at all.
+function comando(nome: string, ...chaves: string[]): Metodo {
+  return (...valores: unknown[]) => {
+    if (chaves.length === 0) return invocar(nome);
+    const args: Record<string, unknown> = {};
+    chaves.forEach((chave, i) => {
+      if (valores[i] !== undefined) args[chave] = valores[i];
+    });
+    return invocar(nome, args);
+  };
+}
+
+// The three commands whose manager credential is sent as null when absent.
+function comandoComAutorizacao(nome: string, ...chaves: string[]): Metodo {
+  const base = comando(nome, ...chaves);
+  const pos = chaves.indexOf("autorizacao");
+  return (...valores: unknown[]) => {
+    const v = [...valores];
+    while (v.length <= pos) v.push(undefined);
+    if (v[pos] === undefined) v[pos] = null;
+    return base(...v);
+  };
+}
+
+export interface Sessao {
+  nome: string;
+  perfil: "operador" | "fiscal" | "gerente" | "dono";
+  acessos?: string[] | null;
+  vendedorId: number | null;
+}
+
+export interface Loja {
+  nome: string;
+  razao_social: string | null;
+  cnpj: string | null;
+  telefone: string | null;
+  cep: string | null;
+}
+
+export interface InfoApp {
+  versao: string;
+  demonstracao: boolean;
+}
+
+export const apiLoja = {
+  infoApp: comando("info_app") as () => Promise<InfoApp>,
+  obterLoja: comando("obter_loja") as () => Promise<Loja | null>,
+  configurarNomeLoja: comando("configurar_nome_loja", "nome") as (nome: string) => Promise<Loja>,
+  alterarNomeEmpresa: comando("alterar_nome_empresa", "nome") as (nome: string) => Promise<Loja>,
+};
+
+export interface SituacaoRecuperacao {
+  disponivel: boolean;
+  motivo?: string | null;
+  celular?: string | null;
+  donos: { login: string; nome: string }[];
+}
+
+export const apiSessao = {
+  recuperacao: comando("senha_recuperar_situacao") as () => Promise<SituacaoRecuperacao>,
+  recuperarPedir: comando("senha_recuperar_pedir") as () => Promise<string>,
+  recuperarConfirmar: comando("senha_recuperar_confirmar", "codigo", "login", "senha") as (
+    codigo: string, login: string, senha: string) => Promise<unknown>,
+  situacao: comando("gestao_situacao") as () => Promise<Sessao | null>,
+  entrar: comando("gestao_entrar", "login", "senha") as (login: string, senha: string) => Promise<Sessao>,
+  sair: comando("gestao_sair") as () => Promise<unknown>,
+  precisaDono: comando("instalacao_precisa_dono") as () => Promise<boolean>,
+  // The core takes the owner's creation as acceptance of the licence
+  // contract in force and refuses it without that version.
+  criarDono: ((nome: string, login: string, senha: string) =>
+    invocar("instalacao_criar_dono", { nome, login, senha, eula: VERSAO_CONTRATO })) as (
+    nome: string, login: string, senha: string) => Promise<Sessao>,
+  sessaoTempo: comando("sessao_tempo"),
+  definirSessaoTempo: comando("sessao_definir_tempo", "minutos"),
+};
+
+export interface SituacaoAtualizacao {
+  versaoAtual: string;
+  disponivel: { versao: string; obrigatoria: boolean; notas: string } | null;
+  instalando: boolean;
+}
+
+const procurarAtualizacao = comando("atualizacao_procurar");
+
+export const apiAtualizacao = {
+  situacao: comando("atualizacao_situacao") as () => Promise<SituacaoAtualizacao>,
+  // Tells the update banner to read the status again, whatever the answer.
+  procurar: async () => {
+    try {
+      return await procurarAtualizacao();
+    } finally {
+      window.dispatchEvent(new Event("pm-atualizacao"));
+    }
+  },
+  instalar: comando("atualizacao_instalar"),
+};
+
+export const apiCaixa = {
+  situacao: comando("caixa_situacao"),
+  abrir: comando("caixa_abrir", "fundo"),
+  movimentar: comando("caixa_movimentar", "movimento"),
+  fechar: comando("caixa_fechar", "contado"),
+  ler: comando("caixa_ler", "codigo"),
+  itensDoProduto: comando("caixa_itens_produto", "produtoId"),
+  vender: comando("caixa_vender", "pedido", "autorizacao"),
+  reimprimir: comando("caixa_reimprimir", "numero"),
+  vendas: comando("caixa_vendas"),
+  venda: comando("caixa_venda", "numero"),
+  cancelar: comando("caixa_cancelar", "numero", "motivo", "autorizacao"),
+};
+
+export const apiTrocas = {
+  venda: comando("troca_venda", "numero"),
+  registrar: comandoComAutorizacao("troca_registrar", "pedido", "autorizacao"),
+  vale: comando("vale_consultar", "codigo"),
+};
+
+export const apiClientes = {
+  listar: comando("clientes_listar", "busca"),
+  obter: comando("cliente_obter", "id"),
+  salvar: comando("cliente_salvar", "id", "dados"),
+  removerDados: comando("cliente_remover_dados", "id"),
+};
+
+export const apiCrediario = {
+  regras: comando("crediario_regras_obter"),
+  salvarRegras: comando("crediario_regras_salvar", "regras"),
+  receber: comando("crediario_receber", "parcelaId", "forma"),
+  quitar: comandoComAutorizacao("crediario_quitar", "clienteId", "parcelas", "forma", "descontoTaxa", "autorizacao"),
+};
+
+export const apiCondicionais = {
+  abrir: comando("condicional_abrir", "condicional"),
+  listar: comando("condicionais_listar"),
+  obter: comando("condicional_obter", "id"),
+  devolver: comando("condicional_devolver", "id", "devolvidas"),
+  imprimir: comando("condicional_imprimir", "id"),
+};
+
+export const apiOrcamentos = {
+  criar: comando("orcamento_criar", "orcamento", "imprimir"),
+  listar: comando("orcamentos_listar"),
+  obter: comando("orcamento_obter", "id"),
+  cancelar: comando("orcamento_cancelar", "id"),
+  imprimir: comando("orcamento_imprimir", "id"),
+};
+
+export const apiPromocoes = {
+  listar: comando("promocoes_listar"),
+  criar: comandoComAutorizacao("promocao_criar", "promocao", "autorizacao"),
+  encerrar: comando("promocao_encerrar", "id"),
+};
+
+export const apiCashback = {
+  regras: comando("cashback_regras_obter"),
+  salvarRegras: comando("cashback_regras_salvar", "regras"),
+  saldo: comando("cashback_saldo", "clienteId"),
+  aniversariantes: comando("aniversariantes", "mes"),
+};
+
+export const apiProdutos = {
+  categorias: comando("categorias_listar"),
+  criarCategoria: comando("categoria_criar", "nome"),
+  listar: comando("produtos_listar", "busca"),
+  obter: comando("produto_obter", "id"),
+  salvar: comando("produto_salvar", "id", "produto"),
+  foto: comando("produto_foto", "id"),
+  salvarFoto: comando("produto_foto_salvar", "id", "jpeg"),
+};
+
+export const apiEstoque = {
+  lancar: comando("estoque_lancar", "lancamento"),
+  inventario: comando("estoque_inventario", "inventario"),
+  historico: comando("estoque_historico", "produtoId"),
+};
+
+export const apiNotas = {
+  previa: comando("nota_previa", "xml"),
+  confirmar: comando("nota_confirmar", "xml", "decisoes", "atualizarCusto"),
+};
+
+export const apiCadastro = {
+  excluir: comando("cadastro_excluir", "qual", "id"),
+};
+
+export const apiRelatorios = {
+  painel: comando("painel_dia"),
+  relatorio: comando("relatorio", "periodo"),
+};
+
+export const apiVendedores = {
+  listar: comando("vendedores_listar"),
+  salvar: comando("vendedor_salvar", "id", "dados"),
+  comissoes: comando("comissoes", "de", "ate"),
+};
+
+export const apiContas = {
+  listar: comando("contas_listar"),
+  resumo: comando("contas_resumo"),
+  lancar: comando("conta_lancar", "conta"),
+  daNota: comando("conta_da_nota", "notaId"),
+  pagar: comando("conta_pagar", "id", "forma"),
+  cancelar: comando("conta_cancelar", "id", "motivo"),
+  fluxo: comando("fluxo_caixa", "de", "ate"),
+};
+
+export const apiFiscal = {
+  tela: comando("fiscal_tela"),
+  salvarEmitente: comando("fiscal_salvar_emitente", "emitente", "csc", "nfceAtiva"),
+  salvarPerfil: comando("fiscal_salvar_perfil", "id", "perfil"),
+  perfilNaCategoria: comando("fiscal_perfil_categoria", "perfilId", "categoriaId"),
+  salvarProduto: comando("fiscal_salvar_produto", "id", "dados"),
+  xml: comando("fiscal_documento_xml", "id"),
+  salvarPix: comando("pix_salvar", "dados"),
+  pixDoCaixa: comando("caixa_pix", "valor"),
+};
+
+export const apiImpressora = {
+  obter: comando("impressora_obter"),
+  salvar: comando("impressora_salvar", "config"),
+  testar: comando("impressora_testar"),
+};
+
+export const apiPoliticaTroca = {
+  obter: comando("politica_troca_obter"),
+  salvar: comando("politica_troca_salvar", "texto"),
+};
+
+export const apiUsuarios = {
+  listar: comando("usuarios_listar"),
+  criar: comando("usuarios_criar", "usuario"),
+  alterar: comando("usuarios_alterar", "id", "alteracao"),
+  redefinirSenha: comando("usuarios_redefinir_senha", "id", "senha"),
+};
+
+export const apiRede = {
+  situacao: comando("rede_situacao"),
+  virarServidor: comando("rede_virar_servidor", "porta"),
+  gerarCodigo: comando("rede_gerar_codigo"),
+  removerEstacao: comando("rede_remover_estacao", "id"),
+  parear: comando("rede_parear", "endereco", "codigo"),
+  sozinho: comando("rede_sozinho"),
+  sincronizar: comando("rede_sincronizar"),
+  procurar: comando("rede_procurar"),
+  firewall: comando("rede_firewall"),
+  liberarFirewall: comando("rede_liberar_firewall"),
+};
+
+export const apiBackup = {
+  situacao: comando("backup_situacao"),
+  fazerAgora: comando("backup_fazer_agora"),
+  configurar: comando("backup_configurar", "ativo", "intervaloHoras", "pastaExtra"),
+  chaveRecuperacao: comando("backup_chave_recuperacao", "senha"),
+  nuvemAtivar: comando("backup_nuvem_ativar"),
+  nuvemDesativar: comando("backup_nuvem_desativar", "excluir"),
+  nuvemPedirCodigo: comando("backup_nuvem_pedir_codigo", "celular"),
+  nuvemConfirmar: comando("backup_nuvem_confirmar", "celular", "codigo"),
+  nuvemRestaurar: comando("backup_nuvem_restaurar", "backupId"),
+  restaurar: comando("backup_restaurar", "arquivo", "chaveRecuperacao", "senha"),
+};
+
+export const apiSuporte = {
+  pendente: comando("suporte_pendente"),
+  aceitar: comando("suporte_aceitar", "id"),
+  recusar: comando("suporte_recusar", "id"),
+  captura: comando("suporte_captura", "captura"),
+  oferta: comando("suporte_oferta", "sdp"),
+  estado: comando("suporte_estado"),
+  controle: comando("suporte_controle", "concedido"),
+  retirarControle: comando("suporte_retirar_controle"),
+  encerrar: comando("suporte_encerrar"),
+  historico: comando("suporte_historico"),
+  entrada: comando("suporte_entrada", "mensagem"),
+  situacao: comando("suporte_situacao"),
+  atencao: comando("suporte_atencao"),
+};
+
+// The commands called outside the area objects.
+export const itemDaVariacao = comando("caixa_item_variacao", "variacaoId");
+export const imprimirPresente = comando("venda_imprimir_presente", "numero");
+export const conferirAuditoria = comando("auditoria_conferir") as () => Promise<number | null>;
+export const situacaoSelo = comando("selo_situacao") as () => Promise<{ violados: number; refeito: boolean }>;
+
+export function abrirExterno(url: string): Promise<unknown> {
+  if (noAplicativo()) return invocar("abrir_externo", { url });
+  window.open(url, "_blank", "noopener,noreferrer");
+  return Promise.resolve(null);
+}
+
+export function linkWhatsApp(extra = ""): string {
+  const texto = "Olá! Preciso de ajuda com o Balcora" + (extra !== "" ? ` ${extra}` : "");
+  return `${PREFIXO_WHATSAPP}${WHATSAPP_SUPORTE}?text=${encodeURIComponent(texto)}`;
+}
+
+export function tituloDaJanela(nome: string | null | undefined): string {
+  return nome ? `${nome} — Balcora` : "Balcora";
+}
+
+// Sets the page's and, inside the program, the window's title; a refusal of
+// the window operation is of no consequence to the user.
+export function aplicarTitulo(nome: string | null | undefined): void {
+  const titulo = tituloDaJanela(nome);
+  document.title = titulo;
+  canal()?.setTitle(titulo).catch(() => {});
+}

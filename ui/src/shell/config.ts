@@ -1,0 +1,15 @@
+// Settings fixed when the program is built. The support numbers and the
+// contact address are the maker's; the core keeps its own copy for the
+// addresses it agrees to open.
+export const NUMERO_SUPORTE = "(11) 4003-0420";
+export const WHATSAPP_SUPORTE = "551140030420";
+export const PREFIXO_WHATSAPP = "https://wa.me/";
+export const FABRICANTE = "Pellmar";
+
+// The demonstration store's manager and fiscal user, as the core seeds them;
+// the login hint shows them only in demonstration mode.
+export const DEMO_GERENTE = { login: "marcos", senha: "2580" };
+export const DEMO_SUPERVISOR = { login: "helena", senha: "1357" };
+
+// The licence contract version that creating the first owner accepts.
+export const VERSAO_CONTRATO = "1.5";

@@ -1,0 +1,37 @@
+// The page's side of the program's command channel. The desktop host puts
+// `__BALCORA__` into the page before any script runs; outside the program it
+// is absent and nothing can be called.
+
+export interface CanalDoPrograma {
+  janela: string;
+  invoke(comando: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(evento: string, ouvinte: (carga: unknown) => void): Promise<() => void>;
+  emit(evento: string, carga?: unknown): Promise<void>;
+  emitTo(janela: string, evento: string, carga?: unknown): Promise<void>;
+  setTitle(titulo: string): Promise<void>;
+  startDragging(): Promise<void>;
+}
+
+declare global {
+  interface Window {
+    __BALCORA__?: CanalDoPrograma;
+  }
+}
+
+export function canal(): CanalDoPrograma | undefined {
+  return typeof window === "undefined" ? undefined : window.__BALCORA__;
+}
+
+export function noAplicativo(): boolean {
+  return canal() !== undefined;
+}
+
+export function rotuloDaJanela(): string | undefined {
+  return canal()?.janela;
+}
+
+export function invocar<T>(comando: string, args?: Record<string, unknown>): Promise<T> {
+  const c = canal();
+  if (!c) return Promise.reject(new Error("fora do programa"));
+  return c.invoke(comando, args) as Promise<T>;
+}
