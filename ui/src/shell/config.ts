@@ -8,8 +8,8 @@ export const FABRICANTE = "Pellmar";
 
 // The demonstration store's manager and fiscal user, as the core seeds them;
 // the login hint shows them only in demonstration mode.
-export const DEMO_GERENTE = { login: "marcos", senha: "2580" };
-export const DEMO_SUPERVISOR = { login: "helena", senha: "1357" };
+export const DEMO_GERENTE = { login: "diego", senha: "3333" };
+export const DEMO_SUPERVISOR = { login: "carla", senha: "2222" };
 
 // The licence contract version that creating the first owner accepts.
 export const VERSAO_CONTRATO = "1.5";
