@@ -108,6 +108,7 @@ TEST(Banco, MigracaoQueFalhaDesfazSoElaMesma) {
     PastaTemporaria pasta;
     auto c = abrir_simples(pasta / "loja.db");
     ASSERT_TRUE(c);
+    ASSERT_TRUE(c->executar_script("PRAGMA foreign_keys = ON"));
     std::vector<MigracaoEmbutida> lista = {
         {1, "um", "CREATE TABLE a (x INTEGER);"},
         {2, "dois", "CREATE TABLE b (x INTEGER); INSERT INTO nao_existe VALUES (1);"},
@@ -117,6 +118,8 @@ TEST(Banco, MigracaoQueFalhaDesfazSoElaMesma) {
     EXPECT_EQ(r.error().tipo, ErroDados::Tipo::Migrar);
     EXPECT_EQ(contar(*c, "SELECT count(*) FROM sqlite_schema WHERE name IN ('a', 'b')"), 1);
     EXPECT_EQ(contar(*c, "SELECT count(*) FROM migracoes_aplicadas"), 1);
+    // The connection goes back to the pool with its foreign keys on again.
+    EXPECT_EQ(contar(*c, "PRAGMA foreign_keys"), 1);
 }
 
 TEST(Banco, ArquivoQueNaoEBancoDizAFraseDeAbrir) {
