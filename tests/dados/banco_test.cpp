@@ -171,6 +171,30 @@ TEST(Banco, TabelasBaseRecusamOQueAsRegrasProibem) {
     }
 }
 
+// What the users' triggers and keys let through, beside what they refuse.
+TEST(Banco, UsuariosAceitamOQueAsRegrasPermitem) {
+    auto banco = abrir_memoria_sem_dados();
+    ASSERT_TRUE(banco);
+    auto c = banco->pool->emprestar();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE((*c)->executar_script(
+        "INSERT INTO usuarios (id, login, nome, perfil, senha_hash) VALUES (1, 'ana', 'Ana', 'dono', 'h'),"
+        " (2, 'bia', 'Bia', 'dono', 'h')"));
+    // A change of letter case only is no change of login.
+    EXPECT_TRUE((*c)->executar("UPDATE usuarios SET login = 'Ana' WHERE id = 1"));
+    // With another active owner present, one owner may step down.
+    EXPECT_TRUE((*c)->executar("UPDATE usuarios SET perfil = 'gerente' WHERE id = 1"));
+    auto ultimo = (*c)->executar("UPDATE usuarios SET ativo = 0 WHERE id = 2");
+    ASSERT_FALSE(ultimo);
+    EXPECT_EQ(ultimo.error().causa, "a loja precisa de pelo menos um dono ativo");
+    // A login that differs only in letter case is taken.
+    auto repetido = (*c)->executar(
+        "INSERT INTO usuarios (login, nome, perfil, senha_hash) VALUES ('BIA', 'B', 'operador', 'h')");
+    ASSERT_FALSE(repetido);
+    EXPECT_TRUE(repetido.error().restricao());
+    EXPECT_NE(repetido.error().causa.find("UNIQUE"), std::string::npos) << repetido.error().causa;
+}
+
 TEST(Banco, DemonstracaoTemUmaConexaoQueNuncaExpira) {
     auto banco = abrir_memoria_sem_dados();
     ASSERT_TRUE(banco);

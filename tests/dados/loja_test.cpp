@@ -28,15 +28,17 @@ TEST(Loja, SemLinhaAntesDeNomearDepoisCriaEAtualiza) {
 
     ASSERT_TRUE(gravar_nome_loja(*banco->pool, "Loja da Ana"));
     // Created with the defaults of every other column.
-    EXPECT_EQ(linhas(*banco->pool, "SELECT coalesce(razao_social, '-') || coalesce(cnpj, '-') || "
-                                   "coalesce(telefone, '-') || coalesce(cep, '-') || '|' || sessao_minutos || '|' || "
-                                   "politica_troca || '|' || (criado_em = atualizado_em) FROM loja"),
+    EXPECT_EQ(linhas(*banco->pool,
+                     "SELECT coalesce(razao_social, '-') || coalesce(cnpj, '-') || "
+                     "coalesce(telefone, '-') || coalesce(cep, '-') || '|' || sessao_minutos || '|' || "
+                     "politica_troca || '|' || (criado_em = atualizado_em) FROM loja"),
               std::vector<std::string>{"----|0||1"});
 
     // Renaming touches only the name and the time stamp.
     executar(*banco->pool,
              "UPDATE loja SET cnpj = '00000000000191', telefone = '1932324545', cep = '13010100', "
-             "sessao_minutos = 30, politica_troca = 'Trocas em 30 dias.', atualizado_em = '2020-01-01T00:00:00.000Z'");
+             "sessao_minutos = 30, politica_troca = 'Trocas em 30 dias.', atualizado_em = "
+             "'2020-01-01T00:00:00.000Z'");
     ASSERT_TRUE(gravar_nome_loja(*banco->pool, "Ana Modas"));
     auto loja = ler_loja(*banco->pool);
     ASSERT_TRUE(loja && *loja);
