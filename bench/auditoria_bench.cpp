@@ -30,7 +30,9 @@ static void BM_AnotarAuditoria(benchmark::State& state) {
     std::filesystem::remove_all(modelo);
 }
 // Ten thousand appends: a long enough chain that the index on the last record matters.
-BENCHMARK(BM_AnotarAuditoria)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+// Wall time, not CPU time: an append mostly waits for its commit to reach the disk,
+// so records per second must count that wait.
+BENCHMARK(BM_AnotarAuditoria)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 static void BM_HashAuditoria(benchmark::State& state) {
     const std::string detalhe(200, 'x');

@@ -19,35 +19,41 @@ struct Registro {
     Bytes checksum;
 };
 
+// The migration's SQL, its foreign key check and its record, in one
+// transaction: any failure leaves the transaction to roll back on return.
+Resultado<void> executar_com_registro(const Conexao& c, const MigracaoEmbutida& m) {
+    auto t = Transacao::imediata(c);
+    if (!t) return std::unexpected(migrar(t.error()));
+    if (auto r = c.executar_script(m.sql); !r)
+        return std::unexpected(migrar(fmt::format("versão {}: {}", m.versao, r.error().causa)));
+    {
+        auto fk = c.preparar("PRAGMA foreign_key_check");
+        if (!fk) return std::unexpected(migrar(fk.error()));
+        auto linha = fk->passo();
+        if (!linha) return std::unexpected(migrar(linha.error()));
+        if (*linha) return std::unexpected(migrar(fmt::format("versão {}: chave estrangeira inválida", m.versao)));
+    }
+    auto ins = c.executar(
+        "INSERT INTO migracoes_aplicadas (versao, descricao, sucesso, checksum, tempo_execucao_ms) "
+        "VALUES (?1, ?2, 1, ?3, 0)",
+        m.versao, std::string_view(m.descricao), checksum_migracao(m.sql));
+    if (!ins) return std::unexpected(migrar(ins.error()));
+    if (auto r = t->confirmar(); !r) return std::unexpected(migrar(r.error()));
+    return {};
+}
+
 Resultado<void> aplicar_uma(const Conexao& c, const MigracaoEmbutida& m) {
     // Rebuilding a table inside a migration needs the foreign keys off (the
     // pragma is ignored inside a transaction), so they are switched off around
-    // it and the whole database is checked before the commit.
+    // it and the whole database is checked before the commit. They are switched
+    // back on only once the transaction has ended (committed or rolled back):
+    // inside it the pragma would be ignored and the connection left without them.
     if (auto r = c.executar_script("PRAGMA foreign_keys = OFF"); !r) return std::unexpected(migrar(r.error()));
-    auto religar = [&] { (void)c.executar_script("PRAGMA foreign_keys = ON"); };
     auto inicio = std::chrono::steady_clock::now();
-    {
-        auto t = Transacao::imediata(c);
-        if (!t) { religar(); return std::unexpected(migrar(t.error())); }
-        if (auto r = c.executar_script(m.sql); !r) {
-            religar();
-            return std::unexpected(migrar(fmt::format("versão {}: {}", m.versao, r.error().causa)));
-        }
-        auto fk = c.preparar("PRAGMA foreign_key_check");
-        if (!fk) { religar(); return std::unexpected(migrar(fk.error())); }
-        auto linha = fk->passo();
-        if (!linha || *linha) {
-            religar();
-            return std::unexpected(migrar(fmt::format("versão {}: chave estrangeira inválida", m.versao)));
-        }
-        auto ins = c.executar(
-            "INSERT INTO migracoes_aplicadas (versao, descricao, sucesso, checksum, tempo_execucao_ms) "
-            "VALUES (?1, ?2, 1, ?3, 0)",
-            m.versao, std::string_view(m.descricao), checksum_migracao(m.sql));
-        if (!ins) { religar(); return std::unexpected(migrar(ins.error())); }
-        if (auto r = t->confirmar(); !r) { religar(); return std::unexpected(migrar(r.error())); }
-    }
-    religar();
+    auto feita = executar_com_registro(c, m);
+    auto religar = c.executar_script("PRAGMA foreign_keys = ON");
+    if (!feita) return feita;
+    if (!religar) return std::unexpected(migrar(religar.error()));
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
     (void)c.executar("UPDATE migracoes_aplicadas SET tempo_execucao_ms = ?1 WHERE versao = ?2",
                      static_cast<std::int64_t>(ms.count()), m.versao);

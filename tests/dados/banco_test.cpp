@@ -108,6 +108,7 @@ TEST(Banco, MigracaoQueFalhaDesfazSoElaMesma) {
     PastaTemporaria pasta;
     auto c = abrir_simples(pasta / "loja.db");
     ASSERT_TRUE(c);
+    ASSERT_TRUE(c->executar_script("PRAGMA foreign_keys = ON"));
     std::vector<MigracaoEmbutida> lista = {
         {1, "um", "CREATE TABLE a (x INTEGER);"},
         {2, "dois", "CREATE TABLE b (x INTEGER); INSERT INTO nao_existe VALUES (1);"},
@@ -117,6 +118,8 @@ TEST(Banco, MigracaoQueFalhaDesfazSoElaMesma) {
     EXPECT_EQ(r.error().tipo, ErroDados::Tipo::Migrar);
     EXPECT_EQ(contar(*c, "SELECT count(*) FROM sqlite_schema WHERE name IN ('a', 'b')"), 1);
     EXPECT_EQ(contar(*c, "SELECT count(*) FROM migracoes_aplicadas"), 1);
+    // The connection goes back to the pool with its foreign keys on again.
+    EXPECT_EQ(contar(*c, "PRAGMA foreign_keys"), 1);
 }
 
 TEST(Banco, ArquivoQueNaoEBancoDizAFraseDeAbrir) {
@@ -166,6 +169,30 @@ TEST(Banco, TabelasBaseRecusamOQueAsRegrasProibem) {
         EXPECT_NE(r.error().causa.find(caso.frase), std::string::npos) << r.error().causa;
         EXPECT_EQ(r.error().mensagem(), "Erro ao ler ou gravar no banco de dados.");
     }
+}
+
+// What the users' triggers and keys let through, beside what they refuse.
+TEST(Banco, UsuariosAceitamOQueAsRegrasPermitem) {
+    auto banco = abrir_memoria_sem_dados();
+    ASSERT_TRUE(banco);
+    auto c = banco->pool->emprestar();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE((*c)->executar_script(
+        "INSERT INTO usuarios (id, login, nome, perfil, senha_hash) VALUES (1, 'ana', 'Ana', 'dono', 'h'),"
+        " (2, 'bia', 'Bia', 'dono', 'h')"));
+    // A change of letter case only is no change of login.
+    EXPECT_TRUE((*c)->executar("UPDATE usuarios SET login = 'Ana' WHERE id = 1"));
+    // With another active owner present, one owner may step down.
+    EXPECT_TRUE((*c)->executar("UPDATE usuarios SET perfil = 'gerente' WHERE id = 1"));
+    auto ultimo = (*c)->executar("UPDATE usuarios SET ativo = 0 WHERE id = 2");
+    ASSERT_FALSE(ultimo);
+    EXPECT_EQ(ultimo.error().causa, "a loja precisa de pelo menos um dono ativo");
+    // A login that differs only in letter case is taken.
+    auto repetido = (*c)->executar(
+        "INSERT INTO usuarios (login, nome, perfil, senha_hash) VALUES ('BIA', 'B', 'operador', 'h')");
+    ASSERT_FALSE(repetido);
+    EXPECT_TRUE(repetido.error().restricao());
+    EXPECT_NE(repetido.error().causa.find("UNIQUE"), std::string::npos) << repetido.error().causa;
 }
 
 TEST(Banco, DemonstracaoTemUmaConexaoQueNuncaExpira) {
