@@ -38,6 +38,16 @@ TEST_F(Entrar, LoginAparadoESemDiferencaDeCaixa) {
     EXPECT_EQ(autorizar("ninguem", "1234"), INCORRETOS);
     EXPECT_EQ(autorizar("caixa", "1234", Permissao::cancelar_venda), "recusado pelo chamador");
     EXPECT_EQ(falhas(), "0");  // the refusal by permission comes after the reset
+
+    // The limit counts characters: 64 two-byte letters are verified, 65 are a failure even when right.
+    std::string s64, s65;
+    for (int i = 0; i < 64; ++i) s64 += "ç";
+    s65 = s64 + "ç";
+    teste::criar_usuario(t.estado.banco, "longo", "operador", s64);
+    teste::criar_usuario(t.estado.banco, "longo2", "operador", s65);
+    EXPECT_EQ(autorizar("longo", s64), "ok:longo");
+    EXPECT_EQ(autorizar("longo2", s65), INCORRETOS);
+    EXPECT_EQ(t.texto("SELECT tentativas_falhas FROM usuarios WHERE login = 'longo2'"), "1");
 }
 
 TEST_F(Entrar, BloqueioDepoisDeCincoFalhasEDepoisDeVencer) {
@@ -48,6 +58,10 @@ TEST_F(Entrar, BloqueioDepoisDeCincoFalhasEDepoisDeVencer) {
     EXPECT_EQ(autorizar("caixa", std::string(65, 'x')), INCORRETOS);  // too long counts without hashing
     auto ate = t.texto("SELECT bloqueado_ate FROM usuarios WHERE login = 'caixa'");
     EXPECT_EQ(ate.size(), 24u);
+    // Five minutes from the failure that blocked, on the database's clock.
+    EXPECT_NEAR(std::stod(t.texto("SELECT (julianday(bloqueado_ate) - julianday('now')) * 86400 FROM usuarios "
+                                  "WHERE login = 'caixa'")),
+                300.0, 5.0);
     EXPECT_EQ(autorizar("caixa", "1234"), BLOQUEADO);  // right password, still blocked, not extended
     EXPECT_EQ(t.texto("SELECT bloqueado_ate FROM usuarios WHERE login = 'caixa'"), ate);
     EXPECT_EQ(falhas(), "5");
