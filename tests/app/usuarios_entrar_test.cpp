@@ -118,7 +118,8 @@ TEST(ListaDePermissoes, LeituraEEscrita) {
     EXPECT_EQ(permissoes_de_json("[]"), L(std::vector<Permissao>{}));
     EXPECT_EQ(permissoes_de_json(" [\"vender\", \"nada\", 3, \"Vender\", \"vender\"] "),
               L({Permissao::vender, Permissao::vender}));
-    for (auto t : {"\"vender\"", "[\"vender\",]", "[\"vender\"] x"}) EXPECT_EQ(permissoes_de_json(t), std::nullopt);
+    for (auto t : {"\"vender\"", "[\"vender\",]", "[\"vender\"] x", "\xEF\xBB\xBF[\"vender\"]"})
+        EXPECT_EQ(permissoes_de_json(t), std::nullopt);
     L lista({Permissao::contas_pagar, Permissao::configurar_loja});
     EXPECT_EQ(permissoes_em_json(lista), "[\"contas_pagar\",\"configurar_loja\"]");
     EXPECT_EQ(permissoes_de_json(permissoes_em_json(lista)), lista);
