@@ -87,7 +87,9 @@ TEST_F(Entrar, SeloViolado) {
     cofre::CofreLocal cofre(pasta.caminho(), "maquina-a", "1000");
     auto s = dados::conferir_selos(t.estado.banco, pasta.caminho(), "CAIXA-1", cofre);
     ASSERT_EQ(s.violados, std::vector<std::int64_t>{caixa});  // never sealed
+    EXPECT_EQ(autorizar("caixa", "errada"), INCORRETOS);
     EXPECT_EQ(autorizar("caixa", "1234"), frase_selo_violado());
+    EXPECT_EQ(falhas(), "1");  // the seal refusal neither counts nor resets
     EXPECT_EQ(frase_selo_violado(),
               "Este usuário foi alterado por fora do programa e não pode entrar. Peça ao dono para falar com a "
               "Pellmar: (11) 4003-0420.");
