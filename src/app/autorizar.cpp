@@ -85,6 +85,8 @@ std::optional<std::string> permissoes_em_json(const std::optional<std::vector<Pe
 
 std::optional<std::vector<Permissao>> permissoes_de_json(const std::optional<std::string>& texto) {
     if (!texto) return std::nullopt;
+    // The JSON reader would skip a leading byte-order mark; it is not JSON white space.
+    if (texto->starts_with("\xEF\xBB\xBF")) return std::nullopt;
     auto v = nlohmann::json::parse(*texto, nullptr, false);
     if (v.is_discarded() || !v.is_array()) return std::nullopt;
     std::vector<Permissao> lista;

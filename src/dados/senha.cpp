@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace balcora::dados {
@@ -115,29 +116,23 @@ Resultado<std::string> proteger_senha(std::string_view senha) {
 bool conferir_senha(std::string_view senha, std::string_view armazenado) {
     auto t = ler_texto_phc(armazenado);
     if (!t) return false;
-    // What the hashing library can compute: Argon2id or Argon2i, version 1.3,
-    // one lane, a 16-byte salt, no secret key or associated data. Anything
-    // else cannot be the text of a password this program stored.
-    int alg;
-    if (t->algoritmo == "argon2id") alg = crypto_pwhash_ALG_ARGON2ID13;
-    else if (t->algoritmo == "argon2i") alg = crypto_pwhash_ALG_ARGON2I13;
-    else return false;
-    if (t->versao != 19 || t->linhas != 1 || t->tem_chave_ou_dados) return false;
-    if (t->sal.size() != crypto_pwhash_SALTBYTES) return false;
-    if (t->hash.size() < crypto_pwhash_BYTES_MIN || t->hash.size() > 64) return false;
-    // A bounded cost, whatever the stored text asks for.
-    if (t->memoria_kib < 8 || t->memoria_kib > SENHA_MEMORIA_MAXIMA_KIB) return false;
-    if (t->passadas < 1 || t->passadas > SENHA_PASSADAS_MAXIMAS) return false;
-    if (alg == crypto_pwhash_ALG_ARGON2I13 && t->passadas < crypto_pwhash_argon2i_OPSLIMIT_MIN) return false;
-    if (sodium_init() < 0) return false;
-
-    std::vector<unsigned char> calculado(t->hash.size());
-    if (crypto_pwhash(calculado.data(), calculado.size(), senha.data(), senha.size(), t->sal.data(), t->passadas,
-                      std::size_t{t->memoria_kib} * 1024, alg) != 0)
+    // What the hashing library can verify: Argon2id or Argon2i of version
+    // 1.3 without a secret key or associated data; any lane count, salt and
+    // hash length the text names.
+    if (t->algoritmo != "argon2id" && t->algoritmo != "argon2i") return false;
+    if (t->versao != 19 || t->tem_chave_ou_dados) return false;
+    if (t->sal.size() < 8 || t->hash.size() < crypto_pwhash_BYTES_MIN || t->hash.size() > 64) return false;
+    // A bounded cost, whatever the stored text asks for: checked here, before
+    // the library reads the text and allocates what it names.
+    if (t->memoria_kib < 8 * std::max<std::uint32_t>(t->linhas, 1) || t->memoria_kib > SENHA_MEMORIA_MAXIMA_KIB)
         return false;
-    bool igual = sodium_memcmp(calculado.data(), t->hash.data(), calculado.size()) == 0;
-    sodium_memzero(calculado.data(), calculado.size());
-    return igual;
+    if (t->passadas < 1 || t->passadas > SENHA_PASSADAS_MAXIMAS) return false;
+    if (t->linhas < 1 || t->linhas > SENHA_LINHAS_MAXIMAS) return false;
+    if (sodium_init() < 0) return false;
+    // The library's own verifier recomputes with the text's parameters and
+    // compares in constant time; it wants the text NUL-terminated.
+    std::string texto(armazenado);
+    return crypto_pwhash_str_verify(texto.c_str(), senha.data(), senha.size()) == 0;
 }
 
 }  // namespace balcora::dados

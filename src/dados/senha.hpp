@@ -19,6 +19,7 @@ inline constexpr std::uint32_t SENHA_LINHAS = 1;
 // hash text edited by hand must not make a login allocate without bound.
 inline constexpr std::uint32_t SENHA_MEMORIA_MAXIMA_KIB = 65536;  // 64 MiB
 inline constexpr std::uint32_t SENHA_PASSADAS_MAXIMAS = 10;
+inline constexpr std::uint32_t SENHA_LINHAS_MAXIMAS = 16;
 
 // A PHC text taken apart.
 struct TextoPhc {

@@ -38,6 +38,16 @@ TEST_F(Entrar, LoginAparadoESemDiferencaDeCaixa) {
     EXPECT_EQ(autorizar("ninguem", "1234"), INCORRETOS);
     EXPECT_EQ(autorizar("caixa", "1234", Permissao::cancelar_venda), "recusado pelo chamador");
     EXPECT_EQ(falhas(), "0");  // the refusal by permission comes after the reset
+
+    // The limit counts characters: 64 two-byte letters are verified, 65 are a failure even when right.
+    std::string s64, s65;
+    for (int i = 0; i < 64; ++i) s64 += "ç";
+    s65 = s64 + "ç";
+    teste::criar_usuario(t.estado.banco, "longo", "operador", s64);
+    teste::criar_usuario(t.estado.banco, "longo2", "operador", s65);
+    EXPECT_EQ(autorizar("longo", s64), "ok:longo");
+    EXPECT_EQ(autorizar("longo2", s65), INCORRETOS);
+    EXPECT_EQ(t.texto("SELECT tentativas_falhas FROM usuarios WHERE login = 'longo2'"), "1");
 }
 
 TEST_F(Entrar, BloqueioDepoisDeCincoFalhasEDepoisDeVencer) {
@@ -48,6 +58,10 @@ TEST_F(Entrar, BloqueioDepoisDeCincoFalhasEDepoisDeVencer) {
     EXPECT_EQ(autorizar("caixa", std::string(65, 'x')), INCORRETOS);  // too long counts without hashing
     auto ate = t.texto("SELECT bloqueado_ate FROM usuarios WHERE login = 'caixa'");
     EXPECT_EQ(ate.size(), 24u);
+    // Five minutes from the failure that blocked, on the database's clock.
+    EXPECT_NEAR(std::stod(t.texto("SELECT (julianday(bloqueado_ate) - julianday('now')) * 86400 FROM usuarios "
+                                  "WHERE login = 'caixa'")),
+                300.0, 5.0);
     EXPECT_EQ(autorizar("caixa", "1234"), BLOQUEADO);  // right password, still blocked, not extended
     EXPECT_EQ(t.texto("SELECT bloqueado_ate FROM usuarios WHERE login = 'caixa'"), ate);
     EXPECT_EQ(falhas(), "5");
@@ -73,7 +87,9 @@ TEST_F(Entrar, SeloViolado) {
     cofre::CofreLocal cofre(pasta.caminho(), "maquina-a", "1000");
     auto s = dados::conferir_selos(t.estado.banco, pasta.caminho(), "CAIXA-1", cofre);
     ASSERT_EQ(s.violados, std::vector<std::int64_t>{caixa});  // never sealed
+    EXPECT_EQ(autorizar("caixa", "errada"), INCORRETOS);
     EXPECT_EQ(autorizar("caixa", "1234"), frase_selo_violado());
+    EXPECT_EQ(falhas(), "1");  // the seal refusal neither counts nor resets
     EXPECT_EQ(frase_selo_violado(),
               "Este usuário foi alterado por fora do programa e não pode entrar. Peça ao dono para falar com a "
               "Pellmar: (11) 4003-0420.");
@@ -104,7 +120,8 @@ TEST(ListaDePermissoes, LeituraEEscrita) {
     EXPECT_EQ(permissoes_de_json("[]"), L(std::vector<Permissao>{}));
     EXPECT_EQ(permissoes_de_json(" [\"vender\", \"nada\", 3, \"Vender\", \"vender\"] "),
               L({Permissao::vender, Permissao::vender}));
-    for (auto t : {"\"vender\"", "[\"vender\",]", "[\"vender\"] x"}) EXPECT_EQ(permissoes_de_json(t), std::nullopt);
+    for (auto t : {"\"vender\"", "[\"vender\",]", "[\"vender\"] x", "\xEF\xBB\xBF[\"vender\"]"})
+        EXPECT_EQ(permissoes_de_json(t), std::nullopt);
     L lista({Permissao::contas_pagar, Permissao::configurar_loja});
     EXPECT_EQ(permissoes_em_json(lista), "[\"contas_pagar\",\"configurar_loja\"]");
     EXPECT_EQ(permissoes_de_json(permissoes_em_json(lista)), lista);

@@ -23,6 +23,16 @@ TEST(Senha, TextoComOutrosParametrosConfereComOsSeus) {
     ASSERT_TRUE(t.starts_with("$argon2id$v=19$m=8,t=1,p=1$"));
     EXPECT_TRUE(conferir_senha("caixa", t));
     EXPECT_FALSE(conferir_senha("caixb", t));
+    // Texts made elsewhere with the password "caixa": four lanes, Argon2i
+    // with two passes, an 8-byte salt with a 16-byte hash.
+    for (std::string outro : {
+             "$argon2id$v=19$m=64,t=1,p=4$c2FsdHNhbHRzYWx0c2FsdA$+xWJRkJrkoGymS+PrkzeMsCwtazTRf0ypIt9jsYRFGA",
+             "$argon2i$v=19$m=64,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$yvarF/XHwZ+pO5vSX4b6ySCfEQMsBZkUOGbTxWfs4nQ",
+             "$argon2id$v=19$m=64,t=1,p=1$c29tZXNhbHQ$GLGpbO/Dq2mBy+GuPpRAOg"}) {
+        SCOPED_TRACE(outro);
+        EXPECT_TRUE(conferir_senha("caixa", outro));
+        EXPECT_FALSE(conferir_senha("caixb", outro));
+    }
 }
 
 TEST(Senha, TextoMalFormadoOuCaroDemaisNuncaConfere) {
@@ -50,6 +60,7 @@ TEST(Senha, TextoMalFormadoOuCaroDemaisNuncaConfere) {
         {com("m=19456,t=4294967295,p=1"), true},
         {com("m=19456,t=2,p=1", "argon2id", "v=16"), true},
         {com("m=19456,t=2,p=4"), true},
+        {com("m=19456,t=2,p=17"), true},  // more lanes than any stored text needs
         {com("m=19456,t=2,p=1,keyid=AAAA"), true},
         {com("m=19456,t=2,p=1", "argon2d"), true},
     };
