@@ -85,6 +85,11 @@ async function encerrar() {
 let passo = 0;
 async function captura(nome) {
   passo += 1;
+  // Wait until the page has painted what the last step changed: a screenshot
+  // taken right after an element appears can still show the empty page.
+  await driver.executeAsyncScript(`
+    const feito = arguments[arguments.length - 1];
+    document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => feito())));`);
   const png = await driver.takeScreenshot();
   fs.writeFileSync(path.join(pastaCapturas, `${String(passo).padStart(2, "0")}-${nome}.png`), png, "base64");
 }
