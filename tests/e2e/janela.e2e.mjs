@@ -216,6 +216,8 @@ try {
     // The window opens at 1366 × 768, cannot shrink below 1280 × 720, and at
     // the minimum size nothing of the frame overflows.
     assert.deepEqual(await driver.executeScript("return [window.innerWidth, window.innerHeight]"), [1366, 768]);
+    const { x, y } = await driver.manage().window().getRect();
+    assert.deepEqual([x, y], [(1600 - 1366) / 2, (900 - 768) / 2], "centred on the 1600 × 900 screen");
     await driver.manage().window().setRect({ width: 1000, height: 600 });
     await esperar(async () => {
       const [l, a] = await driver.executeScript("return [window.innerWidth, window.innerHeight]");
