@@ -70,6 +70,15 @@ describe("App start", () => {
     expect(chamadas.map(([c]) => c)).not.toContain("configurar_nome_loja");
   });
 
+  it.each([true, false])("the login hint names the seeded manager and fiscal user only in demonstration (%s)", async (demo) => {
+    programa(inicio({ info_app: () => ({ versao: "1.2.1", demonstracao: demo }) }));
+    render(<App />);
+    const linha = (await screen.findByText(/^Ao sair do computador, clique em Sair\./)).textContent;
+    expect(linha).toBe(demo
+      ? "Ao sair do computador, clique em Sair. Demonstração: gerente diego / 3333; supervisor carla / 2222."
+      : "Ao sair do computador, clique em Sair.");
+  });
+
   it("empties the password after a refused login and keeps the login", async () => {
     programa(inicio({ gestao_entrar: () => { throw "Usuário ou senha incorretos."; } }));
     render(<App />);
