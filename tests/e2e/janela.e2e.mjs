@@ -85,6 +85,11 @@ async function encerrar() {
 let passo = 0;
 async function captura(nome) {
   passo += 1;
+  // Wait until the page has painted what the last step changed: a screenshot
+  // taken right after an element appears can still show the empty page.
+  await driver.executeAsyncScript(`
+    const feito = arguments[arguments.length - 1];
+    document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => feito())));`);
   const png = await driver.takeScreenshot();
   fs.writeFileSync(path.join(pastaCapturas, `${String(passo).padStart(2, "0")}-${nome}.png`), png, "base64");
 }
@@ -211,6 +216,8 @@ try {
     // The window opens at 1366 × 768, cannot shrink below 1280 × 720, and at
     // the minimum size nothing of the frame overflows.
     assert.deepEqual(await driver.executeScript("return [window.innerWidth, window.innerHeight]"), [1366, 768]);
+    const { x, y } = await driver.manage().window().getRect();
+    assert.deepEqual([x, y], [(1600 - 1366) / 2, (900 - 768) / 2], "centred on the 1600 × 900 screen");
     await driver.manage().window().setRect({ width: 1000, height: 600 });
     await esperar(async () => {
       const [l, a] = await driver.executeScript("return [window.innerWidth, window.innerHeight]");

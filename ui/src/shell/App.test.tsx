@@ -70,6 +70,15 @@ describe("App start", () => {
     expect(chamadas.map(([c]) => c)).not.toContain("configurar_nome_loja");
   });
 
+  it.each([true, false])("the login hint names the seeded manager and fiscal user only in demonstration (%s)", async (demo) => {
+    programa(inicio({ info_app: () => ({ versao: "1.2.1", demonstracao: demo }) }));
+    render(<App />);
+    const linha = (await screen.findByText(/^Ao sair do computador, clique em Sair\./)).textContent;
+    expect(linha).toBe(demo
+      ? "Ao sair do computador, clique em Sair. Demonstração: gerente diego / 3333; supervisor carla / 2222."
+      : "Ao sair do computador, clique em Sair.");
+  });
+
   it("empties the password after a refused login and keeps the login", async () => {
     programa(inicio({ gestao_entrar: () => { throw "Usuário ou senha incorretos."; } }));
     render(<App />);
@@ -141,5 +150,71 @@ describe("integrity banner", () => {
     ]],
   ])("auditoria %j, selo %j", (auditoria, selo, esperado) => {
     expect(mensagensDeIntegridade(auditoria, selo)).toEqual(esperado);
+  });
+});
+
+describe("first run, owner", () => {
+  it.each([
+    ["seis6", "seis6", "A senha do dono precisa ter pelo menos 6 caracteres."],
+    ["segredo", "segreda", "As duas senhas não são iguais."],
+  ])("%j / %j is refused before the call", async (senha, repetida, frase) => {
+    const chamadas = programa(inicio({ instalacao_precisa_dono: () => true }));
+    render(<App />);
+    fireEvent.change(await screen.findByLabelText("Senha (mínimo 6 caracteres)"), { target: { value: senha } });
+    fireEvent.change(screen.getByLabelText("Repita a senha"), { target: { value: repetida } });
+    fireEvent.click(screen.getByRole("button", { name: "Criar e entrar" }));
+    expect(await screen.findByText(frase)).toBeTruthy();
+    expect(chamadas.map(([c]) => c)).not.toContain("instalacao_criar_dono");
+  });
+});
+
+describe("owner password recovery", () => {
+  const ana = { login: "ana", nome: "Ana Souza" };
+  const abrir = async (donos: { login: string; nome: string }[], extra: Respostas = {}) => {
+    const chamadas = programa(inicio({
+      senha_recuperar_situacao: () => ({ disponivel: true, motivo: null, celular: "(11) 9****-4321", donos }),
+      senha_recuperar_pedir: () => "(11) 9****-4321",
+      ...extra,
+    }));
+    render(<App />);
+    fireEvent.click(await screen.findByRole("button", { name: "Esqueci minha senha" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Mandar o código no WhatsApp" }));
+    await screen.findByText("Código enviado para (11) 9****-4321. Ele vale por alguns minutos.");
+    return chamadas;
+  };
+
+  it("one owner shows no list; two start on the first", async () => {
+    await abrir([ana]);
+    expect(screen.queryByLabelText("Usuário do dono")).toBeNull();
+    expect(screen.getByText(/^Usuário do dono:/).textContent).toBe("Usuário do dono: ana (Ana Souza)");
+    cleanup();
+    await abrir([ana, { login: "rui", nome: "Rui" }]);
+    const lista = screen.getByLabelText("Usuário do dono") as HTMLSelectElement;
+    expect(lista.value).toBe("ana");
+    expect([...lista.options].map((o) => o.text)).toEqual(["Ana Souza (ana)", "Rui (rui)"]);
+  });
+
+  it("keeps only digits in the code and needs six of them", async () => {
+    await abrir([ana]);
+    const codigo = screen.getByLabelText("Código do WhatsApp") as HTMLInputElement;
+    const trocar = screen.getByRole("button", { name: "Trocar a senha" }) as HTMLButtonElement;
+    fireEvent.change(screen.getByLabelText("Senha nova"), { target: { value: "novasenha" } });
+    fireEvent.change(codigo, { target: { value: "12a34b5" } });
+    expect(codigo.value).toBe("12345");
+    expect(trocar.disabled).toBe(true);
+    fireEvent.change(codigo, { target: { value: "123456" } });
+    expect(trocar.disabled).toBe(false);
+  });
+
+  it("back on the login after a change, with the notice", async () => {
+    const chamadas = await abrir([ana], { senha_recuperar_confirmar: () => null });
+    fireEvent.change(screen.getByLabelText("Código do WhatsApp"), { target: { value: "123456" } });
+    fireEvent.change(screen.getByLabelText("Senha nova"), { target: { value: "novasenha" } });
+    fireEvent.change(screen.getByLabelText("Repita a senha nova"), { target: { value: "novasenha" } });
+    fireEvent.click(screen.getByRole("button", { name: "Trocar a senha" }));
+    expect(await screen.findByText("Senha trocada. Entre com a senha nova.")).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Entrar" })).toBeTruthy();
+    expect(chamadas.find(([c]) => c === "senha_recuperar_confirmar")?.[1]).toEqual(
+      { codigo: "123456", login: "ana", senha: "novasenha" });
   });
 });

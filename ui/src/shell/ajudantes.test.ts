@@ -43,6 +43,8 @@ describe("formatarPercentual", () => {
     [0, "0%"],
     [5, "0,05%"],
     [10000, "100%"],
+    [-1250, "-12,5%"],
+    [-50, "-0,5%"],
   ])("%d → %s", (v, t) => expect(formatarPercentual(v)).toBe(t));
 });
 

@@ -32,11 +32,13 @@ export function lerDinheiro(texto: string): Dinheiro | null {
 }
 
 export function formatarPercentual(valor: number): string {
-  const inteiro = Math.trunc(valor / 100);
-  const centesimos = Math.abs(valor % 100);
-  if (centesimos === 0) return `${inteiro}%`;
-  if (centesimos % 10 === 0) return `${inteiro},${centesimos / 10}%`;
-  return `${inteiro},${centesimos.toString().padStart(2, "0")}%`;
+  // The sign is written apart so that a value above -1 % keeps it.
+  const sinal = valor < 0 ? "-" : "";
+  const inteiro = Math.trunc(Math.abs(valor) / 100);
+  const centesimos = Math.abs(valor) % 100;
+  if (centesimos === 0) return `${sinal}${inteiro}%`;
+  if (centesimos % 10 === 0) return `${sinal}${inteiro},${centesimos / 10}%`;
+  return `${sinal}${inteiro},${centesimos.toString().padStart(2, "0")}%`;
 }
 
 export function lerPercentual(texto: string): number | null {

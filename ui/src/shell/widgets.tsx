@@ -132,7 +132,8 @@ export function Coroa(props: { tamanho?: number }) {
   const t = props.tamanho ?? 14;
   return (
     <svg width={t} height={t} viewBox="0 0 24 24" aria-hidden="true" className="coroa">
-      <path d="M3 18h18l-1.5-10-4.5 4-3-7-3 7-4.5-4z" fill="#e0a82e" />
+      <path d="M3 18h18l-1.5-10-4.5 4-3-7-3 7-4.5-4z" fill="none" stroke="#E0A82E" strokeWidth={2}
+        strokeLinejoin="round" />
     </svg>
   );
 }
