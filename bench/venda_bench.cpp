@@ -60,6 +60,8 @@ static void BM_TotaisVenda200Itens(benchmark::State& state) {
         benchmark::DoNotOptimize(autorizado);
     }
     state.SetItemsProcessed(state.iterations());
+    // One iteration is one whole sale: the figure the till's throughput is judged by.
+    state.counters["vendas/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TotaisVenda200Itens);
 

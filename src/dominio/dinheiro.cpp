@@ -39,6 +39,20 @@ std::string agrupar_milhares(std::uint64_t n) {
     return saida;
 }
 
+// No point at all, or 1 to 3 characters before the first point and exactly 3 after each one.
+bool milhares_bem_agrupados(std::string_view reais) {
+    std::size_t ponto = reais.find('.');
+    if (ponto == std::string_view::npos) return true;
+    if (ponto == 0 || ponto > 3) return false;
+    while (ponto != std::string_view::npos) {
+        const std::size_t proximo = reais.find('.', ponto + 1);
+        const std::size_t fim = proximo == std::string_view::npos ? reais.size() : proximo;
+        if (fim - ponto - 1 != 3) return false;
+        ponto = proximo;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string mensagem(ErroDinheiro e) {
@@ -114,7 +128,9 @@ ResultadoDinheiro<Dinheiro> ler_dinheiro(std::string_view entrada) {
         t = aparar_inicio(t);
     }
 
-    // Thousands points may stand anywhere among the reais, as people type them.
+    // Thousands points must group the reais by three: "27.90" is someone's R$ 27,90 typed with a
+    // point, and reading it as R$ 2.790,00 would be silently wrong.
+    if (!milhares_bem_agrupados(t.substr(0, t.find(',')))) return invalido;
     u128 reais = 0;
     std::size_t digitos_reais = 0;
     std::size_t i = 0;

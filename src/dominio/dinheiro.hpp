@@ -40,7 +40,7 @@ ResultadoDinheiro<std::int64_t> dividir_proporcional(std::int64_t valor, std::in
 // "R$ 1.234,56", "-R$ 1.234,56", "R$ 0,00". Never fails, not even for the most negative amount.
 std::string texto_dinheiro(Dinheiro valor);
 // Reads an amount typed the Brazilian way: white space around it, an optional "-", an optional
-// "R$" with the spaces after it, thousands points, and "," with one or two centavos digits
+// "R$" with the spaces after it, thousands points grouping by three, and "," with one or two centavos digits
 // ("27,90", "R$ 1.234,5", "12"). Anything else is valor_invalido; a number beyond 64 bits is
 // grande_demais.
 ResultadoDinheiro<Dinheiro> ler_dinheiro(std::string_view texto);

@@ -38,11 +38,9 @@ std::expected<std::string, MotivoChaveNfe> validar_chave_nfe(std::string_view te
     while (t.starts_with("NFe")) t.remove_prefix(3);
     if (t.empty()) return std::unexpected(MotivoChaveNfe::tamanho);
 
-    std::string chave;
-    chave.reserve(tamanho_chave);
-    for (char32_t c : caracteres(t)) {
-        if (!eh_espaco(c)) acrescentar_utf8(chave, c);
-    }
+    // The length is counted in the bytes as given: a stray byte is an invalid character, not a
+    // longer key.
+    const std::string chave = sem_espacos(t);
     if (chave.size() != tamanho_chave) return std::unexpected(MotivoChaveNfe::tamanho);
 
     for (std::size_t i = 0; i < tamanho_chave; ++i) {

@@ -101,7 +101,7 @@ std::expected<void, ErroUsuario> pode_trocar_senha(const UsuarioSenha& quem, con
 // ---- Salespeople ----
 
 struct DadosVendedor {
-    std::string nome;
+    std::string nome{};
     Taxa comissao = 0;
     bool ativo = true;
     bool operator==(const DadosVendedor&) const = default;
@@ -116,13 +116,13 @@ std::expected<DadosVendedor, ErroVendedor> validar_vendedor(DadosVendedor dados)
 // ---- Customers ----
 
 struct DadosCliente {
-    std::string nome;
-    std::string cpf;
-    std::string telefone;
-    std::string endereco;
+    std::string nome{};
+    std::string cpf{};
+    std::string telefone{};
+    std::string endereco{};
     Dinheiro limite = 0;  // store-credit limit
     bool ativo = true;
-    std::optional<std::string> nascimento;  // year-month-day
+    std::optional<std::string> nascimento{};  // year-month-day
     bool operator==(const DadosCliente&) const = default;
 };
 

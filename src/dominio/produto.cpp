@@ -136,6 +136,8 @@ std::expected<DadosProduto, ErroProduto> normalizar_produto(DadosProduto p) {
         auto cor = normalizar_tamanho_cor(v.cor);
         if (!cor) return std::unexpected(cor.error());
         v.tamanho = maiusculas(*tamanho);
+        // Full upper case can lengthen a size (ß becomes SS); what is stored must still fit 20.
+        if (contar_caracteres(v.tamanho) > 20) return falha(T::tamanho_cor);
         v.cor = std::move(*cor);
 
         VariacaoNormalizada chave{minusculas(v.tamanho), minusculas(v.cor)};

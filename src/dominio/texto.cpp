@@ -151,6 +151,15 @@ std::string juntar_espacos(std::string_view texto) {
     return saida;
 }
 
+std::string sem_espacos(std::string_view texto) {
+    std::string saida;
+    saida.reserve(texto.size());
+    percorrer(texto, [&](char32_t c, std::size_t de, std::size_t ate) {
+        if (!eh_espaco(c)) saida.append(texto.substr(de, ate - de));
+    });
+    return saida;
+}
+
 std::string minusculas(std::string_view texto) { return mapear_texto(texto, Caixa::baixa); }
 
 std::string maiusculas(std::string_view texto) { return mapear_texto(texto, Caixa::alta); }

@@ -32,6 +32,8 @@ std::string_view aparar(std::string_view texto);
 std::string_view aparar_inicio(std::string_view texto);
 // The words of the text, split at white space, joined by single spaces.
 std::string juntar_espacos(std::string_view texto);
+// Every white-space character removed; every other byte kept as it was (malformed ones too).
+std::string sem_espacos(std::string_view texto);
 
 // Full Unicode case mapping of each character on its own, without locale (İ gives i + U+0307,
 // ß gives SS).

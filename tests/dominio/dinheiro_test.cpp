@@ -111,6 +111,8 @@ TEST(Dinheiro, LerFormaBrasileira) {
     const char* recusados[] = {
         "", "   ", "R$", "12,345", "1,2,3", ",50", "12,", "27.90,", "abc", "1 234,00", "+5", "--5",
         "R$ -5", "12,3a", "١٢", "27\xff", "R$ R$ 1",
+        // A point that does not group thousands is a typing mistake, never a silent R$ 2.790,00.
+        "27.90", "1.2.3", ".123", "1234.567", "1.23,45", "1.2345", "1..234", "1.234.",
     };
     for (const char* texto : recusados) EXPECT_EQ(ler_dinheiro(texto), INVALIDO) << texto;
 

@@ -91,6 +91,12 @@ TEST(ValidarInventario, Recusas) {
 
 TEST(ErroEstoque, Frases) {
     EXPECT_EQ(mensagem(E::sem_itens), "Informe a quantidade de pelo menos uma variação.");
+    EXPECT_EQ(mensagem(E::itens_demais), "Lance no máximo 500 variações de uma vez.");
+    EXPECT_EQ(mensagem(E::variacao_repetida), "A mesma variação aparece duas vezes no lançamento.");
+    EXPECT_EQ(mensagem(E::entrada_nao_positiva), "Na entrada, a quantidade precisa ser maior que zero.");
+    EXPECT_EQ(mensagem(E::quantidade_grande), "Quantidade grande demais: use até 1.000.000 peças.");
+    EXPECT_EQ(mensagem(E::observacao_invalida),
+              "O motivo pode ter no máximo 200 caracteres, sem caracteres especiais de controle.");
     EXPECT_EQ(mensagem(E::ajuste_zero),
               "No ajuste, use quantidade positiva para somar e negativa para tirar (diferente de zero).");
     EXPECT_EQ(mensagem(E::motivo_curto), "Explique o motivo do ajuste (ex.: peça avariada, correção de contagem).");

@@ -48,6 +48,7 @@ TEST(ChaveNfe, Recusas) {
         {"nfe" + NFCE, TAMANHO},  // lower-case prefix is not removed
         {NFCE.substr(0, 43) + "é", TAMANHO},
         {NFCE.substr(0, 42) + "é", CARACTERE},
+        {NFCE.substr(0, 43) + "\xff", CARACTERE},  // one malformed byte: 44 bytes all the same
         {letra_5, CARACTERE}, {letra_21, CARACTERE}, {minuscula, CARACTERE},
         {NFCE.substr(0, 10) + "-" + NFCE.substr(11), CARACTERE},
     };

@@ -65,6 +65,8 @@ TEST(NormalizarProduto, Recusas) {
          {T::variacoes_demais, {}}},
         {"tamanho de 21", [](DadosProduto& p) { p.variacoes[0].tamanho = std::string(21, 'x'); }, {T::tamanho_cor, {}}},
         {"cor com símbolo", [](DadosProduto& p) { p.variacoes[0].cor = "Azul*"; }, {T::tamanho_cor, {}}},
+        {"tamanho que cresce ao ir para maiúsculas",
+         [](DadosProduto& p) { p.variacoes[0].tamanho = "ßßßßßßßßßßß"; }, {T::tamanho_cor, {}}},
         {"mesma variação em outra caixa",
          [](DadosProduto& p) { p.variacoes.push_back(variacao("P", "azul")); },
          {T::variacao_repetida, "P · azul"}},
@@ -185,6 +187,25 @@ TEST(NormalizarNomeCategoria, Recusas) {
 }
 
 TEST(Frases, ProdutoECategoria) {
+    const std::pair<T, const char*> fixas[] = {
+        {T::descricao, "Digite a descrição do produto (até 120 caracteres)."},
+        {T::categoria, "Escolha a categoria do produto."},
+        {T::preco, "O preço de venda precisa ser maior que zero."},
+        {T::custo, "O custo não pode ser negativo."},
+        {T::garantia, "A garantia pode ser de até 60 meses."},
+        {T::sem_variacao, "O produto precisa de pelo menos uma variação (ou deixe tamanho e cor em branco)."},
+        {T::variacoes_demais, "Um produto pode ter no máximo 200 variações."},
+        {T::tamanho_cor, "Tamanho e cor podem ter até 20 caracteres, sem símbolos estranhos."},
+        {T::estoque, "Estoque inválido: use números inteiros de 0 a 1.000.000."},
+    };
+    for (const auto& [tipo, frase] : fixas) EXPECT_EQ(mensagem(ErroProduto{tipo}), frase);
+    EXPECT_EQ(mensagem(ErroProduto{T::atacado, std::string(frase_atacado_minimo)}),
+              "O atacado vale a partir de 2 a 999 peças.");
+    using C = ErroCategoria::Tipo;
+    EXPECT_EQ(mensagem(ErroCategoria{C::vazio}), "Digite o nome da categoria.");
+    EXPECT_EQ(mensagem(ErroCategoria{C::longo}), "O nome da categoria pode ter no máximo 40 caracteres.");
+    EXPECT_EQ(mensagem(ErroCategoria{C::caracteres}),
+              "Use só letras, números, espaço e os sinais - & / no nome da categoria.");
     EXPECT_EQ(mensagem(ErroProduto{T::variacao_repetida, "P · azul"}), "A variação P · azul aparece duas vezes.");
     EXPECT_EQ(mensagem(ErroProduto{T::codigo_barras, "7896543210983"}),
               "Código de barras 7896543210983 inválido: confira os números (o último dígito não confere).");

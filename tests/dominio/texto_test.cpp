@@ -21,6 +21,12 @@ TEST(Texto, JuntarEspacos) {
     EXPECT_EQ(juntar_espacos("a\xff  b"), "a\uFFFD b");  // malformed bytes never pass through
 }
 
+TEST(Texto, SemEspacosGuardaOsBytes) {
+    EXPECT_EQ(sem_espacos(" 3524\u00a00511\t2\u3000"), "352405112");
+    EXPECT_EQ(sem_espacos("a\xff b"), "a\xff" "b");
+    EXPECT_EQ(sem_espacos(" \n"), "");
+}
+
 TEST(Texto, AparaSoAsPontas) {
     EXPECT_EQ(aparar("\u00a0 Maria  da Silva\t\n"), "Maria  da Silva");
     EXPECT_EQ(aparar(" \u3000 "), "");

@@ -312,7 +312,21 @@ TEST(ErroVenda, Frases) {
         const char* frase;
     };
     for (const auto& c : {
+             Caso{{.tipo = T::sem_itens}, "A venda não tem itens."},
              Caso{{.tipo = T::itens_demais}, "A venda passou de 200 itens. Finalize e comece outra."},
+             Caso{{.tipo = T::identificacao_invalida}, "Identificação da venda inválida. Feche e abra a tela do caixa."},
+             Caso{{.tipo = T::sem_pagamento}, "Informe como o cliente vai pagar."},
+             Caso{{.tipo = T::pagamento_nao_positivo}, "O valor de cada pagamento precisa ser maior que zero."},
+             Caso{{.tipo = T::desconto_acima_de_100}, "O desconto não pode passar de 100%."},
+             Caso{{.tipo = T::desconto_invalido}, "O desconto precisa ser menor que o valor da venda."},
+             Caso{{.tipo = T::crediario_incompleto}, "Escolha o cliente e o número de parcelas do crediário."},
+             Caso{{.tipo = T::forma_repetida}, "Use cada forma de pagamento uma vez só na venda."},
+             Caso{{.tipo = T::cashback_sem_cliente}, "Para pagar com cashback, escolha o cliente da venda."},
+             Caso{{.tipo = T::avulso, .texto = std::string(motivo_avulso_descricao)},
+                  "Venda avulsa: escreva a descrição (de 2 a 60 letras)."},
+             Caso{{.tipo = T::avulso, .texto = std::string(motivo_avulso_valor)},
+                  "Venda avulsa: o valor vai de R$ 0,01 a R$ 50.000,00."},
+             Caso{ErroVenda::de(ErroDinheiro::valor_invalido), "Valor inválido: use números como 27,90."},
              Caso{{.tipo = T::quantidade_invalida}, "Quantidade inválida: use de 1 a 999 peças por item."},
              Caso{ErroVenda::sem_preco("Camiseta P · Azul"), "Camiseta P · Azul está sem preço no cadastro. Chame o gerente."},
              Caso{{.tipo = T::pagamentos_demais}, "Use no máximo 6 formas de pagamento numa venda."},
