@@ -11,6 +11,13 @@ using teste::resultado;
 
 namespace {
 
+// A text of n copies of one character, which may take several bytes.
+std::string repetir(const std::string& c, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += c;
+    return t;
+}
+
 const std::string PERFIL_GERENTES = "Seu perfil não pode cadastrar nem alterar usuários gerentes.";
 const std::string PERFIL_DONOS = "Seu perfil não pode cadastrar nem alterar usuários donos.";
 const std::string PROPRIO =
@@ -88,7 +95,7 @@ TEST_F(Usuarios, RecusasAoCriar) {
 
 TEST_F(Usuarios, CriarNormalizaEAudita) {
     como(GER_SEM_DESCONTO);
-    auto r = usuarios_criar(t.estado, novo(" Caixa.Dois ", Perfil::operador, std::string(64, 'ç'),
+    auto r = usuarios_criar(t.estado, novo(" Caixa.Dois ", Perfil::operador, repetir("ç", 64),
                                            std::vector{Permissao::vender}, "  Caixa Dois "));
     ASSERT_TRUE(r) << r.error();
     auto id = r->get<std::int64_t>();

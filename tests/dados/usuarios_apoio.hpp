@@ -12,7 +12,7 @@
 namespace balcora::teste {
 
 inline std::string hash_barato(const std::string& senha) {
-    (void)sodium_init();
+    if (sodium_init() < 0) return {};
     char saida[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(saida, senha.data(), senha.size(), 1, 8192, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return {};
