@@ -21,8 +21,9 @@ TEST(AbridorXdg, EntregaOEnderecoComoUmArgumentoSemShell) {
     const fs::path marca = pasta / "injetado";
     {
         std::ofstream s(pasta / "xdg-open");
-        s << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << saida.string() << ".tmp'\nmv '" << saida.string()
-          << ".tmp' '" << saida.string() << "'\n";
+        // Also records where its standard output goes: never this process's streams.
+        s << "#!/bin/sh\nsaida=$(readlink /proc/$$/fd/1)\nprintf '%s|%s|%s' \"$#\" \"$1\" \"$saida\" > '"
+          << saida.string() << ".tmp'\nmv '" << saida.string() << ".tmp' '" << saida.string() << "'\n";
     }
     fs::permissions(pasta / "xdg-open", fs::perms::owner_all);
     std::string path_antigo = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -35,7 +36,7 @@ TEST(AbridorXdg, EntregaOEnderecoComoUmArgumentoSemShell) {
     for (int i = 0; i < 500 && !fs::exists(saida); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream f(saida);
     std::string recebido((std::istreambuf_iterator<char>(f)), {});
-    EXPECT_EQ(recebido, "1|" + endereco);
+    EXPECT_EQ(recebido, "1|" + endereco + "|/dev/null");
     EXPECT_FALSE(fs::exists(marca));
 
     ::setenv("PATH", (pasta / "vazia").c_str(), 1);
