@@ -37,7 +37,9 @@ Resposta Despachante::executar(const EntradaComando& e, const Pedido& p) {
     try {
         Argumentos args(p.comando, p.args, p.repetidas);
         return comandos_.corpo(e.nome)(*estado_, args, Origem{p.janela, app_});
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Whatever a body throws, the call still gets its one answer and the
+        // worker thread survives.
         return std::unexpected(std::string("Ocorreu um erro inesperado no programa. Feche e abra o programa."));
     }
 }
