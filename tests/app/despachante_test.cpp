@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
+#include <stdexcept>
 
 #include "ambiente_teste.hpp"
 #include "app/inicio.hpp"
@@ -47,12 +49,71 @@ TEST(Despachante, ComandosAindaSemCorpoRespondemQueNaoEstaoDisponiveis) {
     Comandos vazios;
     EXPECT_FALSE(vazios.implementado("caixa_vender"));
     balcora::teste::AppTeste app;
+    app.entrar({Permissao::vender});
     auto r = app.chamar("caixa_vender");
     Comandos programa = comandos_do_programa();
     for (auto n : {"info_app", "abrir_externo", "obter_loja", "configurar_nome_loja", "alterar_nome_empresa"})
         EXPECT_TRUE(programa.implementado(n)) << n;
     if (!programa.implementado("caixa_vender"))
         EXPECT_EQ(r, std::unexpected(std::string("Esta função ainda não está disponível nesta versão do Balcora.")));
+}
+
+// Commands without their function yet: the argument object and the table's
+// guard are checked at their door, in that order, before the sentence.
+TEST(Despachante, ComandoSemCorpoPassaAntesPelaGuardaDaTabela) {
+    const std::string nao = R"("Esta função ainda não está disponível nesta versão do Balcora.")";
+    const std::string entre = R"("Entre com seu usuário e senha.")";
+    const std::string sem_permissao = R"("Seu usuário não tem permissão para esta ação.")";
+    const std::string estacao =
+        R"("Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).")";
+    struct Caso {
+        std::vector<Permissao> sessao;  // empty: no session open
+        std::uint8_t papel;
+        const char* comando;
+        const char* args;
+        std::string resposta;
+    };
+    const Caso casos[] = {
+        {{}, 0, "produto_salvar", "{}", entre},
+        {{}, 0, "suporte_estado", "{}", nao},
+        {{}, 0, "senha_recuperar_pedir", "{}", nao},
+        {{}, 0, "caixa_vender", "[1]",
+         R"("invalid args `pedido` for command `caixa_vender`: command caixa_vender expected a value for key pedido but the IPC call used a bytes payload")"},
+        {{Permissao::acessar_gerencia}, 0, "caixa_situacao", "{}", sem_permissao},
+        {{Permissao::vender}, 0, "caixa_situacao", "{}", nao},
+        {{Permissao::vender}, 2, "caixa_situacao", "{}", estacao},
+        {{Permissao::cadastrar_produtos}, 2, "produto_salvar", "{}", estacao},
+        {{Permissao::acessar_gerencia}, 2, "produtos_listar", "{}", nao},
+        {{Permissao::configurar_rede}, 2, "rede_situacao", "{}", nao},
+        {{Permissao::cadastrar_produtos}, 0, "cadastro_excluir", R"({"qual":"cliente","id":1})", sem_permissao},
+        {{Permissao::gerenciar_crediario}, 0, "cadastro_excluir", R"({"qual":"cliente","id":1})", nao},
+        {{Permissao::gerenciar_crediario}, 0, "cadastro_excluir", R"({"qual":"produto","id":1})", sem_permissao},
+    };
+    for (const auto& c : casos) {
+        AppTeste app;
+        Despachante vazio(app.estado, Aplicacao{app.janelas, app.abridor, app.runtime}, Comandos{});
+        if (!c.sessao.empty()) app.entrar(c.sessao);
+        (void)app.estado->estado_rede->com([&](EstadoRede& r) { r.papel = c.papel; });
+        std::promise<Resposta> pronto;
+        vazio.chamar(Pedido{c.comando, Json::parse(c.args), "main", {}}, [&](Resposta r) { pronto.set_value(std::move(r)); });
+        EXPECT_EQ(Despachante::serializar(pronto.get_future().get()), c.resposta) << c.comando;
+    }
+}
+
+TEST(Despachante, CorpoQueLancaAindaRecebeUmaResposta) {
+    AppTeste app;
+    Comandos comandos;
+    comandos.implementar("info_app", [](Estado&, const Argumentos&, const Origem&) -> Resposta { throw 7; });
+    comandos.implementar("obter_loja",
+                         [](Estado&, const Argumentos&, const Origem&) -> Resposta { throw std::runtime_error("x"); });
+    Despachante d(app.estado, Aplicacao{app.janelas, app.abridor, app.runtime}, std::move(comandos));
+    for (const char* n : {"info_app", "obter_loja"}) {
+        std::promise<Resposta> pronto;
+        d.chamar(Pedido{n, Json::object(), "main", {}}, [&](Resposta r) { pronto.set_value(std::move(r)); });
+        EXPECT_EQ(pronto.get_future().get(),
+                  std::unexpected(std::string("Ocorreu um erro inesperado no programa. Feche e abra o programa.")))
+            << n;
+    }
 }
 
 struct CasoChamada {
