@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -43,6 +44,45 @@ TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
     EXPECT_EQ(vender->permissao, Permissao::vender);
     EXPECT_EQ(buscar_comando("backup_configurar")->argumentos,
               (std::vector<std::string_view>{"ativo", "intervaloHoras", "pastaExtra"}));
+}
+
+// Counts by owning area and by guard with its permission: a row moved to the
+// wrong area, guard or permission changes one of them.
+TEST(TabelaComandos, ContasPorAreaEPorGuardaComPermissao) {
+    std::map<int, int> por_area;
+    std::map<std::pair<TipoGuarda, std::string_view>, int> por_guarda;
+    std::size_t chaves = 0;
+    for (const auto& e : tabela_comandos()) {
+        ++por_area[e.subsistema];
+        ++por_guarda[{e.guarda, e.permissao ? nome(*e.permissao) : std::string_view("-")}];
+        chaves += e.argumentos.size();
+    }
+    EXPECT_EQ(por_area, (std::map<int, int>{{2, 5}, {3, 13}, {4, 13}, {5, 11}, {6, 5}, {7, 11}, {8, 8}, {9, 17},
+                                            {10, 8}, {11, 6}, {13, 10}, {14, 5}, {15, 11}, {16, 13}}));
+    using G = TipoGuarda;
+    const std::map<std::pair<TipoGuarda, std::string_view>, int> esperado = {
+        {{G::nenhuma, "-"}, 24},
+        {{G::exigir_escrita, "-"}, 1},  // cadastro_excluir, by `qual`
+        {{G::exigir_escrita, "cadastrar_produtos"}, 4},
+        {{G::exigir_escrita, "configurar_loja"}, 10},
+        {{G::exigir_escrita, "contas_pagar"}, 4},
+        {{G::exigir_escrita, "criar_categoria"}, 1},
+        {{G::exigir_escrita, "gerenciar_crediario"}, 2},
+        {{G::exigir_escrita, "gerenciar_vendedores"}, 1},
+        {{G::exigir_escrita, "movimentar_estoque"}, 3},
+        {{G::exigir_escrita, "vender"}, 13},
+        {{G::exigir_sessao, "acessar_gerencia"}, 11},
+        {{G::exigir_sessao, "configurar_loja"}, 15},
+        {{G::exigir_sessao, "configurar_rede"}, 10},
+        {{G::exigir_sessao, "contas_pagar"}, 2},
+        {{G::exigir_sessao, "gerenciar_usuarios"}, 5},
+        {{G::exigir_sessao, "gerenciar_vendedores"}, 2},
+        {{G::exigir_sessao, "movimentar_estoque"}, 1},
+        {{G::exigir_sessao, "vender"}, 24},
+        {{G::exigir_sessao, "ver_relatorios"}, 3},
+    };
+    EXPECT_EQ(por_guarda, esperado);
+    EXPECT_EQ(chaves, 131u);
 }
 
 TEST(Despachante, ComandosAindaSemCorpoRespondemQueNaoEstaoDisponiveis) {
