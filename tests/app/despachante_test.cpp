@@ -227,6 +227,9 @@ TEST(LerJson, AnotaCadaChaveRepetidaComSeuCaminho) {
               (std::vector<std::vector<std::string>>{{"args", "a"}, {"args", "b", "c"}}));
     EXPECT_FALSE(ler_json("{\"a\":"));
     EXPECT_FALSE(ler_json("{\"a\":\"\xff\"}"));  // not UTF-8
+    // Nesting without end is refused before anything copies or writes it.
+    EXPECT_TRUE(ler_json(std::string(128, '[') + std::string(128, ']')));
+    EXPECT_EQ(ler_json(std::string(100000, '[') + std::string(100000, ']')).error(), "more than 128 nested levels");
 }
 
 TEST(Argumentos, ConversoesERegrasDoOpcional) {
