@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <thread>
 
 extern char** environ;
@@ -25,7 +26,19 @@ bool AbridorXdg::abrir(const std::string& endereco) {
     const int erro = posix_spawnp(&pid, "xdg-open", &acoes, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&acoes);
     if (erro != 0) return false;
-    // The handler is not waited for; its exit is collected aside so no zombie stays.
+    // xdg-open usually hands the address over and ends at once; its exit
+    // code then says whether a browser or mail program took it (no handler
+    // at all is a failure the user must hear about). Some handlers keep it
+    // running while the browser is open: after a short while it counts as
+    // taken, and its exit is collected aside so no zombie stays.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    do {
+        int estado = 0;
+        const pid_t r = waitpid(pid, &estado, WNOHANG);
+        if (r == pid) return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+        if (r < 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < limite);
     std::thread([pid] {
         int estado = 0;
         waitpid(pid, &estado, 0);

@@ -41,5 +41,17 @@ TEST(AbridorXdg, EntregaOEnderecoComoUmArgumentoSemShell) {
 
     ::setenv("PATH", (pasta / "vazia").c_str(), 1);
     EXPECT_FALSE(abridor.abrir("https://wa.me/55"));
+
+    // No program for the address (xdg-open ends with a failure code): not opened.
+    // A handler that stays with the browser open: taken, without waiting for it.
+    for (auto [corpo, abre] : {std::pair{"exit 3", false}, std::pair{"exit 0", true}, std::pair{"/bin/sleep 5", true}}) {
+        fs::create_directories(pasta / "outro");
+        std::ofstream(pasta / "outro" / "xdg-open") << "#!/bin/sh\n" << corpo << "\n";
+        fs::permissions(pasta / "outro" / "xdg-open", fs::perms::owner_all);
+        ::setenv("PATH", (pasta / "outro").c_str(), 1);
+        const auto antes = std::chrono::steady_clock::now();
+        EXPECT_EQ(abridor.abrir("https://wa.me/55"), abre) << corpo;
+        EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(2)) << corpo;
+    }
     ::setenv("PATH", path_antigo.c_str(), 1);
 }
