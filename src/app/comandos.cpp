@@ -1,5 +1,7 @@
 #include "app/comandos.hpp"
 
+#include "app/guarda.hpp"
+
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -129,11 +131,52 @@ std::expected<std::uint8_t, std::string> Argumentos::converter<std::uint8_t>(con
 // ---------------------------------------------------------------------------
 // Bodies
 
+namespace {
+
+// The record kinds of cadastro_excluir and the permission each one asks for.
+std::optional<Permissao> permissao_da_exclusao(std::string_view qual) {
+    if (qual == "produto") return Permissao::cadastrar_produtos;
+    if (qual == "categoria") return Permissao::criar_categoria;
+    if (qual == "cliente") return Permissao::gerenciar_crediario;
+    if (qual == "vendedor") return Permissao::gerenciar_vendedores;
+    return std::nullopt;
+}
+
+// The owner-only cloud commands guard themselves only while users exist; that
+// check belongs to their own body.
+bool guarda_no_proprio_corpo(std::string_view nome) {
+    return nome == "backup_nuvem_pedir_codigo" || nome == "backup_nuvem_confirmar" ||
+           nome == "backup_nuvem_restaurar" || nome == "gestao_situacao";
+}
+
+// A command whose function is not there yet still behaves at its door as the
+// table says: a call without an argument object is refused by the argument
+// reader, and a guarded command asks for its session (and refuses on a
+// station) before answering that the function is not available.
+Resposta ainda_nao_disponivel(const EntradaComando& e, Estado& estado, const Argumentos& args) {
+    if (!e.argumentos.empty() && !args.objeto()) {
+        auto v = args.ler<Json>(e.argumentos.front());
+        if (!v) return std::unexpected(v.error());
+    }
+    std::optional<Permissao> permissao = e.permissao;
+    if (e.nome == "cadastro_excluir" && args.objeto()) {
+        if (auto qual = args.opcional<std::string>("qual"); qual && *qual) permissao = permissao_da_exclusao(**qual);
+    }
+    if (e.guarda != TipoGuarda::nenhuma && permissao && !guarda_no_proprio_corpo(e.nome)) {
+        auto sessao = e.guarda == TipoGuarda::exigir_escrita ? exigir_escrita(estado, *permissao)
+                                                             : exigir_sessao(estado, *permissao);
+        if (!sessao) return std::unexpected(sessao.error());
+    }
+    return std::unexpected(frase_nao_disponivel(e.nome));
+}
+
+}  // namespace
+
 Comandos::Comandos() {
     for (const auto& e : tabela_comandos()) {
         std::string nome(e.nome);
-        corpos_[nome] = [nome](Estado&, const Argumentos&, const Origem&) -> Resposta {
-            return std::unexpected(frase_nao_disponivel(nome));
+        corpos_[nome] = [&e](Estado& estado, const Argumentos& args, const Origem&) -> Resposta {
+            return ainda_nao_disponivel(e, estado, args);
         };
         implementados_[nome] = false;
     }

@@ -20,7 +20,7 @@
 // The build finds every comandos_*.cpp file and calls its registration
 // function at start; no other file needs to change. A name not in the table
 // is refused when registering. Until a module implements a command, its body
-// answers that the function is not available yet.
+// passes the table's guard and then answers that the function is not available yet.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -111,6 +111,8 @@ public:
     }
 
     std::string_view comando() const { return comando_; }
+    // Whether the call's arguments are a JSON object at all.
+    bool objeto() const { return valor_.is_object(); }
     // The line for a failed reading of `chave`.
     std::string falha(std::string_view chave, std::string_view detalhe) const;
 

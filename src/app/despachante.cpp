@@ -1,5 +1,7 @@
 #include "app/despachante.hpp"
 
+#include <fmt/format.h>
+
 #include <set>
 
 #include "app/janela_permissoes.hpp"
@@ -37,7 +39,9 @@ Resposta Despachante::executar(const EntradaComando& e, const Pedido& p) {
     try {
         Argumentos args(p.comando, p.args, p.repetidas);
         return comandos_.corpo(e.nome)(*estado_, args, Origem{p.janela, app_});
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Whatever a body throws, the call still gets its one answer and the
+        // worker thread survives.
         return std::unexpected(std::string("Ocorreu um erro inesperado no programa. Feche e abra o programa."));
     }
 }
@@ -46,6 +50,13 @@ std::string Despachante::serializar(const Resposta& r) {
     const Json valor = r ? *r : Json(r.error());
     return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+namespace {
+// Copying and writing a JSON value recurse once per level: a request nested
+// without end would exhaust the stack. No argument of any command comes near.
+constexpr std::size_t PROFUNDIDADE_MAXIMA = 128;
+struct FundoDemais {};
+}  // namespace
 
 std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
     struct Nivel {
@@ -57,8 +68,11 @@ std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
     JsonLido lido;
     auto observar = [&](int, Json::parse_event_t ev, Json& v) -> bool {
         switch (ev) {
-            case Json::parse_event_t::object_start: pilha.push_back({true, {}, {}}); break;
-            case Json::parse_event_t::array_start: pilha.push_back({false, {}, {}}); break;
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start:
+                if (pilha.size() >= PROFUNDIDADE_MAXIMA) throw FundoDemais{};
+                pilha.push_back({ev == Json::parse_event_t::object_start, {}, {}});
+                break;
             case Json::parse_event_t::object_end:
             case Json::parse_event_t::array_end:
                 if (!pilha.empty()) pilha.pop_back();
@@ -80,6 +94,8 @@ std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
     };
     try {
         lido.valor = Json::parse(texto.begin(), texto.end(), observar);
+    } catch (const FundoDemais&) {
+        return std::unexpected(fmt::format("more than {} nested levels", PROFUNDIDADE_MAXIMA));
     } catch (const Json::parse_error& e) {
         std::string s = e.what();
         if (auto i = s.find("] "); s.starts_with("[json.exception") && i != std::string::npos) s = s.substr(i + 2);

@@ -40,7 +40,11 @@ int executar(int argc, char** argv, Janelas& janelas, plataforma::AbridorExterno
         return SAIDA_FALHA_PREPARACAO;
     }
     Despachante despachante(*estado, Aplicacao{janelas, abridor, runtime}, comandos_do_programa());
-    return laco(despachante);
+    const int codigo = laco(despachante);
+    // The runtime's threads stop before the dispatcher goes: a task still
+    // running refers to it.
+    runtime.parar();
+    return codigo;
 }
 
 }  // namespace balcora::app

@@ -22,7 +22,15 @@ boost::asio::awaitable<void> laco(std::chrono::steady_clock::duration primeira,
     for (auto espera = primeira;; espera = intervalo) {
         relogio.expires_after(espera);
         auto [erro] = co_await relogio.async_wait(asio::as_tuple(asio::use_awaitable));
-        if (erro || !passo()) co_return;
+        if (erro) co_return;
+        // A step that throws must not take a worker thread (and the program)
+        // down with it: the loop goes on at its next turn.
+        bool seguir = true;
+        try {
+            seguir = passo();
+        } catch (...) {
+        }
+        if (!seguir) co_return;
     }
 }
 

@@ -7,7 +7,7 @@ namespace balcora::plataforma {
 class AbridorExterno {
 public:
     virtual ~AbridorExterno() = default;
-    // True once the handler has taken the address; does not wait for it to finish.
+    // True once the handler has taken the address; false when nothing could open it.
     virtual bool abrir(const std::string& endereco) = 0;
 };
 

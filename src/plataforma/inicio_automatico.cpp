@@ -16,9 +16,12 @@ std::string linha_exec(const fs::path& programa) {
     }
     citado += "\" --bandeja";
     // The entry format itself reads "\\" as one backslash, so every backslash
-    // of the quoted text is written twice.
+    // of the quoted text is written twice; a line break in the path is written
+    // as its escape so that it cannot start a line of its own in the entry.
     std::string linha;
     for (char c : citado) {
+        if (c == '\n') { linha += "\\n"; continue; }
+        if (c == '\r') { linha += "\\r"; continue; }
         if (c == '\\') linha += '\\';
         if (c == '%') linha += '%';
         linha += c;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <map>
 #include <set>
+#include <stdexcept>
 
 #include "ambiente_teste.hpp"
 #include "app/inicio.hpp"
@@ -43,16 +46,114 @@ TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
               (std::vector<std::string_view>{"ativo", "intervaloHoras", "pastaExtra"}));
 }
 
+// Counts by owning area and by guard with its permission: a row moved to the
+// wrong area, guard or permission changes one of them.
+TEST(TabelaComandos, ContasPorAreaEPorGuardaComPermissao) {
+    std::map<int, int> por_area;
+    std::map<std::pair<TipoGuarda, std::string_view>, int> por_guarda;
+    std::size_t chaves = 0;
+    for (const auto& e : tabela_comandos()) {
+        ++por_area[e.subsistema];
+        ++por_guarda[{e.guarda, e.permissao ? nome(*e.permissao) : std::string_view("-")}];
+        chaves += e.argumentos.size();
+    }
+    EXPECT_EQ(por_area, (std::map<int, int>{{2, 5}, {3, 13}, {4, 13}, {5, 11}, {6, 5}, {7, 11}, {8, 8}, {9, 17},
+                                            {10, 8}, {11, 6}, {13, 10}, {14, 5}, {15, 11}, {16, 13}}));
+    using G = TipoGuarda;
+    const std::map<std::pair<TipoGuarda, std::string_view>, int> esperado = {
+        {{G::nenhuma, "-"}, 24},
+        {{G::exigir_escrita, "-"}, 1},  // cadastro_excluir, by `qual`
+        {{G::exigir_escrita, "cadastrar_produtos"}, 4},
+        {{G::exigir_escrita, "configurar_loja"}, 10},
+        {{G::exigir_escrita, "contas_pagar"}, 4},
+        {{G::exigir_escrita, "criar_categoria"}, 1},
+        {{G::exigir_escrita, "gerenciar_crediario"}, 2},
+        {{G::exigir_escrita, "gerenciar_vendedores"}, 1},
+        {{G::exigir_escrita, "movimentar_estoque"}, 3},
+        {{G::exigir_escrita, "vender"}, 13},
+        {{G::exigir_sessao, "acessar_gerencia"}, 11},
+        {{G::exigir_sessao, "configurar_loja"}, 15},
+        {{G::exigir_sessao, "configurar_rede"}, 10},
+        {{G::exigir_sessao, "contas_pagar"}, 2},
+        {{G::exigir_sessao, "gerenciar_usuarios"}, 5},
+        {{G::exigir_sessao, "gerenciar_vendedores"}, 2},
+        {{G::exigir_sessao, "movimentar_estoque"}, 1},
+        {{G::exigir_sessao, "vender"}, 24},
+        {{G::exigir_sessao, "ver_relatorios"}, 3},
+    };
+    EXPECT_EQ(por_guarda, esperado);
+    EXPECT_EQ(chaves, 131u);
+}
+
 TEST(Despachante, ComandosAindaSemCorpoRespondemQueNaoEstaoDisponiveis) {
     Comandos vazios;
     EXPECT_FALSE(vazios.implementado("caixa_vender"));
     balcora::teste::AppTeste app;
+    app.entrar({Permissao::vender});
     auto r = app.chamar("caixa_vender");
     Comandos programa = comandos_do_programa();
     for (auto n : {"info_app", "abrir_externo", "obter_loja", "configurar_nome_loja", "alterar_nome_empresa"})
         EXPECT_TRUE(programa.implementado(n)) << n;
     if (!programa.implementado("caixa_vender"))
         EXPECT_EQ(r, std::unexpected(std::string("Esta função ainda não está disponível nesta versão do Balcora.")));
+}
+
+// Commands without their function yet: the argument object and the table's
+// guard are checked at their door, in that order, before the sentence.
+TEST(Despachante, ComandoSemCorpoPassaAntesPelaGuardaDaTabela) {
+    const std::string nao = R"("Esta função ainda não está disponível nesta versão do Balcora.")";
+    const std::string entre = R"("Entre com seu usuário e senha.")";
+    const std::string sem_permissao = R"("Seu usuário não tem permissão para esta ação.")";
+    const std::string estacao =
+        R"("Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).")";
+    struct Caso {
+        std::vector<Permissao> sessao;  // empty: no session open
+        std::uint8_t papel;
+        const char* comando;
+        const char* args;
+        std::string resposta;
+    };
+    const Caso casos[] = {
+        {{}, 0, "produto_salvar", "{}", entre},
+        {{}, 0, "suporte_estado", "{}", nao},
+        {{}, 0, "senha_recuperar_pedir", "{}", nao},
+        {{}, 0, "caixa_vender", "[1]",
+         R"("invalid args `pedido` for command `caixa_vender`: command caixa_vender expected a value for key pedido but the IPC call used a bytes payload")"},
+        {{Permissao::acessar_gerencia}, 0, "caixa_situacao", "{}", sem_permissao},
+        {{Permissao::vender}, 0, "caixa_situacao", "{}", nao},
+        {{Permissao::vender}, 2, "caixa_situacao", "{}", estacao},
+        {{Permissao::cadastrar_produtos}, 2, "produto_salvar", "{}", estacao},
+        {{Permissao::acessar_gerencia}, 2, "produtos_listar", "{}", nao},
+        {{Permissao::configurar_rede}, 2, "rede_situacao", "{}", nao},
+        {{Permissao::cadastrar_produtos}, 0, "cadastro_excluir", R"({"qual":"cliente","id":1})", sem_permissao},
+        {{Permissao::gerenciar_crediario}, 0, "cadastro_excluir", R"({"qual":"cliente","id":1})", nao},
+        {{Permissao::gerenciar_crediario}, 0, "cadastro_excluir", R"({"qual":"produto","id":1})", sem_permissao},
+    };
+    for (const auto& c : casos) {
+        AppTeste app;
+        Despachante vazio(app.estado, Aplicacao{app.janelas, app.abridor, app.runtime}, Comandos{});
+        if (!c.sessao.empty()) app.entrar(c.sessao);
+        (void)app.estado->estado_rede->com([&](EstadoRede& r) { r.papel = c.papel; });
+        std::promise<Resposta> pronto;
+        vazio.chamar(Pedido{c.comando, Json::parse(c.args), "main", {}}, [&](Resposta r) { pronto.set_value(std::move(r)); });
+        EXPECT_EQ(Despachante::serializar(pronto.get_future().get()), c.resposta) << c.comando;
+    }
+}
+
+TEST(Despachante, CorpoQueLancaAindaRecebeUmaResposta) {
+    AppTeste app;
+    Comandos comandos;
+    comandos.implementar("info_app", [](Estado&, const Argumentos&, const Origem&) -> Resposta { throw 7; });
+    comandos.implementar("obter_loja",
+                         [](Estado&, const Argumentos&, const Origem&) -> Resposta { throw std::runtime_error("x"); });
+    Despachante d(app.estado, Aplicacao{app.janelas, app.abridor, app.runtime}, std::move(comandos));
+    for (const char* n : {"info_app", "obter_loja"}) {
+        std::promise<Resposta> pronto;
+        d.chamar(Pedido{n, Json::object(), "main", {}}, [&](Resposta r) { pronto.set_value(std::move(r)); });
+        EXPECT_EQ(pronto.get_future().get(),
+                  std::unexpected(std::string("Ocorreu um erro inesperado no programa. Feche e abra o programa.")))
+            << n;
+    }
 }
 
 struct CasoChamada {
@@ -126,6 +227,9 @@ TEST(LerJson, AnotaCadaChaveRepetidaComSeuCaminho) {
               (std::vector<std::vector<std::string>>{{"args", "a"}, {"args", "b", "c"}}));
     EXPECT_FALSE(ler_json("{\"a\":"));
     EXPECT_FALSE(ler_json("{\"a\":\"\xff\"}"));  // not UTF-8
+    // Nesting without end is refused before anything copies or writes it.
+    EXPECT_TRUE(ler_json(std::string(128, '[') + std::string(128, ']')));
+    EXPECT_EQ(ler_json(std::string(100000, '[') + std::string(100000, ']')).error(), "more than 128 nested levels");
 }
 
 TEST(Argumentos, ConversoesERegrasDoOpcional) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 using namespace balcora::app;
@@ -24,7 +25,8 @@ TEST(Runtime, RepetirParaQuandoOPassoPede) {
     std::atomic<int> n{0};
     std::promise<void> fim;
     rt.repetir(std::chrono::milliseconds(0), std::chrono::microseconds(10), [&] {
-        if (++n < 3) return true;
+        if (++n == 1) throw std::runtime_error("um passo que falha não encerra o laço");
+        if (n < 3) return true;
         fim.set_value();
         return false;
     });

@@ -28,4 +28,5 @@ TEST(InicioAutomatico, LigaEDesligaAEntradaDoDesktop) {
 TEST(InicioAutomatico, CaminhoComCaracteresEspeciaisFicaCitado) {
     EXPECT_EQ(linha_exec("/home/ana maria/bin/balcora"), "\"/home/ana maria/bin/balcora\" --bandeja");
     EXPECT_EQ(linha_exec("/x/$HOME\"`a`/100%"), "\"/x/\\\\$HOME\\\\\"\\\\`a\\\\`/100%%\" --bandeja");
+    EXPECT_EQ(linha_exec("/x\nHidden=true/b"), "\"/x\\nHidden=true/b\" --bandeja");
 }
