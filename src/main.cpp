@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     char** argv_gtk = copia.data();
     if (!gtk_init_check(&argc_gtk, &argv_gtk)) {
         fmt::print(stderr,
-                   "O Balcora precisa de uma tela gráfica e nenhuma foi encontrada; sem tela, rode com "
-                   "xvfb-run -a {} --demo\n",
+                   "O Balcora não conseguiu iniciar: nenhuma tela gráfica foi encontrada (sem tela, rode com "
+                   "xvfb-run -a {} --demo)\n",
                    argc > 0 ? argv[0] : "balcora");
         return 1;
     }
