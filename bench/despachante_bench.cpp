@@ -58,7 +58,7 @@ static void BM_DespachanteInfoApp(benchmark::State& state) {
     Montagem m;
     for (auto _ : state) {
         std::string saida;
-        m.d->chamar(app::Pedido{"info_app", app::Json::object(), "main", {}}, [&](app::Resposta r) { saida = app::Despachante::serializar(r); });
+        m.d->chamar(app::Pedido{.comando = "info_app"}, [&](app::Resposta r) { saida = app::Despachante::serializar(r); });
         benchmark::DoNotOptimize(saida);
     }
     state.SetItemsProcessed(state.iterations());
@@ -69,7 +69,7 @@ static void BM_DespachanteTarefaObterLoja(benchmark::State& state) {
     Montagem m;
     for (auto _ : state) {
         std::promise<std::string> pronto;
-        m.d->chamar(app::Pedido{"obter_loja", app::Json::object(), "main", {}},
+        m.d->chamar(app::Pedido{.comando = "obter_loja"},
                     [&](app::Resposta r) { pronto.set_value(app::Despachante::serializar(r)); });
         benchmark::DoNotOptimize(pronto.get_future().get());
     }

@@ -17,7 +17,7 @@ struct Pedido {
     Json args = Json::object();
     std::string janela{"main"};
     // Top-level argument keys whose value repeated a key (see Argumentos).
-    std::map<std::string, std::string> repetidas;
+    std::map<std::string, std::string> repetidas{};
 };
 
 // Called exactly once per call, from the calling thread (quick commands and

@@ -26,8 +26,12 @@ TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
         escrita += e.guarda == TipoGuarda::exigir_escrita;
         nenhuma += e.guarda == TipoGuarda::nenhuma;
         // A guard always names its permission; only cadastro_excluir picks it by `qual`.
-        if (e.guarda != TipoGuarda::nenhuma && e.nome != "cadastro_excluir") EXPECT_TRUE(e.permissao) << e.nome;
-        if (e.guarda == TipoGuarda::nenhuma) EXPECT_FALSE(e.permissao) << e.nome;
+        if (e.guarda != TipoGuarda::nenhuma && e.nome != "cadastro_excluir") {
+            EXPECT_TRUE(e.permissao) << e.nome;
+        }
+        if (e.guarda == TipoGuarda::nenhuma) {
+            EXPECT_FALSE(e.permissao) << e.nome;
+        }
         EXPECT_EQ(buscar_comando(e.nome), &e);
     }
     EXPECT_EQ(nomes.size(), 136u);
@@ -94,8 +98,9 @@ TEST(Despachante, ComandosAindaSemCorpoRespondemQueNaoEstaoDisponiveis) {
     Comandos programa = comandos_do_programa();
     for (auto n : {"info_app", "abrir_externo", "obter_loja", "configurar_nome_loja", "alterar_nome_empresa"})
         EXPECT_TRUE(programa.implementado(n)) << n;
-    if (!programa.implementado("caixa_vender"))
+    if (!programa.implementado("caixa_vender")) {
         EXPECT_EQ(r, std::unexpected(std::string("Esta função ainda não está disponível nesta versão do Balcora.")));
+    }
 }
 
 // Commands without their function yet: the argument object and the table's

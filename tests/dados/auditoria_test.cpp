@@ -56,7 +56,9 @@ TEST(Auditoria, CadeiaComecaEmZerosERecalculaCadaRegistro) {
         EXPECT_EQ(v[i].quando.back(), 'Z');
         EXPECT_EQ(v[i].hash, hash_auditoria(v[i].anterior, v[i].quando, v[i].usuario, v[i].computador, v[i].acao,
                                             v[i].detalhe));
-        if (i > 0) EXPECT_EQ(v[i].anterior, v[i - 1].hash);
+        if (i > 0) {
+            EXPECT_EQ(v[i].anterior, v[i - 1].hash);
+        }
     }
     EXPECT_EQ(v[2].detalhe, R"({"a":{"c":"ã","d":2},"b":1})");
 }
