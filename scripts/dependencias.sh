@@ -6,7 +6,7 @@ set -euo pipefail
 PACOTES=(
   build-essential g++ cmake ninja-build pkg-config clang
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsqlite3-dev nlohmann-json3-dev libsodium-dev libssl-dev libfmt-dev
+  libsqlite3-dev nlohmann-json3-dev libsodium-dev libargon2-dev libssl-dev libfmt-dev
   libboost1.81-dev libzstd-dev libpugixml-dev libicu-dev libbrotli-dev
   libavahi-client-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libcups2-dev libx11-dev libxtst-dev libxrandr-dev

@@ -1,9 +1,11 @@
 #include "dados/senha.hpp"
 
+#include <argon2.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace balcora::dados {
 
@@ -60,19 +62,25 @@ std::vector<std::string_view> partes(std::string_view s, char sep) {
 }  // namespace
 
 std::optional<TextoPhc> ler_texto_phc(std::string_view texto) {
-    // "$alg$v=19$m=…,t=…,p=…[,keyid=…][,data=…]$salt$hash"
+    // "$alg[$v=19]$m=…,t=…,p=…[,keyid=…][,data=…]$salt$hash"
     if (texto.empty() || texto[0] != '$') return std::nullopt;
     auto p = partes(texto.substr(1), '$');
-    if (p.size() != 5) return std::nullopt;
+    if (p.size() != 4 && p.size() != 5) return std::nullopt;
     TextoPhc t;
     t.algoritmo = std::string(p[0]);
-    if (t.algoritmo != "argon2id" && t.algoritmo != "argon2i" && t.algoritmo != "argon2d") return std::nullopt;
-    if (!p[1].starts_with("v=")) return std::nullopt;
-    auto v = numero(p[1].substr(2));
-    if (!v) return std::nullopt;
-    t.versao = *v;
+    if (t.algoritmo != "argon2id" && t.algoritmo != "argon2i" && t.algoritmo != "argon2d")
+        return std::nullopt;
+    // Texts from before version 1.3 of Argon2 carry no version field at all.
+    t.versao = 16;
+    if (p.size() == 5) {
+        if (!p[1].starts_with("v=")) return std::nullopt;
+        auto v = numero(p[1].substr(2));
+        if (!v) return std::nullopt;
+        t.versao = *v;
+        p.erase(p.begin() + 1);
+    }
 
-    auto params = partes(p[2], ',');
+    auto params = partes(p[1], ',');
     if (params.size() < 3 || params.size() > 5) return std::nullopt;
     const char* nomes[] = {"m=", "t=", "p="};
     std::uint32_t* alvos[] = {&t.memoria_kib, &t.passadas, &t.linhas};
@@ -82,14 +90,20 @@ std::optional<TextoPhc> ler_texto_phc(std::string_view texto) {
         if (!n) return std::nullopt;
         *alvos[i] = *n;
     }
-    for (std::size_t i = 3; i < params.size(); ++i) {
-        bool chave = params[i].starts_with("keyid="), dados = params[i].starts_with("data=");
-        if (!chave && !dados) return std::nullopt;
-        if (!de_base64(params[i].substr(chave ? 6 : 5))) return std::nullopt;
-        t.tem_chave_ou_dados = true;
+    // keyid= then data=, each at most once and in that order.
+    std::size_t i = 3;
+    const std::pair<std::string_view, std::vector<std::uint8_t>*> opcionais[] = {{"keyid=", &t.chave_id},
+                                                                                 {"data=", &t.dados}};
+    for (auto [nome, alvo] : opcionais) {
+        if (i == params.size() || !params[i].starts_with(nome)) continue;
+        auto valor = de_base64(params[i].substr(nome.size()));
+        if (!valor) return std::nullopt;
+        *alvo = std::move(*valor);
+        ++i;
     }
-    auto sal = de_base64(p[3]);
-    auto hash = de_base64(p[4]);
+    if (i != params.size()) return std::nullopt;
+    auto sal = de_base64(p[2]);
+    auto hash = de_base64(p[3]);
     if (!sal || !hash) return std::nullopt;
     t.sal = std::move(*sal);
     t.hash = std::move(*hash);
@@ -116,23 +130,44 @@ Resultado<std::string> proteger_senha(std::string_view senha) {
 bool conferir_senha(std::string_view senha, std::string_view armazenado) {
     auto t = ler_texto_phc(armazenado);
     if (!t) return false;
-    // What the hashing library can verify: Argon2id or Argon2i of version
-    // 1.3 without a secret key or associated data; any lane count, salt and
-    // hash length the text names.
-    if (t->algoritmo != "argon2id" && t->algoritmo != "argon2i") return false;
-    if (t->versao != 19 || t->tem_chave_ou_dados) return false;
-    if (t->sal.size() < 8 || t->hash.size() < crypto_pwhash_BYTES_MIN || t->hash.size() > 64) return false;
+    if (t->versao != ARGON2_VERSION_10 && t->versao != ARGON2_VERSION_13) return false;
+    if (t->sal.size() < ARGON2_MIN_SALT_LENGTH || t->hash.size() < crypto_pwhash_BYTES_MIN ||
+        t->hash.size() > 64)
+        return false;
     // A bounded cost, whatever the stored text asks for: checked here, before
-    // the library reads the text and allocates what it names.
-    if (t->memoria_kib < 8 * std::max<std::uint32_t>(t->linhas, 1) || t->memoria_kib > SENHA_MEMORIA_MAXIMA_KIB)
+    // anything is allocated for what the text names.
+    if (t->memoria_kib < 8 * std::max<std::uint32_t>(t->linhas, 1) ||
+        t->memoria_kib > SENHA_MEMORIA_MAXIMA_KIB)
         return false;
     if (t->passadas < 1 || t->passadas > SENHA_PASSADAS_MAXIMAS) return false;
     if (t->linhas < 1 || t->linhas > SENHA_LINHAS_MAXIMAS) return false;
-    if (sodium_init() < 0) return false;
-    // The library's own verifier recomputes with the text's parameters and
-    // compares in constant time; it wants the text NUL-terminated.
-    std::string texto(armazenado);
-    return crypto_pwhash_str_verify(texto.c_str(), senha.data(), senha.size()) == 0;
+    if (senha.size() > ARGON2_MAX_PWD_LENGTH) return false;
+
+    const argon2_type tipo = t->algoritmo == "argon2d"   ? Argon2_d
+                             : t->algoritmo == "argon2i" ? Argon2_i
+                                                         : Argon2_id;
+    std::vector<std::uint8_t> calculado(t->hash.size());
+    argon2_context ctx{};
+    ctx.out = calculado.data();
+    ctx.outlen = static_cast<std::uint32_t>(calculado.size());
+    // With no clearing flags the library only reads the password.
+    ctx.pwd = reinterpret_cast<std::uint8_t*>(const_cast<char*>(senha.data()));
+    ctx.pwdlen = static_cast<std::uint32_t>(senha.size());
+    ctx.salt = t->sal.data();
+    ctx.saltlen = static_cast<std::uint32_t>(t->sal.size());
+    // keyid= only names a key kept elsewhere; no secret takes part here.
+    ctx.ad = t->dados.empty() ? nullptr : t->dados.data();
+    ctx.adlen = static_cast<std::uint32_t>(t->dados.size());
+    ctx.t_cost = t->passadas;
+    ctx.m_cost = t->memoria_kib;
+    ctx.lanes = t->linhas;
+    ctx.threads = 1;  // the lanes are computed one after the other in the calling command
+    ctx.version = t->versao;
+    ctx.flags = ARGON2_DEFAULT_FLAGS;
+    const bool igual = argon2_ctx(&ctx, tipo) == ARGON2_OK &&
+                       sodium_memcmp(calculado.data(), t->hash.data(), calculado.size()) == 0;
+    sodium_memzero(calculado.data(), calculado.size());
+    return igual;
 }
 
 }  // namespace balcora::dados

@@ -1,6 +1,8 @@
 #pragma once
 // Passwords are never stored: only a self-describing Argon2 hash in the PHC
-// string form ($argon2id$v=19$m=…,t=…,p=…$salt$hash).
+// string form ($argon2id$v=19$m=…,t=…,p=…$salt$hash). New hashes are made
+// with libsodium; stored texts are checked with the reference Argon2 library,
+// which computes every variant and version a text may name.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,12 +25,13 @@ inline constexpr std::uint32_t SENHA_LINHAS_MAXIMAS = 16;
 
 // A PHC text taken apart.
 struct TextoPhc {
-    std::string algoritmo;  // argon2d, argon2i or argon2id
-    std::uint32_t versao = 0;
+    std::string algoritmo;     // argon2d, argon2i or argon2id
+    std::uint32_t versao = 0;  // 16 when the text has no v= field
     std::uint32_t memoria_kib = 0;
     std::uint32_t passadas = 0;
     std::uint32_t linhas = 0;
-    bool tem_chave_ou_dados = false;  // keyid= or data= present
+    std::vector<std::uint8_t> chave_id;  // keyid=, empty when absent; names a key, carries none
+    std::vector<std::uint8_t> dados;     // data=, the associated data; empty when absent
     std::vector<std::uint8_t> sal;
     std::vector<std::uint8_t> hash;
 };
