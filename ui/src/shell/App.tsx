@@ -1,22 +1,33 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useState } from "react";
 import { apiLoja, apiSessao, aplicarTitulo, type InfoApp, type Loja, type Sessao } from "./api";
-import { telaMostrada, telaPedida, type TelaId } from "./menu";
+import { telaMostrada, telaPedida } from "./menu";
 import { AvisoAtualizacao, AvisoIntegridade, MenuPrincipal } from "./moldura";
 import { TelaInstalacao } from "./instalacao";
 import { TelaEntrada } from "./entrada";
 import { NUMERO_SUPORTE } from "./config";
-import { TelaEmBreve } from "../telas/em_breve";
+import { navegacaoInicial, navegar } from "./navegacao";
+import { propsDasTelas, retornosDeNavegacao, TelaAtual } from "./tela_atual";
 
 type Estado =
   | { tipo: "carregando" }
   | { tipo: "pronto"; loja: Loja | null; info: InfoApp; gestao: Sessao | null; precisaDono: boolean }
   | { tipo: "erro"; mensagem: string };
+type Pronto = Extract<Estado, { tipo: "pronto" }>;
 
-export type Inicio = { tipo: "condicional" | "orcamento"; id: number } | null;
+export type { Inicio } from "./navegacao";
 
 export function App() {
   const [estado, setEstado] = useState<Estado>({ tipo: "carregando" });
-  const [tela, setTela] = useState<TelaId>(() => telaPedida(window.location.search));
+  const [navegacao, despachar] = useReducer(navegar, window.location.search, (busca) =>
+    navegacaoInicial(telaPedida(busca)));
+  const retornos = useMemo(() => retornosDeNavegacao(despachar), []);
+  // Built on the latest state: a screen may call back after other changes.
+  const mudar = useCallback(
+    (parte: Partial<Pronto>) => setEstado((e) => (e.tipo === "pronto" ? { ...e, ...parte } : e)),
+    [],
+  );
+  const aoSessaoPerdida = useCallback(() => mudar({ gestao: null }), [mudar]);
+  const aoAlterarEmpresa = useCallback((loja: Loja) => mudar({ loja }), [mudar]);
 
   useEffect(() => {
     let vivo = true;
@@ -44,7 +55,6 @@ export function App() {
     );
 
   const pronto = estado;
-  const mudar = (parte: Partial<typeof pronto>) => setEstado({ ...pronto, ...parte });
 
   if (!pronto.loja || pronto.precisaDono)
     return (
@@ -66,27 +76,35 @@ export function App() {
 
   const gestao = pronto.gestao;
   const gerencia = gestao.perfil === "dono" || gestao.perfil === "gerente";
-  const mostrada = telaMostrada(tela, gestao.acessos);
+  const mostrada = telaMostrada(navegacao.tela, gestao.acessos);
+  const props = propsDasTelas({
+    usuario: gestao,
+    loja: pronto.loja,
+    navegacao,
+    retornos,
+    aoSessaoPerdida,
+    aoAlterarEmpresa,
+  });
   return (
     <div className="moldura">
       <MenuPrincipal
         nomeLoja={pronto.loja.nome}
         tela={mostrada}
-        aoEscolher={setTela}
+        aoEscolher={(tela) => despachar({ tipo: "ir", tela })}
         nomeUsuario={gestao.nome}
         acessos={gestao.acessos}
         demonstracao={pronto.info.demonstracao}
         versao={pronto.info.versao}
         aoSair={() => {
           apiSessao.sair().catch(() => {});
-          mudar({ gestao: null });
+          aoSessaoPerdida();
         }}
       />
       <div className="lado-direito">
         <AvisoAtualizacao podeInstalar={gerencia} />
         <AvisoIntegridade gerencia={gerencia} />
         <main className="area-principal">
-          <TelaEmBreve tela={mostrada} />
+          <TelaAtual tela={mostrada} props={props[mostrada]} />
         </main>
       </div>
     </div>

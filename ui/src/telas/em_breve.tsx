@@ -1,7 +1,8 @@
-// Stands in the main area for the screens that come with their own areas.
+// Stands in the main area for the screens that come with their own areas; it
+// takes the props that the App root wires for that screen and ignores them.
 import { itensDoMenu, type TelaId } from "../shell/menu";
 
-export function TelaEmBreve(props: { tela: TelaId }) {
+export function TelaEmBreve(props: { tela: TelaId } & object) {
   const item = itensDoMenu.find((i) => i.tela === props.tela);
   return (
     <section>

@@ -1,0 +1,122 @@
+// Which props each screen receives from the App root, and the screen drawn in
+// the main area. Screens not built yet stand as the placeholder and ignore what
+// they are given; the props are wired already so that a screen arriving later
+// only has to replace its placeholder here.
+import type { ComponentType } from "react";
+import type { Loja, Sessao } from "./api";
+import type { TelaId } from "./menu";
+import type { AcaoNavegacao, Inicio, Navegacao } from "./navegacao";
+import type { LinhaEtiqueta } from "../telas/fila_etiquetas";
+import { TelaEmBreve } from "../telas/em_breve";
+
+interface ComSessao {
+  aoSessaoPerdida: () => void;
+}
+interface ComUsuario extends ComSessao {
+  usuario: Sessao;
+}
+
+export interface PropsDasTelas {
+  painel: { usuario: Sessao; aoIr: (tela: TelaId) => void };
+  caixa: ComUsuario & { inicio: Inicio; aoUsarInicio: () => void };
+  consulta: ComSessao;
+  clientes: ComUsuario;
+  condicionais: ComSessao & { aoAcertarNoCaixa: (id: number) => void };
+  orcamentos: ComSessao & { aoVenderNoCaixa: (id: number) => void };
+  trocas: ComSessao;
+  produtos: ComUsuario;
+  estoque: ComUsuario & { aoImprimirEtiquetas: (linhas: readonly LinhaEtiqueta[]) => void };
+  etiquetas: { nomeLoja: string; fila: LinhaEtiqueta[]; aoMudarFila: (fila: LinhaEtiqueta[]) => void };
+  promocoes: ComUsuario;
+  relatorios: ComSessao;
+  vendedores: ComSessao;
+  contas: ComSessao;
+  fiscal: ComSessao;
+  impressora: ComSessao;
+  configuracoes: ComSessao & {
+    empresa: Loja;
+    podeAlterarEmpresa: boolean;
+    aoAlterarEmpresa: (loja: Loja) => void;
+  };
+}
+
+// The screens' requests that move the root's navigation. Built once per page so
+// that a screen may list them among an effect's dependencies without re-running it.
+export function retornosDeNavegacao(navegar: (acao: AcaoNavegacao) => void) {
+  return {
+    aoIr: (tela: TelaId) => navegar({ tipo: "ir", tela }),
+    aoUsarInicio: () => navegar({ tipo: "usarInicio" }),
+    aoAcertarNoCaixa: (id: number) => navegar({ tipo: "aoCaixa", inicio: { tipo: "condicional", id } }),
+    aoVenderNoCaixa: (id: number) => navegar({ tipo: "aoCaixa", inicio: { tipo: "orcamento", id } }),
+    aoImprimirEtiquetas: (linhas: readonly LinhaEtiqueta[]) => navegar({ tipo: "imprimirEtiquetas", linhas }),
+    aoMudarFila: (fila: LinhaEtiqueta[]) => navegar({ tipo: "mudarFila", fila }),
+  };
+}
+
+export interface ContextoTelas {
+  usuario: Sessao;
+  loja: Loja;
+  navegacao: Navegacao;
+  retornos: ReturnType<typeof retornosDeNavegacao>;
+  aoSessaoPerdida: () => void;
+  aoAlterarEmpresa: (loja: Loja) => void;
+}
+
+export function propsDasTelas(c: ContextoTelas): PropsDasTelas {
+  const { usuario, aoSessaoPerdida, retornos: r } = c;
+  const comSessao = { aoSessaoPerdida };
+  const comUsuario = { usuario, aoSessaoPerdida };
+  return {
+    painel: { usuario, aoIr: r.aoIr },
+    caixa: { ...comUsuario, inicio: c.navegacao.inicio, aoUsarInicio: r.aoUsarInicio },
+    consulta: comSessao,
+    clientes: comUsuario,
+    condicionais: { ...comSessao, aoAcertarNoCaixa: r.aoAcertarNoCaixa },
+    orcamentos: { ...comSessao, aoVenderNoCaixa: r.aoVenderNoCaixa },
+    trocas: comSessao,
+    produtos: comUsuario,
+    estoque: { ...comUsuario, aoImprimirEtiquetas: r.aoImprimirEtiquetas },
+    etiquetas: { nomeLoja: c.loja.nome, fila: c.navegacao.fila, aoMudarFila: r.aoMudarFila },
+    promocoes: comUsuario,
+    relatorios: comSessao,
+    vendedores: comSessao,
+    contas: comSessao,
+    fiscal: comSessao,
+    impressora: comSessao,
+    configuracoes: {
+      ...comSessao,
+      empresa: c.loja,
+      podeAlterarEmpresa: usuario.perfil === "dono" || usuario.perfil === "gerente",
+      aoAlterarEmpresa: c.aoAlterarEmpresa,
+    },
+  };
+}
+
+function emBreve<K extends TelaId>(tela: K): ComponentType<PropsDasTelas[K]> {
+  return (props) => <TelaEmBreve tela={tela} {...props} />;
+}
+
+const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
+  painel: emBreve("painel"),
+  caixa: emBreve("caixa"),
+  consulta: emBreve("consulta"),
+  clientes: emBreve("clientes"),
+  condicionais: emBreve("condicionais"),
+  orcamentos: emBreve("orcamentos"),
+  trocas: emBreve("trocas"),
+  produtos: emBreve("produtos"),
+  estoque: emBreve("estoque"),
+  etiquetas: emBreve("etiquetas"),
+  promocoes: emBreve("promocoes"),
+  relatorios: emBreve("relatorios"),
+  vendedores: emBreve("vendedores"),
+  contas: emBreve("contas"),
+  fiscal: emBreve("fiscal"),
+  impressora: emBreve("impressora"),
+  configuracoes: emBreve("configuracoes"),
+};
+
+export function TelaAtual<K extends TelaId>(props: { tela: K; props: PropsDasTelas[K] }) {
+  const Tela = componentes[props.tela] as ComponentType<PropsDasTelas[K]>;
+  return <Tela {...props.props} />;
+}
