@@ -9,7 +9,8 @@
 
 namespace balcora::teste {
 
-class RelogioManual : public app::Relogio {
+// Named apart from the shell tests' clock: both headers end up in one test program.
+class RelogioDosUsuarios : public app::Relogio {
 public:
     std::chrono::steady_clock::time_point monotonico() const override { return agora; }
     void avancar(std::chrono::seconds s) { agora += s; }
@@ -18,7 +19,7 @@ public:
 
 struct EstadoDeTeste {
     boost::asio::io_context io;
-    std::shared_ptr<RelogioManual> relogio = std::make_shared<RelogioManual>();
+    std::shared_ptr<RelogioDosUsuarios> relogio = std::make_shared<RelogioDosUsuarios>();
     app::Estado estado{io.get_executor()};
 
     EstadoDeTeste() {
