@@ -101,10 +101,28 @@ std::expected<ChaveSelo, std::string> chave_do_selo(const std::filesystem::path&
     randombytes_buf(chave.data(), chave.size());
     auto blob = cofre.proteger_no_cofre(chave, true);
     if (!blob) return std::unexpected(std::string(cofre::mensagem(cofre::ErroCofre::Guardar)));
-    std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
-    if (f) f.write(reinterpret_cast<const char*>(blob->data()), static_cast<std::streamsize>(blob->size()));
-    if (f) f.close();
-    if (!f) return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    // Written beside the old file and renamed over it: a crash halfway never
+    // leaves a truncated key that would fail every user at the next start.
+    auto temporario = caminho;
+    temporario += ".novo";
+    {
+        std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
+        if (f) f.write(reinterpret_cast<const char*>(blob->data()), static_cast<std::streamsize>(blob->size()));
+        if (f) f.close();
+        if (!f) {
+            auto erro = std::error_code(errno, std::generic_category()).message();
+            std::error_code ignorado;
+            std::filesystem::remove(temporario, ignorado);
+            return std::unexpected(erro);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporario, caminho, ec);
+    if (ec) {
+        std::error_code ignorado;
+        std::filesystem::remove(temporario, ignorado);
+        return std::unexpected(ec.message());
+    }
     return chave;
 }
 
