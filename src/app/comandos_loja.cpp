@@ -47,16 +47,9 @@ Resposta configurar_nome_loja(Estado& estado, const Argumentos& args, const Orig
     if (!bruto) return std::unexpected(bruto.error());
     auto nome = normalizar_nome(*bruto);
     if (!nome) return std::unexpected(nome.error());
-    bool inserida = false;
-    {
-        auto c = estado.banco.pool->emprestar();
-        if (!c) return std::unexpected(c.error().mensagem());
-        // One statement: two first-run calls cannot both create the row.
-        auto r = (*c)->executar("INSERT INTO loja (id, nome) VALUES (1, ?1) ON CONFLICT(id) DO NOTHING", *nome);
-        if (!r) return std::unexpected(dados::ErroDados::consulta(r.error().causa).mensagem());
-        inserida = (*c)->alteradas() == 1;
-    }
-    if (!inserida)
+    auto inserida = dados::criar_loja_com_nome(*estado.banco.pool, *nome);
+    if (!inserida) return std::unexpected(inserida.error().mensagem());
+    if (!*inserida)
         return std::unexpected(std::string(
             "A empresa já foi configurada. Para trocar o nome, entre como dono ou gerente em Configurações › Empresa."));
     return reler(*estado.banco.pool);

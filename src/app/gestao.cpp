@@ -45,12 +45,8 @@ Resposta sessao_definir_tempo(Estado& estado, std::uint32_t minutos) {
     if (minutos > MINUTOS_MAXIMOS)
         return std::unexpected(
             dados::ErroDados::invalido("tempo de sessão: de 0 (nunca) a 480 minutos").mensagem());
-    {
-        auto c = estado.banco.pool->emprestar();
-        if (!c) return std::unexpected(c.error().mensagem());
-        auto r = (*c)->executar("UPDATE loja SET sessao_minutos = ?1 WHERE id = 1", minutos);
-        if (!r) return std::unexpected(r.error().mensagem());
-    }
+    if (auto r = dados::gravar_sessao_minutos(*estado.banco.pool, minutos); !r)
+        return std::unexpected(r.error().mensagem());
     std::optional<std::chrono::seconds> tempo;
     if (minutos > 0) tempo = std::chrono::seconds(std::int64_t{minutos} * 60);
     if (auto r = estado.tempo_sessao.trocar(tempo); !r) return std::unexpected(r.error());

@@ -31,6 +31,14 @@ Resultado<void> gravar_nome_loja(Pool& pool, const std::string& nome) {
         nome);
 }
 
+Resultado<bool> criar_loja_com_nome(Pool& pool, const std::string& nome) {
+    auto c = pool.emprestar();
+    if (!c) return std::unexpected(c.error());
+    auto r = (*c)->executar("INSERT INTO loja (id, nome) VALUES (1, ?1) ON CONFLICT(id) DO NOTHING", nome);
+    if (!r) return std::unexpected(r.error());
+    return (*c)->alteradas() == 1;
+}
+
 Resultado<std::string> ler_politica_troca(Pool& pool) {
     auto c = pool.emprestar();
     if (!c) return std::unexpected(c.error());
@@ -55,6 +63,12 @@ Resultado<std::uint32_t> ler_sessao_minutos(Pool& pool) {
     auto v = st->inteiro(0);
     if (v < 0 || v > 4294967295LL) return 0u;
     return static_cast<std::uint32_t>(v);
+}
+
+Resultado<void> gravar_sessao_minutos(Pool& pool, std::uint32_t minutos) {
+    auto c = pool.emprestar();
+    if (!c) return std::unexpected(c.error());
+    return (*c)->executar("UPDATE loja SET sessao_minutos = ?1 WHERE id = 1", minutos);
 }
 
 }  // namespace balcora::dados
