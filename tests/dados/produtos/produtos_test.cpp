@@ -1,4 +1,4 @@
-#include "dados/produtos.hpp"
+#include "dados/produtos/produtos.hpp"
 
 #include <gtest/gtest.h>
 
