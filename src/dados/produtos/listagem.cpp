@@ -4,13 +4,11 @@
 
 namespace balcora::dados {
 
-namespace {
-
 // The page is chosen first, straight from the ordering index, and stock is
 // summed only for the products kept: summing a whole large catalogue to show
 // 500 rows is what made this list slow. The code test runs once, through the
 // unique index on the code, instead of once per product scanned.
-constexpr std::string_view SQL_LISTA =
+const std::string_view SQL_LISTA_DE_PRODUTOS =
     "SELECT p.id, p.descricao, p.categoria_id, c.nome, p.preco, p.custo, p.ativo, COUNT(v.id), "
     "COALESCE(SUM(s.saldo), 0), "
     "COALESCE(SUM(CASE WHEN s.saldo <= 0 OR s.saldo <= v.estoque_minimo THEN 1 ELSE 0 END), 0) "
@@ -25,8 +23,6 @@ constexpr std::string_view SQL_LISTA =
     "GROUP BY p.id "
     "ORDER BY p.ativo DESC, p.descricao COLLATE NOCASE";
 
-}  // namespace
-
 std::string escapar_like(std::string_view termo) {
     std::string padrao;
     padrao.reserve(termo.size());
@@ -40,7 +36,7 @@ std::string escapar_like(std::string_view termo) {
 Resultado<std::vector<ResumoDoProduto>> listar_produtos(const Conexao& conexao, std::string_view busca) {
     const std::string termo = dominio::termo_da_busca(busca);
     const std::string padrao = escapar_like(termo);
-    auto st = conexao.preparar(SQL_LISTA);
+    auto st = conexao.preparar(SQL_LISTA_DE_PRODUTOS);
     if (!st) return std::unexpected(st.error());
     st->com(termo, padrao, produtos_por_pagina);
     std::vector<ResumoDoProduto> lista;

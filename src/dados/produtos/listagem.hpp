@@ -32,6 +32,9 @@ inline constexpr std::int64_t produtos_por_pagina = 500;
 // "%", "_" and "\" preceded by "\", so that in LIKE … ESCAPE '\' they match themselves.
 std::string escapar_like(std::string_view termo);
 
+// The list's one statement: ?1 the term, ?2 the LIKE pattern, ?3 the page size.
+extern const std::string_view SQL_LISTA_DE_PRODUTOS;
+
 // `busca` as typed: the term is its first 60 characters, trimmed. An empty
 // term lists every product. Active products first, then by description
 // without regard to ASCII case.

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "dados/estoque/estoque.hpp"
 #include "dominio/texto.hpp"
 
 namespace balcora::dados {
@@ -91,10 +92,8 @@ Resultado<void> gravar_variacao(const Conexao& c, std::int64_t produto_id, const
         produto_id, v.tamanho, v.cor, codigo, v.estoque_minimo, v.ativa);
     if (!r) return r;
     if (v.estoque_inicial < 1) return {};
-    return c.executar(
-        "INSERT INTO estoque_movimentos (variacao_id, tipo, quantidade, motivo, usuario) "
-        "VALUES (?1, 'inicial', ?2, 'Estoque inicial no cadastro', ?3)",
-        c.ultimo_id(), v.estoque_inicial, usuario);
+    return registrar_movimento_estoque(c, c.ultimo_id(), dominio::TipoMovimento::inicial, v.estoque_inicial,
+                                       "Estoque inicial no cadastro", usuario);
 }
 
 // A column that should hold an integer and does not is a failed read, not a zero.
@@ -108,17 +107,17 @@ bool inteiro_ou_nulo(const Instrucao& st, int coluna) {
     return st.tipo(coluna) == SQLITE_INTEGER || st.tipo(coluna) == SQLITE_NULL;
 }
 
-constexpr std::string_view SQL_PRODUTO =
+}  // namespace
+
+const std::string_view SQL_PRODUTO =
     "SELECT id, descricao, categoria_id, preco, custo, garantia_meses, ativo, preco_atacado, atacado_minimo "
     "FROM produtos WHERE id = ?1";
 
-constexpr std::string_view SQL_VARIACOES =
+const std::string_view SQL_VARIACOES_DO_PRODUTO =
     "SELECT v.id, v.tamanho, v.cor, v.codigo, v.estoque_minimo, s.saldo, v.ativa, "
     "COALESCE((SELECT quantidade FROM estoque_fora f WHERE f.variacao_id = v.id), 0) AS fora "
     "FROM variacoes v JOIN estoque_saldos s ON s.variacao_id = v.id "
     "WHERE v.produto_id = ?1 ORDER BY v.id";
-
-}  // namespace
 
 Resultado<std::optional<ProdutoCompleto>> ler_produto(const Conexao& conexao, std::int64_t id) {
     auto st = conexao.preparar(SQL_PRODUTO);
@@ -139,7 +138,7 @@ Resultado<std::optional<ProdutoCompleto>> ler_produto(const Conexao& conexao, st
                       .ativo = st->inteiro(6) != 0};
     if (!st->nulo(7) && !st->nulo(8)) p.atacado = dominio::Atacado{st->inteiro(7), st->inteiro(8)};
 
-    auto vs = conexao.preparar(SQL_VARIACOES);
+    auto vs = conexao.preparar(SQL_VARIACOES_DO_PRODUTO);
     if (!vs) return std::unexpected(vs.error());
     vs->com(id);
     for (;;) {

@@ -57,6 +57,11 @@ Resultado<std::int64_t> salvar_produto(const Conexao& transacao, std::optional<s
 Resultado<std::int64_t> gravar_produto(Pool& pool, std::optional<std::int64_t> id,
                                        const dominio::DadosProduto& produto, std::string_view usuario);
 
+// The two statements ler_produto runs (?1 the product id), shown for the
+// benchmark that times them bare beside the read.
+extern const std::string_view SQL_PRODUTO;
+extern const std::string_view SQL_VARIACOES_DO_PRODUTO;
+
 // The product with that id, or none; two reads without a transaction.
 Resultado<std::optional<ProdutoCompleto>> ler_produto(const Conexao& conexao, std::int64_t id);
 
