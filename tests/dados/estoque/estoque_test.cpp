@@ -6,6 +6,7 @@
 
 #include "dados/banco.hpp"
 #include "dados/linhas_apoio.hpp"
+#include "dados/exclusao/exclusao.hpp"
 #include "dados/produtos/produtos.hpp"
 
 using namespace balcora::dados;
@@ -166,19 +167,25 @@ TEST_F(Estoque, HistoricoParaNos300MaisNovos) {
     EXPECT_EQ(loja->back().quantidade, 2);
 }
 
-// Whatever sequence of entries, adjustments and inventories is applied, and
-// whether each is accepted or refused, every stored balance equals the sum
-// of its journal.
+// Whatever sequence of new products, entries, adjustments, inventories and
+// deletions is applied, and whether each is accepted or refused, every stored
+// balance equals the sum of its journal and no balance is left without its variation.
 TEST_F(Estoque, SaldosSempreIguaisASomaDoDiario) {
     std::mt19937_64 sorte(20261217);
     auto qualquer = [&](std::int64_t de, std::int64_t ate) {
         return std::uniform_int_distribution<std::int64_t>(de, ate)(sorte);
     };
-    for (int passo = 0; passo < 200; ++passo) {
-        std::vector<std::int64_t> variacoes = {1, 2, 3};
+    auto ids = [&](const std::string& sql) {
+        std::vector<std::int64_t> v;
+        for (const auto& t : linhas(pool, sql)) v.push_back(std::stoll(t));
+        return v;
+    };
+    for (int passo = 0; passo < 300; ++passo) {
+        auto variacoes = ids("SELECT id FROM variacoes");
+        variacoes.push_back(9999);  // now and then a variation that does not exist
         std::shuffle(variacoes.begin(), variacoes.end(), sorte);
-        variacoes.resize(static_cast<std::size_t>(qualquer(1, 3)));
-        switch (qualquer(0, 2)) {
+        variacoes.resize(std::min<std::size_t>(variacoes.size(), static_cast<std::size_t>(qualquer(1, 4))));
+        switch (qualquer(0, 4)) {
             case 0: {
                 Lancamento l{TipoLancamento::entrada, "", {}};
                 for (auto v : variacoes) l.itens.push_back({v, qualquer(1, 20)});
@@ -191,13 +198,31 @@ TEST_F(Estoque, SaldosSempreIguaisASomaDoDiario) {
                 (void)lancar(l);
                 break;
             }
-            default: {
+            case 2: {
                 std::vector<Contagem> contagens;
                 for (auto v : variacoes) contagens.push_back({v, qualquer(0, 30)});
                 (void)inventariar(contagens);
+                break;
+            }
+            case 3: {
+                DadosProduto p{.descricao = "Novo", .categoria_id = 1, .preco = 1000,
+                               .variacoes = {{.tamanho = "U", .estoque_inicial = qualquer(0, 9)}}};
+                ASSERT_TRUE(gravar_produto(pool, std::nullopt, p, "ana"));
+                break;
+            }
+            default: {
+                auto produtos = ids("SELECT id FROM produtos");
+                if (produtos.empty()) break;
+                const auto alvo = produtos[static_cast<std::size_t>(qualquer(0, std::ssize(produtos) - 1))];
+                auto r = em_transacao([&](const Conexao& c) { return excluir_cadastro(c, TipoCadastro::produto, alvo); });
+                ASSERT_TRUE(r) << r.error().depuracao();
             }
         }
         conferir_diario();
-        EXPECT_EQ(linhas(pool, "SELECT count(*) FROM estoque_saldos WHERE saldo < 0"), std::vector<std::string>{"0"});
+        EXPECT_EQ(linhas(pool, "SELECT (SELECT count(*) FROM estoque_saldos WHERE saldo < 0) || ' ' || "
+                               "((SELECT count(*) FROM estoque_saldos) - (SELECT count(*) FROM variacoes))"),
+                  std::vector<std::string>{"0 0"});
     }
+    // The run went through every kind of step, deletions included.
+    EXPECT_GT(ids("SELECT max(id) FROM produtos").front(), std::stoll(linhas(pool, "SELECT count(*) FROM produtos").front()));
 }
