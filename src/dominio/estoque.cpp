@@ -47,6 +47,8 @@ std::string mensagem(ErroEstoque e) {
     return {};
 }
 
+std::string_view nome(TipoLancamento t) { return t == TipoLancamento::entrada ? "entrada" : "ajuste"; }
+
 std::string_view nome(TipoMovimento t) {
     switch (t) {
         case TipoMovimento::inicial: return "inicial";

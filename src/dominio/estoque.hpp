@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dominio/descricao.hpp"
+
 namespace balcora::dominio {
 
 enum class ErroEstoque : std::uint8_t {
@@ -23,6 +25,7 @@ enum class ErroEstoque : std::uint8_t {
 std::string mensagem(ErroEstoque e);
 
 enum class TipoLancamento : std::uint8_t { entrada, ajuste };
+std::string_view nome(TipoLancamento t);
 
 // The five kinds of the stock journal and who writes them: `inicial` the
 // product registration, `entrada` a goods receipt (by hand or from a purchase
@@ -60,6 +63,27 @@ struct Inventario {
 
     bool operator==(const Inventario&) const = default;
 };
+
+inline registro::Enumeracao<TipoLancamento> descrever(registro::De<TipoLancamento>) {
+    return {"TipoLancamento", 2, nome};
+}
+inline auto descrever(registro::De<ItemLancamento>) {
+    return registro::estrito("ItemLancamento", registro::campo("variacao_id", &ItemLancamento::variacao_id),
+                             registro::campo("quantidade", &ItemLancamento::quantidade));
+}
+inline auto descrever(registro::De<Lancamento>) {
+    return registro::estrito("Lancamento", registro::campo("tipo", &Lancamento::tipo),
+                             registro::padrao("motivo", &Lancamento::motivo),
+                             registro::campo("itens", &Lancamento::itens));
+}
+inline auto descrever(registro::De<Contagem>) {
+    return registro::estrito("Contagem", registro::campo("variacao_id", &Contagem::variacao_id),
+                             registro::campo("contado", &Contagem::contado));
+}
+inline auto descrever(registro::De<Inventario>) {
+    return registro::estrito("Inventario", registro::padrao("observacao", &Inventario::observacao),
+                             registro::campo("contagens", &Inventario::contagens));
+}
 
 inline constexpr std::size_t maximo_linhas_estoque = 500;
 inline constexpr std::int64_t maximo_pecas_estoque = 1'000'000;

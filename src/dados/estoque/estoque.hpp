@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dados/pool.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/estoque.hpp"
 
 namespace balcora::dados {
@@ -51,6 +52,14 @@ struct ResultadoInventario {
     bool operator==(const ResultadoInventario&) const = default;
 };
 
+inline auto descrever(dominio::registro::De<ResultadoInventario>) {
+    namespace r = dominio::registro;
+    using R = ResultadoInventario;
+    return r::estrito("ResultadoInventario", r::campo("conferidas", &R::conferidas),
+                      r::campo("ajustadas", &R::ajustadas), r::campo("sobras", &R::sobras),
+                      r::campo("faltas", &R::faltas));
+}
+
 // Inside the caller's write transaction: brings each counted variation's
 // balance to its count plus the pieces out on open consignments (pieces
 // reserved by quotes are on the shelf and counted like any other), one
@@ -72,6 +81,16 @@ struct MovimentoHistorico {
 
     bool operator==(const MovimentoHistorico&) const = default;
 };
+
+inline auto descrever(dominio::registro::De<MovimentoHistorico>) {
+    namespace r = dominio::registro;
+    using M = MovimentoHistorico;
+    return r::estrito("MovimentoHistorico", r::campo("id", &M::id), r::campo("quando", &M::quando),
+                      r::campo("produto_id", &M::produto_id), r::campo("produto", &M::produto),
+                      r::campo("tamanho", &M::tamanho), r::campo("cor", &M::cor), r::campo("tipo", &M::tipo),
+                      r::campo("quantidade", &M::quantidade), r::campo("motivo", &M::motivo),
+                      r::campo("usuario", &M::usuario));
+}
 
 inline constexpr std::int64_t movimentos_no_historico = 300;
 

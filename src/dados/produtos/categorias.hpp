@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dados/pool.hpp"
+#include "dominio/descricao.hpp"
 
 namespace balcora::dados {
 
@@ -18,6 +19,12 @@ struct Categoria {
 
     bool operator==(const Categoria&) const = default;
 };
+
+inline auto descrever(dominio::registro::De<Categoria>) {
+    namespace r = dominio::registro;
+    return r::estrito("Categoria", r::campo("id", &Categoria::id), r::campo("nome", &Categoria::nome),
+                      r::campo("de_fabrica", &Categoria::de_fabrica));
+}
 
 // Inside the caller's write transaction (BEGIN IMMEDIATE), so that the key
 // test and the insert cannot be overtaken: refuses a key already held by any

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dados/pool.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 
 namespace balcora::dados {
@@ -26,6 +27,16 @@ struct ResumoDoProduto {
 
     bool operator==(const ResumoDoProduto&) const = default;
 };
+
+inline auto descrever(dominio::registro::De<ResumoDoProduto>) {
+    namespace r = dominio::registro;
+    using R = ResumoDoProduto;
+    return r::estrito("ResumoDoProduto", r::campo("id", &R::id), r::campo("descricao", &R::descricao),
+                      r::campo("categoria_id", &R::categoria_id), r::campo("categoria", &R::categoria),
+                      r::campo("preco", &R::preco), r::campo("custo", &R::custo), r::campo("ativo", &R::ativo),
+                      r::campo("variacoes", &R::variacoes), r::campo("estoque", &R::estoque),
+                      r::campo("em_alerta", &R::em_alerta));
+}
 
 inline constexpr std::int64_t produtos_por_pagina = 500;
 

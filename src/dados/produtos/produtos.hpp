@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dados/pool.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/produto.hpp"
 
 namespace balcora::dados {
@@ -56,6 +57,24 @@ Resultado<std::int64_t> salvar_produto(const Conexao& transacao, std::optional<s
 // product is saved or nothing is.
 Resultado<std::int64_t> gravar_produto(Pool& pool, std::optional<std::int64_t> id,
                                        const dominio::DadosProduto& produto, std::string_view usuario);
+
+inline auto descrever(dominio::registro::De<VariacaoComSaldo>) {
+    namespace r = dominio::registro;
+    using V = VariacaoComSaldo;
+    return r::estrito("VariacaoComSaldo", r::campo("id", &V::id), r::campo("tamanho", &V::tamanho),
+                      r::campo("cor", &V::cor), r::campo("codigo", &V::codigo),
+                      r::campo("estoque_minimo", &V::estoque_minimo), r::campo("saldo", &V::saldo),
+                      r::campo("ativa", &V::ativa), r::campo("fora", &V::fora));
+}
+inline auto descrever(dominio::registro::De<ProdutoCompleto>) {
+    namespace r = dominio::registro;
+    using P = ProdutoCompleto;
+    return r::estrito("ProdutoCompleto", r::campo("id", &P::id), r::campo("descricao", &P::descricao),
+                      r::campo("categoria_id", &P::categoria_id), r::campo("preco", &P::preco),
+                      r::campo("custo", &P::custo), r::campo("garantia_meses", &P::garantia_meses),
+                      r::campo("ativo", &P::ativo), r::campo("variacoes", &P::variacoes),
+                      r::campo("atacado", &P::atacado));
+}
 
 // The two statements ler_produto runs (?1 the product id), shown for the
 // benchmark that times them bare beside the read.

@@ -7,12 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "dominio/descricao.hpp"
+
 namespace balcora::dominio {
 
 // In the order the interface names them.
 enum class TipoCadastro : std::uint8_t { produto, categoria, cliente, vendedor };
 inline constexpr std::size_t total_tipos_cadastro = 4;
 std::string_view nome(TipoCadastro t);
+inline registro::Enumeracao<TipoCadastro> descrever(registro::De<TipoCadastro>) {
+    return {"TipoCadastro", total_tipos_cadastro, nome};
+}
 
 inline constexpr std::size_t maximo_politica_troca = 300;
 inline constexpr std::string_view frase_politica_longa = "A política de troca vai até 300 letras.";
