@@ -95,3 +95,52 @@ TEST(CatalogoCmd, ProdutoComGradeDoCadastroABusca) {
     cmd.p.fechar_entrada();
     EXPECT_EQ(cmd.p.esperar(), 0) << cmd.p.erro_inteiro();
 }
+
+TEST(CatalogoCmd, EstoqueFotoPoliticaEExclusao) {
+    PastaTemporaria dados, cofre;
+    Programa cmd(dados, cofre);
+    ASSERT_TRUE(cmd.p.iniciou());
+    abrir_loja(cmd);
+    auto sem_categoria = CAMISETA;
+    sem_categoria["categoria_id"] = 1;
+    ASSERT_EQ(cmd("produto_salvar", {{"produto", sem_categoria}}), ok("1"));
+    sem_categoria["variacoes"] = {{{"tamanho", "U"}}};
+    ASSERT_EQ(cmd("produto_salvar", {{"produto", sem_categoria}}), ok("2"));
+
+    EXPECT_EQ(cmd("estoque_lancar", {{"lancamento", {{"tipo", "entrada"}, {"motivo", "NF 123"},
+                                                     {"itens", {{{"variacao_id", 2}, {"quantidade", 10}},
+                                                                {{"variacao_id", 1}, {"quantidade", 0}}}}}}}),
+              ok("1"));
+    EXPECT_EQ(cmd("estoque_lancar", {{"lancamento", {{"tipo", "ajuste"}, {"motivo", "peça avariada"},
+                                                     {"itens", {{{"variacao_id", 1}, {"quantidade", -6}}}}}}}),
+              erro("O ajuste deixaria Camiseta Básica (P · Azul) com estoque negativo: o saldo atual é 5."));
+    EXPECT_EQ(cmd("estoque_inventario", {{"inventario", {{"contagens", {{{"variacao_id", 1}, {"contado", 4}},
+                                                                        {{"variacao_id", 2}, {"contado", 10}}}}}}}),
+              ok(R"({"conferidas":2,"ajustadas":1,"sobras":0,"faltas":1})"));
+    auto historico = ordered_json::parse(cmd("estoque_historico", {{"produtoId", 1}}))["ok"];
+    ASSERT_EQ(historico.size(), 3u);
+    EXPECT_EQ(historico[0]["motivo"], "Inventário");
+    EXPECT_EQ(historico[0]["quantidade"], -1);
+
+    // A photo comes back as it went; a product with history stays, one without goes.
+    const std::string foto = "/9j/" + std::string(132, 'A') + "/9k=";
+    EXPECT_EQ(cmd("produto_foto_salvar", {{"id", 3}, {"jpeg", foto}}), erro("Produto não encontrado."));
+    EXPECT_EQ(cmd("produto_foto_salvar", {{"id", 1}, {"jpeg", foto}}), ok("null"));
+    EXPECT_EQ(cmd("produto_foto", {{"id", 1}}), ok("\"" + foto + "\""));
+    EXPECT_EQ(cmd("cadastro_excluir", {{"qual", "produto"}, {"id", 1}}),
+              ok(R"({"resultado":"tem_historico","historico":["entradas, ajustes ou vendas no estoque"]})"));
+    ASSERT_EQ(cmd("produto_salvar", {{"produto", sem_categoria}}), ok("3"));
+    EXPECT_EQ(cmd("cadastro_excluir", {{"qual", "produto"}, {"id", 3}}), ok(R"({"resultado":"excluido"})"));
+    EXPECT_EQ(cmd("produto_obter", {{"id", 3}}), erro("Produto não encontrado."));
+
+    EXPECT_EQ(cmd("politica_troca_salvar", {{"texto", " Trocas em 30 dias.\r\nTraga a etiqueta. "}}),
+              ok(R"("Trocas em 30 dias.\nTraga a etiqueta.")"));
+    ASSERT_EQ(cmd.entrar("caio", "1234").substr(0, 6), "{\"ok\":");
+    EXPECT_EQ(cmd("politica_troca_obter"), ok(R"("Trocas em 30 dias.\nTraga a etiqueta.")"));
+    EXPECT_EQ(cmd("produto_foto", {{"id", 1}}), ok("\"" + foto + "\""));
+    EXPECT_EQ(cmd("estoque_inventario", {{"inventario", {{"contagens", ordered_json::array()}}}}), erro(SEM_PERMISSAO));
+    ASSERT_EQ(cmd.entrar("ana", "segredo1").substr(0, 6), "{\"ok\":");
+    EXPECT_EQ(cmd("auditoria_conferir"), ok("null"));
+    cmd.p.fechar_entrada();
+    EXPECT_EQ(cmd.p.esperar(), 0) << cmd.p.erro_inteiro();
+}

@@ -1,14 +1,17 @@
 #include "dados/produtos/produtos.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "dados/banco.hpp"
 #include "dados/linhas_apoio.hpp"
+#include "dominio/texto.hpp"
 
 using namespace balcora::dados;
 using balcora::teste::linhas;
 using balcora::dominio::DadosProduto;
 using balcora::dominio::DadosVariacao;
+using balcora::dominio::soma_digito_gtin;
 
 namespace {
 
@@ -183,4 +186,34 @@ TEST(Produtos, LeituraComAtacadoForaEInativos) {
     ASSERT_EQ(lido->variacoes.size(), 2u);
     EXPECT_EQ(lido->variacoes[0].fora, 0);
     EXPECT_EQ(lido->variacoes[1].fora, 3);
+}
+
+// The internal codes of counters `de` to `ate`, typed by hand on one product.
+void tomar_codigos(Pool& pool, int de, int ate) {
+    std::vector<DadosVariacao> vs;
+    for (int n = de; n <= ate; ++n) {
+        auto doze = fmt::format("2{:011}", n);
+        std::vector<std::uint8_t> d;
+        for (char c : doze) d.push_back(static_cast<std::uint8_t>(c - '0'));
+        vs.push_back(variacao("T" + std::to_string(n), doze + std::to_string((10 - soma_digito_gtin(d) % 10) % 10)));
+    }
+    ASSERT_TRUE(gravar_produto(pool, std::nullopt, produto(vs), "x"));
+}
+
+TEST(Produtos, CinquentaCandidatosTomadosRecusamSemGastarNumeros) {
+    for (int tomados : {50, 49}) {
+        auto banco = abrir_memoria_sem_dados();
+        ASSERT_TRUE(banco);
+        Pool& pool = *banco->pool;
+        tomar_codigos(pool, 1, tomados);
+        auto r = gravar_produto(pool, std::nullopt, produto({variacao("P")}), "x");
+        if (tomados == 50) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().mensagem(), "Não foi possível gerar o código interno. Fale com o suporte.");
+            EXPECT_EQ(linhas(pool, "SELECT ultimo FROM codigo_interno_seq"), std::vector<std::string>{"0"});
+        } else {
+            ASSERT_TRUE(r);  // the fiftieth attempt finds number 50 free
+            EXPECT_EQ(linhas(pool, "SELECT ultimo FROM codigo_interno_seq"), std::vector<std::string>{"50"});
+        }
+    }
 }
