@@ -69,3 +69,34 @@ TEST(ExclusaoComandos, TresRespostasEAuditoriaSoDaExclusao) {
     EXPECT_EQ(cat("cadastro_excluir", {{"qual", "vendedor"}, {"id", 1}}), frase("Seu usuário não tem permissão para esta ação."));
     EXPECT_EQ(cat("cadastro_excluir", {{"qual", "produto"}, {"id", 9}}), R"({"resultado":"nao_encontrado"})");
 }
+
+// On a station of the local network the catalogue reads of the manager area
+// work on the station's own database; every write, and the photo read (a
+// till permission), is refused.
+TEST(CatalogoNaEstacao, LeiturasPassamEscritasNao) {
+    Catalogo cat;
+    ASSERT_EQ(cat("produto_salvar", {{"produto", {{"descricao", "Boné"}, {"categoria_id", 3}, {"preco", 1000}, {"custo", 0},
+                                                  {"variacoes", {Json::object()}}}}}),
+              "1");
+    (void)cat.app.estado->estado_rede->com(
+        [](balcora::app::EstadoRede& r) { r.papel = static_cast<std::uint8_t>(balcora::app::Papel::caixa); });
+    const std::string estacao =
+        frase("Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).");
+    const std::pair<std::string, Json> leituras[] = {
+        {"produtos_listar", {{"busca", ""}}}, {"produto_obter", {{"id", 1}}}, {"categorias_listar", Json::object()},
+        {"estoque_historico", Json::object()}, {"politica_troca_obter", Json::object()},
+    };
+    for (const auto& [comando, args] : leituras) EXPECT_NE(cat(comando, args), estacao) << comando;
+    const std::pair<std::string, Json> escritas[] = {
+        {"produto_salvar", {{"produto", {{"descricao", "X"}, {"categoria_id", 1}, {"preco", 1}, {"custo", 0},
+                                         {"variacoes", {Json::object()}}}}}},
+        {"categoria_criar", {{"nome", "Praia"}}},
+        {"estoque_lancar", {{"lancamento", {{"tipo", "entrada"}, {"itens", Json::array()}}}}},
+        {"estoque_inventario", {{"inventario", {{"contagens", Json::array()}}}}},
+        {"produto_foto_salvar", {{"id", 1}}},
+        {"produto_foto", {{"id", 1}}},
+        {"politica_troca_salvar", {{"texto", ""}}},
+        {"cadastro_excluir", {{"qual", "produto"}, {"id", 1}}},
+    };
+    for (const auto& [comando, args] : escritas) EXPECT_EQ(cat(comando, args), estacao) << comando;
+}
