@@ -82,6 +82,9 @@ std::expected<std::optional<CopiaSessao>, std::string> aplicar_guarda(const Entr
     return std::optional<CopiaSessao>(std::move(*sessao));
 }
 
+dados::Pool& Chamada::pool() const { return *estado.banco.pool; }
+const dados::Banco& Chamada::banco() const { return estado.banco; }
+
 const EntradaComando& entrada_exigida(std::string_view nome) {
     const EntradaComando* e = buscar_comando(nome);
     if (!e) {

@@ -2,34 +2,35 @@
 // The command vocabulary: the fixed table of the 136 commands (name, argument
 // keys in reading order, mode, guard, permission) and the body of each.
 //
-// A command is a typed function registered by name in src/app/comandos_<area>.cpp:
+// A command is a typed function registered by name in src/app/<area>/comandos_<area>.cpp:
 //
-//     // The record it reads, described once beside its struct (dominio/registro.hpp).
-//     struct NovaCategoria { std::string nome; std::optional<std::int64_t> pai_id; };
+//     struct NovaCategoria {                        // its record, described once beside the struct
+//         std::string nome;
+//         std::optional<std::int64_t> pai_id;       // absent or null: none
+//     };
 //     inline auto descrever(registro::De<NovaCategoria>) {
 //         return registro::estrito("NovaCategoria", registro::campo("nome", &NovaCategoria::nome),
 //                                  registro::campo("paiId", &NovaCategoria::pai_id));
 //     }
 //
-//     // Its body: the arguments in the table row's key order, already read and checked.
+//     // Parameters: the table row's keys in order. The row's guard has passed: ch.ator() is the session.
 //     Retorno<std::int64_t> categoria_criar(const Chamada& ch, const NovaCategoria& nova) {
-//         auto nome = TRY(normalizar(nova.nome));                      // a sentence: Falha("…")
-//         return gravar_e_auditar(ch,                                  // app/efeitos.hpp
-//             [&](const dados::Conexao& c) { return dados::inserir_categoria(c, nome); },
+//         auto nome = TRY(dominio::normalizar_categoria(nova.nome));       // or return Falha("Sentence.")
+//         return gravar_e_auditar(ch,                                      // app/efeitos.hpp
+//             [&](const dados::Conexao& c) { return dados::inserir_categoria(c, nome, nova.pai_id); },
 //             [&](std::int64_t id) { return Auditoria{"categoria_criada", {{"id", id}, {"nome", nome}}}; });
 //     }
 //
 //     void registrar_comandos_categorias(Comandos& c) { c.implementar("categoria_criar", categoria_criar); }
 //
-// The binder reads the row's keys into the body's parameters ("invalid args
-// `key` for command `name`: …" on failure), then applies the row's guard and
-// hands the body the session (`ch.ator()`), then runs the body and writes its
-// result (a record in declaration order, none as null). A Falha's sentence is
-// what the user reads; its cause goes to the diagnostics log first. The build
-// finds every comandos_*.cpp and calls its registration function; a name not
-// in the table, or a body whose parameter count differs from the row's keys,
-// aborts at start. Until a module implements a command, its body passes the
-// table's guard and then answers that the function is not available yet.
+// The binder reads the row's keys into the parameters ("invalid args `key`
+// for command `name`: …" on failure), applies the row's guard, runs the body
+// and writes its result (records in declaration order, none and void as null).
+// A Falha's sentence is what the user reads; its cause (an ErroDados keeps
+// SQLite's) goes to the diagnostics log first. A name outside the table, or a
+// body whose parameter count differs from the row's keys, aborts at start.
+// Until a module implements a command, it passes the table's guard and then
+// answers that the function is not available yet.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -209,6 +210,9 @@ struct Chamada {
     const Origem* origem = nullptr;
 
     const CopiaSessao& ator() const { return *sessao; }
+    // The store database: its pool, and the handle with the users' seal key.
+    dados::Pool& pool() const;
+    const dados::Banco& banco() const;
 };
 
 // The row's guard as the binder applies it: the session copy for guarded

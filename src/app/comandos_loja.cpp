@@ -22,24 +22,24 @@ Retorno<dados::DadosLoja> reler(dados::Pool& pool) {
     return std::move(*loja);
 }
 
-Retorno<std::optional<dados::DadosLoja>> obter_loja(const Chamada& ch) { return dados::ler_loja(*ch.estado.banco.pool); }
+Retorno<std::optional<dados::DadosLoja>> obter_loja(const Chamada& ch) { return dados::ler_loja(ch.pool()); }
 
 Retorno<dados::DadosLoja> configurar_nome_loja(const Chamada& ch, const std::string& bruto) {
     auto nome = TRY(normalizar_nome(bruto));
-    if (!TRY(dados::com_conexao(*ch.estado.banco.pool, dados::criar_loja_com_nome, nome)))
+    if (!TRY(dados::com_conexao(ch.pool(), dados::criar_loja_com_nome, nome)))
         return std::unexpected(Falha(
             "A empresa já foi configurada. Para trocar o nome, entre como dono ou gerente em Configurações › Empresa."));
-    return reler(*ch.estado.banco.pool);
+    return reler(ch.pool());
 }
 
 Retorno<dados::DadosLoja> alterar_nome_empresa(const Chamada& ch, const std::string& bruto) {
     auto nome = TRY(normalizar_nome(bruto));
-    auto atual = TRY(dados::ler_loja(*ch.estado.banco.pool));
+    auto atual = TRY(dados::ler_loja(ch.pool()));
     if (!atual) return std::unexpected(Falha("A loja ainda não foi configurada."));
     TRY(gravar_e_auditar(
         ch, [&](const dados::Conexao& c) { return dados::gravar_nome_loja(c, nome); },
         [&] { return Auditoria{"nome_empresa_alterado", {{"antes", atual->nome}, {"depois", nome}}}; }));
-    return reler(*ch.estado.banco.pool);
+    return reler(ch.pool());
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ template <class G, class A, class D = SemDepois>
 auto gravar_e_auditar(const Chamada& ch, G&& gravar, A&& auditoria, D&& depois = {}) {
     auto escrita = [&] {
         if constexpr (std::is_invocable_v<G, const dados::Conexao&>)
-            return dados::com_transacao(*ch.estado.banco.pool, std::forward<G>(gravar));
+            return dados::com_transacao(ch.pool(), std::forward<G>(gravar));
         else
             return std::forward<G>(gravar)();
     }();

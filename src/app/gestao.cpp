@@ -25,7 +25,7 @@ Retorno<> gestao_situacao(const Chamada& ch) {
 
 Retorno<void> gestao_sair(const Chamada& ch) { return ch.estado.sessao_equipe.trocar(std::nullopt); }
 
-Retorno<std::uint32_t> sessao_tempo(const Chamada& ch) { return dados::ler_sessao_minutos(*ch.estado.banco.pool); }
+Retorno<std::uint32_t> sessao_tempo(const Chamada& ch) { return dados::ler_sessao_minutos(ch.pool()); }
 
 Retorno<void> sessao_definir_tempo(const Chamada& ch, std::uint32_t minutos) {
     if (ch.ator().perfil != Perfil::dono) return std::unexpected(Falha("Só o dono muda o tempo de sessão."));
@@ -41,7 +41,7 @@ Retorno<void> sessao_definir_tempo(const Chamada& ch, std::uint32_t minutos) {
 
 Retorno<std::optional<std::int64_t>> auditoria_conferir(const Chamada& ch) {
     if (ch.ator().perfil == Perfil::operador || ch.ator().perfil == Perfil::fiscal) return std::nullopt;
-    return dados::primeiro_registro_quebrado(*ch.estado.banco.pool);
+    return dados::primeiro_registro_quebrado(ch.pool());
 }
 
 Resposta gestao_entrar(Estado& estado, const std::string& login, const std::string& senha) {

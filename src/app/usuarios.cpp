@@ -101,12 +101,12 @@ Retorno<std::int64_t> usuarios_criar(const Chamada& ch, const NovoUsuario& novo)
     if (auto r = conferir_tamanho_senha(novo.perfil, novo.senha)) return recusa(*r);
     auto login = TRY(conferir_login(novo.login));
     auto nome_ok = TRY(conferir_nome(novo.nome));
-    TRY(dados::conferir_vendedor_ligado(*ch.estado.banco.pool, novo.vendedor_id));
+    TRY(dados::conferir_vendedor_ligado(ch.pool(), novo.vendedor_id));
     auto hash = TRY(dados::proteger_senha(novo.senha));
     return gravar_e_auditar(
         ch,
         [&] {
-            return dados::inserir_usuario(ch.estado.banco, {login, nome_ok, std::string(nome(novo.perfil)), hash,
+            return dados::inserir_usuario(ch.banco(), {login, nome_ok, std::string(nome(novo.perfil)), hash,
                                                             permissoes_em_json(novo.permissoes), novo.vendedor_id});
         },
         [&](std::int64_t id) {
@@ -121,7 +121,7 @@ Retorno<std::int64_t> usuarios_criar(const Chamada& ch, const NovoUsuario& novo)
 
 Retorno<void> usuarios_alterar(const Chamada& ch, std::int64_t id, const AlteracaoUsuario& alt) {
     const auto& ator = ch.ator();
-    auto alvo = TRY(dados::ler_login_e_perfil(*ch.estado.banco.pool, id));
+    auto alvo = TRY(dados::ler_login_e_perfil(ch.pool(), id));
     auto atual = *perfil_de_nome(alvo.perfil);
 
     if (ator.perfil != Perfil::dono) {
@@ -134,12 +134,12 @@ Retorno<void> usuarios_alterar(const Chamada& ch, std::int64_t id, const Alterac
     auto nome_ok = TRY(conferir_nome(alt.nome));
     if (alt.permissoes && !alt.permissoes->empty())
         if (auto r = conferir_acessos_dados(ator, alt.permissoes)) return recusa(*r);
-    TRY(dados::conferir_vendedor_ligado(*ch.estado.banco.pool, alt.vendedor_id));
+    TRY(dados::conferir_vendedor_ligado(ch.pool(), alt.vendedor_id));
 
     return gravar_e_auditar(
         ch,
         [&] {
-            return dados::alterar_usuario(ch.estado.banco, id,
+            return dados::alterar_usuario(ch.banco(), id,
                                           {nome_ok, std::string(nome(alt.perfil)), alt.ativo,
                                            permissoes_em_json(alt.permissoes), alt.vendedor_id});
         },
@@ -166,10 +166,10 @@ Retorno<void> usuarios_alterar(const Chamada& ch, std::int64_t id, const Alterac
 }
 
 Retorno<void> usuarios_redefinir_senha(const Chamada& ch, std::int64_t id, const std::string& senha) {
-    auto alvo = TRY(dados::ler_login_e_perfil(*ch.estado.banco.pool, id));
+    auto alvo = TRY(dados::ler_login_e_perfil(ch.pool(), id));
     if (auto r = pode_trocar_senha(ch.ator(), alvo.login, *perfil_de_nome(alvo.perfil), senha)) return recusa(*r);
     return gravar_e_auditar(
-        ch, [&] { return dados::gravar_nova_senha(ch.estado.banco, id, senha); },
+        ch, [&] { return dados::gravar_nova_senha(ch.banco(), id, senha); },
         [&] { return Auditoria{"senha_redefinida", {{"login", alvo.login}, {"usuario_id", id}}}; },
         // Whoever was working under the old password signs in again with the new one.
         [&] { encerrar_sessao_de(ch.estado, alvo.login); });
@@ -222,14 +222,14 @@ Json escrever_usuario_listado(const UsuarioListado& l) {
 }
 
 Retorno<> usuarios_listar(const Chamada& ch) {
-    auto lista = TRY(listar_usuarios(*ch.estado.banco.pool));
+    auto lista = TRY(listar_usuarios(ch.pool()));
     Json j = Json::array();
     for (const auto& u : lista) j.push_back(escrever_usuario_listado(u));
     return j;
 }
 
 Retorno<bool> instalacao_precisa_dono(const Chamada& ch) {
-    return TRY(dados::contar_usuarios(*ch.estado.banco.pool)) == false;
+    return TRY(dados::contar_usuarios(ch.pool())) == false;
 }
 
 Retorno<> instalacao_criar_dono(const Chamada& ch, const std::string& nome_dono, const std::string& login_dono,
@@ -248,7 +248,7 @@ Retorno<> instalacao_criar_dono(const Chamada& ch, const std::string& nome_dono,
         return recusa(ErroDados::invalido("a senha do dono precisa ter pelo menos 6 caracteres").mensagem());
     auto hash = TRY(dados::proteger_senha(senha));
     TRY(gravar_e_auditar(
-        ch, [&] { return dados::inserir_primeiro_dono(ch.estado.banco, login, nome_ok, hash); },
+        ch, [&] { return dados::inserir_primeiro_dono(ch.banco(), login, nome_ok, hash); },
         [&](std::int64_t) { return Auditoria{"criar_dono", {{"eula_aceita", "1.5"}}, login}; }));
     return escrever_sessao(TRY(abrir_sessao_equipe(ch.estado, login, senha)));
 }
