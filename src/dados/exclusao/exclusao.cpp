@@ -3,6 +3,8 @@
 #include <span>
 #include <string_view>
 
+#include "dados/acesso.hpp"
+
 namespace balcora::dados {
 
 namespace {
@@ -82,14 +84,8 @@ const Regra& regra(dominio::TipoCadastro qual) {
 
 // The one integer a query answers (a count or a flag); no row reads as 0.
 Resultado<std::int64_t> numero(const Conexao& c, std::string_view sql, std::int64_t id) {
-    auto st = c.preparar(sql);
-    if (!st) return std::unexpected(st.error());
-    st->com(id);
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return 0;
-    if (st->tipo(0) != SQLITE_INTEGER) return std::unexpected(ErroDados::consulta(std::string(sql)));
-    return st->inteiro(0);
+    auto n = TRY(um<std::int64_t>(c, sql, id));
+    return n.value_or(0);
 }
 
 }  // namespace
@@ -97,35 +93,21 @@ Resultado<std::int64_t> numero(const Conexao& c, std::string_view sql, std::int6
 Resultado<ResultadoExclusao> excluir_cadastro(const Conexao& c, dominio::TipoCadastro qual, std::int64_t id) {
     using dominio::TipoCadastro;
     const Regra& r = regra(qual);
-    auto existe = numero(c, r.existe, id);
-    if (!existe) return std::unexpected(existe.error());
-    if (*existe == 0) return ResultadoExclusao{ResultadoExclusao::Tipo::nao_encontrado};
+    if (TRY(numero(c, r.existe, id)) == 0) return ResultadoExclusao{ResultadoExclusao::Tipo::nao_encontrado};
+    if (qual == TipoCadastro::categoria && TRY(numero(c, "SELECT de_fabrica = 1 FROM categorias WHERE id = ?1", id)))
+        return std::unexpected(ErroDados::regra("Categoria que veio com o programa não sai. Se não usa, desative."));
 
-    if (qual == TipoCadastro::categoria) {
-        auto fabrica = numero(c, "SELECT de_fabrica = 1 FROM categorias WHERE id = ?1", id);
-        if (!fabrica) return std::unexpected(fabrica.error());
-        if (*fabrica)
-            return std::unexpected(ErroDados::regra("Categoria que veio com o programa não sai. Se não usa, desative."));
-    }
     std::vector<std::string> historico;
-    if (qual == TipoCadastro::cliente) {
-        auto removido = numero(c, "SELECT removido_em IS NOT NULL FROM clientes WHERE id = ?1", id);
-        if (!removido) return std::unexpected(removido.error());
-        if (*removido) historico.emplace_back("dados apagados a pedido do cliente");
-    }
-    for (const auto& v : r.historico) {
-        auto n = numero(c, v.sql, id);
-        if (!n) return std::unexpected(n.error());
-        if (*n > 0) historico.emplace_back(v.rotulo);
-    }
+    if (qual == TipoCadastro::cliente &&
+        TRY(numero(c, "SELECT removido_em IS NOT NULL FROM clientes WHERE id = ?1", id)))
+        historico.emplace_back("dados apagados a pedido do cliente");
+    for (const auto& v : r.historico)
+        if (TRY(numero(c, v.sql, id)) > 0) historico.emplace_back(v.rotulo);
     if (!historico.empty()) return ResultadoExclusao{ResultadoExclusao::Tipo::tem_historico, std::move(historico)};
 
-    if (auto m = c.executar("INSERT INTO exclusoes_em_curso (tabela, registro_id) VALUES (?1, ?2)", r.tabela, id); !m)
-        return std::unexpected(m.error());
-    for (auto sql : r.apagar)
-        if (auto d = c.executar(sql, id); !d) return std::unexpected(d.error());
-    if (auto m = c.executar("DELETE FROM exclusoes_em_curso WHERE tabela = ?1 AND registro_id = ?2", r.tabela, id); !m)
-        return std::unexpected(m.error());
+    TRY(c.executar("INSERT INTO exclusoes_em_curso (tabela, registro_id) VALUES (?1, ?2)", r.tabela, id));
+    for (auto sql : r.apagar) TRY(c.executar(sql, id));
+    TRY(c.executar("DELETE FROM exclusoes_em_curso WHERE tabela = ?1 AND registro_id = ?2", r.tabela, id));
     return ResultadoExclusao{ResultadoExclusao::Tipo::excluido};
 }
 

@@ -1,5 +1,6 @@
 #include "dados/produtos/listagem.hpp"
 
+#include "dados/acesso.hpp"
 #include "dominio/produto.hpp"
 
 namespace balcora::dados {
@@ -35,24 +36,7 @@ std::string escapar_like(std::string_view termo) {
 
 Resultado<std::vector<ResumoDoProduto>> listar_produtos(const Conexao& conexao, std::string_view busca) {
     const std::string termo = dominio::termo_da_busca(busca);
-    const std::string padrao = escapar_like(termo);
-    auto st = conexao.preparar(SQL_LISTA_DE_PRODUTOS);
-    if (!st) return std::unexpected(st.error());
-    st->com(termo, padrao, produtos_por_pagina);
-    std::vector<ResumoDoProduto> lista;
-    for (;;) {
-        auto r = st->passo();
-        if (!r) return std::unexpected(r.error());
-        if (!*r) break;
-        for (int c : {0, 2, 4, 5, 6, 7, 8, 9})
-            if (st->tipo(c) != SQLITE_INTEGER) return std::unexpected(ErroDados::consulta("resumo com coluna ilegível"));
-        if (st->tipo(1) != SQLITE_TEXT || st->tipo(3) != SQLITE_TEXT)
-            return std::unexpected(ErroDados::consulta("resumo com coluna ilegível"));
-        lista.push_back(ResumoDoProduto{st->inteiro(0), st->texto(1), st->inteiro(2), st->texto(3), st->inteiro(4),
-                                        st->inteiro(5), st->inteiro(6) != 0, st->inteiro(7), st->inteiro(8),
-                                        st->inteiro(9)});
-    }
-    return lista;
+    return todas<ResumoDoProduto>(conexao, SQL_LISTA_DE_PRODUTOS, termo, escapar_like(termo), produtos_por_pagina);
 }
 
 }  // namespace balcora::dados
