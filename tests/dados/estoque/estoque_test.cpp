@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "dados/acesso.hpp"
 #include "dados/banco.hpp"
 #include "dados/linhas_apoio.hpp"
 #include "dados/exclusao/exclusao.hpp"
@@ -30,11 +31,7 @@ struct Estoque : ::testing::Test {
 
     template <class F>
     auto em_transacao(F&& f) {
-        auto c = pool.emprestar();
-        auto t = Transacao::imediata(**c);
-        auto r = f(**c);
-        if (r) EXPECT_TRUE(t->confirmar());
-        return r;
+        return com_transacao(pool, std::forward<F>(f));
     }
     Resultado<std::size_t> lancar(Lancamento l) {
         return em_transacao([&](const Conexao& c) { return lancar_estoque(c, l, "bia"); });

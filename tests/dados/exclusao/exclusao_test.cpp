@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dados/acesso.hpp"
 #include "dados/banco.hpp"
 #include "dados/linhas_apoio.hpp"
 #include "dados/produtos/produtos.hpp"
@@ -30,11 +31,7 @@ struct Exclusao : ::testing::Test {
         ASSERT_TRUE(r) << s << ": " << r.error().depuracao();
     }
     Resultado<ResultadoExclusao> excluir(TipoCadastro qual, std::int64_t id) {
-        auto c = pool.emprestar();
-        auto t = Transacao::imediata(**c);
-        auto r = excluir_cadastro(**c, qual, id);
-        if (r) EXPECT_TRUE(t->confirmar());
-        return r;
+        return com_transacao(pool, excluir_cadastro, qual, id);
     }
     ResultadoExclusao historico(std::vector<std::string> rotulos) { return {T::tem_historico, std::move(rotulos)}; }
     void nada_em_curso() { EXPECT_EQ(linhas(pool, "SELECT count(*) FROM exclusoes_em_curso"), std::vector<std::string>{"0"}); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dados/acesso.hpp"
 #include "dados/banco.hpp"
 #include "dados/linhas_apoio.hpp"
 
@@ -11,14 +12,7 @@ using balcora::teste::linhas;
 namespace {
 
 Resultado<Categoria> criar(Pool& pool, std::string_view nome) {
-    auto c = pool.emprestar();
-    auto t = Transacao::imediata(**c);
-    if (!t) return std::unexpected(t.error());
-    auto r = criar_categoria(**c, nome, "dona");
-    if (r) {
-        if (auto ok = t->confirmar(); !ok) return std::unexpected(ok.error());
-    }
-    return r;
+    return com_transacao(pool, criar_categoria, nome, std::string_view("dona"));
 }
 
 std::vector<std::string> nomes(Pool& pool) {
