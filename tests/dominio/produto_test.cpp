@@ -197,6 +197,9 @@ TEST(TermoDaBusca, SessentaCaracteresDepoisApara) {
     EXPECT_EQ(termo_da_busca("  calça \t"), "calça");
     EXPECT_EQ(termo_da_busca(std::string(59, ' ') + "ção"), "ç");
     EXPECT_EQ(termo_da_busca(std::string(60, ' ') + "X"), "");
+    std::string clave;  // four bytes a character
+    for (int i = 0; i < 70; ++i) clave += "\U0001D11E";
+    EXPECT_EQ(termo_da_busca(clave), clave.substr(0, 240));
 }
 
 TEST(Frases, ProdutoECategoria) {
