@@ -11,13 +11,13 @@ namespace balcora::app {
 namespace {
 
 Retorno<std::string> politica_troca_obter(const Chamada& ch) {
-    return dados::ler_politica_troca(*ch.estado.banco.pool);
+    return dados::ler_politica_troca(ch.pool());
 }
 
 Retorno<std::string> politica_troca_salvar(const Chamada& ch, const std::string& texto) {
     auto normal = dominio::normalizar_politica_troca(texto);
     if (!normal) return std::unexpected(Falha(normal.error()));
-    auto& pool = *ch.estado.banco.pool;
+    auto& pool = ch.pool();
     TRY(gravar_e_auditar(
         ch, [&] { return dados::com_conexao(pool, dados::gravar_politica_troca, *normal); },
         [&] { return Auditoria{"politica_troca_alterada", {{"letras", dominio::contar_caracteres(*normal)}}}; }));
@@ -27,7 +27,7 @@ Retorno<std::string> politica_troca_salvar(const Chamada& ch, const std::string&
 // "nao_encontrado" and "tem_historico" are answers, not failures: the screen
 // builds its own message from them.
 Retorno<Json> cadastro_excluir(const Chamada& ch, dominio::TipoCadastro qual, std::int64_t id) {
-    auto r = TRY(dados::com_transacao(*ch.estado.banco.pool, dados::excluir_cadastro, qual, id));
+    auto r = TRY(dados::com_transacao(ch.pool(), dados::excluir_cadastro, qual, id));
     using T = dados::ResultadoExclusao::Tipo;
     switch (r.tipo) {
         case T::nao_encontrado: return Json{{"resultado", "nao_encontrado"}};

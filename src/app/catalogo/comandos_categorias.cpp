@@ -21,7 +21,7 @@ Retorno<dados::Categoria> categoria_criar(const Chamada& ch, const std::string& 
 }
 
 Retorno<std::vector<dados::Categoria>> categorias_listar(const Chamada& ch) {
-    return dados::com_conexao(*ch.estado.banco.pool, dados::listar_categorias);
+    return dados::com_conexao(ch.pool(), dados::listar_categorias);
 }
 
 }  // namespace

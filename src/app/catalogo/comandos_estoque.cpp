@@ -42,7 +42,7 @@ Retorno<dados::ResultadoInventario> estoque_inventario(const Chamada& ch, const 
 
 Retorno<std::vector<dados::MovimentoHistorico>> estoque_historico(const Chamada& ch,
                                                                   std::optional<std::int64_t> produto_id) {
-    return dados::com_conexao(*ch.estado.banco.pool, dados::historico_estoque, produto_id);
+    return dados::com_conexao(ch.pool(), dados::historico_estoque, produto_id);
 }
 
 }  // namespace

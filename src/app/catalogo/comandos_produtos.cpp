@@ -18,11 +18,11 @@ namespace {
 constexpr std::size_t maior_texto_foto = 273'074;
 
 Retorno<std::vector<dados::ResumoDoProduto>> produtos_listar(const Chamada& ch, const std::string& busca) {
-    return dados::com_conexao(*ch.estado.banco.pool, dados::listar_produtos, busca);
+    return dados::com_conexao(ch.pool(), dados::listar_produtos, busca);
 }
 
 Retorno<dados::ProdutoCompleto> produto_obter(const Chamada& ch, std::int64_t id) {
-    auto produto = TRY(dados::com_conexao(*ch.estado.banco.pool, dados::ler_produto, id));
+    auto produto = TRY(dados::com_conexao(ch.pool(), dados::ler_produto, id));
     if (!produto) return std::unexpected(Falha("Produto não encontrado."));
     return std::move(*produto);
 }
@@ -40,7 +40,7 @@ Retorno<std::int64_t> produto_salvar(const Chamada& ch, std::optional<std::int64
     std::optional<dominio::Dinheiro> preco_antes;
     std::optional<dominio::Atacado> atacado_antes;
     if (id) {
-        if (auto antes = TRY(dados::com_conexao(*ch.estado.banco.pool, dados::ler_produto, *id))) {
+        if (auto antes = TRY(dados::com_conexao(ch.pool(), dados::ler_produto, *id))) {
             preco_antes = antes->preco;
             atacado_antes = antes->atacado;
         }
@@ -70,7 +70,7 @@ Retorno<void> produto_foto_salvar(const Chamada& ch, std::int64_t id, const std:
         bytes = de_base64_estrito(*jpeg);
         if (!bytes) return std::unexpected(Falha("Não deu para ler a imagem. Escolha outra."));
     }
-    auto& pool = *ch.estado.banco.pool;
+    auto& pool = ch.pool();
     if (!TRY(dados::com_conexao(pool, dados::produto_existe, id))) return std::unexpected(Falha("Produto não encontrado."));
     if (bytes && !dominio::foto_jpeg_valida(*bytes))
         return std::unexpected(Falha("A foto precisa ser uma imagem JPEG de até 200 KB. Escolha outra imagem."));
@@ -84,7 +84,7 @@ Retorno<void> produto_foto_salvar(const Chamada& ch, std::int64_t id, const std:
 }
 
 Retorno<std::optional<std::string>> produto_foto(const Chamada& ch, std::int64_t id) {
-    auto foto = TRY(dados::com_conexao(*ch.estado.banco.pool, dados::ler_foto, id));
+    auto foto = TRY(dados::com_conexao(ch.pool(), dados::ler_foto, id));
     if (!foto) return std::optional<std::string>{};
     return std::optional<std::string>(para_base64(*foto));
 }
