@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "dados/banco.hpp"
 #include "dados/produtos/listagem.hpp"
 #include "dados/produtos/produtos.hpp"
+#include "dominio/produto.hpp"
 
 using namespace balcora::dados;
 
@@ -70,34 +72,59 @@ Catalogo& catalogo() {
     return c;
 }
 
-// The bare run: the statement prepared once, the same parameters, every row stepped.
-void passar(benchmark::State& state, std::string_view sql, auto... parametros) {
+// A statement of its own, outside the connection's cache, so that holding it
+// never makes the data layer prepare a second copy of the same text.
+Instrucao bare(const Conexao& c, std::string_view sql) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v3(c.bruto(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    return Instrucao(st);
+}
+
+// The bare statement: prepared once, bound, every row stepped, no column read.
+void passar(Instrucao& st, const auto&... parametros) {
+    st.reiniciar();
+    st.com(parametros...);
+    while (st.passo().value_or(false)) {
+    }
+}
+
+// Each iteration runs the data-layer call and then its bare statement(s) on
+// the same connection, timing each; the counters give both per call (µs) and
+// their ratio, so the two are measured side by side under the same load.
+template <class Chamada, class Bare>
+void lado_a_lado(benchmark::State& state, Chamada chamada, Bare bare) {
+    using Relogio = std::chrono::steady_clock;
     auto& cat = catalogo();
     if (!cat.banco.pool) return state.SkipWithError("carga do catálogo");
     auto c = cat.banco.pool->emprestar();
-    auto st = (*c)->preparar(sql);
-    if (!st) return state.SkipWithError("preparar");
+    Relogio::duration na_chamada{}, no_bare{};
     for (auto _ : state) {
-        st->reiniciar();
-        st->com(parametros...);
-        while (st->passo().value_or(false)) {
-        }
+        const auto t0 = Relogio::now();
+        if (!chamada(**c)) return state.SkipWithError("a chamada falhou");
+        const auto t1 = Relogio::now();
+        bare(**c);
+        const auto t2 = Relogio::now();
+        na_chamada += t1 - t0;
+        no_bare += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    const double n = static_cast<double>(state.iterations());
+    const double chamada_us = std::chrono::duration<double, std::micro>(na_chamada).count() / n;
+    const double bare_us = std::chrono::duration<double, std::micro>(no_bare).count() / n;
+    state.counters["chamada_us"] = chamada_us;
+    state.counters["select_us"] = bare_us;
+    state.counters["razao"] = chamada_us / bare_us;
 }
 
-void listar(benchmark::State& state, std::string_view busca) {
-    auto& cat = catalogo();
-    if (!cat.banco.pool) return state.SkipWithError("carga do catálogo");
-    for (auto _ : state) {
-        auto c = cat.banco.pool->emprestar();
-        auto r = listar_produtos(**c, busca);
-        if (!r) return state.SkipWithError("listar");
-        benchmark::DoNotOptimize(r);
-    }
-}
-
-void listar_bare(benchmark::State& state, std::string termo) {
-    passar(state, SQL_LISTA_DE_PRODUTOS, termo, escapar_like(termo), produtos_por_pagina);
+void listar(benchmark::State& state, std::string busca) {
+    const std::string termo = balcora::dominio::termo_da_busca(busca);
+    std::optional<Instrucao> st;
+    lado_a_lado(
+        state, [&](const Conexao& c) { return listar_produtos(c, busca).has_value(); },
+        [&](const Conexao& c) {
+            if (!st) st = bare(c, SQL_LISTA_DE_PRODUTOS);
+            passar(*st, termo, escapar_like(termo), produtos_por_pagina);
+        });
 }
 
 // Product 77,777: three variations, each with its balance.
@@ -105,45 +132,25 @@ constexpr std::int64_t UM_PRODUTO = 77'777;
 
 }  // namespace
 
+// A word that one product in a thousand has: the whole ordering index is scanned.
 static void BM_ListarPalavraRara(benchmark::State& s) { listar(s, "limitada"); }
-static void BM_ListarPalavraRaraBare(benchmark::State& s) { listar_bare(s, "limitada"); }
+// A word of one product in six: the page fills early.
 static void BM_ListarPalavraComum(benchmark::State& s) { listar(s, "linho"); }
-static void BM_ListarPalavraComumBare(benchmark::State& s) { listar_bare(s, "linho"); }
+// A variation's code (typed in lower case).
 static void BM_ListarCodigo(benchmark::State& s) { listar(s, "200000012345"); }
-static void BM_ListarCodigoBare(benchmark::State& s) { listar_bare(s, "200000012345"); }
-BENCHMARK(BM_ListarPalavraRara)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListarPalavraRaraBare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListarPalavraComum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListarPalavraComumBare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListarCodigo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListarCodigoBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListarPalavraRara)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListarPalavraComum)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListarCodigo)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_LerProduto(benchmark::State& state) {
-    auto& cat = catalogo();
-    if (!cat.banco.pool) return state.SkipWithError("carga do catálogo");
-    for (auto _ : state) {
-        auto c = cat.banco.pool->emprestar();
-        auto p = ler_produto(**c, UM_PRODUTO);
-        if (!p || !*p) return state.SkipWithError("ler");
-        benchmark::DoNotOptimize(p);
-    }
+    std::optional<Instrucao> produto, variacoes;
+    lado_a_lado(
+        state, [&](const Conexao& c) { return ler_produto(c, UM_PRODUTO).value_or(std::nullopt).has_value(); },
+        [&](const Conexao& c) {
+            if (!produto) produto = bare(c, SQL_PRODUTO);
+            if (!variacoes) variacoes = bare(c, SQL_VARIACOES_DO_PRODUTO);
+            passar(*produto, UM_PRODUTO);
+            passar(*variacoes, UM_PRODUTO);
+        });
 }
-// Both statements of the read, each prepared once.
-static void BM_LerProdutoBare(benchmark::State& state) {
-    auto& cat = catalogo();
-    if (!cat.banco.pool) return state.SkipWithError("carga do catálogo");
-    auto c = cat.banco.pool->emprestar();
-    auto produto = (*c)->preparar(SQL_PRODUTO);
-    auto variacoes = (*c)->preparar(SQL_VARIACOES_DO_PRODUTO);
-    if (!produto || !variacoes) return state.SkipWithError("preparar");
-    for (auto _ : state) {
-        for (auto* st : {&*produto, &*variacoes}) {
-            st->reiniciar();
-            st->com(UM_PRODUTO);
-            while (st->passo().value_or(false)) {
-            }
-        }
-    }
-}
-BENCHMARK(BM_LerProduto)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LerProdutoBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LerProduto)->UseManualTime()->Unit(benchmark::kMicrosecond);
