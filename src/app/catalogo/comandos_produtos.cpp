@@ -27,11 +27,6 @@ Retorno<dados::ProdutoCompleto> produto_obter(const Chamada& ch, std::int64_t id
     return std::move(*produto);
 }
 
-nlohmann::json atacado_na_auditoria(const std::optional<dominio::Atacado>& a) {
-    if (!a) return nullptr;
-    return {{"minimo", a->minimo}, {"preco", a->preco}};
-}
-
 Retorno<std::int64_t> produto_salvar(const Chamada& ch, std::optional<std::int64_t> id,
                                      const dominio::DadosProduto& produto) {
     auto normal = dominio::normalizar_produto(produto);
@@ -50,11 +45,11 @@ Retorno<std::int64_t> produto_salvar(const Chamada& ch, std::optional<std::int64
         ch, [&](const dados::Conexao& c) { return dados::salvar_produto(c, id, *normal, login); },
         [&](std::int64_t produto_id) {
             return Auditoria{id ? "produto_alterado" : "produto_criado",
-                             {{"atacado", atacado_na_auditoria(normal->atacado)},
-                              {"atacado_antes", atacado_na_auditoria(atacado_antes)},
+                             {{"atacado", registro::detalhe_auditoria(normal->atacado)},
+                              {"atacado_antes", registro::detalhe_auditoria(atacado_antes)},
                               {"descricao", normal->descricao},
                               {"preco", normal->preco},
-                              {"preco_antes", preco_antes ? nlohmann::json(*preco_antes) : nlohmann::json(nullptr)},
+                              {"preco_antes", registro::detalhe_auditoria(preco_antes)},
                               {"produto_id", produto_id},
                               {"variacoes", produto.variacoes.size()}}};
         });
