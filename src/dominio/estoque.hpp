@@ -67,9 +67,11 @@ struct Inventario {
 inline registro::Enumeracao<TipoLancamento> descrever(registro::De<TipoLancamento>) {
     return {"TipoLancamento", 2, nome};
 }
+// Read like a sale line: an object with exactly these two keys, or [variacao_id, quantidade].
 inline auto descrever(registro::De<ItemLancamento>) {
     return registro::estrito("ItemLancamento", registro::campo("variacao_id", &ItemLancamento::variacao_id),
-                             registro::campo("quantidade", &ItemLancamento::quantidade));
+                             registro::campo("quantidade", &ItemLancamento::quantidade))
+        .tambem_lista();
 }
 inline auto descrever(registro::De<Lancamento>) {
     return registro::estrito("Lancamento", registro::campo("tipo", &Lancamento::tipo),

@@ -31,7 +31,7 @@ Json itens(std::initializer_list<std::pair<std::int64_t, std::int64_t>> linhas) 
 
 TEST_F(Estoque, EntradaSemAsLinhasZeradasEAuditada) {
     EXPECT_EQ(lancar({{"tipo", "entrada"}, {"itens", itens({{1, 0}, {2, 3}, {1, 2}})}}), "2");
-    EXPECT_EQ(lancar({{"tipo", "ajuste"}, {"motivo", " peça   avariada "}, {"itens", itens({{1, -7}})}}), "1");
+    EXPECT_EQ(lancar({{"tipo", "ajuste"}, {"motivo", " peça   avariada "}, {"itens", {{1, -7}}}}), "1");  // a line as [id, qty]
     EXPECT_EQ(saldos(), (std::vector<std::string>{"0", "3"}));
     EXPECT_EQ(cat.auditorias(1),
               (std::vector<std::string>{
