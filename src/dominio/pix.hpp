@@ -11,6 +11,15 @@
 
 namespace balcora::dominio {
 
+// The store's static PIX: the key as validar_chave_pix normalised it, and the receiver's name and city
+// that the payload carries.
+struct DadosPix {
+    std::string chave{};
+    std::string nome{};
+    std::string cidade{};
+    bool operator==(const DadosPix&) const = default;
+};
+
 enum class ErroPix : std::uint8_t { chave_invalida, sem_nome, sem_cidade, valor_invalido };
 std::string mensagem(ErroPix e);
 

@@ -16,6 +16,18 @@
 
 namespace balcora::dominio {
 
+// One NFC-e as it is stored once its number is known: the key, the XML, the QR-code text, the
+// consultation address, dhEmi, the buyer's document with punctuation and the note's total.
+struct DocumentoNfce {
+    std::string chave{};
+    std::string xml{};
+    std::string qr_code{};
+    std::string url_chave{};
+    std::string data_emissao{};
+    std::optional<std::string> consumidor{};
+    Dinheiro valor = 0;
+};
+
 // The issuer's CNPJ as the key and the XML carry it: spaces, ".", "-" and "/" dropped and letters
 // upper-cased, so a CNPJ saved with its punctuation still gives 14 characters.
 std::string cnpj_normalizado(std::string_view cnpj);

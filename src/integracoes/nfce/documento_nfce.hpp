@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dominio/fiscal/nfce.hpp"
 #include "integracoes/nfce/xml_nfce.hpp"
 
 namespace balcora::integracoes {
@@ -32,15 +33,7 @@ struct EntradaNfce {
     std::optional<std::string> consumidor{};  // the buyer's document with punctuation, as stored
 };
 
-struct DocumentoNfce {
-    std::string chave{};
-    std::string xml{};
-    std::string qr_code{};
-    std::string url_chave{};
-    std::string data_emissao{};
-    std::optional<std::string> consumidor{};
-    Dinheiro valor = 0;
-};
+using dominio::DocumentoNfce;
 
 // The hash of the QR code: SHA-1 over the parameters followed by the CSC, 40 upper-case hex digits.
 std::string hash_qrcode(std::string_view parametros, std::string_view csc);
