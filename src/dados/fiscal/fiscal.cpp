@@ -169,14 +169,21 @@ Resultado<std::int64_t> atribuir_perfil_a_categoria(const Conexao& c, std::int64
 Resultado<std::optional<FiscalDaVariacao>> ler_fiscal_da_variacao(const Conexao& c, std::int64_t variacao) {
     return uma_linha<FiscalDaVariacao>(
         c,
-        "SELECT p.descricao, p.ncm, p.cest, p.origem, t.dados AS perfil FROM variacoes v "
-        "JOIN produtos p ON p.id = v.produto_id LEFT JOIN perfis_tributarios t ON t.id = p.perfil_tributario_id "
-        "WHERE v.id = ?1",
+        "SELECT v.id AS variacao_id, p.descricao, p.preco, p.ncm, p.cest, p.origem,\n"
+        "                        t.dados AS perfil\n"
+        "                 FROM variacoes v JOIN produtos p ON p.id = v.produto_id\n"
+        "                 LEFT JOIN perfis_tributarios t ON t.id = p.perfil_tributario_id\n"
+        "                 WHERE v.id = ?1",
         [](const Instrucao& st) {
-            return FiscalDaVariacao{st.texto(0), st.texto_opcional(1), st.texto_opcional(2), st.inteiro(3),
-                                    st.texto_opcional(4)};
+            return FiscalDaVariacao{st.texto(1), st.inteiro(2), st.texto_opcional(3), st.texto_opcional(4),
+                                    st.inteiro(5), st.texto_opcional(6)};
         },
         variacao);
+}
+
+Resultado<std::optional<std::string>> ler_cpf_do_cliente(const Conexao& c, std::int64_t cliente) {
+    return uma_linha<std::string>(c, "SELECT cpf FROM clientes WHERE id = ?1",
+                                  [](const Instrucao& st) { return st.texto(0); }, cliente);
 }
 
 Resultado<std::vector<DocumentoListado>> listar_documentos_fiscais(const Conexao& c, std::int64_t quantos) {

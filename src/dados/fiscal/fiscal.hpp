@@ -70,6 +70,7 @@ Resultado<std::int64_t> atribuir_perfil_a_categoria(const Conexao& c, std::int64
 // The fiscal data of a sold variation: its product's columns and the profile's JSON text.
 struct FiscalDaVariacao {
     std::string descricao{};
+    std::int64_t preco = 0;  // the catalogue price, before promotions
     std::optional<std::string> ncm{};
     std::optional<std::string> cest{};
     std::int64_t origem = 0;
@@ -77,6 +78,8 @@ struct FiscalDaVariacao {
 };
 // None when the variation does not exist.
 Resultado<std::optional<FiscalDaVariacao>> ler_fiscal_da_variacao(const Conexao& c, std::int64_t variacao);
+// The registered CPF of a customer, none when no customer has that id.
+Resultado<std::optional<std::string>> ler_cpf_do_cliente(const Conexao& c, std::int64_t cliente);
 
 struct DocumentoListado {
     std::int64_t id = 0;

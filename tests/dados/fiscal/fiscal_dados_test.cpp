@@ -114,6 +114,7 @@ TEST_F(FiscalDados, PerfisProdutosEPendencias) {
     ASSERT_TRUE(fiscal && *fiscal);
     EXPECT_EQ((*fiscal)->ncm, "61091000");
     EXPECT_EQ((*fiscal)->perfil, "{\"a\":1}");
+    EXPECT_EQ((*fiscal)->preco, 100);
     EXPECT_FALSE(*ler_fiscal_da_variacao(c(), 11));
 }
 
