@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 
 namespace balcora::dominio {
@@ -19,6 +20,12 @@ struct DadosPix {
     std::string cidade{};
     bool operator==(const DadosPix&) const = default;
 };
+// Every key required and none other; also read from the array of the three texts.
+inline auto descrever(registro::De<DadosPix>) {
+    return registro::estrito("DadosPix", registro::campo("chave", &DadosPix::chave),
+                             registro::campo("nome", &DadosPix::nome), registro::campo("cidade", &DadosPix::cidade))
+        .tambem_lista();
+}
 
 enum class ErroPix : std::uint8_t { chave_invalida, sem_nome, sem_cidade, valor_invalido };
 std::string mensagem(ErroPix e);

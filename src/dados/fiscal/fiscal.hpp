@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dados/sqlite.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/fiscal/nfce.hpp"
 #include "dominio/pix.hpp"
 
@@ -25,6 +26,12 @@ struct ConfigFiscal {
     std::optional<Bytes> csc_protegido{};
     bool nfce_ativa = false;
 };
+inline auto descrever(dominio::registro::De<ConfigFiscal>) {
+    namespace r = dominio::registro;
+    return r::livre("ConfigFiscal", r::campo("emitente", &ConfigFiscal::emitente),
+                    r::campo("csc_protegido", &ConfigFiscal::csc_protegido),
+                    r::campo("nfce_ativa", &ConfigFiscal::nfce_ativa));
+}
 
 Resultado<std::optional<ConfigFiscal>> ler_config_fiscal(const Conexao& c);
 // The upsert of row 1; without a new sealed CSC the stored one stays.
@@ -40,6 +47,11 @@ struct PerfilGravado {
     std::string dados{};       // the profile's JSON text, parsed by the caller
     std::int64_t produtos = 0;  // active products that use it
 };
+inline auto descrever(dominio::registro::De<PerfilGravado>) {
+    namespace r = dominio::registro;
+    return r::livre("PerfilGravado", r::campo("id", &PerfilGravado::id), r::campo("nome", &PerfilGravado::nome),
+                    r::campo("dados", &PerfilGravado::dados), r::campo("produtos", &PerfilGravado::produtos));
+}
 Resultado<std::vector<PerfilGravado>> listar_perfis_tributarios(const Conexao& c);
 // Inserts (no id) or replaces a profile; "Já existe um perfil com esse nome." and "Perfil não
 // encontrado." come back as rule failures.
@@ -56,6 +68,15 @@ struct ProdutoFiscal {
     std::int64_t origem = 0;
     std::optional<std::int64_t> perfil_id{};
 };
+// Also the JSON of the fiscal screen's product list.
+inline auto descrever(dominio::registro::De<ProdutoFiscal>) {
+    namespace r = dominio::registro;
+    return r::livre("ProdutoFiscal", r::campo("id", &ProdutoFiscal::id), r::campo("descricao", &ProdutoFiscal::descricao),
+                    r::campo("categoria_id", &ProdutoFiscal::categoria_id),
+                    r::campo("categoria", &ProdutoFiscal::categoria), r::campo("ncm", &ProdutoFiscal::ncm),
+                    r::campo("cest", &ProdutoFiscal::cest), r::campo("origem", &ProdutoFiscal::origem),
+                    r::campo("perfil_id", &ProdutoFiscal::perfil_id));
+}
 // Active products, pending ones first, then by description; at most 5000.
 Resultado<std::vector<ProdutoFiscal>> listar_produtos_fiscais(const Conexao& c, bool so_pendentes);
 // Writes the four fiscal columns together; "Perfil não encontrado." and "Produto não encontrado."
@@ -76,6 +97,13 @@ struct FiscalDaVariacao {
     std::int64_t origem = 0;
     std::optional<std::string> perfil{};
 };
+inline auto descrever(dominio::registro::De<FiscalDaVariacao>) {
+    namespace r = dominio::registro;
+    return r::livre("FiscalDaVariacao", r::campo("descricao", &FiscalDaVariacao::descricao),
+                    r::campo("preco", &FiscalDaVariacao::preco), r::campo("ncm", &FiscalDaVariacao::ncm),
+                    r::campo("cest", &FiscalDaVariacao::cest), r::campo("origem", &FiscalDaVariacao::origem),
+                    r::campo("perfil", &FiscalDaVariacao::perfil));
+}
 // None when the variation does not exist.
 Resultado<std::optional<FiscalDaVariacao>> ler_fiscal_da_variacao(const Conexao& c, std::int64_t variacao);
 // The registered CPF of a customer, none when no customer has that id.
@@ -93,6 +121,17 @@ struct DocumentoListado {
     std::optional<std::string> ultimo_retorno{};
     std::string criado_em{};
 };
+// Also the JSON of the fiscal screen's document list.
+inline auto descrever(dominio::registro::De<DocumentoListado>) {
+    namespace r = dominio::registro;
+    return r::livre("DocumentoListado", r::campo("id", &DocumentoListado::id),
+                    r::campo("venda_id", &DocumentoListado::venda_id), r::campo("serie", &DocumentoListado::serie),
+                    r::campo("numero", &DocumentoListado::numero), r::campo("chave", &DocumentoListado::chave),
+                    r::campo("ambiente", &DocumentoListado::ambiente), r::campo("situacao", &DocumentoListado::situacao),
+                    r::campo("valor_centavos", &DocumentoListado::valor_centavos),
+                    r::campo("ultimo_retorno", &DocumentoListado::ultimo_retorno),
+                    r::campo("criado_em", &DocumentoListado::criado_em));
+}
 // The most recent documents, newest first; the count is held between 1 and 500.
 Resultado<std::vector<DocumentoListado>> listar_documentos_fiscais(const Conexao& c, std::int64_t quantos);
 // The stored XML of one document, none when the id does not exist.
@@ -110,6 +149,14 @@ struct NfceDaVenda {
     std::optional<std::string> consumidor{};
     std::optional<std::string> protocolo{};
 };
+inline auto descrever(dominio::registro::De<NfceDaVenda>) {
+    namespace r = dominio::registro;
+    return r::livre("NfceDaVenda", r::campo("serie", &NfceDaVenda::serie), r::campo("numero", &NfceDaVenda::numero),
+                    r::campo("chave", &NfceDaVenda::chave), r::campo("ambiente", &NfceDaVenda::ambiente),
+                    r::campo("qr_code", &NfceDaVenda::qr_code), r::campo("url_chave", &NfceDaVenda::url_chave),
+                    r::campo("data_emissao", &NfceDaVenda::data_emissao),
+                    r::campo("consumidor", &NfceDaVenda::consumidor), r::campo("protocolo", &NfceDaVenda::protocolo));
+}
 Resultado<std::optional<NfceDaVenda>> ler_nfce_da_venda(const Conexao& c, std::int64_t venda);
 
 // Local date-time with its UTC offset, as the database's clock gives it: 2026-03-15T10:20:30-03:00.
