@@ -1,10 +1,10 @@
 #pragma once
 // The sale's NFC-e step. Before the sale's transaction, preparar_nfce reads
-// everything the note needs (issuer, CSC, each variation's fiscal data, the
-// emission year, this computer's series) so that a missing piece stops the sale
-// before anything is written; the sale checks the state's identification
-// amount with conferir_identificacao_nfce once its total is known; after the
-// sale is registered, emitir_nfce numbers, builds and stores the document.
+// everything the note needs (issuer, CSC, the buyer's document, each
+// variation's fiscal data, the state's identification amount, the emission
+// year, this computer's series) so that a missing piece stops the sale before
+// anything is written; after the sale is registered, emitir_nfce numbers,
+// builds and stores the document.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -19,6 +19,7 @@
 #include "dominio/caixa/venda_completa.hpp"
 #include "dominio/documento.hpp"
 #include "dominio/fiscal.hpp"
+#include "dominio/venda.hpp"
 
 namespace balcora::app {
 
@@ -39,6 +40,10 @@ struct EmissaoNfce {
     std::int64_t serie = 0;
 };
 
+// The sale's own names for the same records.
+using ContextoFiscalVenda = EmissaoNfce;
+using ItemFiscal = FiscalDoItem;
+
 // The sale's answer `nfce`, keys in this order.
 struct NfceEmitida {
     std::int64_t numero = 0;
@@ -47,6 +52,19 @@ struct NfceEmitida {
     bool homologacao = false;
     bool operator==(const NfceEmitida&) const = default;
 };
+inline auto descrever(dominio::registro::De<NfceEmitida>) {
+    namespace r = dominio::registro;
+    return r::livre("NfceEmitida", r::campo("numero", &NfceEmitida::numero), r::campo("serie", &NfceEmitida::serie),
+                    r::campo("chave", &NfceEmitida::chave), r::campo("homologacao", &NfceEmitida::homologacao));
+}
+
+// Before the sale's transaction, with the request as validar_venda normalised it: none when the
+// store issues no NFC-e (no fiscal row, or the switch off); else everything emitir_nfce needs, or
+// the sentence that stops the sale. It reserves this computer's series (kept even when the sale
+// fails afterwards); the CSC leaves the vault only into the returned record.
+std::expected<std::optional<EmissaoNfce>, std::string> preparar_nfce(const dados::Conexao& c, cofre::Cofre& cofre,
+                                                                     std::string_view computador,
+                                                                     const dominio::PedidoVenda& pedido);
 
 // The random seed of the note's code; tests pass a fixed one.
 using SementeNfce = std::function<std::uint32_t()>;
@@ -60,9 +78,5 @@ std::uint32_t semente_uuid_v7();
 std::expected<NfceEmitida, std::string> emitir_nfce(const dados::Conexao& c, std::string_view computador,
                                                    const dominio::VendaCompleta& venda, const EmissaoNfce& emissao,
                                                    const SementeNfce& semente = semente_uuid_v7);
-
-// A sale whose NFC-e names no buyer may not reach the amount from which the issuer's state requires
-// one.
-dominio::ResultadoFiscal conferir_identificacao_nfce(const EmissaoNfce& emissao, dominio::Dinheiro total);
 
 }  // namespace balcora::app

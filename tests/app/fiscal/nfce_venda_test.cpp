@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/pasta_temporaria.hpp"
+#include "app/fiscal/registros_fiscais.hpp"
 #include "dados/banco.hpp"
 #include "dados/fiscal/fiscal.hpp"
 #include "dominio/nfe_chave.hpp"
@@ -142,18 +144,123 @@ TEST_F(NfceVenda, RecusasNaoConsomemNumero) {
     EXPECT_EQ(linhas(c(), "SELECT ultimo FROM numeracao_nfce"), std::vector<std::string>{"1"});
 }
 
-TEST(IdentificacaoNfce, LimiteDoEstado) {
-    EmissaoNfce e;
-    e.emitente.endereco.uf = "BA";  // the buyer is named from R$ 500,00
-    EXPECT_TRUE(conferir_identificacao_nfce(e, 49'999));
-    EXPECT_EQ(conferir_identificacao_nfce(e, 50'000).error(),
-              "Em Bahia a NFC-e a partir de R$ 500,00 exige o CPF ou CNPJ do cliente. Informe em \"CPF na nota\".");
-    e.destinatario = Documento{TipoDocumento::cpf, "52998224725"};
-    EXPECT_TRUE(conferir_identificacao_nfce(e, 50'000));
-    e.emitente.endereco.uf = "SP";
-    e.destinatario.reset();
-    EXPECT_TRUE(conferir_identificacao_nfce(e, 999'999));
-    EXPECT_FALSE(conferir_identificacao_nfce(e, 1'000'000));
+class PrepararNfce : public NfceVenda {
+protected:
+    void SetUp() override {
+        NfceVenda::SetUp();
+        ASSERT_TRUE(c().executar_script(
+            "INSERT INTO produtos (id, descricao, categoria_id, preco) VALUES (1, 'Camiseta', 1, 5000);"
+            "INSERT INTO variacoes (id, produto_id, codigo) VALUES (10, 1, '7891234567895');"
+            "INSERT INTO clientes (id, nome, cpf) VALUES (1, 'Bia', '52998224725'), (2, 'Caio', '11111111111');"));
+        perfil(R"({"nome":"Simples","cfop":"5102","icms":{"tipo":"csosn","csosn":102},"pis_cofins":{"tipo":"outras"}})");
+        emitente(emissao().emitente);
+    }
+    void perfil(const std::string& dados) {
+        ASSERT_TRUE(c().executar("INSERT OR REPLACE INTO perfis_tributarios (id, nome, dados) VALUES (1, 'P', ?1)", dados));
+        ASSERT_TRUE(c().executar("UPDATE produtos SET ncm = '61091000', perfil_tributario_id = 1 WHERE id = 1"));
+    }
+    void emitente(const Emitente& e, bool ativa = true, bool com_csc = true) {
+        auto texto = escrever_emitente(e);
+        ASSERT_TRUE(texto);
+        std::optional<dados::Bytes> csc_selado;
+        if (com_csc) {
+            const std::string csc_texto = csc;
+            csc_selado = cofre.proteger_no_cofre(std::span(reinterpret_cast<const std::uint8_t*>(csc_texto.data()),
+                                                           csc_texto.size()),
+                                                 true);
+        }
+        ASSERT_TRUE(c().executar("DELETE FROM config_fiscal"));
+        ASSERT_TRUE(dados::gravar_config_fiscal(c(), *texto, csc_selado, ativa, "ana"));
+    }
+    std::expected<std::optional<EmissaoNfce>, std::string> preparar(PedidoVenda p) {
+        return preparar_nfce(c(), cofre, "CAIXA-1", p);
+    }
+    static PedidoVenda pedido(std::int64_t quantidade = 1) {
+        PedidoVenda p;
+        p.itens = {{10, quantidade}};
+        return p;
+    }
+    teste::PastaTemporaria pasta;
+    cofre::CofreLocal cofre{pasta.caminho(), "maquina", "usuario"};
+};
+
+TEST_F(PrepararNfce, ProntaComCscSerieEDadosFiscais) {
+    auto pronta = preparar(pedido());
+    ASSERT_TRUE(pronta) << pronta.error();
+    ASSERT_TRUE(*pronta);
+    EXPECT_EQ((*pronta)->csc, csc);
+    EXPECT_EQ((*pronta)->serie, 1);
+    EXPECT_FALSE((*pronta)->destinatario);
+    ASSERT_EQ((*pronta)->itens_fiscais.count(10), 1u);
+    EXPECT_EQ((*pronta)->itens_fiscais[10].ncm, "61091000");
+    EXPECT_EQ((*pronta)->itens_fiscais[10].perfil.icms, Icms{IcmsCsosn{102}});
+    EXPECT_EQ(linhas(c(), "SELECT computador || serie FROM series_nfce"), std::vector<std::string>{"CAIXA-11"});
+
+    // The buyer: the typed document first, else the customer's valid CPF.
+    PedidoVenda com_cliente = pedido();
+    com_cliente.cliente_id = 1;
+    EXPECT_EQ((*preparar(com_cliente))->destinatario, (Documento{TipoDocumento::cpf, "52998224725"}));
+    com_cliente.cliente_id = 2;  // a CPF that does not pass: no buyer, no refusal
+    EXPECT_FALSE((*preparar(com_cliente))->destinatario);
+    com_cliente.cpf_nota = "11444777000161";
+    EXPECT_EQ((*preparar(com_cliente))->destinatario, (Documento{TipoDocumento::cnpj, "11444777000161"}));
+
+    // The switch off, or no row: no NFC-e.
+    emitente(emissao().emitente, false);
+    EXPECT_EQ(*preparar(pedido()), std::nullopt);
+    ASSERT_TRUE(c().executar("DELETE FROM config_fiscal"));
+    EXPECT_EQ(*preparar(pedido()), std::nullopt);
+}
+
+TEST_F(PrepararNfce, RecusasAntesDaVenda) {
+    PedidoVenda avulsa = pedido();
+    avulsa.avulsos = {{"Conserto", 1000}};
+    EXPECT_EQ(preparar(avulsa).error(),
+              "Com a NFC-e ligada, a venda avulsa não sai: cadastre o produto para emitir a nota.");
+    PedidoVenda cpf_ruim = pedido();
+    cpf_ruim.cpf_nota = "52998224700";
+    EXPECT_EQ(preparar(cpf_ruim).error(), "CPF inválido: confira os números digitados.");
+    PedidoVenda sumida = pedido();
+    sumida.itens = {{99, 1}};
+    EXPECT_EQ(preparar(sumida).error(), "Uma das peças da venda não foi encontrada.");
+    EXPECT_EQ(preparar(pedido(200)).error(),  // R$ 10.000,00 of catalogue value in SP
+              "Em São Paulo a NFC-e a partir de R$ 10.000,00 exige o CPF ou CNPJ do cliente. Informe em \"CPF na nota\".");
+
+    perfil("{}");
+    EXPECT_EQ(preparar(pedido()).error(), "Perfil de tributação ilegível. Salve de novo.");
+    perfil(R"({"nome":"Isento","cfop":"5102","icms":{"tipo":"cst_isento","cst":40},"pis_cofins":{"tipo":"outras"},)"
+           R"("c_benef":"SEM CBENEF"})");
+    Emitente sc = emissao().emitente;
+    sc.endereco.uf = "SC";
+    sc.endereco.codigo_municipio = "4205407";
+    emitente(sc);
+    EXPECT_EQ(preparar(pedido()).error(), "NFC-e: NFC-e ainda não habilitada para Santa Catarina (SC): faltam conferir "
+                                          "os endereços oficiais da SEFAZ (docs/FISCAL-UFS.md).");
+    Emitente normal = emissao().emitente;
+    normal.crt = Crt::normal;
+    emitente(normal);
+    perfil(R"({"nome":"Isento","cfop":"5102","icms":{"tipo":"cst_isento","cst":40},"pis_cofins":{"tipo":"outras"}})");
+    EXPECT_EQ(preparar(pedido()).error(),
+              "Camiseta: perfil \"Isento\" sem IBS/CBS (obrigatório no regime normal). Chame o gerente.");
+    ASSERT_TRUE(c().executar("UPDATE produtos SET perfil_tributario_id = NULL"));
+    EXPECT_EQ(preparar(pedido()).error(), "Camiseta: sem perfil de tributação. Chame o gerente.");
+    ASSERT_TRUE(c().executar("UPDATE produtos SET ncm = NULL"));
+    EXPECT_EQ(preparar(pedido()).error(), "Camiseta: sem NCM. Chame o gerente (Fiscal e PIX › Produtos).");
+
+    Emitente producao = emissao().emitente;
+    producao.ambiente = Ambiente::producao;
+    emitente(producao);
+    EXPECT_EQ(preparar(pedido()).error(),
+              "NFC-e: Produção ainda não liberada para esta UF: falta a ficha de homologação aprovada (docs/FISCAL.md). "
+              "Use homologação.");
+    emitente(emissao().emitente, true, false);
+    EXPECT_EQ(preparar(pedido()).error(), "NFC-e: CSC não cadastrado. Chame o gerente.");
+    ASSERT_TRUE(c().executar("UPDATE config_fiscal SET csc_protegido = X'0102030405'"));
+    EXPECT_EQ(preparar(pedido()).error(), "Não foi possível abrir o segredo guardado (foi gravado em outro computador "
+                                          "ou outro usuário do Windows). Cadastre de novo.");
+    ASSERT_TRUE(c().executar("UPDATE config_fiscal SET emitente = '{}'"));
+    EXPECT_EQ(preparar(pedido()).error(), "Configuração fiscal gravada está ilegível. Salve de novo.");
+    EXPECT_EQ(linhas(c(), "SELECT count(*) FROM series_nfce"), std::vector<std::string>{"0"});
 }
 
 TEST(SementeUuid, Varia) {
