@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "dominio/descricao.hpp"
 #include "dominio/pix.hpp"
 
 namespace balcora::dominio {
@@ -23,6 +24,13 @@ struct FiscalDoProduto {
     std::optional<std::int64_t> perfil_id{};
     bool operator==(const FiscalDoProduto&) const = default;
 };
+// Only these four keys; `cest` absent is empty, `perfil_id` absent is none.
+inline auto descrever(registro::De<FiscalDoProduto>) {
+    return registro::estrito("FiscalDoProduto", registro::campo("ncm", &FiscalDoProduto::ncm),
+                             registro::padrao("cest", &FiscalDoProduto::cest),
+                             registro::campo("origem", &FiscalDoProduto::origem),
+                             registro::campo("perfil_id", &FiscalDoProduto::perfil_id));
+}
 
 // The columns to write: NCM and CEST reduced to their digits (none when there are none).
 struct FiscalDoProdutoNormalizado {
