@@ -132,6 +132,12 @@ TEST_F(FiscalDados, SeriesPorComputador) {
     EXPECT_EQ(*reservar_serie_nfce(c(), "DENTRO"), 4);
     sql("COMMIT");
     EXPECT_EQ(consulta("SELECT count(*) FROM series_nfce"), std::vector<std::string>{"5"});
+
+    // Every series from 1 to 889 taken: the next would be 890, which the table refuses.
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 889) "
+        "INSERT OR IGNORE INTO series_nfce (computador, serie) SELECT 'PC-' || i, i FROM n");
+    EXPECT_EQ(reservar_serie_nfce(c(), "ULTIMO").error().mensagem(), "Erro ao ler ou gravar no banco de dados.");
+    EXPECT_EQ(consulta("SELECT count(*) FROM series_nfce WHERE computador = 'ULTIMO'"), std::vector<std::string>{"0"});
 }
 
 TEST_F(FiscalDados, NumeracaoSoAvancaComODocumento) {
