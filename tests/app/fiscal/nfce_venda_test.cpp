@@ -6,6 +6,7 @@
 #include "app/fiscal/registros_fiscais.hpp"
 #include "dados/banco.hpp"
 #include "dados/fiscal/fiscal.hpp"
+#include "dados/linhas_apoio.hpp"
 #include "dominio/nfe_chave.hpp"
 
 namespace balcora::app {
@@ -15,13 +16,7 @@ using namespace dominio;
 
 constexpr const char* csc = "ABCDEF0123456789ABCDEF0123456789";
 
-std::vector<std::string> linhas(const dados::Conexao& c, const std::string& sql) {
-    std::vector<std::string> saida;
-    auto st = c.preparar(sql);
-    EXPECT_TRUE(st) << sql;
-    while (st && *st->passo()) saida.push_back(st->texto(0));
-    return saida;
-}
+using teste::linhas;
 
 class NfceVenda : public ::testing::Test {
 protected:

@@ -305,11 +305,15 @@ TEST(XmlNfce, TextosEscapadosECortados) {
     auto d = nota(emitente(Crt::simples_nacional, Ambiente::producao), {i}, {{FormaPagamento::dinheiro, 100}});
     d.qr_code = "https://q?p=1]]]]>>|2";
     d.emitente.endereco.cep = "0100<000";  // a stored value that never passed the issuer's rules
+    d.responsavel_tecnico = ResponsavelTecnico{"11222333000181", " Suporte <TI> ", "ti@loja.com", "1133334444"};
     const std::string xml = xml_de(d);
     bem_formado(xml);
     EXPECT_EQ(elemento(xml, "xProd"), "Camisa " + std::string(113, 'x'));
     EXPECT_EQ(elemento(xml, "cProd"), "A&lt;B");
     EXPECT_EQ(elemento(xml, "CEP"), "0100&lt;000");
+    EXPECT_NE(xml.find("</infAdic><infRespTec><CNPJ>11222333000181</CNPJ><xContato>Suporte &lt;TI&gt;</xContato>"
+                       "<email>ti@loja.com</email><fone>1133334444</fone></infRespTec></infNFe>"),
+              std::string::npos);
     EXPECT_NE(xml.find("<qrCode><![CDATA[https://q?p=1|2]]></qrCode>"), std::string::npos);
 }
 
