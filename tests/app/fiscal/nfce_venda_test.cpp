@@ -106,9 +106,14 @@ TEST_F(NfceVenda, NumeraMontaEGuardaPendente) {
     // Once per sale; the next sale takes the next number.
     EXPECT_EQ(emitir_nfce(c(), "CAIXA-1", venda(5), emissao(), semente).error(),
               "NFC-e nº 1 já existia para esta venda: nada foi gerado de novo.");
-    auto segunda = emitir_nfce(c(), "CAIXA-1", venda(6), emissao(), semente);
+    // The same CNPJ saved without punctuation keeps its numbering.
+    EmissaoNfce sem_pontos = emissao();
+    sem_pontos.emitente.cnpj = "11222333000181";
+    auto segunda = emitir_nfce(c(), "CAIXA-1", venda(6), sem_pontos, semente);
     ASSERT_TRUE(segunda) << segunda.error();
     EXPECT_EQ(segunda->numero, 2);
+    EXPECT_EQ(linhas(c(), "SELECT cnpj || ':' || ultimo FROM numeracao_nfce"),
+              std::vector<std::string>{"11222333000181:2"});
 }
 
 TEST_F(NfceVenda, RecusasNaoConsomemNumero) {
