@@ -11,17 +11,19 @@ sanitizadores="address,undefined"
 opcoes=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined
         -I"$raiz/src" -include "$raiz/fuzz/compat_clang.hpp")
 read -r -a icu_cflags <<<"$(pkg-config --cflags icu-uc icu-i18n)"
-read -r -a bibliotecas <<<"$(pkg-config --libs fmt icu-uc icu-i18n)"
+read -r -a bibliotecas <<<"$(pkg-config --libs fmt icu-uc icu-i18n pugixml)"
 
-# Only the pure rules are fuzzed: they need nothing beyond fmt and ICU.
+# Only the pure rules and the readers of outside documents are fuzzed: they
+# need nothing beyond fmt, ICU and pugixml.
 objetos=()
-for fonte in "$raiz"/src/dominio/*.cpp; do
+while IFS= read -r fonte; do
   objeto="$saida/obj/$(basename "${fonte%.cpp}").o"
-  if [ ! -f "$objeto" ] || [ "$fonte" -nt "$objeto" ] || [ -n "$(find "$raiz/src/dominio" -name '*.hpp' -newer "$objeto")" ]; then
+  if [ ! -f "$objeto" ] || [ "$fonte" -nt "$objeto" ] ||
+     [ -n "$(find "$raiz/src/dominio" "$raiz/src/integracoes" -name '*.hpp' -newer "$objeto")" ]; then
     clang++ "${opcoes[@]}" "${icu_cflags[@]}" -fsanitize=fuzzer-no-link,$sanitizadores -c "$fonte" -o "$objeto"
   fi
   objetos+=("$objeto")
-done
+done < <(find "$raiz/src/dominio" "$raiz/src/integracoes" -name '*.cpp' | sort)
 
 falhou=0
 for alvo in "$raiz"/fuzz/*_fuzz.cpp; do
