@@ -11,10 +11,10 @@ sanitizadores="address,undefined"
 opcoes=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined
         -I"$raiz/src" -include "$raiz/fuzz/compat_clang.hpp")
 read -r -a icu_cflags <<<"$(pkg-config --cflags icu-uc icu-i18n)"
-read -r -a bibliotecas <<<"$(pkg-config --libs fmt icu-uc icu-i18n pugixml)"
+read -r -a bibliotecas <<<"$(pkg-config --libs fmt icu-uc icu-i18n pugixml libcrypto)"
 
 # Only the pure rules and the readers of outside documents are fuzzed: they
-# need nothing beyond fmt, ICU and pugixml.
+# need nothing beyond fmt, ICU, pugixml and libcrypto.
 objetos=()
 while IFS= read -r fonte; do
   objeto="$saida/obj/$(basename "${fonte%.cpp}").o"
