@@ -24,6 +24,14 @@ std::string mensagem(ErroEstoque e);
 
 enum class TipoLancamento : std::uint8_t { entrada, ajuste };
 
+// The five kinds of the stock journal and who writes them: `inicial` the
+// product registration, `entrada` a goods receipt (by hand or from a purchase
+// invoice), `ajuste` a correction or an inventory, `venda` a sale (negative)
+// or its cancellation (positive), `troca` pieces an exchange brings back.
+enum class TipoMovimento : std::uint8_t { inicial, entrada, ajuste, venda, troca };
+std::string_view nome(TipoMovimento t);
+TipoMovimento tipo_do_lancamento(TipoLancamento t);
+
 struct ItemLancamento {
     std::int64_t variacao_id = 0;
     std::int64_t quantidade = 0;
@@ -61,5 +69,10 @@ std::expected<std::string, ErroEstoque> normalizar_observacao(std::string_view t
 // Returns the request normalised; an entry's lines of zero are dropped.
 std::expected<Lancamento, ErroEstoque> validar_lancamento(Lancamento lancamento);
 std::expected<Inventario, ErroEstoque> validar_inventario(Inventario inventario);
+
+// The note of every correction of one inventory: "Inventário: " and the
+// normalised observation, cut to 200 characters so that it fits the journal;
+// "Inventário" when there is none.
+std::string nota_do_inventario(std::string_view observacao_normalizada);
 
 }  // namespace balcora::dominio

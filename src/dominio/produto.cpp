@@ -195,4 +195,10 @@ std::expected<std::string, ErroCategoria> normalizar_nome_categoria(std::string_
     return resultado;
 }
 
+std::string termo_da_busca(std::string_view busca) {
+    // Cut first, then trim: a code typed after 60 characters of text is not searched.
+    const std::u32string letras = caracteres(busca);
+    return std::string(aparar(utf8(std::u32string_view(letras).substr(0, 60))));
+}
+
 }  // namespace balcora::dominio

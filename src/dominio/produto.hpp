@@ -102,4 +102,8 @@ std::string rotulo_variacao(std::string_view tamanho, std::string_view cor);
 
 std::expected<std::string, ErroCategoria> normalizar_nome_categoria(std::string_view nome);
 
+// What the product list searches for: the first 60 characters typed (not
+// bytes), then trimmed of white space at both ends.
+std::string termo_da_busca(std::string_view busca);
+
 }  // namespace balcora::dominio

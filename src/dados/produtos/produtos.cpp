@@ -1,9 +1,10 @@
-#include "dados/produtos.hpp"
+#include "dados/produtos/produtos.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
 
+#include "dados/estoque/estoque.hpp"
 #include "dominio/texto.hpp"
 
 namespace balcora::dados {
@@ -91,13 +92,67 @@ Resultado<void> gravar_variacao(const Conexao& c, std::int64_t produto_id, const
         produto_id, v.tamanho, v.cor, codigo, v.estoque_minimo, v.ativa);
     if (!r) return r;
     if (v.estoque_inicial < 1) return {};
-    return c.executar(
-        "INSERT INTO estoque_movimentos (variacao_id, tipo, quantidade, motivo, usuario) "
-        "VALUES (?1, 'inicial', ?2, 'Estoque inicial no cadastro', ?3)",
-        c.ultimo_id(), v.estoque_inicial, usuario);
+    return registrar_movimento_estoque(c, c.ultimo_id(), dominio::TipoMovimento::inicial, v.estoque_inicial,
+                                       "Estoque inicial no cadastro", usuario);
+}
+
+// A column that should hold an integer and does not is a failed read, not a zero.
+bool inteiros(const Instrucao& st, std::initializer_list<int> colunas) {
+    for (int c : colunas)
+        if (st.tipo(c) != SQLITE_INTEGER) return false;
+    return true;
+}
+
+bool inteiro_ou_nulo(const Instrucao& st, int coluna) {
+    return st.tipo(coluna) == SQLITE_INTEGER || st.tipo(coluna) == SQLITE_NULL;
 }
 
 }  // namespace
+
+const std::string_view SQL_PRODUTO =
+    "SELECT id, descricao, categoria_id, preco, custo, garantia_meses, ativo, preco_atacado, atacado_minimo "
+    "FROM produtos WHERE id = ?1";
+
+const std::string_view SQL_VARIACOES_DO_PRODUTO =
+    "SELECT v.id, v.tamanho, v.cor, v.codigo, v.estoque_minimo, s.saldo, v.ativa, "
+    "COALESCE((SELECT quantidade FROM estoque_fora f WHERE f.variacao_id = v.id), 0) AS fora "
+    "FROM variacoes v JOIN estoque_saldos s ON s.variacao_id = v.id "
+    "WHERE v.produto_id = ?1 ORDER BY v.id";
+
+Resultado<std::optional<ProdutoCompleto>> ler_produto(const Conexao& conexao, std::int64_t id) {
+    auto st = conexao.preparar(SQL_PRODUTO);
+    if (!st) return std::unexpected(st.error());
+    st->com(id);
+    auto r = st->passo();
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return std::optional<ProdutoCompleto>{};
+    if (!inteiros(*st, {0, 2, 3, 4, 6}) || st->tipo(1) != SQLITE_TEXT || !inteiro_ou_nulo(*st, 5) ||
+        !inteiro_ou_nulo(*st, 7) || !inteiro_ou_nulo(*st, 8))
+        return std::unexpected(ErroDados::consulta("produto com coluna ilegível"));
+    ProdutoCompleto p{.id = st->inteiro(0),
+                      .descricao = st->texto(1),
+                      .categoria_id = st->inteiro(2),
+                      .preco = st->inteiro(3),
+                      .custo = st->inteiro(4),
+                      .garantia_meses = st->inteiro_opcional(5),
+                      .ativo = st->inteiro(6) != 0};
+    if (!st->nulo(7) && !st->nulo(8)) p.atacado = dominio::Atacado{st->inteiro(7), st->inteiro(8)};
+
+    auto vs = conexao.preparar(SQL_VARIACOES_DO_PRODUTO);
+    if (!vs) return std::unexpected(vs.error());
+    vs->com(id);
+    for (;;) {
+        auto linha = vs->passo();
+        if (!linha) return std::unexpected(linha.error());
+        if (!*linha) break;
+        if (!inteiros(*vs, {0, 4, 5, 6, 7}) || vs->tipo(1) != SQLITE_TEXT || vs->tipo(2) != SQLITE_TEXT ||
+            vs->tipo(3) != SQLITE_TEXT)
+            return std::unexpected(ErroDados::consulta("variação com coluna ilegível"));
+        p.variacoes.push_back(VariacaoComSaldo{vs->inteiro(0), vs->texto(1), vs->texto(2), vs->texto(3),
+                                               vs->inteiro(4), vs->inteiro(5), vs->inteiro(6) != 0, vs->inteiro(7)});
+    }
+    return std::optional<ProdutoCompleto>(std::move(p));
+}
 
 Resultado<bool> codigo_em_uso(const Conexao& transacao, std::string_view codigo) {
     auto n = um_inteiro(transacao, "SELECT COUNT(*) FROM variacoes WHERE codigo = ?1", codigo);

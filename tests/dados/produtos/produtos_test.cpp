@@ -1,4 +1,4 @@
-#include "dados/produtos.hpp"
+#include "dados/produtos/produtos.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,4 +89,98 @@ TEST(Produtos, ContadorNoFimRecusaSemAvancar) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().mensagem(), "Acabaram os códigos internos. Fale com o suporte.");
     EXPECT_EQ(linhas(pool, "SELECT ultimo FROM codigo_interno_seq"), std::vector<std::string>{"99999999999"});
+}
+
+namespace {
+
+// Runs one statement on a pooled connection (fixtures that no command writes).
+void executar(Pool& pool, const std::string& sql) {
+    auto c = pool.emprestar();
+    ASSERT_TRUE(c);
+    auto r = (*c)->executar(sql);
+    ASSERT_TRUE(r) << sql << ": " << r.error().depuracao();
+}
+
+std::optional<balcora::dados::ProdutoCompleto> reler(Pool& pool, std::int64_t id) {
+    auto c = pool.emprestar();
+    EXPECT_TRUE(c);
+    auto p = ler_produto(**c, id);
+    EXPECT_TRUE(p) << p.error().depuracao();
+    return p ? *p : std::nullopt;
+}
+
+}  // namespace
+
+TEST(Produtos, AlteracaoSoMexeNoMinimoENaAtivaDasVariacoesNomeadas) {
+    auto banco = abrir_memoria_sem_dados();
+    ASSERT_TRUE(banco);
+    Pool& pool = *banco->pool;
+    auto id = gravar_produto(pool, std::nullopt, produto({variacao("P", "ABC123", 5), variacao("M")}), "ana");
+    ASSERT_TRUE(id);
+    auto antes = reler(pool, *id);
+    ASSERT_TRUE(antes);
+    const std::int64_t p_id = antes->variacoes[0].id;
+
+    // The existing variation comes back with another size, code and opening
+    // stock: only its minimum and active flag are written. M is left out.
+    auto alterado = produto({DadosVariacao{.id = p_id, .tamanho = "XG", .codigo = "OUTRO1", .estoque_minimo = 2,
+                                           .estoque_inicial = 9, .ativa = false},
+                             variacao("G", std::nullopt, 4)});
+    alterado.preco = 5990;
+    alterado.atacado = balcora::dominio::Atacado{4000, 3};
+    ASSERT_TRUE(gravar_produto(pool, *id, alterado, "bia"));
+
+    auto depois = reler(pool, *id);
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->preco, 5990);
+    EXPECT_EQ(depois->atacado, (balcora::dominio::Atacado{4000, 3}));
+    ASSERT_EQ(depois->variacoes.size(), 3u);
+    EXPECT_EQ(depois->variacoes[0],
+              (balcora::dados::VariacaoComSaldo{p_id, "P", "", "ABC123", 2, 5, false, 0}));
+    EXPECT_EQ(depois->variacoes[1], antes->variacoes[1]);
+    EXPECT_EQ(depois->variacoes[2].tamanho, "G");
+    EXPECT_EQ(depois->variacoes[2].saldo, 4);
+    EXPECT_EQ(linhas(pool, "SELECT usuario || ' ' || quantidade FROM estoque_movimentos ORDER BY id"),
+              (std::vector<std::string>{"ana 5", "bia 4"}));
+
+    // A new variation with the size of the omitted M collides with it: the
+    // generic failure, and nothing of the request stays (the price included).
+    alterado.preco = 7000;
+    alterado.variacoes = {variacao("m")};
+    auto r = gravar_produto(pool, *id, alterado, "bia");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensagem(), "Erro ao ler ou gravar no banco de dados.");
+    EXPECT_EQ(reler(pool, *id)->preco, 5990);
+}
+
+TEST(Produtos, LeituraComAtacadoForaEInativos) {
+    auto banco = abrir_memoria_sem_dados();
+    ASSERT_TRUE(banco);
+    Pool& pool = *banco->pool;
+    auto p = produto({variacao("P"), variacao("M")});
+    p.ativo = false;
+    p.garantia_meses = 3;
+    auto id = gravar_produto(pool, std::nullopt, p, "x");
+    ASSERT_TRUE(id);
+    EXPECT_FALSE(reler(pool, *id + 1));
+
+    // Only one of the two wholesale columns set reads as no wholesale rule.
+    executar(pool, "UPDATE produtos SET preco_atacado = 100");
+    // Two pieces out on an open consignment, one reserved by a valid quote.
+    executar(pool, "INSERT INTO clientes (id, nome, cpf) VALUES (1, 'Rita', '52998224725')");
+    executar(pool, "INSERT INTO condicionais (id, cliente_id, prazo, usuario) VALUES (1, 1, '2999-01-01', 'x')");
+    executar(pool, "INSERT INTO condicional_itens (condicional_id, variacao_id, quantidade, preco_unitario) "
+                   "VALUES (1, 2, 2, 4990)");
+    executar(pool, "INSERT INTO orcamentos (id, validade, reservar, usuario) VALUES (1, '2999-01-01', 1, 'x')");
+    executar(pool, "INSERT INTO orcamento_itens (orcamento_id, variacao_id, quantidade, preco_unitario) "
+                   "VALUES (1, 2, 1, 4990)");
+
+    auto lido = reler(pool, *id);
+    ASSERT_TRUE(lido);
+    EXPECT_FALSE(lido->ativo);
+    EXPECT_EQ(lido->garantia_meses, 3);
+    EXPECT_FALSE(lido->atacado);
+    ASSERT_EQ(lido->variacoes.size(), 2u);
+    EXPECT_EQ(lido->variacoes[0].fora, 0);
+    EXPECT_EQ(lido->variacoes[1].fora, 3);
 }

@@ -1,0 +1,58 @@
+#include "dados/produtos/listagem.hpp"
+
+#include "dominio/produto.hpp"
+
+namespace balcora::dados {
+
+// The page is chosen first, straight from the ordering index, and stock is
+// summed only for the products kept: summing a whole large catalogue to show
+// 500 rows is what made this list slow. The code test runs once, through the
+// unique index on the code, instead of once per product scanned.
+const std::string_view SQL_LISTA_DE_PRODUTOS =
+    "SELECT p.id, p.descricao, p.categoria_id, c.nome, p.preco, p.custo, p.ativo, COUNT(v.id), "
+    "COALESCE(SUM(s.saldo), 0), "
+    "COALESCE(SUM(CASE WHEN s.saldo <= 0 OR s.saldo <= v.estoque_minimo THEN 1 ELSE 0 END), 0) "
+    "FROM (SELECT x.id FROM produtos x "
+    "      WHERE ?1 = '' OR x.descricao LIKE '%' || ?2 || '%' ESCAPE '\\' "
+    "         OR x.id IN (SELECT y.produto_id FROM variacoes y WHERE y.codigo = upper(?1)) "
+    "      ORDER BY x.ativo DESC, x.descricao COLLATE NOCASE LIMIT ?3) pagina "
+    "JOIN produtos p ON p.id = pagina.id "
+    "JOIN categorias c ON c.id = p.categoria_id "
+    "LEFT JOIN variacoes v ON v.produto_id = p.id AND v.ativa = 1 "
+    "LEFT JOIN estoque_saldos s ON s.variacao_id = v.id "
+    "GROUP BY p.id "
+    "ORDER BY p.ativo DESC, p.descricao COLLATE NOCASE";
+
+std::string escapar_like(std::string_view termo) {
+    std::string padrao;
+    padrao.reserve(termo.size());
+    for (char c : termo) {
+        if (c == '%' || c == '_' || c == '\\') padrao += '\\';
+        padrao += c;
+    }
+    return padrao;
+}
+
+Resultado<std::vector<ResumoDoProduto>> listar_produtos(const Conexao& conexao, std::string_view busca) {
+    const std::string termo = dominio::termo_da_busca(busca);
+    const std::string padrao = escapar_like(termo);
+    auto st = conexao.preparar(SQL_LISTA_DE_PRODUTOS);
+    if (!st) return std::unexpected(st.error());
+    st->com(termo, padrao, produtos_por_pagina);
+    std::vector<ResumoDoProduto> lista;
+    for (;;) {
+        auto r = st->passo();
+        if (!r) return std::unexpected(r.error());
+        if (!*r) break;
+        for (int c : {0, 2, 4, 5, 6, 7, 8, 9})
+            if (st->tipo(c) != SQLITE_INTEGER) return std::unexpected(ErroDados::consulta("resumo com coluna ilegível"));
+        if (st->tipo(1) != SQLITE_TEXT || st->tipo(3) != SQLITE_TEXT)
+            return std::unexpected(ErroDados::consulta("resumo com coluna ilegível"));
+        lista.push_back(ResumoDoProduto{st->inteiro(0), st->texto(1), st->inteiro(2), st->texto(3), st->inteiro(4),
+                                        st->inteiro(5), st->inteiro(6) != 0, st->inteiro(7), st->inteiro(8),
+                                        st->inteiro(9)});
+    }
+    return lista;
+}
+
+}  // namespace balcora::dados
