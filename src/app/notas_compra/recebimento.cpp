@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dados/acesso.hpp"
 #include "dominio/nfe.hpp"
 #include "dominio/notas_compra/recebimento.hpp"
 #include "dominio/produto.hpp"
@@ -167,29 +168,19 @@ Resultado<PreviaNota> previa_da_nota(const dados::Conexao& c, std::string_view x
 
 Resultado<Confirmacao> confirmar_nota(dados::Pool& pool, std::string_view xml, const std::vector<Decisao>& decisoes,
                                       bool atualizar_custo, const CopiaSessao& ator) {
-    Resultado<Plano> plano = [&]() -> Resultado<Plano> {
-        auto c = pool.emprestar();
-        if (!c) return std::unexpected(c.error());
-        return planejar(**c, xml, decisoes, ator);
-    }();
-    if (!plano) return std::unexpected(plano.error());
-    const NfeLida& nota = plano->nota;
-
+    const Plano plano = TRY(dados::com_conexao(pool, planejar, xml, decisoes, ator));
+    const NfeLida& nota = plano.nota;
     const dados::notas_compra::NotaParaLancar registro{
         nota.chave,         static_cast<std::int64_t>(nota.numero), nota.serie, nota.emissao, nota.emitente_cnpj,
         nota.emitente_nome, nota.valor_total,                        xml};
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(c.error());
-    auto t = dados::Transacao::imediata(**c);
-    if (!t) return std::unexpected(t.error());
-    auto gravada = dados::notas_compra::lancar_nota_compra(**c, registro, plano->linhas, atualizar_custo, ator.login);
-    if (!gravada) return std::unexpected(gravada.error());
-    if (auto r = t->confirmar(); !r) return std::unexpected(r.error());
+    const auto gravada = TRY(dados::com_transacao(pool, [&](const dados::Conexao& c) {
+        return dados::notas_compra::lancar_nota_compra(c, registro, plano.linhas, atualizar_custo, ator.login);
+    }));
 
-    const auto criados = static_cast<std::int64_t>(gravada->produtos_criados.size());
-    return Confirmacao{{gravada->nota_id, static_cast<std::int64_t>(plano->linhas.size()), criados, plano->ignorados,
-                        gravada->variacoes},
-                       gravada->produtos_criados,
+    const auto criados = static_cast<std::int64_t>(gravada.produtos_criados.size());
+    return Confirmacao{{gravada.nota_id, static_cast<std::int64_t>(plano.linhas.size()), criados, plano.ignorados,
+                        gravada.variacoes},
+                       gravada.produtos_criados,
                        nota.numero,
                        nota.chave,
                        nota.emitente_cnpj};

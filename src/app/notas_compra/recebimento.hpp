@@ -13,9 +13,12 @@
 #include "app/sessao.hpp"
 #include "dados/notas_compra/notas_compra.hpp"
 #include "dados/pool.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 
 namespace balcora::app::notas_compra {
+
+namespace registro = dominio::registro;
 
 struct ItemPrevia {
     std::uint32_t numero = 0;
@@ -29,6 +32,14 @@ struct ItemPrevia {
     std::optional<std::uint32_t> fator_nota;
     std::optional<dados::notas_compra::Sugestao> sugestao;
 };
+inline auto descrever(registro::De<ItemPrevia>) {
+    using namespace registro;
+    using I = ItemPrevia;
+    return estrito("ItemPrevia", campo("numero", &I::numero), campo("codigo", &I::codigo), campo("ean", &I::ean),
+                   campo("descricao", &I::descricao), campo("ncm", &I::ncm), campo("unidade", &I::unidade),
+                   campo("quantidade", &I::quantidade), campo("custoTotal", &I::custo_total),
+                   campo("fatorNota", &I::fator_nota), campo("sugestao", &I::sugestao));
+}
 
 struct PreviaNota {
     std::string chave;
@@ -42,6 +53,14 @@ struct PreviaNota {
     std::optional<dados::notas_compra::NotaJaLancada> ja_lancada;
     std::optional<std::string> aviso;
 };
+inline auto descrever(registro::De<PreviaNota>) {
+    using namespace registro;
+    using P = PreviaNota;
+    return estrito("PreviaNota", campo("chave", &P::chave), campo("numero", &P::numero), campo("serie", &P::serie),
+                   campo("emissao", &P::emissao), campo("fornecedor", &P::fornecedor),
+                   campo("fornecedorCnpj", &P::fornecedor_cnpj), campo("valorTotal", &P::valor_total),
+                   campo("itens", &P::itens), campo("jaLancada", &P::ja_lancada), campo("aviso", &P::aviso));
+}
 
 // Only reads, on the caller's connection.
 dados::Resultado<PreviaNota> previa_da_nota(const dados::Conexao& c, std::string_view xml);
@@ -65,6 +84,25 @@ struct DecisaoIgnorar {
     std::uint32_t item = 0;
 };
 using Decisao = std::variant<DecisaoExistente, DecisaoNovo, DecisaoIgnorar>;
+inline auto descrever(registro::De<DecisaoExistente>) {
+    using namespace registro;
+    using D = DecisaoExistente;
+    return estrito("DecisaoExistente", campo("item", &D::item), campo("codigo", &D::codigo), campo("fator", &D::fator));
+}
+inline auto descrever(registro::De<DecisaoNovo>) {
+    using namespace registro;
+    using D = DecisaoNovo;
+    return estrito("DecisaoNovo", campo("item", &D::item), campo("descricao", &D::descricao),
+                   campo("categoria_id", &D::categoria_id), campo("preco", &D::preco), campo("fator", &D::fator),
+                   campo("tamanho", &D::tamanho), campo("cor", &D::cor),
+                   campo("usar_codigo_da_nota", &D::usar_codigo_da_nota));
+}
+inline auto descrever(registro::De<DecisaoIgnorar>) {
+    return registro::estrito("DecisaoIgnorar", registro::campo("item", &DecisaoIgnorar::item));
+}
+inline registro::Variante<Decisao> descrever(registro::De<Decisao>) {
+    return {"Decisao", "acao", {"existente", "novo", "ignorar"}};
+}
 
 struct NotaLancada {
     std::int64_t nota_id = 0;
@@ -73,6 +111,13 @@ struct NotaLancada {
     std::int64_t ignorados = 0;
     std::vector<std::int64_t> variacoes;
 };
+inline auto descrever(registro::De<NotaLancada>) {
+    using namespace registro;
+    using N = NotaLancada;
+    return estrito("NotaLancada", campo("notaId", &N::nota_id), campo("lancados", &N::lancados),
+                   campo("cadastrados", &N::cadastrados), campo("ignorados", &N::ignorados),
+                   campo("variacoes", &N::variacoes));
+}
 
 // What the confirmation wrote, for the result and the audit records.
 struct Confirmacao {

@@ -1,5 +1,7 @@
 #include "dados/contas_pagar/contas_pagar.hpp"
 
+#include "dados/acesso.hpp"
+
 namespace balcora::dados::contas_pagar {
 
 namespace {
@@ -60,6 +62,26 @@ Resultado<std::optional<ContaParaPagar>> ler_conta_para_pagar(const Conexao& c, 
     if (!r) return std::unexpected(r.error());
     if (!*r) return std::optional<ContaParaPagar>{};
     return ContaParaPagar{st->texto(0), st->inteiro(1), st->inteiro(2) != 0};
+}
+
+Resultado<std::optional<GavetaAberta>> gaveta_aberta(const Conexao& c, std::string_view computador) {
+    using Linha = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
+                             std::int64_t>;
+    auto linha = TRY(um<Linha>(
+        c,
+        "SELECT t.id, t.fundo, "
+        "  COALESCE((SELECT SUM(d.dinheiro) FROM vendas_dinheiro d WHERE d.turno_id = t.id), 0), "
+        "  COALESCE((SELECT SUM(m.valor) FROM caixa_movimentos m WHERE m.turno_id = t.id AND m.tipo = 'suprimento'), 0), "
+        "  COALESCE((SELECT SUM(p.total - p.desconto) FROM crediario_pagamentos p "
+        "            WHERE p.turno_id = t.id AND p.forma = 'dinheiro'), 0), "
+        "  COALESCE((SELECT SUM(m.valor) FROM caixa_movimentos m WHERE m.turno_id = t.id AND m.tipo = 'sangria'), 0), "
+        "  COALESCE((SELECT SUM(d.dinheiro) FROM vendas_dinheiro d "
+        "            JOIN venda_cancelamentos x ON x.venda_id = d.venda_id WHERE x.turno_id = t.id), 0) "
+        "FROM turnos t WHERE t.computador = ?1 AND t.fechado_em IS NULL",
+        computador));
+    if (!linha) return std::optional<GavetaAberta>{};
+    const auto& [id, fundo, vendas, suprimentos, recebimentos, sangrias, devolucoes] = *linha;
+    return GavetaAberta{id, fundo, vendas, suprimentos, recebimentos, sangrias, devolucoes};
 }
 
 Resultado<std::int64_t> inserir_sangria(const Conexao& transacao, std::int64_t turno_id, dominio::Dinheiro valor,

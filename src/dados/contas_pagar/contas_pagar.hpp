@@ -11,6 +11,7 @@
 
 #include "dados/sqlite.hpp"
 #include "dominio/contas_pagar/contas.hpp"
+#include "dominio/descricao.hpp"
 
 namespace balcora::dados::contas_pagar {
 
@@ -34,6 +35,16 @@ struct ContaParaPagar {
 };
 Resultado<std::optional<ContaParaPagar>> ler_conta_para_pagar(const Conexao& c, std::int64_t id);
 
+// The drawer of this computer's open shift: its id and the six cash amounts
+// (float, sales, cash put in, store-credit received, cash taken out, cash
+// given back), none when no shift is open here. A stand-in until the till's
+// own drawer reading is merged; the amounts follow the same definitions.
+struct GavetaAberta {
+    std::int64_t turno_id = 0;
+    dominio::Dinheiro fundo = 0, vendas = 0, suprimentos = 0, recebimentos = 0, sangrias = 0, devolucoes = 0;
+};
+Resultado<std::optional<GavetaAberta>> gaveta_aberta(const Conexao& c, std::string_view computador);
+
 // The drawer withdrawal that pays a bill, on the given shift; its id.
 Resultado<std::int64_t> inserir_sangria(const Conexao& transacao, std::int64_t turno_id, dominio::Dinheiro valor,
                                         std::string_view motivo, std::string_view login);
@@ -53,6 +64,13 @@ struct ResumoContas {
 
     bool operator==(const ResumoContas&) const = default;
 };
+inline auto descrever(dominio::registro::De<ResumoContas>) {
+    using namespace dominio::registro;
+    using R = ResumoContas;
+    return estrito("ResumoContas", campo("vencidas", &R::vencidas), campo("valor_vencidas", &R::valor_vencidas),
+                   campo("vence_hoje", &R::vence_hoje), campo("valor_hoje", &R::valor_hoje),
+                   campo("proximos_7_dias", &R::proximos_7_dias));
+}
 // Open bills overdue, due today and due in the next seven days, by the computer's local date.
 Resultado<ResumoContas> resumir_contas(const Conexao& c);
 
@@ -70,6 +88,14 @@ struct ContaAPagar {
 
     bool operator==(const ContaAPagar&) const = default;
 };
+inline auto descrever(dominio::registro::De<ContaAPagar>) {
+    using namespace dominio::registro;
+    using C = ContaAPagar;
+    return estrito("ContaAPagar", campo("id", &C::id), campo("descricao", &C::descricao),
+                   campo("fornecedor", &C::fornecedor), campo("vencimento", &C::vencimento), campo("valor", &C::valor),
+                   campo("duplicata", &C::duplicata), campo("nota_numero", &C::nota_numero),
+                   campo("situacao", &C::situacao), campo("paga_em", &C::paga_em), campo("forma", &C::forma));
+}
 inline constexpr std::int64_t contas_listadas = 500;
 // Open bills first by due date, then the closed ones most recent first.
 Resultado<std::vector<ContaAPagar>> listar_contas(const Conexao& c, std::int64_t limite = contas_listadas);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dados/sqlite.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 #include "dominio/produto.hpp"
 
@@ -23,6 +24,10 @@ struct NotaJaLancada {
 
     bool operator==(const NotaJaLancada&) const = default;
 };
+inline auto descrever(dominio::registro::De<NotaJaLancada>) {
+    using namespace dominio::registro;
+    return estrito("NotaJaLancada", campo("quando", &NotaJaLancada::quando), campo("usuario", &NotaJaLancada::usuario));
+}
 Resultado<std::optional<NotaJaLancada>> buscar_nota_lancada(const Conexao& c, std::string_view chave);
 
 // The store's CNPJ as registered in the store row, and the member "cnpj" of
@@ -45,6 +50,13 @@ struct Sugestao {
 
     bool operator==(const Sugestao&) const = default;
 };
+inline auto descrever(dominio::registro::De<Sugestao>) {
+    using namespace dominio::registro;
+    using S = Sugestao;
+    return estrito("Sugestao", campo("variacaoId", &S::variacao_id), campo("produtoId", &S::produto_id),
+                   campo("descricao", &S::descricao), campo("tamanho", &S::tamanho), campo("cor", &S::cor),
+                   campo("codigo", &S::codigo), campo("fator", &S::fator), campo("origem", &S::origem));
+}
 
 struct ItemParaSugerir {
     std::string_view codigo;  // cProd as read

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dominio/calendario.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 
 namespace balcora::dominio {
@@ -31,6 +32,9 @@ inline constexpr Dinheiro valor_maximo_conta = 100000000;  // R$ 1.000.000,00
 // Where the money of a payment came from: this computer's drawer, or outside it.
 enum class FormaDaConta : std::uint8_t { caixa, fora };
 inline constexpr std::string_view nome_forma(FormaDaConta f) { return f == FormaDaConta::caixa ? "caixa" : "fora"; }
+inline registro::Enumeracao<FormaDaConta> descrever(registro::De<FormaDaConta>) {
+    return {"FormaDaConta", 2, nome_forma};
+}
 
 struct NovaConta {
     std::string descricao;
@@ -39,6 +43,12 @@ struct NovaConta {
     Dinheiro valor = 0;
     std::uint32_t vezes = 1;
 };
+inline auto descrever(registro::De<NovaConta>) {
+    using namespace registro;
+    using C = NovaConta;
+    return livre("NovaConta", campo("descricao", &C::descricao), padrao("fornecedor", &C::fornecedor),
+                 campo("vencimento", &C::vencimento), campo("valor", &C::valor), padrao("vezes", &C::vezes));
+}
 
 // One row to insert.
 struct ContaPlanejada {
