@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ambiente_teste.hpp"
 #include "apoio/gerador_nfe.hpp"
 #include "dados/banco.hpp"
 #include "dados/produtos/produtos.hpp"
@@ -146,6 +147,37 @@ TEST_F(RecebimentoNota, RecusasAntesDeGravar) {
     g.destinatario = CNPJ_LOJA;
     EXPECT_EQ(coluna(pool, "SELECT count(*) FROM notas_compra"), std::vector<std::string>{"0"});
     for (const auto& c : casos) EXPECT_EQ(recusa(c.decisoes, ator), c.frase);
+}
+
+}  // namespace
+}  // namespace balcora::app::notas_compra
+
+namespace balcora::app::notas_compra {
+namespace {
+
+// The decisions are read strictly, before the guard (no session here).
+TEST(DecisoesDaNota, LeituraEstrita) {
+    teste::AppTeste app;
+    const std::string prefixo = "\"invalid args `decisoes` for command `nota_confirmar`: ";
+    struct Caso {
+        const char* decisao;
+        const char* detalhe;
+    };
+    const Caso casos[] = {
+        {R"({"acao": "trocar", "item": 1})", "unknown variant `trocar`, expected one of `existente`, `novo`, `ignorar`"},
+        {R"({"acao": "ignorar", "item": 1, "codigo": "x"})", "unknown field `codigo`, expected `item`"},
+        {R"({"acao": "existente", "item": 1, "codigo": "x"})", "missing field `fator`"},
+        {R"({"acao": "existente", "item": 1, "codigo": "x", "fator": -1})", "invalid value: integer `-1`, expected u32"},
+        {R"({"item": 1})", "missing field `acao`"},
+    };
+    for (const auto& c : casos) {
+        const auto r = app.texto("nota_confirmar", {{"xml", "<x/>"},
+                                                    {"decisoes", Json::array({Json::parse(c.decisao)})},
+                                                    {"atualizarCusto", true}});
+        EXPECT_EQ(r, prefixo + c.detalhe + "\"") << c.decisao;
+    }
+    EXPECT_EQ(app.texto("nota_confirmar", {{"xml", "<x/>"}, {"decisoes", Json::array()}, {"atualizarCusto", true}}),
+              "\"Entre com seu usuário e senha.\"");
 }
 
 }  // namespace
