@@ -4,20 +4,6 @@
 
 namespace balcora::dados::contas_pagar {
 
-namespace {
-
-// Runs a prepared query and calls `linha` for each row.
-template <class F>
-Resultado<void> cada_linha(Instrucao& st, F&& linha) {
-    for (;;) {
-        auto r = st.passo();
-        if (!r) return std::unexpected(r.error());
-        if (!*r) return {};
-        linha(st);
-    }
-}
-
-}  // namespace
 
 Resultado<std::vector<std::int64_t>> inserir_contas(const Conexao& transacao,
                                                     std::span<const dominio::ContaPlanejada> contas,
@@ -54,14 +40,11 @@ Resultado<std::int64_t> inserir_contas_da_nota(const Conexao& transacao, std::in
 }
 
 Resultado<std::optional<ContaParaPagar>> ler_conta_para_pagar(const Conexao& c, std::int64_t id) {
-    auto st = c.preparar(
-        "SELECT descricao, valor, paga_em IS NULL AND cancelada_em IS NULL FROM contas_pagar WHERE id = ?1");
-    if (!st) return std::unexpected(st.error());
-    st->com(id);
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return std::optional<ContaParaPagar>{};
-    return ContaParaPagar{st->texto(0), st->inteiro(1), st->inteiro(2) != 0};
+    auto linha = TRY((um<std::tuple<std::string, std::int64_t, bool>>(
+        c, "SELECT descricao, valor, paga_em IS NULL AND cancelada_em IS NULL FROM contas_pagar WHERE id = ?1", id)));
+    if (!linha) return std::optional<ContaParaPagar>{};
+    auto& [descricao, valor, aberta] = *linha;
+    return ContaParaPagar{std::move(descricao), valor, aberta};
 }
 
 Resultado<std::optional<GavetaAberta>> gaveta_aberta(const Conexao& c, std::string_view computador) {
@@ -113,22 +96,21 @@ Resultado<bool> cancelar_conta(const Conexao& c, std::int64_t id, std::string_vi
 }
 
 Resultado<ResumoContas> resumir_contas(const Conexao& c) {
-    auto st = c.preparar(
+    auto resumo = TRY(um<ResumoContas>(
+        c,
         "WITH d AS (SELECT date('now', 'localtime') AS hoje, date('now', 'localtime', '+7 days') AS limite) "
         "SELECT COUNT(CASE WHEN vencimento < d.hoje THEN 1 END), "
         "       COALESCE(SUM(CASE WHEN vencimento < d.hoje THEN valor END), 0), "
         "       COUNT(CASE WHEN vencimento = d.hoje THEN 1 END), "
         "       COALESCE(SUM(CASE WHEN vencimento = d.hoje THEN valor END), 0), "
         "       COUNT(CASE WHEN vencimento > d.hoje AND vencimento <= d.limite THEN 1 END) "
-        "FROM contas_pagar, d WHERE paga_em IS NULL AND cancelada_em IS NULL");
-    if (!st) return std::unexpected(st.error());
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    return ResumoContas{st->inteiro(0), st->inteiro(1), st->inteiro(2), st->inteiro(3), st->inteiro(4)};
+        "FROM contas_pagar, d WHERE paga_em IS NULL AND cancelada_em IS NULL"));
+    return resumo.value_or(ResumoContas{});
 }
 
 Resultado<std::vector<ContaAPagar>> listar_contas(const Conexao& c, std::int64_t limite) {
-    auto st = c.preparar(
+    return todas<ContaAPagar>(
+        c,
         "SELECT c.id, c.descricao, c.fornecedor, c.vencimento, c.valor, c.duplicata, n.numero, "
         "  CASE WHEN c.cancelada_em IS NOT NULL THEN 'cancelada' "
         "       WHEN c.paga_em IS NOT NULL THEN 'paga' "
@@ -140,36 +122,19 @@ Resultado<std::vector<ContaAPagar>> listar_contas(const Conexao& c, std::int64_t
         "ORDER BY (c.paga_em IS NULL AND c.cancelada_em IS NULL) DESC, "
         "  CASE WHEN c.paga_em IS NULL AND c.cancelada_em IS NULL THEN c.vencimento END, "
         "  COALESCE(c.paga_em, c.cancelada_em) DESC, c.id DESC "
-        "LIMIT ?1");
-    if (!st) return std::unexpected(st.error());
-    st->com(limite);
-    std::vector<ContaAPagar> contas;
-    auto r = cada_linha(*st, [&](const Instrucao& l) {
-        contas.push_back({l.inteiro(0), l.texto(1), l.texto(2), l.texto(3), l.inteiro(4), l.texto(5),
-                          l.inteiro_opcional(6), l.texto(7), l.texto_opcional(8), l.texto_opcional(9)});
-    });
-    if (!r) return std::unexpected(r.error());
-    return contas;
+        "LIMIT ?1",
+        limite);
 }
 
 Resultado<std::optional<std::string>> ler_xml_da_nota(const Conexao& c, std::int64_t nota_id) {
-    auto st = c.preparar("SELECT xml FROM notas_compra WHERE id = ?1");
-    if (!st) return std::unexpected(st.error());
-    st->com(nota_id);
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return std::optional<std::string>{};
-    return st->texto(0);
+    return um<std::string>(c, "SELECT xml FROM notas_compra WHERE id = ?1", nota_id);
 }
 
 Resultado<std::optional<NotaDasContas>> ler_nota_das_contas(const Conexao& c, std::int64_t nota_id) {
-    auto st = c.preparar("SELECT numero, fornecedor_nome FROM notas_compra WHERE id = ?1");
-    if (!st) return std::unexpected(st.error());
-    st->com(nota_id);
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return std::optional<NotaDasContas>{};
-    return NotaDasContas{st->inteiro(0), st->texto(1)};
+    auto linha = TRY((um<std::tuple<std::int64_t, std::string>>(
+        c, "SELECT numero, fornecedor_nome FROM notas_compra WHERE id = ?1", nota_id)));
+    if (!linha) return std::optional<NotaDasContas>{};
+    return NotaDasContas{std::get<0>(*linha), std::move(std::get<1>(*linha))};
 }
 
 }  // namespace balcora::dados::contas_pagar

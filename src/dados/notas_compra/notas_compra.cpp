@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dados/acesso.hpp"
 #include "dados/estoque/estoque.hpp"
 #include "dados/produtos/produtos.hpp"
 #include "dominio/texto.hpp"
@@ -10,31 +11,16 @@ namespace balcora::dados::notas_compra {
 
 namespace {
 
-// The one row of a query, or none.
-template <class T, class F>
-Resultado<std::optional<T>> uma_linha(Instrucao& st, F&& ler) {
-    auto r = st.passo();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return std::optional<T>{};
-    return std::optional<T>(ler(st));
-}
-
 constexpr std::string_view SUGESTAO_COLUNAS =
     "SELECT v.id, p.id, p.descricao, v.tamanho, v.cor, v.codigo, ";
 
-Sugestao ler_sugestao(const Instrucao& st) {
-    return {st.inteiro(0), st.inteiro(1), st.texto(2), st.texto(3), st.texto(4), st.texto(5), st.inteiro(6),
-            st.texto(7)};
-}
-
 Resultado<std::optional<Sugestao>> por_codigo_de_barras(const Conexao& c, const std::string& codigo,
                                                         std::int64_t fator) {
-    auto st = c.preparar(std::string(SUGESTAO_COLUNAS) +
-                         "?2, 'codigo_barras' FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
-                         "WHERE v.codigo = ?1 AND v.ativa = 1 AND p.ativo = 1");
-    if (!st) return std::unexpected(st.error());
-    st->com(codigo, fator);
-    return uma_linha<Sugestao>(*st, ler_sugestao);
+    return um<Sugestao>(c,
+                        std::string(SUGESTAO_COLUNAS) +
+                            "?2, 'codigo_barras' FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
+                            "WHERE v.codigo = ?1 AND v.ativa = 1 AND p.ativo = 1",
+                        codigo, fator);
 }
 
 std::string motivo_da_entrada(std::int64_t numero, std::string_view fornecedor) {
@@ -52,45 +38,38 @@ Resultado<std::int64_t> variacao_da_linha(const Conexao& t, const LinhaParaLanca
     auto produto = salvar_produto(t, std::nullopt, std::get<dominio::DadosProduto>(linha.destino), login);
     if (!produto) return std::unexpected(produto.error());
     criados.push_back(*produto);
-    auto st = t.preparar("SELECT id FROM variacoes WHERE produto_id = ?1 ORDER BY id LIMIT 1");
-    if (!st) return std::unexpected(st.error());
-    st->com(*produto);
-    auto v = uma_linha<std::int64_t>(*st, [](const Instrucao& l) { return l.inteiro(0); });
-    if (!v) return std::unexpected(v.error());
-    if (!*v) return std::unexpected(ErroDados::regra("Produto novo sem variação."));
-    return **v;
+    const auto v = TRY(um<std::int64_t>(t, "SELECT id FROM variacoes WHERE produto_id = ?1 ORDER BY id LIMIT 1", *produto));
+    if (!v) return std::unexpected(ErroDados::regra("Produto novo sem variação."));
+    return *v;
 }
 
 }  // namespace
 
 Resultado<std::optional<NotaJaLancada>> buscar_nota_lancada(const Conexao& c, std::string_view chave) {
-    auto st = c.preparar("SELECT quando, usuario FROM notas_compra WHERE chave = ?1");
-    if (!st) return std::unexpected(st.error());
-    st->com(chave);
-    return uma_linha<NotaJaLancada>(*st, [](const Instrucao& l) { return NotaJaLancada{l.texto(0), l.texto(1)}; });
+    return um<NotaJaLancada>(c, "SELECT quando, usuario FROM notas_compra WHERE chave = ?1", chave);
 }
 
 Resultado<DocumentosDaLoja> ler_documentos_da_loja(const Conexao& c) {
-    auto st = c.preparar(
+    using Linha = std::tuple<std::optional<std::string>, std::optional<std::string>>;
+    const auto linha = TRY(um<Linha>(
+        c,
         "SELECT (SELECT cnpj FROM loja WHERE id = 1), "
         "       (SELECT CASE WHEN json_valid(emitente) AND json_type(emitente, '$.cnpj') = 'text' "
         "                    THEN json_extract(emitente, '$.cnpj') END "
-        "        FROM config_fiscal WHERE id = 1)");
-    if (!st) return std::unexpected(st.error());
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    return DocumentosDaLoja{st->texto_opcional(0), st->texto_opcional(1)};
+        "        FROM config_fiscal WHERE id = 1)"));
+    if (!linha) return DocumentosDaLoja{};
+    return DocumentosDaLoja{std::get<0>(*linha), std::get<1>(*linha)};
 }
 
 Resultado<std::optional<Sugestao>> sugerir_variacao(const Conexao& c, std::string_view fornecedor_cnpj,
                                                     const ItemParaSugerir& item) {
-    auto st = c.preparar(std::string(SUGESTAO_COLUNAS) +
-                         "f.fator, 'fornecedor' FROM fornecedor_codigos f "
-                         "JOIN variacoes v ON v.id = f.variacao_id JOIN produtos p ON p.id = v.produto_id "
-                         "WHERE f.fornecedor_cnpj = ?1 AND f.codigo_fornecedor = ?2 AND v.ativa = 1 AND p.ativo = 1");
-    if (!st) return std::unexpected(st.error());
-    st->com(fornecedor_cnpj, item.codigo);
-    auto ligado = uma_linha<Sugestao>(*st, ler_sugestao);
+    auto ligado = um<Sugestao>(
+        c,
+        std::string(SUGESTAO_COLUNAS) +
+            "f.fator, 'fornecedor' FROM fornecedor_codigos f "
+            "JOIN variacoes v ON v.id = f.variacao_id JOIN produtos p ON p.id = v.produto_id "
+            "WHERE f.fornecedor_cnpj = ?1 AND f.codigo_fornecedor = ?2 AND v.ativa = 1 AND p.ativo = 1",
+        fornecedor_cnpj, item.codigo);
     if (!ligado || *ligado) return ligado;
     if (item.ean_tributavel) {
         auto r = por_codigo_de_barras(c, *item.ean_tributavel, item.fator_nota.value_or(1));
@@ -101,12 +80,10 @@ Resultado<std::optional<Sugestao>> sugerir_variacao(const Conexao& c, std::strin
 }
 
 Resultado<std::optional<std::int64_t>> variacao_ativa_por_codigo(const Conexao& c, std::string_view codigo) {
-    auto st = c.preparar(
-        "SELECT v.id FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
-        "WHERE v.codigo = ?1 AND v.ativa = 1 AND p.ativo = 1");
-    if (!st) return std::unexpected(st.error());
-    st->com(dominio::aparar(codigo));
-    return uma_linha<std::int64_t>(*st, [](const Instrucao& l) { return l.inteiro(0); });
+    return um<std::int64_t>(c,
+                            "SELECT v.id FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
+                            "WHERE v.codigo = ?1 AND v.ativa = 1 AND p.ativo = 1",
+                            dominio::aparar(codigo));
 }
 
 Resultado<NotaGravada> lancar_nota_compra(const Conexao& t, const NotaParaLancar& nota,
@@ -134,14 +111,11 @@ Resultado<NotaGravada> lancar_nota_compra(const Conexao& t, const NotaParaLancar
     for (const LinhaParaLancar& linha : linhas) {
         auto variacao = variacao_da_linha(t, linha, login, gravada.produtos_criados);
         if (!variacao) return std::unexpected(variacao.error());
-        auto st = t.preparar(
-            "SELECT p.id FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
-            "WHERE v.id = ?1 AND v.ativa = 1 AND p.ativo = 1");
-        if (!st) return std::unexpected(st.error());
-        st->com(*variacao);
-        auto produto = uma_linha<std::int64_t>(*st, [](const Instrucao& l) { return l.inteiro(0); });
-        if (!produto) return std::unexpected(produto.error());
-        if (!*produto)
+        const auto produto = TRY(um<std::int64_t>(t,
+                                                  "SELECT p.id FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
+                                                  "WHERE v.id = ?1 AND v.ativa = 1 AND p.ativo = 1",
+                                                  *variacao));
+        if (!produto)
             return std::unexpected(ErroDados::regra("Um dos produtos escolhidos não existe mais ou está inativo."));
 
         if (auto r = registrar_movimento_estoque(t, *variacao, dominio::TipoMovimento::entrada, linha.unidades, motivo,
@@ -162,12 +136,12 @@ Resultado<NotaGravada> lancar_nota_compra(const Conexao& t, const NotaParaLancar
             if (auto r = t.executar(
                     "UPDATE produtos SET custo = ?2, atualizado_em = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') "
                     "WHERE id = ?1",
-                    **produto, linha.custo_unitario);
+                    *produto, linha.custo_unitario);
                 !r)
                 return std::unexpected(r.error());
         }
         if (ncm_valido(linha.ncm)) {
-            if (auto r = t.executar("UPDATE produtos SET ncm = ?2 WHERE id = ?1 AND ncm IS NULL", **produto, linha.ncm);
+            if (auto r = t.executar("UPDATE produtos SET ncm = ?2 WHERE id = ?1 AND ncm IS NULL", *produto, linha.ncm);
                 !r)
                 return std::unexpected(r.error());
         }
