@@ -16,10 +16,4 @@ std::string limpar_texto(std::string_view texto, std::size_t maximo) {
     return saida;
 }
 
-std::string primeiros_caracteres(std::string_view texto, std::size_t maximo) {
-    std::u32string cs = dominio::caracteres(texto);
-    if (cs.size() > maximo) cs.resize(maximo);
-    return dominio::utf8(cs);
-}
-
 }  // namespace balcora::integracoes

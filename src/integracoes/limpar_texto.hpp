@@ -14,7 +14,4 @@ namespace balcora::integracoes {
 // sequence comes out as U+FFFD.
 std::string limpar_texto(std::string_view texto, std::size_t maximo);
 
-// The first `maximo` characters of `texto`, nothing removed (malformed UTF-8 as U+FFFD).
-std::string primeiros_caracteres(std::string_view texto, std::size_t maximo);
-
 }  // namespace balcora::integracoes

@@ -24,10 +24,7 @@ Resultado<std::optional<Sugestao>> por_codigo_de_barras(const Conexao& c, const 
 }
 
 std::string motivo_da_entrada(std::int64_t numero, std::string_view fornecedor) {
-    const std::string motivo = "NF-e " + std::to_string(numero) + " — " + std::string(fornecedor);
-    std::u32string cs = dominio::caracteres(motivo);
-    if (cs.size() > 200) cs.resize(200);
-    return dominio::utf8(cs);
+    return dominio::primeiros_caracteres("NF-e " + std::to_string(numero) + " — " + std::string(fornecedor), 200);
 }
 
 bool ncm_valido(std::string_view ncm) { return ncm.size() == 8 && std::ranges::all_of(ncm, dominio::eh_digito_ascii); }
@@ -122,14 +119,13 @@ Resultado<NotaGravada> lancar_nota_compra(const Conexao& t, const NotaParaLancar
                                                  login);
             !r)
             return std::unexpected(r.error());
-        std::u32string codigo = dominio::caracteres(linha.codigo_fornecedor);
-        if (codigo.size() > 60) codigo.resize(60);
         if (auto r = t.executar(
                 "INSERT INTO fornecedor_codigos (fornecedor_cnpj, codigo_fornecedor, variacao_id, fator) "
                 "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (fornecedor_cnpj, codigo_fornecedor) DO UPDATE SET "
                 "variacao_id = excluded.variacao_id, fator = excluded.fator, "
                 "atualizado_em = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')",
-                nota.fornecedor_cnpj, dominio::utf8(codigo), *variacao, linha.fator);
+                nota.fornecedor_cnpj, dominio::primeiros_caracteres(linha.codigo_fornecedor, 60), *variacao,
+                linha.fator);
             !r)
             return std::unexpected(r.error());
         if (atualizar_custo) {

@@ -32,13 +32,6 @@ std::string mensagem(ErroConta e) {
     return "Valor da conta inválido.";
 }
 
-std::string cortar_caracteres(std::string_view texto, std::size_t maximo) {
-    std::u32string cs = caracteres(texto);
-    if (cs.size() <= maximo) return std::string(texto);
-    cs.resize(maximo);
-    return utf8(cs);
-}
-
 std::expected<std::vector<ContaPlanejada>, ErroConta> planejar_contas(const NovaConta& nova) {
     const std::string descricao = juntar_espacos(nova.descricao);
     const std::string fornecedor = juntar_espacos(nova.fornecedor);
@@ -57,7 +50,7 @@ std::expected<std::vector<ContaPlanejada>, ErroConta> planejar_contas(const Nova
         if (!data) return std::unexpected(ErroConta::data_do_mes);
         std::string texto = descricao;
         if (nova.vezes > 1) texto += " (" + std::to_string(k + 1) + "/" + std::to_string(nova.vezes) + ")";
-        contas.push_back({cortar_caracteres(texto, 80), fornecedor, *data, nova.valor});
+        contas.push_back({primeiros_caracteres(texto, 80), fornecedor, *data, nova.valor});
     }
     return contas;
 }
@@ -73,7 +66,7 @@ std::expected<std::vector<ContaPlanejada>, ErroConta> planejar_contas_da_nota(
     std::span<const DuplicataDaNota> duplicatas, std::string_view numero_nota, std::string_view fornecedor) {
     std::vector<ContaPlanejada> contas;
     std::set<std::string> usados;
-    const std::string nome = cortar_caracteres(fornecedor, 80);
+    const std::string nome = primeiros_caracteres(fornecedor, 80);
     for (std::size_t i = 0; i < duplicatas.size(); ++i) {
         const DuplicataDaNota& d = duplicatas[i];
         const std::size_t posicao = i + 1;
@@ -82,21 +75,21 @@ std::expected<std::vector<ContaPlanejada>, ErroConta> planejar_contas_da_nota(
 
         std::string base(aparar(d.numero));
         if (base.empty()) base = com_zeros(posicao, 3);
-        std::string numero = cortar_caracteres(base, 60);
+        std::string numero = primeiros_caracteres(base, 60);
         for (std::size_t repeticao = 0; usados.contains(numero); ++repeticao) {
             const std::string sufixo = " (" + std::to_string(posicao) +
                                        (repeticao ? "-" + std::to_string(repeticao) : std::string()) + ")";
-            numero = cortar_caracteres(base, 60 - sufixo.size()) + sufixo;
+            numero = primeiros_caracteres(base, 60 - sufixo.size()) + sufixo;
         }
         usados.insert(numero);
-        contas.push_back({cortar_caracteres("NF " + std::string(numero_nota) + " · duplicata " + numero, 80), nome,
+        contas.push_back({primeiros_caracteres("NF " + std::string(numero_nota) + " · duplicata " + numero, 80), nome,
                           *vencimento, d.valor, numero});
     }
     return contas;
 }
 
 std::string motivo_da_sangria(std::int64_t conta_id, std::string_view descricao) {
-    return cortar_caracteres("Conta a pagar nº " + std::to_string(conta_id) + ": " + std::string(descricao), 100);
+    return primeiros_caracteres("Conta a pagar nº " + std::to_string(conta_id) + ": " + std::string(descricao), 100);
 }
 
 std::string frase_gaveta_insuficiente(Dinheiro na_gaveta, Dinheiro valor) {

@@ -94,7 +94,4 @@ std::string motivo_da_sangria(std::int64_t conta_id, std::string_view descricao)
 // "A gaveta tem R$ 50,00 em dinheiro: não dá para pagar R$ 50,01."
 std::string frase_gaveta_insuficiente(Dinheiro na_gaveta, Dinheiro valor);
 
-// The first `maximo` characters of a text the system composed.
-std::string cortar_caracteres(std::string_view texto, std::size_t maximo);
-
 }  // namespace balcora::dominio

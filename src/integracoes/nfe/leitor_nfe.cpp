@@ -326,7 +326,7 @@ std::expected<ItemNfe, ErroNfe> ler_item(const pugi::xml_node& det, std::set<std
 
     auto cProd = obrigatorio(prod, "cProd");
     if (!cProd) return std::unexpected(cProd.error());
-    item.codigo = primeiros_caracteres(*cProd, 60);
+    item.codigo = dominio::primeiros_caracteres(*cProd, 60);
 
     item.ean = codigo_de_barras(prod, "cEAN");
     item.ean_tributavel = codigo_de_barras(prod, "cEANTrib");
@@ -341,12 +341,12 @@ std::expected<ItemNfe, ErroNfe> ler_item(const pugi::xml_node& det, std::set<std
     if (!trib) return std::unexpected(trib.error());
     item.quantidade_tributavel = *trib;
 
-    item.ncm = primeiros_caracteres(opcional(prod, "NCM").value_or(""), 8);
-    item.cfop = primeiros_caracteres(opcional(prod, "CFOP").value_or(""), 4);
+    item.ncm = dominio::primeiros_caracteres(opcional(prod, "NCM").value_or(""), 8);
+    item.cfop = dominio::primeiros_caracteres(opcional(prod, "CFOP").value_or(""), 4);
 
     auto uCom = obrigatorio(prod, "uCom");
     if (!uCom) return std::unexpected(uCom.error());
-    item.unidade = primeiros_caracteres(*uCom, 6);
+    item.unidade = dominio::primeiros_caracteres(*uCom, 6);
 
     auto qCom = obrigatorio(prod, "qCom");
     if (!qCom) return std::unexpected(qCom.error());

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "apoio/gerador_nfe.hpp"
+#include "dominio/texto.hpp"
 #include "integracoes/limpar_texto.hpp"
 
 namespace balcora::integracoes {
@@ -347,7 +348,7 @@ TEST(LimparTexto, TiraControlesECorta) {
     EXPECT_EQ(limpar_texto("\x01" + std::string(130, 'a'), 120), std::string(120, 'a'));
     EXPECT_EQ(limpar_texto("Ação\u0085 e\ttal", 7), "Ação et");
     EXPECT_EQ(limpar_texto("  dentro  ", 100), "  dentro  ");
-    EXPECT_EQ(primeiros_caracteres("ãéíõú", 3), "ãéí");
+    EXPECT_EQ(dominio::primeiros_caracteres("ãéíõú", 3), "ãéí");
 }
 
 }  // namespace
