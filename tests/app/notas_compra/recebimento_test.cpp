@@ -110,6 +110,20 @@ TEST_F(RecebimentoNota, ConfirmaCriaLigaERecusaASegundaVez) {
     EXPECT_EQ(previa->itens[0].sugestao->origem, "fornecedor");
 }
 
+TEST_F(RecebimentoNota, ProdutoNovoSemCodigoValidoGanhaCodigoInterno) {
+    g.itens[1].ean_tributavel = "123";
+    auto r = confirmar_nota(pool, g.xml(),
+                            {DecisaoIgnorar{1}, DecisaoNovo{2, "Meia soquete", 1, 1290, 1, "", "", true}}, false, ator);
+    ASSERT_TRUE(r) << r.error().mensagem();
+    const auto codigo = coluna(pool, "SELECT codigo FROM variacoes WHERE id = " + std::to_string(r->lancada.variacoes[0]));
+    ASSERT_EQ(codigo.size(), 1u);
+    EXPECT_EQ(codigo[0].size(), 13u);
+    EXPECT_EQ(codigo[0][0], '2');
+    // Without the cost update a new product still starts with the note's unit cost.
+    EXPECT_EQ(coluna(pool, "SELECT custo FROM produtos WHERE descricao = 'Meia soquete'"), std::vector<std::string>{"1000"});
+    EXPECT_EQ(r->lancada.ignorados, 1);
+}
+
 TEST_F(RecebimentoNota, RecusasAntesDeGravar) {
     CopiaSessao sem_cadastro = ator;
     sem_cadastro.permissoes = {Permissao::movimentar_estoque};
