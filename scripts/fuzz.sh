@@ -17,7 +17,9 @@ read -r -a bibliotecas <<<"$(pkg-config --libs fmt icu-uc icu-i18n pugixml libcr
 # need nothing beyond fmt, ICU, pugixml and libcrypto.
 objetos=()
 while IFS= read -r fonte; do
-  objeto="$saida/obj/$(basename "${fonte%.cpp}").o"
+  relativo="${fonte#"$raiz/src/"}"
+  objeto="$saida/obj/${relativo//\//_}"
+  objeto="${objeto%.cpp}.o"
   if [ ! -f "$objeto" ] || [ "$fonte" -nt "$objeto" ] ||
      [ -n "$(find "$raiz/src/dominio" "$raiz/src/integracoes" -name '*.hpp' -newer "$objeto")" ]; then
     clang++ "${opcoes[@]}" "${icu_cflags[@]}" -fsanitize=fuzzer-no-link,$sanitizadores -c "$fonte" -o "$objeto"
