@@ -30,11 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         exigir(!nota->itens.empty() && nota->itens.size() <= integracoes::itens_maximos_nfe);
         exigir(nota->duplicatas.size() <= integracoes::duplicatas_maximas_nfe);
         for (const auto& i : nota->itens) {
-            exigir(dominio::contar_caracteres(i.codigo) <= 60 && dominio::contar_caracteres(i.descricao) <= 120);
+            exigir(dominio::contar_caracteres(i.codigo) <= 60 &&
+                   dominio::contar_caracteres(i.descricao) <= 120);
             exigir(dominio::contar_caracteres(i.unidade) <= 6 && dominio::contar_caracteres(i.ncm) <= 8);
             exigir(i.quantidade >= 0 && i.valor_produtos >= 0 && i.ipi >= 0 && i.despesas >= 0);
         }
-        for (const auto& d : nota->duplicatas) exigir(dominio::contar_caracteres(d.numero) <= 60 && d.valor >= 0);
+        for (const auto& d : nota->duplicatas)
+            exigir(dominio::contar_caracteres(d.numero) <= 60 && d.valor >= 0);
     }
     // The cleaner on the same bytes never keeps a control character.
     const std::string limpo = integracoes::limpar_texto(xml, 120);

@@ -83,7 +83,8 @@ struct NotaGerada {
     }
 
     std::string xml() const {
-        std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<nfeProc xmlns=\"" + xmlns + "\" versao=\"4.00\">";
+        std::string x =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<nfeProc xmlns=\"" + xmlns + "\" versao=\"4.00\">";
         x += "<NFe><infNFe Id=\"NFe" + chave() + "\" versao=\"4.00\"><ide><cUF>" + cUF +
              "</cUF><cNF>12345678</cNF><natOp>Venda de mercadoria</natOp><mod>" + mod + "</mod><serie>" +
              std::to_string(serie) + "</serie><nNF>" + std::to_string(numero) + "</nNF><dhEmi>" + emissao +
@@ -91,15 +92,19 @@ struct NotaGerada {
         x += "<emit><CNPJ>" + cnpj + "</CNPJ><xNome>" + nome + "</xNome><CRT>3</CRT></emit>";
         if (destinatario) x += "<dest><CNPJ>" + *destinatario + "</CNPJ><xNome>Loja</xNome></dest>";
         for (const auto& i : itens) {
-            x += "<det nItem=\"" + std::to_string(i.numero) + "\"><prod><cProd>" + i.codigo + "</cProd><cEAN>" + i.ean +
-                 "</cEAN><xProd>" + i.descricao + "</xProd><NCM>" + i.ncm + "</NCM><CFOP>5102</CFOP><uCom>" +
-                 i.unidade + "</uCom><qCom>" + i.qCom + "</qCom><vUnCom>25.00</vUnCom><vProd>" + i.vProd +
-                 "</vProd><cEANTrib>" + i.ean_tributavel + "</cEANTrib><uTrib>" + i.unidade + "</uTrib>";
+            x += "<det nItem=\"" + std::to_string(i.numero) + "\"><prod><cProd>" + i.codigo +
+                 "</cProd><cEAN>" + i.ean + "</cEAN><xProd>" + i.descricao + "</xProd><NCM>" + i.ncm +
+                 "</NCM><CFOP>5102</CFOP><uCom>" + i.unidade + "</uCom><qCom>" + i.qCom +
+                 "</qCom><vUnCom>25.00</vUnCom><vProd>" + i.vProd + "</vProd><cEANTrib>" + i.ean_tributavel +
+                 "</cEANTrib><uTrib>" + i.unidade + "</uTrib>";
             if (i.qTrib) x += "<qTrib>" + *i.qTrib + "</qTrib>";
             if (i.vFrete) x += "<vFrete>" + *i.vFrete + "</vFrete>";
             if (i.vDesc) x += "<vDesc>" + *i.vDesc + "</vDesc>";
-            x += "<indTot>1</indTot>" + i.extra_prod + "</prod><imposto><ICMS><ICMS00><orig>0</orig></ICMS00></ICMS>";
-            if (i.vIPI) x += "<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vIPI>" + *i.vIPI + "</vIPI></IPITrib></IPI>";
+            x += "<indTot>1</indTot>" + i.extra_prod +
+                 "</prod><imposto><ICMS><ICMS00><orig>0</orig></ICMS00></ICMS>";
+            if (i.vIPI)
+                x +=
+                    "<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vIPI>" + *i.vIPI + "</vIPI></IPITrib></IPI>";
             x += "</imposto></det>";
         }
         x += "<total><ICMSTot><vProd>" + vNF + "</vProd><vNF>" + vNF + "</vNF></ICMSTot></total>";
@@ -115,7 +120,8 @@ struct NotaGerada {
         x += "</infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/></NFe>";
         if (protocolo) {
             x += "<protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><chNFe>" + chave() +
-                 "</chNFe><dhRecbto>2026-11-20T10:16:00-03:00</dhRecbto><nProt>135260000012345</nProt><cStat>" +
+                 "</chNFe><dhRecbto>2026-11-20T10:16:00-03:00</dhRecbto><nProt>135260000012345</"
+                 "nProt><cStat>" +
                  cStat + "</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
         }
         return x + "</nfeProc>";

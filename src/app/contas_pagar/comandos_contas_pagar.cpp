@@ -35,15 +35,15 @@ Resultado<std::int64_t> sangria_da_conta(const Conexao& c, const Chamada& ch, st
         return std::unexpected(
             ErroDados::regra("Para pagar com o dinheiro da gaveta, o caixa precisa estar aberto."));
     }
-    const dominio::Dinheiro entradas[] = {gaveta->fundo, gaveta->vendas, gaveta->suprimentos, gaveta->recebimentos,
-                                          -gaveta->sangrias, -gaveta->devolucoes};
+    const dominio::Dinheiro entradas[] = {gaveta->fundo,        gaveta->vendas,    gaveta->suprimentos,
+                                          gaveta->recebimentos, -gaveta->sangrias, -gaveta->devolucoes};
     auto na_gaveta = dominio::somar_todos(entradas);
     if (!na_gaveta) return std::unexpected(dados::de_regra(na_gaveta.error()));
     if (conta.valor > *na_gaveta) {
         return std::unexpected(ErroDados::regra(dominio::frase_gaveta_insuficiente(*na_gaveta, conta.valor)));
     }
-    return cp::inserir_sangria(c, gaveta->turno_id, conta.valor, dominio::motivo_da_sangria(id, conta.descricao),
-                               ch.ator().login);
+    return cp::inserir_sangria(c, gaveta->turno_id, conta.valor,
+                               dominio::motivo_da_sangria(id, conta.descricao), ch.ator().login);
 }
 
 Retorno<void> conta_pagar(const Chamada& ch, std::int64_t id, dominio::FormaDaConta forma) {
@@ -52,12 +52,15 @@ Retorno<void> conta_pagar(const Chamada& ch, std::int64_t id, dominio::FormaDaCo
         [&](const Conexao& c) -> Resultado<void> {
             const auto conta = TRY(cp::ler_conta_para_pagar(c, id));
             if (!conta) return std::unexpected(ErroDados::regra("Conta não encontrada."));
-            if (!conta->aberta) return std::unexpected(ErroDados::regra("Esta conta já foi paga ou cancelada."));
+            if (!conta->aberta)
+                return std::unexpected(ErroDados::regra("Esta conta já foi paga ou cancelada."));
             std::optional<std::int64_t> sangria;
             if (forma == dominio::FormaDaConta::caixa) sangria = TRY(sangria_da_conta(c, ch, id, *conta));
             return cp::marcar_paga(c, id, ch.ator().login, forma, sangria);
         },
-        [&] { return Auditoria{"conta_paga", {{"forma", dominio::nome_forma(forma)}, {"id", id}}}; });
+        [&] {
+            return Auditoria{"conta_paga", {{"forma", dominio::nome_forma(forma)}, {"id", id}}};
+        });
 }
 
 Retorno<void> conta_cancelar(const Chamada& ch, std::int64_t id, const std::string& motivo) {
@@ -100,7 +103,9 @@ Retorno<std::int64_t> conta_da_nota(const Chamada& ch, std::int64_t nota_id) {
             if (!contas) return std::unexpected(dados::de_regra(contas.error()));
             return cp::inserir_contas_da_nota(c, nota_id, *contas, ch.ator().login);
         },
-        [&](std::int64_t lancadas) { return Auditoria{"contas_da_nota", {{"lancadas", lancadas}, {"nota", nota_id}}}; });
+        [&](std::int64_t lancadas) {
+            return Auditoria{"contas_da_nota", {{"lancadas", lancadas}, {"nota", nota_id}}};
+        });
 }
 
 }  // namespace

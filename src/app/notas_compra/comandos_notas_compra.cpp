@@ -15,11 +15,13 @@ Retorno<notas_compra::PreviaNota> nota_previa(const Chamada& ch, const std::stri
 Retorno<notas_compra::NotaLancada> nota_confirmar(const Chamada& ch, const std::string& xml,
                                                   const std::vector<notas_compra::Decisao>& decisoes,
                                                   bool atualizar_custo) {
-    const auto feita = TRY(notas_compra::confirmar_nota(ch.pool(), xml, decisoes, atualizar_custo, ch.ator()));
+    const auto feita =
+        TRY(notas_compra::confirmar_nota(ch.pool(), xml, decisoes, atualizar_custo, ch.ator()));
     // The products are already stored: a lost record of their creation does not undo the note.
     for (std::int64_t produto : feita.produtos_criados) {
-        (void)auditar(ch, Auditoria{"produto_criado",
-                                    {{"nota", feita.numero}, {"origem", "nota_compra"}, {"produto_id", produto}}});
+        (void)auditar(
+            ch, Auditoria{"produto_criado",
+                          {{"nota", feita.numero}, {"origem", "nota_compra"}, {"produto_id", produto}}});
     }
     const auto& l = feita.lancada;
     TRY(auditar(ch, Auditoria{"nota_compra_lancada",

@@ -17,7 +17,9 @@ using dados::Resultado;
 using integracoes::ItemNfe;
 using integracoes::NfeLida;
 
-ErroDados recusa(std::string frase) { return ErroDados::regra(std::move(frase)); }
+ErroDados recusa(std::string frase) {
+    return ErroDados::regra(std::move(frase));
+}
 
 Resultado<NfeLida> ler(std::string_view xml) {
     auto nota = integracoes::ler_nfe(xml);
@@ -38,7 +40,9 @@ std::uint32_t item_de(const Decisao& d) {
     return std::visit([](const auto& x) { return x.item; }, d);
 }
 
-std::string item_texto(const ItemNfe& i) { return std::to_string(i.numero); }
+std::string item_texto(const ItemNfe& i) {
+    return std::to_string(i.numero);
+}
 
 Resultado<dominio::ItemConvertido> converter(const ItemNfe& item, std::uint32_t fator) {
     auto r = dominio::converter_item_nota(integracoes::item_da_nota(item), fator);
@@ -46,20 +50,22 @@ Resultado<dominio::ItemConvertido> converter(const ItemNfe& item, std::uint32_t 
     return *r;
 }
 
-Resultado<dados::notas_compra::LinhaParaLancar> planejar_existente(const dados::Conexao& c, const ItemNfe& item,
-                                                                    const DecisaoExistente& d) {
+Resultado<dados::notas_compra::LinhaParaLancar> planejar_existente(const dados::Conexao& c,
+                                                                   const ItemNfe& item,
+                                                                   const DecisaoExistente& d) {
     auto convertido = converter(item, d.fator);
     if (!convertido) return std::unexpected(convertido.error());
     auto variacao = dados::notas_compra::variacao_ativa_por_codigo(c, d.codigo);
     if (!variacao) return std::unexpected(variacao.error());
     if (!*variacao)
-        return std::unexpected(recusa("Item " + item_texto(item) + ": nenhum produto ativo com o código " + d.codigo + "."));
-    return dados::notas_compra::LinhaParaLancar{**variacao, convertido->unidades, convertido->custo_unitario, d.fator,
-                                                item.codigo, item.ncm};
+        return std::unexpected(
+            recusa("Item " + item_texto(item) + ": nenhum produto ativo com o código " + d.codigo + "."));
+    return dados::notas_compra::LinhaParaLancar{**variacao, convertido->unidades, convertido->custo_unitario,
+                                                d.fator,    item.codigo,          item.ncm};
 }
 
 Resultado<dados::notas_compra::LinhaParaLancar> planejar_novo(const dados::Conexao& c, const ItemNfe& item,
-                                                               const DecisaoNovo& d) {
+                                                              const DecisaoNovo& d) {
     auto convertido = converter(item, d.fator);
     if (!convertido) return std::unexpected(convertido.error());
     std::optional<std::string> codigo;
@@ -87,12 +93,17 @@ Resultado<dados::notas_compra::LinhaParaLancar> planejar_novo(const dados::Conex
         auto existe = dados::notas_compra::variacao_ativa_por_codigo(c, *cod);
         if (!existe) return std::unexpected(existe.error());
         if (*existe) {
-            return std::unexpected(recusa("Item " + item_texto(item) + ": já existe um produto com o código " + *cod +
+            return std::unexpected(recusa("Item " + item_texto(item) +
+                                          ": já existe um produto com o código " + *cod +
                                           ". Escolha \"Produto que já tenho\"."));
         }
     }
-    return dados::notas_compra::LinhaParaLancar{std::move(*normalizado), convertido->unidades,
-                                                convertido->custo_unitario, d.fator, item.codigo, item.ncm};
+    return dados::notas_compra::LinhaParaLancar{std::move(*normalizado),
+                                                convertido->unidades,
+                                                convertido->custo_unitario,
+                                                d.fator,
+                                                item.codigo,
+                                                item.ncm};
 }
 
 struct Plano {
@@ -111,19 +122,21 @@ Resultado<Plano> planejar(const dados::Conexao& c, std::string_view xml, const s
     if (!ja) return std::unexpected(ja.error());
     if (*ja) return std::unexpected(recusa(std::string(dados::notas_compra::FRASE_JA_LANCADA)));
 
-    const bool algum_novo =
-        std::ranges::any_of(decisoes, [](const Decisao& d) { return std::holds_alternative<DecisaoNovo>(d); });
-    if (algum_novo && std::ranges::find(ator.permissoes, Permissao::cadastrar_produtos) == ator.permissoes.end()) {
+    const bool algum_novo = std::ranges::any_of(
+        decisoes, [](const Decisao& d) { return std::holds_alternative<DecisaoNovo>(d); });
+    if (algum_novo &&
+        std::ranges::find(ator.permissoes, Permissao::cadastrar_produtos) == ator.permissoes.end()) {
         return std::unexpected(
             recusa("Seu usuário não pode cadastrar produtos. Ligue os itens a produtos que já existem."));
     }
 
     Plano plano{std::move(*nota), {}, 0};
     for (const ItemNfe& item : plano.nota.itens) {
-        const auto d = std::ranges::find_if(decisoes, [&](const Decisao& x) { return item_de(x) == item.numero; });
+        const auto d =
+            std::ranges::find_if(decisoes, [&](const Decisao& x) { return item_de(x) == item.numero; });
         if (d == decisoes.end()) {
-            return std::unexpected(
-                recusa("Item " + item_texto(item) + " (" + item.descricao + "): escolha o que fazer com ele."));
+            return std::unexpected(recusa("Item " + item_texto(item) + " (" + item.descricao +
+                                          "): escolha o que fazer com ele."));
         }
         if (std::holds_alternative<DecisaoIgnorar>(*d)) {
             ++plano.ignorados;
@@ -147,8 +160,8 @@ Resultado<PreviaNota> previa_da_nota(const dados::Conexao& c, std::string_view x
     auto aviso = conferir(c, *nota);
     if (!aviso) return std::unexpected(aviso.error());
 
-    PreviaNota previa{nota->chave, nota->numero, nota->serie, nota->emissao, nota->emitente_nome,
-                      nota->emitente_cnpj, nota->valor_total, {}, std::nullopt, std::move(*aviso)};
+    PreviaNota previa{nota->chave,         nota->numero,      nota->serie, nota->emissao, nota->emitente_nome,
+                      nota->emitente_cnpj, nota->valor_total, {},          std::nullopt,  std::move(*aviso)};
     for (const ItemNfe& item : nota->itens) {
         auto total = dominio::total_item_nota(integracoes::item_da_nota(item));
         if (!total) return std::unexpected(recusa(dominio::mensagem(total.error())));
@@ -156,9 +169,9 @@ Resultado<PreviaNota> previa_da_nota(const dados::Conexao& c, std::string_view x
         auto sugestao = dados::notas_compra::sugerir_variacao(
             c, nota->emitente_cnpj, {item.codigo, item.ean_tributavel, item.ean, fator});
         if (!sugestao) return std::unexpected(sugestao.error());
-        previa.itens.push_back({item.numero, item.codigo, dominio::codigo_de_barras_do_item(item.ean_tributavel, item.ean),
-                                item.descricao, item.ncm, item.unidade, item.quantidade, *total, fator,
-                                std::move(*sugestao)});
+        previa.itens.push_back(
+            {item.numero, item.codigo, dominio::codigo_de_barras_do_item(item.ean_tributavel, item.ean),
+             item.descricao, item.ncm, item.unidade, item.quantidade, *total, fator, std::move(*sugestao)});
     }
     auto ja = dados::notas_compra::buscar_nota_lancada(c, nota->chave);
     if (!ja) return std::unexpected(ja.error());
@@ -166,20 +179,24 @@ Resultado<PreviaNota> previa_da_nota(const dados::Conexao& c, std::string_view x
     return previa;
 }
 
-Resultado<Confirmacao> confirmar_nota(dados::Pool& pool, std::string_view xml, const std::vector<Decisao>& decisoes,
-                                      bool atualizar_custo, const CopiaSessao& ator) {
+Resultado<Confirmacao> confirmar_nota(dados::Pool& pool, std::string_view xml,
+                                      const std::vector<Decisao>& decisoes, bool atualizar_custo,
+                                      const CopiaSessao& ator) {
     const Plano plano = TRY(dados::com_conexao(pool, planejar, xml, decisoes, ator));
     const NfeLida& nota = plano.nota;
     const dados::notas_compra::NotaParaLancar registro{
-        nota.chave,         static_cast<std::int64_t>(nota.numero), nota.serie, nota.emissao, nota.emitente_cnpj,
-        nota.emitente_nome, nota.valor_total,                        xml};
+        nota.chave,         static_cast<std::int64_t>(nota.numero),
+        nota.serie,         nota.emissao,
+        nota.emitente_cnpj, nota.emitente_nome,
+        nota.valor_total,   xml};
     const auto gravada = TRY(dados::com_transacao(pool, [&](const dados::Conexao& c) {
-        return dados::notas_compra::lancar_nota_compra(c, registro, plano.linhas, atualizar_custo, ator.login);
+        return dados::notas_compra::lancar_nota_compra(c, registro, plano.linhas, atualizar_custo,
+                                                       ator.login);
     }));
 
     const auto criados = static_cast<std::int64_t>(gravada.produtos_criados.size());
-    return Confirmacao{{gravada.nota_id, static_cast<std::int64_t>(plano.linhas.size()), criados, plano.ignorados,
-                        gravada.variacoes},
+    return Confirmacao{{gravada.nota_id, static_cast<std::int64_t>(plano.linhas.size()), criados,
+                        plano.ignorados, gravada.variacoes},
                        gravada.produtos_criados,
                        nota.numero,
                        nota.chave,

@@ -35,10 +35,11 @@ struct ItemPrevia {
 inline auto descrever(registro::De<ItemPrevia>) {
     using namespace registro;
     using I = ItemPrevia;
-    return estrito("ItemPrevia", campo("numero", &I::numero), campo("codigo", &I::codigo), campo("ean", &I::ean),
-                   campo("descricao", &I::descricao), campo("ncm", &I::ncm), campo("unidade", &I::unidade),
-                   campo("quantidade", &I::quantidade), campo("custoTotal", &I::custo_total),
-                   campo("fatorNota", &I::fator_nota), campo("sugestao", &I::sugestao));
+    return estrito("ItemPrevia", campo("numero", &I::numero), campo("codigo", &I::codigo),
+                   campo("ean", &I::ean), campo("descricao", &I::descricao), campo("ncm", &I::ncm),
+                   campo("unidade", &I::unidade), campo("quantidade", &I::quantidade),
+                   campo("custoTotal", &I::custo_total), campo("fatorNota", &I::fator_nota),
+                   campo("sugestao", &I::sugestao));
 }
 
 struct PreviaNota {
@@ -56,10 +57,11 @@ struct PreviaNota {
 inline auto descrever(registro::De<PreviaNota>) {
     using namespace registro;
     using P = PreviaNota;
-    return estrito("PreviaNota", campo("chave", &P::chave), campo("numero", &P::numero), campo("serie", &P::serie),
-                   campo("emissao", &P::emissao), campo("fornecedor", &P::fornecedor),
-                   campo("fornecedorCnpj", &P::fornecedor_cnpj), campo("valorTotal", &P::valor_total),
-                   campo("itens", &P::itens), campo("jaLancada", &P::ja_lancada), campo("aviso", &P::aviso));
+    return estrito("PreviaNota", campo("chave", &P::chave), campo("numero", &P::numero),
+                   campo("serie", &P::serie), campo("emissao", &P::emissao),
+                   campo("fornecedor", &P::fornecedor), campo("fornecedorCnpj", &P::fornecedor_cnpj),
+                   campo("valorTotal", &P::valor_total), campo("itens", &P::itens),
+                   campo("jaLancada", &P::ja_lancada), campo("aviso", &P::aviso));
 }
 
 // Only reads, on the caller's connection.
@@ -87,14 +89,15 @@ using Decisao = std::variant<DecisaoExistente, DecisaoNovo, DecisaoIgnorar>;
 inline auto descrever(registro::De<DecisaoExistente>) {
     using namespace registro;
     using D = DecisaoExistente;
-    return estrito("DecisaoExistente", campo("item", &D::item), campo("codigo", &D::codigo), campo("fator", &D::fator));
+    return estrito("DecisaoExistente", campo("item", &D::item), campo("codigo", &D::codigo),
+                   campo("fator", &D::fator));
 }
 inline auto descrever(registro::De<DecisaoNovo>) {
     using namespace registro;
     using D = DecisaoNovo;
     return estrito("DecisaoNovo", campo("item", &D::item), campo("descricao", &D::descricao),
-                   campo("categoria_id", &D::categoria_id), campo("preco", &D::preco), campo("fator", &D::fator),
-                   campo("tamanho", &D::tamanho), campo("cor", &D::cor),
+                   campo("categoria_id", &D::categoria_id), campo("preco", &D::preco),
+                   campo("fator", &D::fator), campo("tamanho", &D::tamanho), campo("cor", &D::cor),
                    campo("usar_codigo_da_nota", &D::usar_codigo_da_nota));
 }
 inline auto descrever(registro::De<DecisaoIgnorar>) {

@@ -4,7 +4,6 @@
 
 namespace balcora::dados::contas_pagar {
 
-
 Resultado<std::vector<std::int64_t>> inserir_contas(const Conexao& transacao,
                                                     std::span<const dominio::ContaPlanejada> contas,
                                                     std::string_view login) {
@@ -13,7 +12,8 @@ Resultado<std::vector<std::int64_t>> inserir_contas(const Conexao& transacao,
         if (auto r = transacao.executar(
                 "INSERT INTO contas_pagar (descricao, fornecedor, vencimento, valor, criada_por) "
                 "VALUES (?1, ?2, ?3, ?4, ?5)",
-                conta.descricao, conta.fornecedor, dominio::escrever_data(conta.vencimento), conta.valor, login);
+                conta.descricao, conta.fornecedor, dominio::escrever_data(conta.vencimento), conta.valor,
+                login);
             !r)
             return std::unexpected(r.error());
         ids.push_back(transacao.ultimo_id());
@@ -28,10 +28,11 @@ Resultado<std::int64_t> inserir_contas_da_nota(const Conexao& transacao, std::in
     for (const auto& conta : contas) {
         // DO NOTHING yields only to the live-bill index; a CHECK still fails.
         if (auto r = transacao.executar(
-                "INSERT INTO contas_pagar (descricao, fornecedor, vencimento, valor, nota_compra_id, duplicata, "
+                "INSERT INTO contas_pagar (descricao, fornecedor, vencimento, valor, nota_compra_id, "
+                "duplicata, "
                 "criada_por) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT DO NOTHING",
-                conta.descricao, conta.fornecedor, dominio::escrever_data(conta.vencimento), conta.valor, nota_id,
-                conta.duplicata, login);
+                conta.descricao, conta.fornecedor, dominio::escrever_data(conta.vencimento), conta.valor,
+                nota_id, conta.duplicata, login);
             !r)
             return std::unexpected(r.error());
         lancadas += transacao.alteradas();
@@ -41,23 +42,27 @@ Resultado<std::int64_t> inserir_contas_da_nota(const Conexao& transacao, std::in
 
 Resultado<std::optional<ContaParaPagar>> ler_conta_para_pagar(const Conexao& c, std::int64_t id) {
     auto linha = TRY((um<std::tuple<std::string, std::int64_t, bool>>(
-        c, "SELECT descricao, valor, paga_em IS NULL AND cancelada_em IS NULL FROM contas_pagar WHERE id = ?1", id)));
+        c,
+        "SELECT descricao, valor, paga_em IS NULL AND cancelada_em IS NULL FROM contas_pagar WHERE id = ?1",
+        id)));
     if (!linha) return std::optional<ContaParaPagar>{};
     auto& [descricao, valor, aberta] = *linha;
     return ContaParaPagar{std::move(descricao), valor, aberta};
 }
 
 Resultado<std::optional<GavetaAberta>> gaveta_aberta(const Conexao& c, std::string_view computador) {
-    using Linha = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
-                             std::int64_t>;
+    using Linha = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
+                             std::int64_t, std::int64_t>;
     auto linha = TRY(um<Linha>(
         c,
         "SELECT t.id, t.fundo, "
         "  COALESCE((SELECT SUM(d.dinheiro) FROM vendas_dinheiro d WHERE d.turno_id = t.id), 0), "
-        "  COALESCE((SELECT SUM(m.valor) FROM caixa_movimentos m WHERE m.turno_id = t.id AND m.tipo = 'suprimento'), 0), "
+        "  COALESCE((SELECT SUM(m.valor) FROM caixa_movimentos m WHERE m.turno_id = t.id AND m.tipo = "
+        "'suprimento'), 0), "
         "  COALESCE((SELECT SUM(p.total - p.desconto) FROM crediario_pagamentos p "
         "            WHERE p.turno_id = t.id AND p.forma = 'dinheiro'), 0), "
-        "  COALESCE((SELECT SUM(m.valor) FROM caixa_movimentos m WHERE m.turno_id = t.id AND m.tipo = 'sangria'), 0), "
+        "  COALESCE((SELECT SUM(m.valor) FROM caixa_movimentos m WHERE m.turno_id = t.id AND m.tipo = "
+        "'sangria'), 0), "
         "  COALESCE((SELECT SUM(d.dinheiro) FROM vendas_dinheiro d "
         "            JOIN venda_cancelamentos x ON x.venda_id = d.venda_id WHERE x.turno_id = t.id), 0) "
         "FROM turnos t WHERE t.computador = ?1 AND t.fechado_em IS NULL",
@@ -67,11 +72,12 @@ Resultado<std::optional<GavetaAberta>> gaveta_aberta(const Conexao& c, std::stri
     return GavetaAberta{id, fundo, vendas, suprimentos, recebimentos, sangrias, devolucoes};
 }
 
-Resultado<std::int64_t> inserir_sangria(const Conexao& transacao, std::int64_t turno_id, dominio::Dinheiro valor,
-                                        std::string_view motivo, std::string_view login) {
-    if (auto r = transacao.executar(
-            "INSERT INTO caixa_movimentos (turno_id, tipo, valor, motivo, usuario) VALUES (?1, 'sangria', ?2, ?3, ?4)",
-            turno_id, valor, motivo, login);
+Resultado<std::int64_t> inserir_sangria(const Conexao& transacao, std::int64_t turno_id,
+                                        dominio::Dinheiro valor, std::string_view motivo,
+                                        std::string_view login) {
+    if (auto r = transacao.executar("INSERT INTO caixa_movimentos (turno_id, tipo, valor, motivo, usuario) "
+                                    "VALUES (?1, 'sangria', ?2, ?3, ?4)",
+                                    turno_id, valor, motivo, login);
         !r)
         return std::unexpected(r.error());
     return transacao.ultimo_id();
@@ -85,11 +91,12 @@ Resultado<void> marcar_paga(const Conexao& transacao, std::int64_t id, std::stri
         id, login, dominio::nome_forma(forma), sangria_id);
 }
 
-Resultado<bool> cancelar_conta(const Conexao& c, std::int64_t id, std::string_view login, std::string_view motivo) {
-    if (auto r = c.executar(
-            "UPDATE contas_pagar SET cancelada_em = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), cancelada_por = ?2, "
-            "motivo = ?3 WHERE id = ?1 AND paga_em IS NULL AND cancelada_em IS NULL",
-            id, login, motivo);
+Resultado<bool> cancelar_conta(const Conexao& c, std::int64_t id, std::string_view login,
+                               std::string_view motivo) {
+    if (auto r = c.executar("UPDATE contas_pagar SET cancelada_em = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), "
+                            "cancelada_por = ?2, "
+                            "motivo = ?3 WHERE id = ?1 AND paga_em IS NULL AND cancelada_em IS NULL",
+                            id, login, motivo);
         !r)
         return std::unexpected(r.error());
     return c.alteradas() > 0;

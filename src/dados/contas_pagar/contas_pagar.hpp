@@ -46,14 +46,16 @@ struct GavetaAberta {
 Resultado<std::optional<GavetaAberta>> gaveta_aberta(const Conexao& c, std::string_view computador);
 
 // The drawer withdrawal that pays a bill, on the given shift; its id.
-Resultado<std::int64_t> inserir_sangria(const Conexao& transacao, std::int64_t turno_id, dominio::Dinheiro valor,
-                                        std::string_view motivo, std::string_view login);
+Resultado<std::int64_t> inserir_sangria(const Conexao& transacao, std::int64_t turno_id,
+                                        dominio::Dinheiro valor, std::string_view motivo,
+                                        std::string_view login);
 
 Resultado<void> marcar_paga(const Conexao& transacao, std::int64_t id, std::string_view login,
                             dominio::FormaDaConta forma, std::optional<std::int64_t> sangria_id);
 
 // One conditional statement: false when no open bill has that id.
-Resultado<bool> cancelar_conta(const Conexao& c, std::int64_t id, std::string_view login, std::string_view motivo);
+Resultado<bool> cancelar_conta(const Conexao& c, std::int64_t id, std::string_view login,
+                               std::string_view motivo);
 
 struct ResumoContas {
     std::int64_t vencidas = 0;
@@ -67,9 +69,9 @@ struct ResumoContas {
 inline auto descrever(dominio::registro::De<ResumoContas>) {
     using namespace dominio::registro;
     using R = ResumoContas;
-    return estrito("ResumoContas", campo("vencidas", &R::vencidas), campo("valor_vencidas", &R::valor_vencidas),
-                   campo("vence_hoje", &R::vence_hoje), campo("valor_hoje", &R::valor_hoje),
-                   campo("proximos_7_dias", &R::proximos_7_dias));
+    return estrito("ResumoContas", campo("vencidas", &R::vencidas),
+                   campo("valor_vencidas", &R::valor_vencidas), campo("vence_hoje", &R::vence_hoje),
+                   campo("valor_hoje", &R::valor_hoje), campo("proximos_7_dias", &R::proximos_7_dias));
 }
 // Open bills overdue, due today and due in the next seven days, by the computer's local date.
 Resultado<ResumoContas> resumir_contas(const Conexao& c);
@@ -82,7 +84,7 @@ struct ContaAPagar {
     dominio::Dinheiro valor = 0;
     std::string duplicata;
     std::optional<std::int64_t> nota_numero;
-    std::string situacao;  // cancelada, paga, vencida, vence_hoje, aberta
+    std::string situacao;                // cancelada, paga, vencida, vence_hoje, aberta
     std::optional<std::string> paga_em;  // local date DD/MM/YYYY
     std::optional<std::string> forma;
 
@@ -92,9 +94,10 @@ inline auto descrever(dominio::registro::De<ContaAPagar>) {
     using namespace dominio::registro;
     using C = ContaAPagar;
     return estrito("ContaAPagar", campo("id", &C::id), campo("descricao", &C::descricao),
-                   campo("fornecedor", &C::fornecedor), campo("vencimento", &C::vencimento), campo("valor", &C::valor),
-                   campo("duplicata", &C::duplicata), campo("nota_numero", &C::nota_numero),
-                   campo("situacao", &C::situacao), campo("paga_em", &C::paga_em), campo("forma", &C::forma));
+                   campo("fornecedor", &C::fornecedor), campo("vencimento", &C::vencimento),
+                   campo("valor", &C::valor), campo("duplicata", &C::duplicata),
+                   campo("nota_numero", &C::nota_numero), campo("situacao", &C::situacao),
+                   campo("paga_em", &C::paga_em), campo("forma", &C::forma));
 }
 inline constexpr std::int64_t contas_listadas = 500;
 // Open bills first by due date, then the closed ones most recent first.

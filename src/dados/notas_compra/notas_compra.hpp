@@ -26,7 +26,8 @@ struct NotaJaLancada {
 };
 inline auto descrever(dominio::registro::De<NotaJaLancada>) {
     using namespace dominio::registro;
-    return estrito("NotaJaLancada", campo("quando", &NotaJaLancada::quando), campo("usuario", &NotaJaLancada::usuario));
+    return estrito("NotaJaLancada", campo("quando", &NotaJaLancada::quando),
+                   campo("usuario", &NotaJaLancada::usuario));
 }
 Resultado<std::optional<NotaJaLancada>> buscar_nota_lancada(const Conexao& c, std::string_view chave);
 

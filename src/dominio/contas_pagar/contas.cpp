@@ -14,20 +14,30 @@ std::string com_zeros(std::size_t n, std::size_t largura) {
     return s.size() >= largura ? s : std::string(largura - s.size(), '0') + s;
 }
 
-bool valor_aceito(Dinheiro v) { return v >= 1 && v <= valor_maximo_conta; }
+bool valor_aceito(Dinheiro v) {
+    return v >= 1 && v <= valor_maximo_conta;
+}
 
 }  // namespace
 
 std::string mensagem(ErroConta e) {
     switch (e) {
-        case ErroConta::descricao: return "Descreva a conta (2 a 80 letras).";
-        case ErroConta::fornecedor: return "O fornecedor tem no máximo 80 letras.";
-        case ErroConta::valor: return "Valor da conta inválido.";
-        case ErroConta::vezes: return "Repita de 1 a 12 meses.";
-        case ErroConta::vencimento: return "Data de vencimento inválida.";
-        case ErroConta::data_do_mes: return "Data inválida.";
-        case ErroConta::motivo: return "Explique por que a conta foi cancelada (3 a 120 letras).";
-        case ErroConta::duplicata_invalida: return "Duplicata da nota com data ou valor inválido.";
+        case ErroConta::descricao:
+            return "Descreva a conta (2 a 80 letras).";
+        case ErroConta::fornecedor:
+            return "O fornecedor tem no máximo 80 letras.";
+        case ErroConta::valor:
+            return "Valor da conta inválido.";
+        case ErroConta::vezes:
+            return "Repita de 1 a 12 meses.";
+        case ErroConta::vencimento:
+            return "Data de vencimento inválida.";
+        case ErroConta::data_do_mes:
+            return "Data inválida.";
+        case ErroConta::motivo:
+            return "Explique por que a conta foi cancelada (3 a 120 letras).";
+        case ErroConta::duplicata_invalida:
+            return "Duplicata da nota com data ou valor inválido.";
     }
     return "Valor da conta inválido.";
 }
@@ -82,19 +92,21 @@ std::expected<std::vector<ContaPlanejada>, ErroConta> planejar_contas_da_nota(
             numero = primeiros_caracteres(base, 60 - sufixo.size()) + sufixo;
         }
         usados.insert(numero);
-        contas.push_back({primeiros_caracteres("NF " + std::string(numero_nota) + " · duplicata " + numero, 80), nome,
-                          *vencimento, d.valor, numero});
+        contas.push_back(
+            {primeiros_caracteres("NF " + std::string(numero_nota) + " · duplicata " + numero, 80), nome,
+             *vencimento, d.valor, numero});
     }
     return contas;
 }
 
 std::string motivo_da_sangria(std::int64_t conta_id, std::string_view descricao) {
-    return primeiros_caracteres("Conta a pagar nº " + std::to_string(conta_id) + ": " + std::string(descricao), 100);
+    return primeiros_caracteres(
+        "Conta a pagar nº " + std::to_string(conta_id) + ": " + std::string(descricao), 100);
 }
 
 std::string frase_gaveta_insuficiente(Dinheiro na_gaveta, Dinheiro valor) {
-    return "A gaveta tem " + texto_dinheiro(na_gaveta) + " em dinheiro: não dá para pagar " + texto_dinheiro(valor) +
-           ".";
+    return "A gaveta tem " + texto_dinheiro(na_gaveta) + " em dinheiro: não dá para pagar " +
+           texto_dinheiro(valor) + ".";
 }
 
 }  // namespace balcora::dominio

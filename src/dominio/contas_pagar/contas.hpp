@@ -16,14 +16,14 @@
 namespace balcora::dominio {
 
 enum class ErroConta : std::uint8_t {
-    descricao,          // "Descreva a conta (2 a 80 letras)."
-    fornecedor,         // "O fornecedor tem no máximo 80 letras."
-    valor,              // "Valor da conta inválido."
-    vezes,              // "Repita de 1 a 12 meses."
-    vencimento,         // "Data de vencimento inválida."
-    data_do_mes,        // "Data inválida."
-    motivo,             // "Explique por que a conta foi cancelada (3 a 120 letras)."
-    duplicata_invalida, // "Duplicata da nota com data ou valor inválido."
+    descricao,           // "Descreva a conta (2 a 80 letras)."
+    fornecedor,          // "O fornecedor tem no máximo 80 letras."
+    valor,               // "Valor da conta inválido."
+    vezes,               // "Repita de 1 a 12 meses."
+    vencimento,          // "Data de vencimento inválida."
+    data_do_mes,         // "Data inválida."
+    motivo,              // "Explique por que a conta foi cancelada (3 a 120 letras)."
+    duplicata_invalida,  // "Duplicata da nota com data ou valor inválido."
 };
 std::string mensagem(ErroConta e);
 
@@ -31,7 +31,9 @@ inline constexpr Dinheiro valor_maximo_conta = 100000000;  // R$ 1.000.000,00
 
 // Where the money of a payment came from: this computer's drawer, or outside it.
 enum class FormaDaConta : std::uint8_t { caixa, fora };
-inline constexpr std::string_view nome_forma(FormaDaConta f) { return f == FormaDaConta::caixa ? "caixa" : "fora"; }
+inline constexpr std::string_view nome_forma(FormaDaConta f) {
+    return f == FormaDaConta::caixa ? "caixa" : "fora";
+}
 inline registro::Enumeracao<FormaDaConta> descrever(registro::De<FormaDaConta>) {
     return {"FormaDaConta", 2, nome_forma};
 }

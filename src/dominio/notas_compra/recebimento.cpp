@@ -7,8 +7,10 @@ namespace balcora::dominio {
 std::string somente_letras_e_digitos(std::string_view texto) {
     std::string s;
     for (char c : texto) {
-        if (c >= 'a' && c <= 'z') s += static_cast<char>(c - 32);
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) s += c;
+        if (c >= 'a' && c <= 'z')
+            s += static_cast<char>(c - 32);
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            s += c;
     }
     return s;
 }
@@ -20,10 +22,12 @@ ConferenciaDestinatario conferir_destinatario(const std::optional<std::string>& 
     if (loja.empty()) loja = somente_letras_e_digitos(cnpj_do_emitente.value_or(""));
     if (loja.empty()) {
         return std::optional<std::string>(
-            "O CNPJ da loja não está cadastrado (Fiscal e PIX): não deu para conferir se a nota é mesmo desta loja.");
+            "O CNPJ da loja não está cadastrado (Fiscal e PIX): não deu para conferir se a nota é mesmo "
+            "desta loja.");
     }
     if (destinatario && somente_letras_e_digitos(*destinatario) == loja) return std::optional<std::string>{};
-    return std::unexpected("Esta nota foi emitida para outro destinatário (" + destinatario.value_or("sem destinatário") +
+    return std::unexpected("Esta nota foi emitida para outro destinatário (" +
+                           destinatario.value_or("sem destinatário") +
                            "). Só entram notas compradas por esta loja.");
 }
 

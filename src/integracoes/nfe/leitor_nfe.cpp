@@ -18,8 +18,12 @@ namespace {
 
 using Falha = std::unexpected<ErroNfe>;
 
-Falha xml_invalido(std::string detalhe) { return Falha(ErroNfe{ErroNfe::Tipo::xml_invalido, std::move(detalhe)}); }
-Falha recusada(std::string frase) { return Falha(ErroNfe{ErroNfe::Tipo::outro, std::move(frase)}); }
+Falha xml_invalido(std::string detalhe) {
+    return Falha(ErroNfe{ErroNfe::Tipo::xml_invalido, std::move(detalhe)});
+}
+Falha recusada(std::string frase) {
+    return Falha(ErroNfe{ErroNfe::Tipo::outro, std::move(frase)});
+}
 
 const std::string NAO_E_XML = "o arquivo não é um XML válido de NF-e";
 
@@ -54,10 +58,14 @@ std::optional<std::pair<char32_t, std::size_t>> referencia(std::string_view text
     std::uint32_t valor = 0;
     for (char c : digitos) {
         std::uint32_t d = 0;
-        if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = static_cast<std::uint32_t>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = static_cast<std::uint32_t>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = static_cast<std::uint32_t>(c - 'A' + 10);
+        else
+            return std::nullopt;
         valor = valor * static_cast<std::uint32_t>(base) + d;
         if (valor > 0x10FFFF) return std::nullopt;
     }
@@ -122,7 +130,8 @@ bool arvore_aceita(const pugi::xml_document& doc) {
     for (pugi::xml_node n = doc.first_child(); n; n = seguinte(n, doc)) {
         if (++nos > nos_maximos_nfe) return false;
         switch (n.type()) {
-            case pugi::node_doctype: return false;
+            case pugi::node_doctype:
+                return false;
             case pugi::node_pcdata:
                 if (!referencias_validas(n.value(), false)) return false;
                 break;
@@ -138,7 +147,8 @@ bool arvore_aceita(const pugi::xml_document& doc) {
                 if (std::ranges::adjacent_find(nomes) != nomes.end()) return false;
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     return raizes == 1;
@@ -173,7 +183,8 @@ pugi::xml_node filho(const pugi::xml_node& pai, std::string_view nome) {
 std::optional<std::string> namespace_de(const pugi::xml_node& el) {
     const std::string_view nome = el.name();
     const auto p = nome.rfind(':');
-    const std::string atributo = p == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(nome.substr(0, p));
+    const std::string atributo =
+        p == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(nome.substr(0, p));
     for (pugi::xml_node n = el; n && n.type() == pugi::node_element; n = n.parent()) {
         if (pugi::xml_attribute a = n.attribute(atributo.c_str())) return decodificar(a.value());
     }
@@ -186,9 +197,12 @@ std::optional<std::string> texto_de(const pugi::xml_node& el) {
     if (!el) return std::nullopt;
     const pugi::xml_node primeiro = el.first_child();
     std::string t;
-    if (primeiro.type() == pugi::node_pcdata) t = decodificar(primeiro.value());
-    else if (primeiro.type() == pugi::node_cdata) t = primeiro.value();
-    else return std::nullopt;
+    if (primeiro.type() == pugi::node_pcdata)
+        t = decodificar(primeiro.value());
+    else if (primeiro.type() == pugi::node_cdata)
+        t = primeiro.value();
+    else
+        return std::nullopt;
     return std::string(dominio::aparar(t));
 }
 
@@ -247,8 +261,12 @@ std::expected<std::int64_t, ErroNfe> decimal(std::string_view t, int casas) {
     return inteiro * escala + fracao;
 }
 
-std::expected<Dinheiro, ErroNfe> dinheiro(std::string_view t) { return decimal(t, 2); }
-std::expected<std::int64_t, ErroNfe> quantidade(std::string_view t) { return decimal(t, 4); }
+std::expected<Dinheiro, ErroNfe> dinheiro(std::string_view t) {
+    return decimal(t, 2);
+}
+std::expected<std::int64_t, ErroNfe> quantidade(std::string_view t) {
+    return decimal(t, 4);
+}
 
 // An optional money field: 0 when the element is missing; present, its text must be money.
 std::expected<Dinheiro, ErroNfe> dinheiro_opcional(const pugi::xml_node& pai, std::string_view nome) {
@@ -404,8 +422,9 @@ std::expected<NfeLida, ErroNfe> ler_nfe(std::string_view xml) {
     // References are left as written so that they can be checked here: an
     // entity the parser does not know must fail, not pass as text.
     pugi::xml_document doc;
-    const unsigned opcoes = pugi::parse_cdata | pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_doctype |
-                            pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration;
+    const unsigned opcoes = pugi::parse_cdata | pugi::parse_eol | pugi::parse_wconv_attribute |
+                            pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi |
+                            pugi::parse_declaration;
     const pugi::xml_parse_result lido = doc.load_buffer(xml.data(), xml.size(), opcoes, pugi::encoding_utf8);
     if (!lido || !arvore_aceita(doc)) return xml_invalido(NAO_E_XML);
 
@@ -423,7 +442,8 @@ std::expected<NfeLida, ErroNfe> ler_nfe(std::string_view xml) {
 
     auto mod = obrigatorio(ide, "mod");
     if (!mod) return std::unexpected(mod.error());
-    if (*mod == "65") return recusada("Este XML é de uma NFC-e (cupom de consumidor), não de uma nota de compra.");
+    if (*mod == "65")
+        return recusada("Este XML é de uma NFC-e (cupom de consumidor), não de uma nota de compra.");
     if (*mod != "55") return recusada("Modelo de nota " + *mod + " não aceito na entrada.");
 
     auto tpNF = obrigatorio(ide, "tpNF");
@@ -469,7 +489,8 @@ std::expected<NfeLida, ErroNfe> ler_nfe(std::string_view xml) {
     if (!cUF) return std::unexpected(cUF.error());
 
     const std::string_view k = nota.chave;
-    const bool confere = cUF->size() == 2 && k.substr(0, 2) == *cUF && k.substr(2, 2) == nota.emissao.substr(2, 2) &&
+    const bool confere = cUF->size() == 2 && k.substr(0, 2) == *cUF &&
+                         k.substr(2, 2) == nota.emissao.substr(2, 2) &&
                          k.substr(4, 2) == nota.emissao.substr(5, 2) && nota.emitente_cnpj.size() == 14 &&
                          k.substr(6, 14) == nota.emitente_cnpj && k.substr(20, 2) == "55" &&
                          campo_da_chave(k, 22, 3) == nota.serie && campo_da_chave(k, 25, 9) == nota.numero;
@@ -481,7 +502,8 @@ std::expected<NfeLida, ErroNfe> ler_nfe(std::string_view xml) {
     const pugi::xml_node prot = primeiro_abaixo(doc, "infProt");
     if (!prot) {
         return recusada(
-            "XML sem protocolo de autorização da SEFAZ. Peça ao fornecedor o XML autorizado ou baixe no portal da "
+            "XML sem protocolo de autorização da SEFAZ. Peça ao fornecedor o XML autorizado ou baixe no "
+            "portal da "
             "NF-e.");
     }
     const std::string cStat = opcional(prot, "cStat").value_or("");
@@ -514,7 +536,8 @@ std::expected<NfeLida, ErroNfe> ler_nfe(std::string_view xml) {
     if (const pugi::xml_node cobr = filho(inf, "cobr")) {
         for (pugi::xml_node dup = cobr.first_child(); dup; dup = dup.next_sibling()) {
             if (dup.type() != pugi::node_element || nome_local(dup) != "dup") continue;
-            if (nota.duplicatas.size() == duplicatas_maximas_nfe) return xml_invalido("nota com duplicatas demais");
+            if (nota.duplicatas.size() == duplicatas_maximas_nfe)
+                return xml_invalido("nota com duplicatas demais");
             auto d = ler_duplicata(dup);
             if (!d) return std::unexpected(d.error());
             nota.duplicatas.push_back(std::move(*d));

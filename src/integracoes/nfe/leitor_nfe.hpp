@@ -29,12 +29,12 @@ inline constexpr char namespace_nfe[] = "http://www.portalfiscal.inf.br/nfe";
 
 // One <det>. Quantities are ten-thousandths of a unit (2.5 is 25000), values centavos.
 struct ItemNfe {
-    std::uint32_t numero = 0;  // nItem
-    std::string codigo;        // cProd, first 60 characters
-    std::string descricao;     // xProd, cleaned, at most 120 characters
-    std::string ncm;           // at most 8 characters, empty when missing
-    std::string cfop;          // at most 4 characters, empty when missing
-    std::string unidade;       // uCom, at most 6 characters
+    std::uint32_t numero = 0;                   // nItem
+    std::string codigo;                         // cProd, first 60 characters
+    std::string descricao;                      // xProd, cleaned, at most 120 characters
+    std::string ncm;                            // at most 8 characters, empty when missing
+    std::string cfop;                           // at most 4 characters, empty when missing
+    std::string unidade;                        // uCom, at most 6 characters
     std::optional<std::string> ean;             // cEAN when 8 to 14 digits
     std::optional<std::string> ean_tributavel;  // cEANTrib when 8 to 14 digits
     std::int64_t quantidade_tributavel = 0;     // qTrib, or qCom when the line has none
@@ -63,12 +63,12 @@ struct NfeLida {
     std::uint32_t serie = 0;
     std::string emissao;  // year-month-day, shape checked only
     std::string emitente_cnpj;
-    std::string emitente_nome;  // cleaned, at most 120 characters
+    std::string emitente_nome;                // cleaned, at most 120 characters
     std::optional<std::string> destinatario;  // dest/CNPJ, else dest/CPF, as written
     std::string protocolo;
     Dinheiro valor_total = 0;
-    std::vector<ItemNfe> itens;              // 1 to 990, in document order
-    std::vector<DuplicataNfe> duplicatas;    // 0 to 120, in document order
+    std::vector<ItemNfe> itens;            // 1 to 990, in document order
+    std::vector<DuplicataNfe> duplicatas;  // 0 to 120, in document order
 
     bool operator==(const NfeLida&) const = default;
 };

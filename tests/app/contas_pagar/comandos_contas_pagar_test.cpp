@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/ambiente_teste.hpp"
 #include "apoio/gerador_nfe.hpp"
+#include "app/ambiente_teste.hpp"
 
 using namespace balcora::app;
 using balcora::teste::AppTeste;
@@ -23,18 +23,27 @@ struct ContasPagarComandos : ::testing::Test {
     std::string hoje_mais(int dias) {
         return sql("SELECT date('now', 'localtime', '" + std::to_string(dias) + " days')").at(0);
     }
-    std::string lancar(const std::string& descricao, const std::string& vencimento, std::int64_t valor, int vezes = 1) {
-        return app.texto("conta_lancar", {{"conta", {{"descricao", descricao}, {"vencimento", vencimento},
-                                                     {"valor", valor}, {"vezes", vezes}}}});
+    std::string lancar(const std::string& descricao, const std::string& vencimento, std::int64_t valor,
+                       int vezes = 1) {
+        return app.texto(
+            "conta_lancar",
+            {{"conta",
+              {{"descricao", descricao}, {"vencimento", vencimento}, {"valor", valor}, {"vezes", vezes}}}});
     }
 };
 
 TEST_F(ContasPagarComandos, LancaRepeteListaEResume) {
-    EXPECT_EQ(app.texto("conta_lancar", {{"conta", {{"descricao", "  Internet   fibra "}, {"vencimento", "2024-01-31"},
-                                                    {"valor", 9990}, {"vezes", 3}, {"extra", 1}}}}),
+    EXPECT_EQ(app.texto("conta_lancar", {{"conta",
+                                          {{"descricao", "  Internet   fibra "},
+                                           {"vencimento", "2024-01-31"},
+                                           {"valor", 9990},
+                                           {"vezes", 3},
+                                           {"extra", 1}}}}),
               "[1,2,3]");
-    EXPECT_EQ(sql("SELECT descricao || ' ' || vencimento || ' ' || valor || ' ' || fornecedor || '.' FROM contas_pagar"),
-              (std::vector<std::string>{"Internet fibra (1/3) 2024-01-31 9990 .", "Internet fibra (2/3) 2024-02-29 9990 .",
+    EXPECT_EQ(sql("SELECT descricao || ' ' || vencimento || ' ' || valor || ' ' || fornecedor || '.' FROM "
+                  "contas_pagar"),
+              (std::vector<std::string>{"Internet fibra (1/3) 2024-01-31 9990 .",
+                                        "Internet fibra (2/3) 2024-02-29 9990 .",
                                         "Internet fibra (3/3) 2024-03-31 9990 ."}));
     EXPECT_EQ(sql("SELECT acao || ' ' || usuario || ' ' || detalhe FROM auditoria"),
               std::vector<std::string>{"conta_lancada ana {\"ids\":[1,2,3],\"valor\":9990}"});
@@ -44,7 +53,7 @@ TEST_F(ContasPagarComandos, LancaRepeteListaEResume) {
               R"({"vencidas":3,"valor_vencidas":29970,"vence_hoje":1,"valor_hoje":200,"proximos_7_dias":1})");
     const std::string lista = app.texto("contas_listar");
     const std::string primeira =
-              R"j([{"id":1,"descricao":"Internet fibra (1/3)","fornecedor":"","vencimento":"2024-01-31","valor":9990,"duplicata":"","nota_numero":null,"situacao":"vencida","paga_em":null,"forma":null},)j";
+        R"j([{"id":1,"descricao":"Internet fibra (1/3)","fornecedor":"","vencimento":"2024-01-31","valor":9990,"duplicata":"","nota_numero":null,"situacao":"vencida","paga_em":null,"forma":null},)j";
     EXPECT_EQ(lista.substr(0, primeira.size()), primeira);
 
     // The request's own checks, and the argument reader before the guard.
@@ -77,7 +86,8 @@ TEST_F(ContasPagarComandos, PagaPelaGavetaOuForaECancela) {
     EXPECT_EQ(app.texto("conta_pagar", {{"id", 3}, {"forma", "caixa"}}),
               R"("A gaveta tem R$ 0,00 em dinheiro: não dá para pagar R$ 3,00.")");
     EXPECT_EQ(app.texto("conta_pagar", {{"id", 3}, {"forma", "fora"}}), "null");
-    EXPECT_EQ(app.texto("conta_pagar", {{"id", 3}, {"forma", "fora"}}), R"("Esta conta já foi paga ou cancelada.")");
+    EXPECT_EQ(app.texto("conta_pagar", {{"id", 3}, {"forma", "fora"}}),
+              R"("Esta conta já foi paga ou cancelada.")");
     EXPECT_EQ(app.texto("conta_pagar", {{"id", 99}, {"forma", "fora"}}), R"("Conta não encontrada.")");
     EXPECT_EQ(app.texto("conta_pagar", {{"id", 2}, {"forma", "pix"}}).substr(0, 52),
               R"("invalid args `forma` for command `conta_pagar`: unk)");
@@ -89,32 +99,36 @@ TEST_F(ContasPagarComandos, PagaPelaGavetaOuForaECancela) {
         EXPECT_EQ(app.texto("conta_cancelar", {{"id", id}, {"motivo", "de novo"}}),
                   R"("Conta não encontrada, já paga ou já cancelada.")");
     }
-    EXPECT_EQ(sql("SELECT acao || ' ' || detalhe FROM auditoria WHERE acao <> 'conta_lancada'"),
-              (std::vector<std::string>{"conta_paga {\"forma\":\"caixa\",\"id\":1}",
-                                        "conta_paga {\"forma\":\"fora\",\"id\":3}", "conta_cancelada {\"id\":2}"}));
+    EXPECT_EQ(
+        sql("SELECT acao || ' ' || detalhe FROM auditoria WHERE acao <> 'conta_lancada'"),
+        (std::vector<std::string>{"conta_paga {\"forma\":\"caixa\",\"id\":1}",
+                                  "conta_paga {\"forma\":\"fora\",\"id\":3}", "conta_cancelada {\"id\":2}"}));
 }
 
 TEST_F(ContasPagarComandos, ContasDaNota) {
     balcora::teste::NotaGerada g;
     g.nome = std::string(120, 'M');
-    g.duplicatas = {{"001", "2026-12-10T00:00:00", "60.00"}, {"", "2027-01-10", "40.00"}, {"001", "2027-02-10", "5.00"}};
+    g.duplicatas = {
+        {"001", "2026-12-10T00:00:00", "60.00"}, {"", "2027-01-10", "40.00"}, {"001", "2027-02-10", "5.00"}};
     {
         auto c = app.estado->banco.pool->emprestar();
-        ASSERT_TRUE((*c)->executar(
-            "INSERT INTO notas_compra (chave, numero, serie, emissao, fornecedor_cnpj, fornecedor_nome, valor_total, "
-            "xml, usuario) VALUES (?1, 1234, 1, '2026-11-20', ?2, ?3, 10500, ?4, 'ana'), "
-            "(?5, 1235, 1, '2026-11-20', ?2, 'Outro', 100, '<nfe/>', 'ana')",
-            g.chave(), g.cnpj, g.nome, g.xml(), std::string(44, '7')));
+        ASSERT_TRUE(
+            (*c)->executar("INSERT INTO notas_compra (chave, numero, serie, emissao, fornecedor_cnpj, "
+                           "fornecedor_nome, valor_total, "
+                           "xml, usuario) VALUES (?1, 1234, 1, '2026-11-20', ?2, ?3, 10500, ?4, 'ana'), "
+                           "(?5, 1235, 1, '2026-11-20', ?2, 'Outro', 100, '<nfe/>', 'ana')",
+                           g.chave(), g.cnpj, g.nome, g.xml(), std::string(44, '7')));
     }
     EXPECT_EQ(app.texto("conta_da_nota", {{"notaId", 1}}), "3");
     EXPECT_EQ(app.texto("conta_da_nota", {{"notaId", 1}}), "0");
     // Every instalment keeps its bill, the repeated number set apart; the time after a due date is dropped.
-    EXPECT_EQ(sql("SELECT descricao || '|' || fornecedor || '|' || vencimento || '|' || valor || '|' || duplicata "
-                  "FROM contas_pagar ORDER BY id"),
-              (std::vector<std::string>{
-                  "NF 1234 · duplicata 001|" + std::string(80, 'M') + "|2026-12-10|6000|001",
-                  "NF 1234 · duplicata 002|" + std::string(80, 'M') + "|2027-01-10|4000|002",
-                  "NF 1234 · duplicata 001 (3)|" + std::string(80, 'M') + "|2027-02-10|500|001 (3)"}));
+    EXPECT_EQ(
+        sql("SELECT descricao || '|' || fornecedor || '|' || vencimento || '|' || valor || '|' || duplicata "
+            "FROM contas_pagar ORDER BY id"),
+        (std::vector<std::string>{
+            "NF 1234 · duplicata 001|" + std::string(80, 'M') + "|2026-12-10|6000|001",
+            "NF 1234 · duplicata 002|" + std::string(80, 'M') + "|2027-01-10|4000|002",
+            "NF 1234 · duplicata 001 (3)|" + std::string(80, 'M') + "|2027-02-10|500|001 (3)"}));
     EXPECT_EQ(sql("SELECT acao || ' ' || detalhe FROM auditoria"),
               (std::vector<std::string>{"contas_da_nota {\"lancadas\":3,\"nota\":1}",
                                         "contas_da_nota {\"lancadas\":0,\"nota\":1}"}));

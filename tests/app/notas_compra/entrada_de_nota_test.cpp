@@ -44,21 +44,23 @@ std::vector<std::string> sql(const PastaTemporaria& dados, const std::string& co
     sqlite3_busy_timeout(db, 5000);
     std::vector<std::string> linhas;
     char* msg = nullptr;
-    EXPECT_EQ(sqlite3_exec(
-                  db, comando.c_str(),
-                  [](void* saida, int, char** valores, char**) {
-                      static_cast<std::vector<std::string>*>(saida)->push_back(valores[0] ? valores[0] : "NULL");
-                      return 0;
-                  },
-                  &linhas, &msg),
-              SQLITE_OK)
+    EXPECT_EQ(
+        sqlite3_exec(
+            db, comando.c_str(),
+            [](void* saida, int, char** valores, char**) {
+                static_cast<std::vector<std::string>*>(saida)->push_back(valores[0] ? valores[0] : "NULL");
+                return 0;
+            },
+            &linhas, &msg),
+        SQLITE_OK)
         << (msg ? msg : "");
     sqlite3_free(msg);
     sqlite3_close(db);
     return linhas;
 }
 
-ItemGerado item(std::uint32_t numero, std::string codigo, std::string descricao, std::string qCom, std::string vProd) {
+ItemGerado item(std::uint32_t numero, std::string codigo, std::string descricao, std::string qCom,
+                std::string vProd) {
     ItemGerado i;
     i.numero = numero;
     i.codigo = std::move(codigo);
@@ -75,14 +77,16 @@ TEST(EntradaDeNota, DoXmlDoFornecedorAoEstoqueEAsContas) {
     Programa cmd(dados, cofre);
     ASSERT_TRUE(cmd.p.iniciou());
     ASSERT_TRUE(cmd("configurar_nome_loja", {{"nome", "Loja da Esquina"}}).contains("ok"));
-    ASSERT_TRUE(cmd("instalacao_criar_dono", {{"nome", "Ana Souza"}, {"login", "ana"}, {"senha", "segredo1"},
-                                              {"eula", "1.5"}})
+    ASSERT_TRUE(cmd("instalacao_criar_dono",
+                    {{"nome", "Ana Souza"}, {"login", "ana"}, {"senha", "segredo1"}, {"eula", "1.5"}})
                     .contains("ok"));
-    sql(dados, "UPDATE loja SET cnpj = '" + CNPJ_LOJA + "';"
-               "INSERT INTO produtos (id, descricao, categoria_id, preco, custo) VALUES "
-               "(1, 'Boné aba curva', 3, 5990, 2400), (2, 'Caneca porcelana', 10, 2990, 1100);"
-               "INSERT INTO variacoes (id, produto_id, cor, codigo) VALUES (1, 1, 'Preto', 'BONE-PRETO'), "
-               "(2, 2, '', '7891000100141');");
+    sql(dados,
+        "UPDATE loja SET cnpj = '" + CNPJ_LOJA +
+            "';"
+            "INSERT INTO produtos (id, descricao, categoria_id, preco, custo) VALUES "
+            "(1, 'Boné aba curva', 3, 5990, 2400), (2, 'Caneca porcelana', 10, 2990, 1100);"
+            "INSERT INTO variacoes (id, produto_id, cor, codigo) VALUES (1, 1, 'Preto', 'BONE-PRETO'), "
+            "(2, 2, '', '7891000100141');");
 
     // First note: a box of six caps under the supplier's own code.
     NotaGerada primeira;
@@ -91,11 +95,14 @@ TEST(EntradaDeNota, DoXmlDoFornecedorAoEstoqueEAsContas) {
     primeira.itens = {item(1, "BN-7", "BONE ABA CURVA PRETO CX6", "1.0000", "120.00")};
     json previa = cmd("nota_previa", {{"xml", primeira.xml()}})["ok"];
     EXPECT_TRUE(previa["itens"][0]["sugestao"].is_null());
-    json feita = cmd("nota_confirmar", {{"xml", primeira.xml()},
-                                        {"decisoes", {{{"acao", "existente"}, {"item", 1}, {"codigo", "BONE-PRETO"},
-                                                       {"fator", 6}}}},
-                                        {"atualizarCusto", false}});
-    ASSERT_EQ(feita, json::parse(R"({"ok":{"notaId":1,"lancados":1,"cadastrados":0,"ignorados":0,"variacoes":[1]}})"));
+    json feita =
+        cmd("nota_confirmar",
+            {{"xml", primeira.xml()},
+             {"decisoes", {{{"acao", "existente"}, {"item", 1}, {"codigo", "BONE-PRETO"}, {"fator", 6}}}},
+             {"atualizarCusto", false}});
+    ASSERT_EQ(
+        feita,
+        json::parse(R"({"ok":{"notaId":1,"lancados":1,"cadastrados":0,"ignorados":0,"variacoes":[1]}})"));
 
     // Second note: the same supplier code, a known barcode and a new product, with three instalments.
     NotaGerada segunda = primeira;
@@ -107,7 +114,8 @@ TEST(EntradaDeNota, DoXmlDoFornecedorAoEstoqueEAsContas) {
     meia.ean_tributavel = "7891234567895";
     segunda.itens = {item(1, "BN-7", "BONE ABA CURVA PRETO CX6", "2.0000", "240.00"), caneca, meia};
     segunda.vNF = "399.00";
-    segunda.duplicatas = {{"001", "2026-12-20", "133.00"}, {"002", "2027-01-20", "133.00"}, {"003", "2027-02-20", "133.00"}};
+    segunda.duplicatas = {
+        {"001", "2026-12-20", "133.00"}, {"002", "2027-01-20", "133.00"}, {"003", "2027-02-20", "133.00"}};
 
     previa = cmd("nota_previa", {{"xml", segunda.xml()}})["ok"];
     ASSERT_TRUE(previa.is_object());
@@ -116,7 +124,8 @@ TEST(EntradaDeNota, DoXmlDoFornecedorAoEstoqueEAsContas) {
     EXPECT_EQ(previa["valorTotal"], 39900);
     EXPECT_TRUE(previa["jaLancada"].is_null());
     EXPECT_TRUE(previa["aviso"].is_null());
-    EXPECT_EQ(previa["itens"][0]["sugestao"], json::parse(R"({"variacaoId":1,"produtoId":1,"descricao":"Boné aba curva",
+    EXPECT_EQ(previa["itens"][0]["sugestao"],
+              json::parse(R"({"variacaoId":1,"produtoId":1,"descricao":"Boné aba curva",
         "tamanho":"","cor":"Preto","codigo":"BONE-PRETO","fator":6,"origem":"fornecedor"})"));
     EXPECT_EQ(previa["itens"][1]["sugestao"]["origem"], "codigo_barras");
     EXPECT_EQ(previa["itens"][1]["custoTotal"], 11400);
@@ -129,19 +138,26 @@ TEST(EntradaDeNota, DoXmlDoFornecedorAoEstoqueEAsContas) {
         {"acao": "novo", "item": 3, "descricao": "Meia soquete", "categoria_id": 6, "preco": 1290, "fator": 1,
          "tamanho": "U", "cor": "Branca", "usar_codigo_da_nota": true}])");
     feita = cmd("nota_confirmar", {{"xml", segunda.xml()}, {"decisoes", decisoes}, {"atualizarCusto", true}});
-    ASSERT_EQ(feita, json::parse(R"({"ok":{"notaId":2,"lancados":3,"cadastrados":1,"ignorados":0,"variacoes":[1,2,3]}})"));
-    EXPECT_EQ(cmd("nota_confirmar", {{"xml", segunda.xml()}, {"decisoes", decisoes}, {"atualizarCusto", true}})["erro"],
+    ASSERT_EQ(
+        feita,
+        json::parse(R"({"ok":{"notaId":2,"lancados":3,"cadastrados":1,"ignorados":0,"variacoes":[1,2,3]}})"));
+    EXPECT_EQ(cmd("nota_confirmar",
+                  {{"xml", segunda.xml()}, {"decisoes", decisoes}, {"atualizarCusto", true}})["erro"],
               "Esta nota já foi lançada no estoque.");
     EXPECT_EQ(cmd("nota_previa", {{"xml", segunda.xml()}})["ok"]["jaLancada"]["usuario"], "ana");
 
     // Stock and cost: 6 + 12 caps at 2400 ÷ 12 = 20,00; 12 mugs at 114,00 ÷ 12 = 9,50; 10 new socks at 4,50.
-    EXPECT_EQ(sql(dados, "SELECT p.descricao || ' ' || p.custo || ' ' || s.saldo || ' ' || v.codigo "
-                         "FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
-                         "JOIN estoque_saldos s ON s.variacao_id = v.id ORDER BY v.id"),
-              (std::vector<std::string>{"Boné aba curva 2000 18 BONE-PRETO", "Caneca porcelana 950 12 7891000100141",
+    EXPECT_EQ(sql(dados,
+                  "SELECT p.descricao || ' ' || p.custo || ' ' || s.saldo || ' ' || v.codigo "
+                  "FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
+                  "JOIN estoque_saldos s ON s.variacao_id = v.id ORDER BY v.id"),
+              (std::vector<std::string>{"Boné aba curva 2000 18 BONE-PRETO",
+                                        "Caneca porcelana 950 12 7891000100141",
                                         "Meia soquete 450 10 7891234567895"}));
-    EXPECT_EQ(sql(dados, "SELECT acao FROM auditoria WHERE acao IN ('produto_criado', 'nota_compra_lancada') ORDER BY id"),
-              (std::vector<std::string>{"nota_compra_lancada", "produto_criado", "nota_compra_lancada"}));
+    EXPECT_EQ(
+        sql(dados,
+            "SELECT acao FROM auditoria WHERE acao IN ('produto_criado', 'nota_compra_lancada') ORDER BY id"),
+        (std::vector<std::string>{"nota_compra_lancada", "produto_criado", "nota_compra_lancada"}));
 
     // The bills of its instalments: one paid outside the drawer, one cancelled.
     EXPECT_EQ(cmd.ok("conta_da_nota", {{"notaId", 2}}), 3);
@@ -153,8 +169,9 @@ TEST(EntradaDeNota, DoXmlDoFornecedorAoEstoqueEAsContas) {
     EXPECT_EQ(contas[0]["situacao"], "aberta");
     EXPECT_EQ(contas[0]["nota_numero"], 101);
     std::vector<std::string> fechadas;
-    for (std::size_t i = 1; i < 3; ++i) fechadas.push_back(contas[i]["situacao"].get<std::string>() + " " +
-                                                          contas[i]["duplicata"].get<std::string>());
+    for (std::size_t i = 1; i < 3; ++i)
+        fechadas.push_back(contas[i]["situacao"].get<std::string>() + " " +
+                           contas[i]["duplicata"].get<std::string>());
     std::ranges::sort(fechadas);
     EXPECT_EQ(fechadas, (std::vector<std::string>{"cancelada 002", "paga 001"}));
     EXPECT_EQ(cmd("contas_resumo")["ok"]["vencidas"], 0);

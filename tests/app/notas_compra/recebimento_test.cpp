@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ambiente_teste.hpp"
 #include "apoio/gerador_nfe.hpp"
+#include "app/ambiente_teste.hpp"
 #include "dados/banco.hpp"
 #include "dados/produtos/produtos.hpp"
 
@@ -26,13 +26,19 @@ std::vector<std::string> coluna(dados::Pool& pool, const std::string& sql) {
 struct RecebimentoNota : ::testing::Test {
     dados::Banco banco = *dados::abrir_memoria_sem_dados();
     dados::Pool& pool = *banco.pool;
-    CopiaSessao ator{std::nullopt, "ana", "Ana", {Permissao::movimentar_estoque, Permissao::cadastrar_produtos},
+    CopiaSessao ator{std::nullopt,
+                     "ana",
+                     "Ana",
+                     {Permissao::movimentar_estoque, Permissao::cadastrar_produtos},
                      Perfil::gerente};
     NotaGerada g;
 
     void SetUp() override {
         sql("INSERT INTO loja (id, nome, cnpj) VALUES (1, 'Loja', '" + CNPJ_LOJA + "')");
-        dominio::DadosProduto caneca{.descricao = "Caneca", .categoria_id = 1, .preco = 2990, .custo = 1000,
+        dominio::DadosProduto caneca{.descricao = "Caneca",
+                                     .categoria_id = 1,
+                                     .preco = 2990,
+                                     .custo = 1000,
                                      .variacoes = {{.codigo = std::string("7891000100141")}}};
         ASSERT_TRUE(dados::gravar_produto(pool, std::nullopt, caneca, "ana"));
         ItemGerado caneca_item;
@@ -66,7 +72,8 @@ TEST_F(RecebimentoNota, PreviaSugereECalcula) {
     auto previa = previa_da_nota(**pool.emprestar(), g.xml());
     ASSERT_TRUE(previa) << previa.error().mensagem();
     EXPECT_EQ(previa->aviso,
-              "O CNPJ da loja não está cadastrado (Fiscal e PIX): não deu para conferir se a nota é mesmo desta loja.");
+              "O CNPJ da loja não está cadastrado (Fiscal e PIX): não deu para conferir se a nota é mesmo "
+              "desta loja.");
     ASSERT_EQ(previa->itens.size(), 2u);
     const auto& caneca = previa->itens[0];
     EXPECT_EQ(caneca.custo_total, 2401);
@@ -98,10 +105,14 @@ TEST_F(RecebimentoNota, ConfirmaCriaLigaERecusaASegundaVez) {
     EXPECT_EQ(r->lancada.ignorados, 0);
     ASSERT_EQ(r->produtos_criados.size(), 1u);
     // 2 boxes × 12 = 24 pieces; 2401 centavos ÷ 24 rounded half up = 100.
-    EXPECT_EQ(coluna(pool, "SELECT descricao || ' ' || custo || ' ' || (SELECT sum(quantidade) FROM estoque_movimentos m "
-                           "JOIN variacoes v ON v.id = m.variacao_id WHERE v.produto_id = p.id) FROM produtos p ORDER BY id"),
-              (std::vector<std::string>{"Caneca 100 24", "Meia soquete 1000 1"}));
-    EXPECT_EQ(coluna(pool, "SELECT codigo FROM variacoes WHERE produto_id = " + std::to_string(r->produtos_criados[0])),
+    EXPECT_EQ(
+        coluna(pool,
+               "SELECT descricao || ' ' || custo || ' ' || (SELECT sum(quantidade) FROM estoque_movimentos m "
+               "JOIN variacoes v ON v.id = m.variacao_id WHERE v.produto_id = p.id) FROM produtos p ORDER BY "
+               "id"),
+        (std::vector<std::string>{"Caneca 100 24", "Meia soquete 1000 1"}));
+    EXPECT_EQ(coluna(pool, "SELECT codigo FROM variacoes WHERE produto_id = " +
+                               std::to_string(r->produtos_criados[0])),
               std::vector<std::string>{"7891234567895"});
     EXPECT_EQ(recusa(decisoes, ator), "Esta nota já foi lançada no estoque.");
     auto previa = previa_da_nota(**pool.emprestar(), g.xml());
@@ -113,14 +124,17 @@ TEST_F(RecebimentoNota, ConfirmaCriaLigaERecusaASegundaVez) {
 TEST_F(RecebimentoNota, ProdutoNovoSemCodigoValidoGanhaCodigoInterno) {
     g.itens[1].ean_tributavel = "123";
     auto r = confirmar_nota(pool, g.xml(),
-                            {DecisaoIgnorar{1}, DecisaoNovo{2, "Meia soquete", 1, 1290, 1, "", "", true}}, false, ator);
+                            {DecisaoIgnorar{1}, DecisaoNovo{2, "Meia soquete", 1, 1290, 1, "", "", true}},
+                            false, ator);
     ASSERT_TRUE(r) << r.error().mensagem();
-    const auto codigo = coluna(pool, "SELECT codigo FROM variacoes WHERE id = " + std::to_string(r->lancada.variacoes[0]));
+    const auto codigo =
+        coluna(pool, "SELECT codigo FROM variacoes WHERE id = " + std::to_string(r->lancada.variacoes[0]));
     ASSERT_EQ(codigo.size(), 1u);
     EXPECT_EQ(codigo[0].size(), 13u);
     EXPECT_EQ(codigo[0][0], '2');
     // Without the cost update a new product still starts with the note's unit cost.
-    EXPECT_EQ(coluna(pool, "SELECT custo FROM produtos WHERE descricao = 'Meia soquete'"), std::vector<std::string>{"1000"});
+    EXPECT_EQ(coluna(pool, "SELECT custo FROM produtos WHERE descricao = 'Meia soquete'"),
+              std::vector<std::string>{"1000"});
     EXPECT_EQ(r->lancada.ignorados, 1);
 }
 
@@ -135,18 +149,21 @@ TEST_F(RecebimentoNota, RecusasAntesDeGravar) {
     const std::vector<Caso> casos = {
         {{caneca}, "Item 2 (Meia soquete): escolha o que fazer com ele."},
         {{DecisaoIgnorar{1}, DecisaoIgnorar{2}}, "Nenhum item foi ligado a um produto."},
-        {{caneca, DecisaoExistente{2, "7891000100141", 0}}, "Item 2: Fator de conversão deve ficar entre 1 e 10.000."},
+        {{caneca, DecisaoExistente{2, "7891000100141", 0}},
+         "Item 2: Fator de conversão deve ficar entre 1 e 10.000."},
         {{caneca, DecisaoExistente{2, "NADA", 1}}, "Item 2: nenhum produto ativo com o código NADA."},
         {{DecisaoExistente{1, "7891000100141", 3}, DecisaoIgnorar{2}}, "(lançada)"},
     };
     g.itens[0].qCom = "1.5000";
     EXPECT_EQ(recusa({caneca, DecisaoIgnorar{2}}, ator),
-              "Item 1: Caneca 350: a quantidade convertida não dá unidades inteiras. Confira o fator (ex.: caixa com 12 "
+              "Item 1: Caneca 350: a quantidade convertida não dá unidades inteiras. Confira o fator (ex.: "
+              "caixa com 12 "
               "= fator 12).");
     g.itens[0].qCom = "2.0000";
     // A new product asked for by someone who may not create products, even for an item the note lacks.
-    EXPECT_EQ(recusa({caneca, DecisaoIgnorar{2}, DecisaoNovo{7, "X", 1, 100, 1, "", "", false}}, sem_cadastro),
-              "Seu usuário não pode cadastrar produtos. Ligue os itens a produtos que já existem.");
+    EXPECT_EQ(
+        recusa({caneca, DecisaoIgnorar{2}, DecisaoNovo{7, "X", 1, 100, 1, "", "", false}}, sem_cadastro),
+        "Seu usuário não pode cadastrar produtos. Ligue os itens a produtos que já existem.");
     // A new product with the note's barcode already in the catalogue.
     g.itens[1].ean_tributavel = "7891000100141";
     EXPECT_EQ(recusa({caneca, DecisaoNovo{2, "Meia", 1, 100, 1, "", "", true}}, ator),
@@ -155,9 +172,9 @@ TEST_F(RecebimentoNota, RecusasAntesDeGravar) {
               "Item 2 (Meia soquete): Digite a descrição do produto (até 120 caracteres).");
     // Addressed to another store.
     g.destinatario = teste::cnpj_com_digitos("111111110001");
-    EXPECT_EQ(recusa({caneca, DecisaoIgnorar{2}}, ator),
-              "Esta nota foi emitida para outro destinatário (" + *g.destinatario +
-                  "). Só entram notas compradas por esta loja.");
+    EXPECT_EQ(recusa({caneca, DecisaoIgnorar{2}}, ator), "Esta nota foi emitida para outro destinatário (" +
+                                                             *g.destinatario +
+                                                             "). Só entram notas compradas por esta loja.");
     g.destinatario = CNPJ_LOJA;
     EXPECT_EQ(coluna(pool, "SELECT count(*) FROM notas_compra"), std::vector<std::string>{"0"});
     for (const auto& c : casos) EXPECT_EQ(recusa(c.decisoes, ator), c.frase);
@@ -178,20 +195,23 @@ TEST(DecisoesDaNota, LeituraEstrita) {
         const char* detalhe;
     };
     const Caso casos[] = {
-        {R"({"acao": "trocar", "item": 1})", "unknown variant `trocar`, expected one of `existente`, `novo`, `ignorar`"},
+        {R"({"acao": "trocar", "item": 1})",
+         "unknown variant `trocar`, expected one of `existente`, `novo`, `ignorar`"},
         {R"({"acao": "ignorar", "item": 1, "codigo": "x"})", "unknown field `codigo`, expected `item`"},
         {R"({"acao": "existente", "item": 1, "codigo": "x"})", "missing field `fator`"},
-        {R"({"acao": "existente", "item": 1, "codigo": "x", "fator": -1})", "invalid value: integer `-1`, expected u32"},
+        {R"({"acao": "existente", "item": 1, "codigo": "x", "fator": -1})",
+         "invalid value: integer `-1`, expected u32"},
         {R"({"item": 1})", "missing field `acao`"},
     };
     for (const auto& c : casos) {
-        const auto r = app.texto("nota_confirmar", {{"xml", "<x/>"},
-                                                    {"decisoes", Json::array({Json::parse(c.decisao)})},
-                                                    {"atualizarCusto", true}});
+        const auto r = app.texto(
+            "nota_confirmar",
+            {{"xml", "<x/>"}, {"decisoes", Json::array({Json::parse(c.decisao)})}, {"atualizarCusto", true}});
         EXPECT_EQ(r, prefixo + c.detalhe + "\"") << c.decisao;
     }
-    EXPECT_EQ(app.texto("nota_confirmar", {{"xml", "<x/>"}, {"decisoes", Json::array()}, {"atualizarCusto", true}}),
-              "\"Entre com seu usuário e senha.\"");
+    EXPECT_EQ(
+        app.texto("nota_confirmar", {{"xml", "<x/>"}, {"decisoes", Json::array()}, {"atualizarCusto", true}}),
+        "\"Entre com seu usuário e senha.\"");
 }
 
 }  // namespace

@@ -27,10 +27,12 @@ struct ContasPagarDados : ::testing::Test {
         return inserir_contas(*c, std::span(&conta, 1), "ana")->at(0);
     }
     std::int64_t nota() {
-        EXPECT_TRUE(c->executar(
-            "INSERT INTO notas_compra (chave, numero, serie, emissao, fornecedor_cnpj, fornecedor_nome, valor_total, "
-            "xml, usuario) VALUES (?1, 1234, 1, '2026-11-20', '11222333000181', 'Malharia', 100, '<x/>', 'ana')",
-            std::string(44, '1')));
+        EXPECT_TRUE(
+            c->executar("INSERT INTO notas_compra (chave, numero, serie, emissao, fornecedor_cnpj, "
+                        "fornecedor_nome, valor_total, "
+                        "xml, usuario) VALUES (?1, 1234, 1, '2026-11-20', '11222333000181', 'Malharia', 100, "
+                        "'<x/>', 'ana')",
+                        std::string(44, '1')));
         return c->ultimo_id();
     }
 };
@@ -55,9 +57,12 @@ TEST_F(ContasPagarDados, ResumoEListaPeloDiaLocal) {
     std::vector<std::pair<std::int64_t, std::string>> vistas;
     for (const auto& l : *lista) vistas.emplace_back(l.id, l.situacao);
     // Open first by due date; the closed ones last, the most recently closed first.
-    EXPECT_EQ(vistas, (std::vector<std::pair<std::int64_t, std::string>>{
-                          {ontem, "vencida"}, {hoje, "vence_hoje"}, {em7, "aberta"}, {em7 + 1, "aberta"},
-                          {cancelada, "cancelada"}, {paga, "paga"}}));
+    EXPECT_EQ(vistas, (std::vector<std::pair<std::int64_t, std::string>>{{ontem, "vencida"},
+                                                                         {hoje, "vence_hoje"},
+                                                                         {em7, "aberta"},
+                                                                         {em7 + 1, "aberta"},
+                                                                         {cancelada, "cancelada"},
+                                                                         {paga, "paga"}}));
     const auto& p = lista->back();
     EXPECT_EQ(p.forma, "fora");
     EXPECT_EQ(p.paga_em, teste::linhas(*c, "SELECT strftime('%d/%m/%Y', 'now', 'localtime')").at(0));
@@ -68,7 +73,8 @@ TEST_F(ContasPagarDados, ResumoEListaPeloDiaLocal) {
 }
 
 TEST_F(ContasPagarDados, PagamentoPelaGavetaGuardaASangria) {
-    ASSERT_TRUE(c->executar("INSERT INTO turnos (computador, aberto_por, fundo) VALUES ('PC1', 'ana', 5000)"));
+    ASSERT_TRUE(
+        c->executar("INSERT INTO turnos (computador, aberto_por, fundo) VALUES ('PC1', 'ana', 5000)"));
     const auto turno = c->ultimo_id();
     const auto id = lancar("Aluguel", 0, 5000);
     auto lida = ler_conta_para_pagar(*c, id);

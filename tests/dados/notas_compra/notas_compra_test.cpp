@@ -20,9 +20,13 @@ struct NotasCompraDados : ::testing::Test {
     std::int64_t camiseta_p = 0, camiseta_m = 0, bone = 0;
 
     void SetUp() override {
-        DadosProduto camiseta{.descricao = "Camiseta", .categoria_id = 1, .preco = 3000,
-                              .variacoes = {{.tamanho = "P", .codigo = "7891234567895"}, {.tamanho = "M", .codigo = "CAM-M"}}};
-        DadosProduto b{.descricao = "Boné", .categoria_id = 1, .preco = 2000, .variacoes = {{.codigo = "BONE"}}};
+        DadosProduto camiseta{
+            .descricao = "Camiseta",
+            .categoria_id = 1,
+            .preco = 3000,
+            .variacoes = {{.tamanho = "P", .codigo = "7891234567895"}, {.tamanho = "M", .codigo = "CAM-M"}}};
+        DadosProduto b{
+            .descricao = "Boné", .categoria_id = 1, .preco = 2000, .variacoes = {{.codigo = "BONE"}}};
         ASSERT_TRUE(gravar_produto(pool, std::nullopt, camiseta, "ana"));
         ASSERT_TRUE(gravar_produto(pool, std::nullopt, b, "ana"));
         camiseta_p = id_da_variacao("7891234567895");
@@ -43,7 +47,8 @@ struct NotasCompraDados : ::testing::Test {
     NotaParaLancar nota(const std::string& chave = std::string(44, '3')) {
         return {chave, 1234, 1, "2026-11-20", CNPJ, "Malharia", 10000, "<nfeProc/>"};
     }
-    Resultado<NotaGravada> lancar(const NotaParaLancar& n, const std::vector<LinhaParaLancar>& l, bool custo) {
+    Resultado<NotaGravada> lancar(const NotaParaLancar& n, const std::vector<LinhaParaLancar>& l,
+                                  bool custo) {
         auto c = pool.emprestar();
         auto t = Transacao::imediata(**c);
         auto r = lancar_nota_compra(**c, n, l, custo, "bia");
@@ -53,17 +58,19 @@ struct NotasCompraDados : ::testing::Test {
 };
 
 TEST_F(NotasCompraDados, SugestaoPelaLigacaoDepoisPeloCodigoDeBarras) {
-    sql("INSERT INTO fornecedor_codigos (fornecedor_cnpj, codigo_fornecedor, variacao_id, fator) VALUES ('" + CNPJ +
-        "', 'X1', " + std::to_string(bone) + ", 6)");
+    sql("INSERT INTO fornecedor_codigos (fornecedor_cnpj, codigo_fornecedor, variacao_id, fator) VALUES ('" +
+        CNPJ + "', 'X1', " + std::to_string(bone) + ", 6)");
     // The link wins even when the barcode names another variation.
     auto s = sugerir({"X1", std::nullopt, "7891234567895", std::nullopt});
     ASSERT_TRUE(s);
     EXPECT_EQ(*s, (Sugestao{bone, s->produto_id, "Boné", "", "", "BONE", 6, "fornecedor"}));
     // Another supplier's link is not this one's.
-    EXPECT_EQ(sugerir_variacao(**pool.emprestar(), "99888777000161", {"X1", std::nullopt, std::nullopt, std::nullopt})
+    EXPECT_EQ(sugerir_variacao(**pool.emprestar(), "99888777000161",
+                               {"X1", std::nullopt, std::nullopt, std::nullopt})
                   .value(),
               std::nullopt);
-    // A link to an inactive variation is skipped: the taxable barcode with the note's factor, then the barcode.
+    // A link to an inactive variation is skipped: the taxable barcode with the note's factor, then the
+    // barcode.
     sql("UPDATE variacoes SET ativa = 0 WHERE id = " + std::to_string(bone));
     s = sugerir({"X1", "7891234567895", "CAM-M", 12});
     ASSERT_TRUE(s);
@@ -99,7 +106,10 @@ TEST_F(NotasCompraDados, DocumentosDaLoja) {
 
 TEST_F(NotasCompraDados, LancaNotaComProdutoExistenteENovo) {
     sql("UPDATE produtos SET ncm = '61091000' WHERE descricao = 'Camiseta'");
-    DadosProduto novo{.descricao = "Meia", .categoria_id = 1, .preco = 900, .custo = 350,
+    DadosProduto novo{.descricao = "Meia",
+                      .categoria_id = 1,
+                      .preco = 900,
+                      .custo = 350,
                       .variacoes = {{.tamanho = "U", .codigo = std::nullopt}}};
     const std::vector<LinhaParaLancar> linhas_nota = {
         {camiseta_p, 24, 101, 12, "X1", "62099999"},
@@ -113,17 +123,20 @@ TEST_F(NotasCompraDados, LancaNotaComProdutoExistenteENovo) {
     EXPECT_EQ(r->variacoes[0], camiseta_p);
     EXPECT_EQ(r->variacoes[2], camiseta_p);
     const auto meia = r->variacoes[1];
-    EXPECT_EQ(linhas(pool, "SELECT quantidade || ' ' || motivo || ' ' || usuario FROM estoque_movimentos "
-                           "WHERE tipo = 'entrada' ORDER BY id"),
+    EXPECT_EQ(linhas(pool,
+                     "SELECT quantidade || ' ' || motivo || ' ' || usuario FROM estoque_movimentos "
+                     "WHERE tipo = 'entrada' ORDER BY id"),
               (std::vector<std::string>{"24 NF-e 1234 — Malharia bia", "10 NF-e 1234 — Malharia bia",
                                         "2 NF-e 1234 — Malharia bia"}));
-    EXPECT_EQ(linhas(pool, "SELECT codigo_fornecedor || ' ' || variacao_id || ' ' || fator FROM fornecedor_codigos "
-                           "ORDER BY codigo_fornecedor"),
+    EXPECT_EQ(linhas(pool,
+                     "SELECT codigo_fornecedor || ' ' || variacao_id || ' ' || fator FROM fornecedor_codigos "
+                     "ORDER BY codigo_fornecedor"),
               (std::vector<std::string>{"X1 " + std::to_string(camiseta_p) + " 1",
                                         std::string(60, 'c') + " " + std::to_string(meia) + " 1"}));
     // The cost of the last line, the NCM kept where it was set and filled where empty.
-    EXPECT_EQ(linhas(pool, "SELECT descricao || ' ' || custo || ' ' || ncm FROM produtos WHERE ncm IS NOT NULL "
-                           "ORDER BY id"),
+    EXPECT_EQ(linhas(pool,
+                     "SELECT descricao || ' ' || custo || ' ' || ncm FROM produtos WHERE ncm IS NOT NULL "
+                     "ORDER BY id"),
               (std::vector<std::string>{"Camiseta 150 61091000", "Meia 350 61159500"}));
     EXPECT_EQ(linhas(pool, "SELECT numero || ' ' || usuario || ' ' || xml FROM notas_compra"),
               std::vector<std::string>{"1234 bia <nfeProc/>"});
@@ -141,15 +154,18 @@ TEST_F(NotasCompraDados, RecusasDentroDaTransacao) {
     auto inativa = lancar(nota(), {{bone, 1, 5, 1, "B", ""}, {camiseta_m, 1, 5, 1, "M", ""}}, true);
     ASSERT_FALSE(inativa);
     EXPECT_EQ(inativa.error().mensagem(), "Um dos produtos escolhidos não existe mais ou está inativo.");
-    DadosProduto repetido{.descricao = "Outro", .categoria_id = 1, .preco = 900,
+    DadosProduto repetido{.descricao = "Outro",
+                          .categoria_id = 1,
+                          .preco = 900,
                           .variacoes = {{.codigo = std::string("BONE")}}};
     auto codigo = lancar(nota(), {{bone, 1, 5, 1, "B", ""}, {repetido, 1, 5, 1, "R", ""}}, true);
     ASSERT_FALSE(codigo);
     EXPECT_EQ(codigo.error().mensagem(), "O código BONE já está em outro produto.");
     // Rolled back: no note, no movement, no link, the cost kept.
-    EXPECT_EQ(linhas(pool, "SELECT count(*) FROM notas_compra UNION ALL SELECT count(*) FROM fornecedor_codigos "
-                           "UNION ALL SELECT count(*) FROM estoque_movimentos WHERE tipo = 'entrada' "
-                           "UNION ALL SELECT custo FROM produtos WHERE descricao = 'Boné'"),
+    EXPECT_EQ(linhas(pool,
+                     "SELECT count(*) FROM notas_compra UNION ALL SELECT count(*) FROM fornecedor_codigos "
+                     "UNION ALL SELECT count(*) FROM estoque_movimentos WHERE tipo = 'entrada' "
+                     "UNION ALL SELECT custo FROM produtos WHERE descricao = 'Boné'"),
               (std::vector<std::string>{"0", "0", "0", "777"}));
 }
 

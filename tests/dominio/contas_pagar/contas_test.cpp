@@ -33,7 +33,8 @@ TEST(ContasPagar, RecusasNaOrdem) {
         {conta("Luz", "05/02/2026"), ErroConta::vencimento},
         {conta("Luz", "2200-12-10", 1, 2), ErroConta::data_do_mes},
     };
-    for (const auto& c : casos) EXPECT_EQ(planejar_contas(c.nova), std::unexpected(c.erro)) << c.nova.descricao;
+    for (const auto& c : casos)
+        EXPECT_EQ(planejar_contas(c.nova), std::unexpected(c.erro)) << c.nova.descricao;
 }
 
 TEST(ContasPagar, AceitasNosLimites) {
@@ -54,7 +55,8 @@ TEST(ContasPagar, MesesContadosDaDataDigitada) {
     EXPECT_EQ(internet[0].descricao, "Internet (1/3)");
     EXPECT_EQ(internet[2].descricao, "Internet (3/3)");
     EXPECT_EQ(internet[2].valor, 5000);
-    EXPECT_EQ(planejar_contas(conta(std::string(80, 'a'), "2026-01-10", 1, 2))->at(1).descricao, std::string(80, 'a'));
+    EXPECT_EQ(planejar_contas(conta(std::string(80, 'a'), "2026-01-10", 1, 2))->at(1).descricao,
+              std::string(80, 'a'));
 }
 
 TEST(ContasPagar, MotivoDeCancelamento) {
@@ -67,13 +69,14 @@ TEST(ContasPagar, ContasDaNota) {
     const std::vector<DuplicataDaNota> dups = {
         {" 001 ", "2026-12-10", 3000},
         {"", "2027-01-10T00:00:00", 3000},  // a time after the date: stored as the date
-        {"001", "2027-02-10", 4000},         // repeats the first number
+        {"001", "2027-02-10", 4000},        // repeats the first number
         {"001", "2027-03-10", 5000},
     };
     auto contas = planejar_contas_da_nota(dups, "1234", std::string(120, 'F'));
     ASSERT_TRUE(contas);
     ASSERT_EQ(contas->size(), 4u);
-    EXPECT_EQ((*contas)[0], (ContaPlanejada{"NF 1234 · duplicata 001", std::string(80, 'F'), {2026, 12, 10}, 3000, "001"}));
+    EXPECT_EQ((*contas)[0],
+              (ContaPlanejada{"NF 1234 · duplicata 001", std::string(80, 'F'), {2026, 12, 10}, 3000, "001"}));
     EXPECT_EQ((*contas)[1].duplicata, "002");
     EXPECT_EQ(escrever_data((*contas)[1].vencimento), "2027-01-10");
     EXPECT_EQ((*contas)[2].duplicata, "001 (3)");
@@ -84,14 +87,15 @@ TEST(ContasPagar, ContasDaNota) {
 
     // A long number that repeats still fits the column and stays distinct.
     const std::string longo(70, '9');
-    auto longas = planejar_contas_da_nota(std::vector<DuplicataDaNota>{{longo, "2026-12-10", 1}, {longo, "2026-12-10", 1}},
-                                          "1", "F");
+    auto longas = planejar_contas_da_nota(
+        std::vector<DuplicataDaNota>{{longo, "2026-12-10", 1}, {longo, "2026-12-10", 1}}, "1", "F");
     ASSERT_TRUE(longas);
     EXPECT_EQ((*longas)[0].duplicata, std::string(60, '9'));
     EXPECT_EQ((*longas)[1].duplicata, std::string(56, '9') + " (2)");
 
-    for (const DuplicataDaNota& ruim : {DuplicataDaNota{"1", "2026-12-10", 0}, DuplicataDaNota{"1", "2026-12-10", 100000001},
-                                        DuplicataDaNota{"1", "2026-02-30", 10}}) {
+    for (const DuplicataDaNota& ruim :
+         {DuplicataDaNota{"1", "2026-12-10", 0}, DuplicataDaNota{"1", "2026-12-10", 100000001},
+          DuplicataDaNota{"1", "2026-02-30", 10}}) {
         EXPECT_EQ(planejar_contas_da_nota(std::vector{dups[0], ruim}, "1", "F"),
                   std::unexpected(ErroConta::duplicata_invalida));
     }
@@ -99,9 +103,12 @@ TEST(ContasPagar, ContasDaNota) {
 
 TEST(ContasPagar, FrasesCompostas) {
     EXPECT_EQ(motivo_da_sangria(12, "Aluguel"), "Conta a pagar nº 12: Aluguel");
-    EXPECT_EQ(motivo_da_sangria(1, std::string(120, 'x')).size(), std::string("Conta a pagar nº 1: ").size() + 80);
-    EXPECT_EQ(frase_gaveta_insuficiente(5000, 5001), "A gaveta tem R$ 50,00 em dinheiro: não dá para pagar R$ 50,01.");
-    EXPECT_EQ(frase_gaveta_insuficiente(-150, 100), "A gaveta tem -R$ 1,50 em dinheiro: não dá para pagar R$ 1,00.");
+    EXPECT_EQ(motivo_da_sangria(1, std::string(120, 'x')).size(),
+              std::string("Conta a pagar nº 1: ").size() + 80);
+    EXPECT_EQ(frase_gaveta_insuficiente(5000, 5001),
+              "A gaveta tem R$ 50,00 em dinheiro: não dá para pagar R$ 50,01.");
+    EXPECT_EQ(frase_gaveta_insuficiente(-150, 100),
+              "A gaveta tem -R$ 1,50 em dinheiro: não dá para pagar R$ 1,00.");
 }
 
 }  // namespace

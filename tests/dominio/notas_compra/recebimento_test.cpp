@@ -15,7 +15,8 @@ TEST(Recebimento, Destinatario) {
     EXPECT_EQ(conferir_destinatario(std::nullopt, "12.345.678/0001-95", "12345678000195"), O{std::nullopt});
     EXPECT_EQ(conferir_destinatario("12.ABC.345/01DE-35", std::nullopt, "12abc34501de35"), O{std::nullopt});
     EXPECT_EQ(conferir_destinatario(" . ", "12345678000195", "12345678000195"), O{std::nullopt});
-    EXPECT_EQ(conferir_destinatario(std::nullopt, std::nullopt, "12345678000195"), O{std::optional<std::string>(AVISO)});
+    EXPECT_EQ(conferir_destinatario(std::nullopt, std::nullopt, "12345678000195"),
+              O{std::optional<std::string>(AVISO)});
     EXPECT_EQ(conferir_destinatario("12345678000195", std::nullopt, "99.888.777/0001-61"),
               std::unexpected(OUTRO + "99.888.777/0001-61). Só entram notas compradas por esta loja."));
     EXPECT_EQ(conferir_destinatario("12345678000195", "99888777000161", std::nullopt),

@@ -18,8 +18,10 @@ using teste::NotaGerada;
 
 std::string trocar(std::string texto, const std::string& de, const std::string& para) {
     const auto p = texto.find(de);
-    if (p == std::string::npos) ADD_FAILURE() << "não achei " << de;
-    else texto.replace(p, de.size(), para);
+    if (p == std::string::npos)
+        ADD_FAILURE() << "não achei " << de;
+    else
+        texto.replace(p, de.size(), para);
     return texto;
 }
 
@@ -121,8 +123,9 @@ TEST(LeitorNfe, CamposDoItem) {
     g.itens[0].unidade = "PECINHA";
     std::string xml = trocar(g.xml(), "</ICMS>", "<ICMSST><vICMSST>0.40</vICMSST></ICMSST></ICMS>");
     // Two vIPI at different depths add up; one without text is skipped.
-    xml = trocar(xml, "</imposto>",
-                 "<IPI><IPITrib><vIPI>1.00</vIPI><x><vIPI>0.25</vIPI></x><vIPI></vIPI></IPITrib></IPI></imposto>");
+    xml = trocar(
+        xml, "</imposto>",
+        "<IPI><IPITrib><vIPI>1.00</vIPI><x><vIPI>0.25</vIPI></x><vIPI></vIPI></IPITrib></IPI></imposto>");
     auto nota = ler_nfe(xml);
     ASSERT_TRUE(nota) << dominio::mensagem(nota.error());
     const ItemNfe& i = nota->itens[0];
@@ -140,7 +143,8 @@ TEST(LeitorNfe, CamposDoItem) {
 
 TEST(LeitorNfe, SoDataDeEmissaoSimples) {
     NotaGerada g;
-    std::string xml = trocar(g.xml(), "<dhEmi>2026-11-20T10:15:00-03:00</dhEmi>", "<dhEmi/><dEmi>2026-11-20</dEmi>");
+    std::string xml =
+        trocar(g.xml(), "<dhEmi>2026-11-20T10:15:00-03:00</dhEmi>", "<dhEmi/><dEmi>2026-11-20</dEmi>");
     auto nota = ler_nfe(xml);
     ASSERT_TRUE(nota) << dominio::mensagem(nota.error());
     EXPECT_EQ(nota->emissao, "2026-11-20");
@@ -159,7 +163,9 @@ std::string nota_com(const std::function<void(NotaGerada&)>& mudar) {
     return g.xml();
 }
 
-std::string nota_trocando(const std::string& de, const std::string& para) { return trocar(NotaGerada{}.xml(), de, para); }
+std::string nota_trocando(const std::string& de, const std::string& para) {
+    return trocar(NotaGerada{}.xml(), de, para);
+}
 
 const std::string XML_INVALIDO = "XML da nota inválido: o arquivo não é um XML válido de NF-e";
 
@@ -177,24 +183,28 @@ TEST(LeitorNfe, Recusas) {
                     nota_trocando("<xNome>Malharia", "<xNome>&b;Malharia");
          },
          XML_INVALIDO},
-        {"DOCTYPE sem entidades", [] { return "<!DOCTYPE nfeProc>" + NotaGerada{}.xml().substr(38); }, XML_INVALIDO},
-        {"entidade não definida", [] { return nota_trocando("Malharia", "&nbsp;Malharia"); }, XML_INVALIDO},
-        {"referência a caractere proibido", [] { return nota_trocando("Malharia", "&#1;Malharia"); }, XML_INVALIDO},
-        {"& solto", [] { return nota_trocando("Malharia", "M & M"); }, XML_INVALIDO},
-        {"atributo repetido", [] { return nota_trocando("<det nItem=\"1\"", "<det nItem=\"1\" nItem=\"2\""); },
+        {"DOCTYPE sem entidades", [] { return "<!DOCTYPE nfeProc>" + NotaGerada{}.xml().substr(38); },
          XML_INVALIDO},
+        {"entidade não definida", [] { return nota_trocando("Malharia", "&nbsp;Malharia"); }, XML_INVALIDO},
+        {"referência a caractere proibido", [] { return nota_trocando("Malharia", "&#1;Malharia"); },
+         XML_INVALIDO},
+        {"& solto", [] { return nota_trocando("Malharia", "M & M"); }, XML_INVALIDO},
+        {"atributo repetido",
+         [] { return nota_trocando("<det nItem=\"1\"", "<det nItem=\"1\" nItem=\"2\""); }, XML_INVALIDO},
         {"duas raízes", [] { return NotaGerada{}.xml() + "<outra/>"; }, XML_INVALIDO},
         {"raiz errada", [] { return std::string("<html><body><p>nota</p></body></html>"); },
          "XML da nota inválido: não é um XML de NF-e (sem <infNFe>)"},
         {"sem namespace", [] { return nota_com([](NotaGerada& g) { g.xmlns = ""; }); },
          "XML da nota inválido: XML fora do padrão da NF-e (namespace)"},
-        {"outro namespace", [] { return nota_com([](NotaGerada& g) { g.xmlns = "http://www.portalfiscal.inf.br/cte"; }); },
+        {"outro namespace",
+         [] { return nota_com([](NotaGerada& g) { g.xmlns = "http://www.portalfiscal.inf.br/cte"; }); },
          "XML da nota inválido: XML fora do padrão da NF-e (namespace)"},
         {"namespace certo só no segundo infNFe",
          [] {
-             return nota_trocando("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">",
-                                  "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infNFe "
-                                  "xmlns=\"urn:outro\"/>");
+             return nota_trocando(
+                 "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">",
+                 "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infNFe "
+                 "xmlns=\"urn:outro\"/>");
          },
          "XML da nota inválido: XML fora do padrão da NF-e (namespace)"},
         {"dígito da chave", [&] { return nota_trocando("Id=\"NFe" + chave, "Id=\"NFe" + outra_chave); },
@@ -221,7 +231,8 @@ TEST(LeitorNfe, Recusas) {
          "XML da nota inválido: série inválida"},
         {"sem data", [] { return nota_trocando("<dhEmi>2026-11-20T10:15:00-03:00</dhEmi>", ""); },
          "XML da nota inválido: sem data de emissão"},
-        {"data no formato brasileiro", [] { return nota_trocando("2026-11-20T10:15:00-03:00", "20/11/2026"); },
+        {"data no formato brasileiro",
+         [] { return nota_trocando("2026-11-20T10:15:00-03:00", "20/11/2026"); },
          "XML da nota inválido: data de emissão inválida"},
         {"sem emitente",
          [] { return std::regex_replace(NotaGerada{}.xml(), std::regex("<emit>.*</emit>"), ""); },
@@ -231,7 +242,8 @@ TEST(LeitorNfe, Recusas) {
         {"UF diferente da chave", [] { return nota_trocando("<cUF>35</cUF>", "<cUF>035</cUF>"); },
          "A chave de acesso não confere com os dados da nota (XML alterado?). Baixe o XML original."},
         {"sem protocolo", [] { return nota_com([](NotaGerada& g) { g.protocolo = false; }); },
-         "XML sem protocolo de autorização da SEFAZ. Peça ao fornecedor o XML autorizado ou baixe no portal da NF-e."},
+         "XML sem protocolo de autorização da SEFAZ. Peça ao fornecedor o XML autorizado ou baixe no portal "
+         "da NF-e."},
         {"denegada", [] { return nota_com([](NotaGerada& g) { g.cStat = "110"; }); },
          "A nota não está autorizada na SEFAZ (situação 110). Não dê entrada."},
         {"protocolo de outra nota", [&] { return nota_trocando("<chNFe>" + chave, "<chNFe>" + outra_chave); },
@@ -239,17 +251,14 @@ TEST(LeitorNfe, Recusas) {
         {"sem totais",
          [] { return std::regex_replace(NotaGerada{}.xml(), std::regex("ICMSTot>"), "ICMSTotal>"); },
          "XML da nota inválido: sem totais"},
-        {"valor com vírgula",
-         [] { return nota_com([](NotaGerada& g) { g.itens[0].vProd = "10,00"; }); },
+        {"valor com vírgula", [] { return nota_com([](NotaGerada& g) { g.itens[0].vProd = "10,00"; }); },
          "XML da nota inválido: número inválido: 10,00"},
-        {"valor com três casas",
-         [] { return nota_com([](NotaGerada& g) { g.itens[0].vProd = "10.005"; }); },
+        {"valor com três casas", [] { return nota_com([](NotaGerada& g) { g.itens[0].vProd = "10.005"; }); },
          "XML da nota inválido: número inválido: 10.005"},
         {"valor longo demais",
          [] { return nota_com([](NotaGerada& g) { g.itens[0].vProd = "99999999999999999999999"; }); },
          "XML da nota inválido: número inválido: 99999999999999999999999"},
-        {"desconto em branco",
-         [] { return nota_com([](NotaGerada& g) { g.itens[0].vDesc = " "; }); },
+        {"desconto em branco", [] { return nota_com([](NotaGerada& g) { g.itens[0].vDesc = " "; }); },
          "XML da nota inválido: número inválido: "},
         {"sem vProd", [] { return nota_trocando("<vProd>50.00</vProd>", ""); },
          "XML da nota inválido: campo <vProd> não encontrado"},
@@ -257,14 +266,18 @@ TEST(LeitorNfe, Recusas) {
          "XML da nota inválido: nota sem itens"},
         {"item sem número", [] { return nota_trocando("<det nItem=\"1\">", "<det>"); },
          "XML da nota inválido: item sem número (nItem)"},
-        {"item sem prod", [] { return std::regex_replace(NotaGerada{}.xml(), std::regex("<prod>.*</prod>"), ""); },
+        {"item sem prod",
+         [] { return std::regex_replace(NotaGerada{}.xml(), std::regex("<prod>.*</prod>"), ""); },
          "XML da nota inválido: item sem <prod>"},
         {"número de item repetido",
          [] { return nota_com([](NotaGerada& g) { g.itens.push_back(g.itens[0]); }); },
-         "A nota repete o número de item 1 (nItem): cada item precisa de um número só. Peça ao fornecedor o XML "
+         "A nota repete o número de item 1 (nItem): cada item precisa de um número só. Peça ao fornecedor o "
+         "XML "
          "correto."},
         {"vencimento inválido",
-         [] { return nota_com([](NotaGerada& g) { g.duplicatas = {{"001", "10/12/2026", "10.00"}}; }); },
+         [] { return nota_com([](NotaGerada& g) {
+                  g.duplicatas = {{"001", "10/12/2026", "10.00"}};
+              }); },
          "XML da nota inválido: vencimento de duplicata inválido"},
     };
     for (const auto& c : casos) {
