@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "apoio/gerador_nfe.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "app/ambiente_teste.hpp"
 #include "dados/banco.hpp"
 #include "dados/produtos/produtos.hpp"
@@ -185,6 +188,42 @@ TEST_F(RecebimentoNota, RecusasAntesDeGravar) {
 
 namespace balcora::app::notas_compra {
 namespace {
+
+// Two confirmations of one note at the same moment, on the file database's
+// pool of several connections: the note enters once, the other is refused.
+TEST(ConfirmacaoConcorrente, UmaNotaEntraUmaVez) {
+    teste::PastaTemporaria pasta;
+    auto banco = dados::abrir_banco((pasta.caminho() / "loja.db").string());
+    ASSERT_TRUE(banco);
+    dados::Pool& pool = *banco->pool;
+    ASSERT_TRUE(
+        (*pool.emprestar())->executar("INSERT INTO loja (id, nome, cnpj) VALUES (1, 'Loja', ?1)", CNPJ_LOJA));
+    dominio::DadosProduto caneca{.descricao = "Caneca",
+                                 .categoria_id = 1,
+                                 .preco = 2990,
+                                 .variacoes = {{.codigo = std::string("CAN")}}};
+    ASSERT_TRUE(dados::gravar_produto(pool, std::nullopt, caneca, "ana"));
+    NotaGerada g;
+    g.destinatario = CNPJ_LOJA;
+    const std::string xml = g.xml();
+    const CopiaSessao ator{std::nullopt, "ana", "Ana", {Permissao::movimentar_estoque}, Perfil::gerente};
+    std::vector<std::string> respostas(2);
+    std::vector<std::thread> fios;
+    for (std::size_t i = 0; i < 2; ++i) {
+        fios.emplace_back([&, i] {
+            auto r = confirmar_nota(pool, xml, {DecisaoExistente{1, "CAN", 1}}, true, ator);
+            respostas[i] = r ? "lançada" : r.error().mensagem();
+        });
+    }
+    for (auto& f : fios) f.join();
+    std::ranges::sort(respostas);
+    EXPECT_EQ(respostas, (std::vector<std::string>{"Esta nota já foi lançada no estoque.", "lançada"}));
+    auto c = pool.emprestar();
+    auto n = (*c)->preparar(
+        "SELECT (SELECT count(*) FROM notas_compra) || ' ' || (SELECT saldo FROM estoque_saldos)");
+    ASSERT_TRUE(*n->passo());
+    EXPECT_EQ(n->texto(0), "1 2");
+}
 
 // The decisions are read strictly, before the guard (no session here).
 TEST(DecisoesDaNota, LeituraEstrita) {
