@@ -52,7 +52,9 @@ struct NotasCompraDados : ::testing::Test {
         auto c = pool.emprestar();
         auto t = Transacao::imediata(**c);
         auto r = lancar_nota_compra(**c, n, l, custo, "bia");
-        if (r) EXPECT_TRUE(t->confirmar());
+        if (r) {
+            EXPECT_TRUE(t->confirmar());
+        }
         return r;
     }
 };
