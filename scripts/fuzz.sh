@@ -11,17 +11,21 @@ sanitizadores="address,undefined"
 opcoes=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined
         -I"$raiz/src" -include "$raiz/fuzz/compat_clang.hpp")
 read -r -a icu_cflags <<<"$(pkg-config --cflags icu-uc icu-i18n)"
-read -r -a bibliotecas <<<"$(pkg-config --libs fmt icu-uc icu-i18n)"
+read -r -a bibliotecas <<<"$(pkg-config --libs fmt icu-uc icu-i18n pugixml libcrypto)"
 
-# Only the pure rules are fuzzed: they need nothing beyond fmt and ICU.
+# Only the pure rules and the readers of outside documents are fuzzed: they
+# need nothing beyond fmt, ICU, pugixml and libcrypto.
 objetos=()
-for fonte in "$raiz"/src/dominio/*.cpp; do
-  objeto="$saida/obj/$(basename "${fonte%.cpp}").o"
-  if [ ! -f "$objeto" ] || [ "$fonte" -nt "$objeto" ] || [ -n "$(find "$raiz/src/dominio" -name '*.hpp' -newer "$objeto")" ]; then
+while IFS= read -r fonte; do
+  relativo="${fonte#"$raiz/src/"}"
+  objeto="$saida/obj/${relativo//\//_}"
+  objeto="${objeto%.cpp}.o"
+  if [ ! -f "$objeto" ] || [ "$fonte" -nt "$objeto" ] ||
+     [ -n "$(find "$raiz/src/dominio" "$raiz/src/integracoes" -name '*.hpp' -newer "$objeto")" ]; then
     clang++ "${opcoes[@]}" "${icu_cflags[@]}" -fsanitize=fuzzer-no-link,$sanitizadores -c "$fonte" -o "$objeto"
   fi
   objetos+=("$objeto")
-done
+done < <(find "$raiz/src/dominio" "$raiz/src/integracoes" -name '*.cpp' | sort)
 
 falhou=0
 for alvo in "$raiz"/fuzz/*_fuzz.cpp; do
