@@ -1,5 +1,8 @@
 #include "dados/banco.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "dados/demonstracao.hpp"
 #include "dados/migracoes.hpp"
 
@@ -16,7 +19,15 @@ Resultado<Conexao> conexao_arquivo(const std::string& caminho) {
         "PRAGMA cache_size = -32768", "PRAGMA mmap_size = 2147418112",
     };
     for (const char* p : pragmas) {
-        if (auto r = c->executar_script(p); !r) return std::unexpected(ErroDados::abrir(r.error().causa));
+        auto r = c->executar_script(p);
+        // Switching a new file to WAL needs it alone for a moment, and SQLite
+        // answers "busy" at once there instead of waiting: a second copy of the
+        // program starting at the same time waits for the first like any writer.
+        for (int i = 0; !r && (r.error().codigo & 0xff) == SQLITE_BUSY && i < 500; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            r = c->executar_script(p);
+        }
+        if (!r) return std::unexpected(ErroDados::abrir(r.error().causa));
     }
     return c;
 }
