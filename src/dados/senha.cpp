@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <utility>
 
@@ -127,6 +128,12 @@ Resultado<std::string> proteger_senha(std::string_view senha) {
     return texto;
 }
 
+namespace {
+std::atomic<std::uint64_t> calculos_de_senha{0};
+}  // namespace
+
+std::uint64_t conferencias_de_senha() { return calculos_de_senha.load(std::memory_order_relaxed); }
+
 bool conferir_senha(std::string_view senha, std::string_view armazenado) {
     auto t = ler_texto_phc(armazenado);
     if (!t) return false;
@@ -164,6 +171,7 @@ bool conferir_senha(std::string_view senha, std::string_view armazenado) {
     ctx.threads = 1;  // the lanes are computed one after the other in the calling command
     ctx.version = t->versao;
     ctx.flags = ARGON2_DEFAULT_FLAGS;
+    calculos_de_senha.fetch_add(1, std::memory_order_relaxed);
     const bool igual = argon2_ctx(&ctx, tipo) == ARGON2_OK &&
                        sodium_memcmp(calculado.data(), t->hash.data(), calculado.size()) == 0;
     sodium_memzero(calculado.data(), calculado.size());

@@ -45,4 +45,8 @@ Resultado<std::string> proteger_senha(std::string_view senha);
 // True exactly when `senha` matches `armazenado`; every problem is a false.
 bool conferir_senha(std::string_view senha, std::string_view armazenado);
 
+// How many Argon2 verifications `conferir_senha` has computed in this process:
+// every login attempt must cost the same, whatever the login or the password.
+std::uint64_t conferencias_de_senha();
+
 }  // namespace balcora::dados
