@@ -287,8 +287,9 @@ Resposta usuarios_redefinir_senha(Estado& estado, std::int64_t id, const std::st
     if (!alvo) return recusa(mensagem(alvo.error()));
     if (auto r = pode_trocar_senha(*ator, alvo->login, *perfil_de_nome(alvo->perfil), senha)) return recusa(*r);
     if (auto w = dados::gravar_nova_senha(estado.banco, id, senha); !w) return recusa(mensagem(w.error()));
-    // Whoever was working under the old password signs in again with the new one.
-    encerrar_sessao_de(estado, alvo->login);
+    // Whoever was working under the old password signs in again with the new
+    // one; a user who set his own password goes on working.
+    if (!mesmo_login(alvo->login, ator->login)) encerrar_sessao_de(estado, alvo->login);
     auto a = registrar_auditoria_usuario(estado, *ator, "senha_redefinida",
                                          {{"login", alvo->login}, {"usuario_id", id}});
     if (!a) return std::unexpected(a.error());
