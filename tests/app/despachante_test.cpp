@@ -35,13 +35,15 @@ TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
         EXPECT_EQ(buscar_comando(e.nome), &e);
     }
     EXPECT_EQ(nomes.size(), 136u);
-    EXPECT_EQ(sync, 7);
+    EXPECT_EQ(sync, 6);
     EXPECT_EQ(sessao, 73);
     EXPECT_EQ(escrita, 39);
     EXPECT_EQ(nenhuma, 24);
-    for (auto n : {"info_app", "abrir_externo", "gestao_situacao", "gestao_sair", "selo_situacao",
-                   "atualizacao_situacao", "suporte_situacao"})
+    for (auto n : {"info_app", "gestao_situacao", "gestao_sair", "selo_situacao", "atualizacao_situacao",
+                   "suporte_situacao"})
         EXPECT_EQ(buscar_comando(n)->modo, Modo::sync) << n;
+    // Starting the browser may take a while: never on the window's thread.
+    EXPECT_EQ(buscar_comando("abrir_externo")->modo, Modo::async);
     const auto* vender = buscar_comando("caixa_vender");
     EXPECT_EQ(vender->argumentos, (std::vector<std::string_view>{"pedido", "autorizacao"}));
     EXPECT_EQ(vender->guarda, TipoGuarda::exigir_escrita);
