@@ -96,14 +96,14 @@ TEST_F(Entrar, CadaTentativaCustaUmaConferenciaMenosOBloqueio) {
     };
     (void)autorizar("ninguem", "");  // the dummy hash is made once, at the first unknown login
     for (const auto& c : casos) {
-        auto antes = dados::conferencias_de_senha();
+        auto antes = dados::calculos_de_senha();
         EXPECT_EQ(autorizar(c.login, c.senha), c.resposta) << c.login;
-        EXPECT_EQ(dados::conferencias_de_senha() - antes, c.conferencias) << c.login << " " << c.senha.size();
+        EXPECT_EQ(dados::calculos_de_senha() - antes, c.conferencias) << c.login << " " << c.senha.size();
     }
     for (int i = 0; i < 5; ++i) (void)autorizar("caixa", "errada");
-    auto antes = dados::conferencias_de_senha();
+    auto antes = dados::calculos_de_senha();
     EXPECT_EQ(autorizar("caixa", "1234"), BLOQUEADO);
-    EXPECT_EQ(dados::conferencias_de_senha() - antes, 0u);
+    EXPECT_EQ(dados::calculos_de_senha() - antes, 0u);
 }
 
 TEST_F(Entrar, InativoNaoEntraENadaEhContado) {
