@@ -1,0 +1,54 @@
+#pragma once
+// The headless host's requests: one JSON object per line on its input,
+//
+//     {"id": 1, "janela": "main", "comando": "info_app", "args": {}}
+//
+// read into the dispatcher's Pedido, and the reading of those lines with a
+// length limit that never holds an overlong line whole.
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/despachante.hpp"
+
+namespace balcora::app {
+
+// Well above what any command's arguments need (the largest are a supplier's
+// NF-e XML of up to 3 MiB and a 200 KB photo in Base64).
+inline constexpr std::size_t LIMITE_LINHA_PEDIDO = 16 * 1024 * 1024;
+inline constexpr std::string_view FRASE_LINHA_LONGA = "Pedido inválido: a linha passa de 16 MB.";
+
+struct LinhaDePedido {
+    std::optional<Json> id;                     // echoed in the answer when the line gave one
+    std::expected<Pedido, std::string> pedido;  // or the refusal sentence, "Pedido inválido: …"
+};
+
+// Reads one whole line: JSON, `id`, `janela`, `comando` and `args`. Never
+// throws, whatever the line holds.
+LinhaDePedido ler_linha_de_pedido(std::string_view linha);
+
+// Lines from a file descriptor, read in large blocks.
+class LeitorDeLinhas {
+public:
+    explicit LeitorDeLinhas(int fd, std::size_t limite = LIMITE_LINHA_PEDIDO);
+
+    struct Linha {
+        std::string texto;   // without its line feed
+        bool longa = false;  // longer than the limit: skipped as it arrived, no text
+    };
+    // None at the end of the input (a last line without a line feed is given).
+    std::optional<Linha> proxima();
+
+private:
+    bool ler_bloco();
+
+    int fd_;
+    std::size_t limite_;
+    std::string buffer_;
+    std::size_t inicio_ = 0;
+    bool fim_ = false;
+};
+
+}  // namespace balcora::app
