@@ -1,4 +1,4 @@
-// fontes: src/app/pedido/linha_pedido.cpp
+// fontes: src/app/pedido/linha_pedido.cpp src/app/pedido.cpp
 // Any bytes as one request line of the headless host: the whole line is read
 // (JSON, id, window, command, arguments) without a crash, an exception or
 // undefined behaviour; a refusal is a sentence, and what the host writes back

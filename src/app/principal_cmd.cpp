@@ -38,22 +38,32 @@ using app::Json;
 
 namespace {
 
+// Answers are written to the stdio buffer and flushed together: by the reader
+// before it waits for more input, and by whoever answers while it waits, so
+// an interactive caller sees each answer at once.
 class Saida {
 public:
     void escrever(const std::optional<Json>& id, const app::Resposta& r) {
-        Json linha = Json::object();
-        if (id) linha["id"] = *id;
-        if (r) linha["ok"] = *r;
-        else linha["erro"] = r.error();
-        auto texto = linha.dump(-1, ' ', false, Json::error_handler_t::replace);
+        // {"id":…,"ok":…} or {"id":…,"erro":…}, written without copying the answer.
+        auto json = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+        std::string texto = "{";
+        if (id) texto += "\"id\":" + json(*id) + ",";
+        texto += r ? "\"ok\":" + json(*r) : "\"erro\":" + json(Json(r.error()));
+        texto += "}\n";
         std::scoped_lock lk(m_);
         std::fwrite(texto.data(), 1, texto.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        if (esperando_) std::fflush(stdout);
+    }
+    // Around every wait of the reader (for input, or for the last answers).
+    void esperando(bool sim) {
+        std::scoped_lock lk(m_);
+        esperando_ = sim;
+        if (sim) std::fflush(stdout);
     }
 
 private:
     std::mutex m_;
+    bool esperando_ = false;
 };
 
 class EmCurso {
@@ -82,8 +92,9 @@ int main(int argc, char** argv) {
     return app::executar(argc, argv, janelas, abridor, [](app::Despachante& despachante) {
         Saida saida;
         EmCurso em_curso;
-        app::LeitorDeLinhas leitor(STDIN_FILENO);
-        while (auto linha = leitor.proxima()) {
+        // Standard input in large blocks; the answers are flushed around each wait.
+        app::LeitorDeLinhas entrada(STDIN_FILENO, app::LIMITE_LINHA_PEDIDO, [&saida](bool sim) { saida.esperando(sim); });
+        while (auto linha = entrada.proxima()) {
             if (linha->longa) {
                 saida.escrever(std::nullopt, std::unexpected(std::string(app::FRASE_LINHA_LONGA)));
                 continue;
@@ -100,6 +111,7 @@ int main(int argc, char** argv) {
                 em_curso.sair();
             });
         }
+        saida.esperando(true);
         em_curso.esperar();
         return 0;
     });

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "app/pedido.hpp"
+
 namespace balcora::app {
 
 namespace {
@@ -15,26 +17,23 @@ std::unexpected<std::string> invalido(std::string_view detalhe) {
     return std::unexpected("Pedido inválido: " + std::string(detalhe));
 }
 
-std::expected<Pedido, std::string> ler_pedido(const JsonLido& lido, std::optional<Json>& id) {
+std::expected<Pedido, std::string> ler_pedido(JsonLido& lido, std::optional<Json>& id) {
     const Json& v = lido.valor;
     if (!v.is_object()) return invalido("a linha não é um objeto JSON.");
     if (auto it = v.find("id"); it != v.end()) id = *it;
-    Pedido p;
-    for (const auto& caminho : lido.repeticoes) {
-        if (caminho.size() >= 2 && caminho[0] == "args") p.repetidas.emplace(caminho[1], caminho.back());
-        else return invalido(fmt::format("a chave \"{}\" aparece mais de uma vez.", caminho.back()));
-    }
+    for (const auto& [onde, chave] : lido.onde)
+        if (onde != "/args" && !onde.starts_with("/args/"))
+            return invalido(fmt::format("a chave \"{}\" aparece mais de uma vez.", chave));
     auto c = v.find("comando");
     if (c == v.end() || !c->is_string()) return invalido("falta o texto \"comando\".");
-    p.comando = c->get<std::string>();
+    std::string janela{"main"};
     if (auto j = v.find("janela"); j != v.end()) {
         if (!j->is_string()) return invalido("\"janela\" deve ser um texto.");
-        p.janela = j->get<std::string>();
+        janela = j->get<std::string>();
     }
-    if (auto a = v.find("args"); a != v.end()) p.args = *a;
-    for (const auto& [onde, chave] : lido.onde)
-        if (onde.starts_with("/args")) p.repeticoes.emplace(onde.substr(5), chave);
-    return p;
+    Json args = Json::object();
+    if (auto a = lido.valor.find("args"); a != lido.valor.end()) args = std::move(*a);
+    return montar_pedido(c->get<std::string>(), std::move(janela), std::move(args), lido.onde, "/args");
 }
 
 }  // namespace
@@ -119,24 +118,24 @@ LinhaDePedido ler_linha_de_pedido(std::string_view linha) {
     return r;
 }
 
-LeitorDeLinhas::LeitorDeLinhas(int fd, std::size_t limite) : fd_(fd), limite_(limite) {}
+LeitorDeLinhas::LeitorDeLinhas(int fd, std::size_t limite, std::function<void(bool)> esperando)
+    : fd_(fd), limite_(limite), esperando_(std::move(esperando)) {}
 
 bool LeitorDeLinhas::ler_bloco() {
     if (inicio_ > 0) {
         buffer_.erase(0, inicio_);
         inicio_ = 0;
     }
-    char bloco[1 << 16];
-    for (;;) {
-        auto n = ::read(fd_, bloco, sizeof bloco);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            fim_ = true;
-            return false;
-        }
-        buffer_.append(bloco, static_cast<std::size_t>(n));
-        return true;
-    }
+    const auto tinha = buffer_.size();
+    buffer_.resize(tinha + BLOCO);
+    if (esperando_) esperando_(true);
+    ssize_t n;
+    do n = ::read(fd_, buffer_.data() + tinha, BLOCO);
+    while (n < 0 && errno == EINTR);
+    if (esperando_) esperando_(false);
+    buffer_.resize(tinha + static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n <= 0) fim_ = true;
+    return n > 0;
 }
 
 std::optional<LeitorDeLinhas::Linha> LeitorDeLinhas::proxima() {
@@ -146,7 +145,7 @@ std::optional<LeitorDeLinhas::Linha> LeitorDeLinhas::proxima() {
         if (fim_da_linha != std::string::npos) {
             Linha l;
             l.longa = longa || fim_da_linha - inicio_ > limite_;
-            if (!l.longa) l.texto.assign(buffer_, inicio_, fim_da_linha - inicio_);
+            if (!l.longa) l.texto = std::string_view(buffer_).substr(inicio_, fim_da_linha - inicio_);
             inicio_ = fim_da_linha + 1;
             return l;
         }
@@ -159,10 +158,10 @@ std::optional<LeitorDeLinhas::Linha> LeitorDeLinhas::proxima() {
         if (fim_ || !ler_bloco()) {
             if (longa) return Linha{{}, true};
             if (inicio_ >= buffer_.size()) return std::nullopt;
-            Linha l{buffer_.substr(inicio_), false};
+            ultima_.assign(buffer_, inicio_);
             buffer_.clear();
             inicio_ = 0;
-            return l;
+            return Linha{ultima_, false};
         }
     }
 }

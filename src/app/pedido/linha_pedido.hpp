@@ -7,6 +7,7 @@
 // length limit that never holds an overlong line whole.
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,23 +33,29 @@ LinhaDePedido ler_linha_de_pedido(std::string_view linha);
 // Lines from a file descriptor, read in large blocks.
 class LeitorDeLinhas {
 public:
-    explicit LeitorDeLinhas(int fd, std::size_t limite = LIMITE_LINHA_PEDIDO);
+    // `esperando` is called with true before each wait for more input and
+    // with false after it (the host flushes its answers then).
+    explicit LeitorDeLinhas(int fd, std::size_t limite = LIMITE_LINHA_PEDIDO,
+                            std::function<void(bool)> esperando = {});
 
     struct Linha {
-        std::string texto;   // without its line feed
-        bool longa = false;  // longer than the limit: skipped as it arrived, no text
+        std::string_view texto;  // without its line feed; valid until the next call
+        bool longa = false;      // longer than the limit: skipped as it arrived, no text
     };
     // None at the end of the input (a last line without a line feed is given).
     std::optional<Linha> proxima();
 
 private:
+    static constexpr std::size_t BLOCO = 1 << 16;
     bool ler_bloco();
 
     int fd_;
     std::size_t limite_;
     std::string buffer_;
+    std::string ultima_;  // a last line without a line feed
     std::size_t inicio_ = 0;
     bool fim_ = false;
+    std::function<void(bool)> esperando_;
 };
 
 }  // namespace balcora::app

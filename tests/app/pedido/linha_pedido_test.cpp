@@ -51,7 +51,7 @@ TEST(LeitorDeLinhas, LinhaLongaEhPuladaSemSerGuardada) {
     });
     LeitorDeLinhas leitor(tubo[0], 8);
     std::vector<std::string> lidas;
-    while (auto l = leitor.proxima()) lidas.push_back(l->longa ? "<longa>" : l->texto);
+    while (auto l = leitor.proxima()) lidas.emplace_back(l->longa ? "<longa>" : l->texto);
     escritor.join();
     ::close(tubo[0]);
     EXPECT_EQ(lidas, (std::vector<std::string>{"abc", "<longa>", "", "<longa>", "fim"}));
