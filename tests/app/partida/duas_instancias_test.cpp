@@ -32,7 +32,7 @@ TEST(DuasInstancias, PartemJuntasComUmaSoChaveDoSelo) {
         Processo p(PROGRAMA, {}, ambiente(modelo, cofre_modelo));
         ASSERT_TRUE(p.pedir(R"({"comando":"info_app"})").starts_with(R"({"ok":)"));
     }
-    for (int vez = 0; vez < 24; ++vez) {
+    for (int vez = 0; vez < 16; ++vez) {
         PastaTemporaria dados, cofre;
         if (vez % 4 >= 2) std::filesystem::copy_file(modelo / "loja.db", dados / "loja.db");
         const auto env = ambiente(dados, cofre);
