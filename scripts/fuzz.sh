@@ -13,7 +13,7 @@ opcoes=(-std=c++2b -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefine
 read -r -a icu_cflags <<<"$(pkg-config --cflags icu-uc icu-i18n)"
 read -r -a bibliotecas <<<"$(pkg-config --libs fmt icu-uc icu-i18n)"
 
-# The pure rules go into every target: they need nothing beyond fmt and ICU.
+# Only the pure rules are fuzzed: they need nothing beyond fmt and ICU.
 objetos=()
 for fonte in "$raiz"/src/dominio/*.cpp; do
   objeto="$saida/obj/$(basename "${fonte%.cpp}").o"

@@ -7,6 +7,7 @@
 #include "dados/demonstracao_usuarios.hpp"
 #include "dados/loja.hpp"
 #include "dados/produtos.hpp"
+#include "dados/senha.hpp"
 #include "dados/usuarios.hpp"
 #include "dados/vendedores.hpp"
 #include "dominio/pessoas.hpp"
