@@ -27,10 +27,25 @@ while IFS= read -r fonte; do
   objetos+=("$objeto")
 done < <(find "$raiz/src/dominio" "$raiz/src/integracoes" -name '*.cpp' | sort)
 
+# A target that needs sources beyond the pure rules names them in a comment
+# line of its own: "// fontes: src/app/x.cpp src/app/y.cpp".
+objetos_extras() {
+  local alvo="$1" fonte objeto
+  for fonte in $(sed -n 's|^// fontes:||p' "$alvo"); do
+    objeto="$saida/obj/$(echo "${fonte%.cpp}" | tr / _).o"
+    if [ ! -f "$objeto" ] || [ "$raiz/$fonte" -nt "$objeto" ] || \
+       [ -n "$(find "$raiz/src" -name '*.hpp' -newer "$objeto" | head -n 1)" ]; then
+      clang++ "${opcoes[@]}" "${icu_cflags[@]}" -fsanitize=fuzzer-no-link,$sanitizadores -c "$raiz/$fonte" -o "$objeto"
+    fi
+    echo "$objeto"
+  done
+}
+
 falhou=0
 for alvo in "$raiz"/fuzz/*_fuzz.cpp; do
   nome="$(basename "${alvo%.cpp}")"
-  clang++ "${opcoes[@]}" "${icu_cflags[@]}" -fsanitize=fuzzer,$sanitizadores "$alvo" "${objetos[@]}" \
+  mapfile -t extras < <(objetos_extras "$alvo")
+  clang++ "${opcoes[@]}" "${icu_cflags[@]}" -fsanitize=fuzzer,$sanitizadores "$alvo" "${objetos[@]}" "${extras[@]}" \
     "${bibliotecas[@]}" -o "$saida/$nome"
   corpus="$saida/corpus/$nome"
   mkdir -p "$corpus"
