@@ -7,6 +7,7 @@
 
 #include "app/contexto.hpp"
 #include "app/selo_app.hpp"
+#include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/ambiente.hpp"
 
@@ -156,7 +157,8 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     }
 
     // 5: the database.
-    auto banco = demonstracao ? dados::abrir_demonstracao() : dados::abrir_banco((*pasta / "loja.db").string());
+    auto banco = demonstracao ? dados::abrir_demonstracao(dados::esquema_demonstracao())
+                              : dados::abrir_banco((*pasta / "loja.db").string());
     if (!banco) return std::unexpected(banco.error().mensagem());
 
     auto estado = std::make_shared<Estado>(runtime.executor());

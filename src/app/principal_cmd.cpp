@@ -14,18 +14,15 @@
 //     {"id":1,"ok":{"versao":"1.2.1","demonstracao":true}}
 //     {"id":2,"erro":"Entre com seu usuário e senha."}
 //
-// A line that is not such a request gets {"erro":"Pedido inválido: …"}.
+// A line that is not such a request gets {"erro":"Pedido inválido: …"}, and
+// so does a line longer than 16 MB, which is skipped without being held.
 // Calls go through the same window permission check and dispatcher as the
 // window's, so nothing is reachable here that the window could not reach.
 // When standard input closes, the program waits for the running commands and
 // ends with exit code 0. A failed setup writes its text on standard error and
 // ends with exit code 2.
-#include <fmt/format.h>
-
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -33,7 +30,7 @@
 
 #include "app/despachante.hpp"
 #include "app/inicio.hpp"
-#include "app/pedido.hpp"
+#include "app/pedido/linha_pedido.hpp"
 #include "plataforma/abrir_externo.hpp"
 
 using namespace balcora;
@@ -69,47 +66,6 @@ private:
     bool esperando_ = false;
 };
 
-// Standard input read in large blocks, split into lines.
-class Entrada {
-public:
-    explicit Entrada(Saida& saida) : saida_(saida) {}
-    // The next line without its end; none at the end of input.
-    std::optional<std::string_view> linha() {
-        for (;;) {
-            if (auto fim = buffer_.find('\n', inicio_); fim != std::string::npos) {
-                std::string_view l(buffer_.data() + inicio_, fim - inicio_);
-                inicio_ = fim + 1;
-                return l;
-            }
-            buffer_.erase(0, inicio_);
-            inicio_ = 0;
-            if (acabou_) {
-                if (buffer_.empty()) return std::nullopt;
-                ultima_ = std::move(buffer_);
-                buffer_.clear();
-                return ultima_;
-            }
-            const auto tinha = buffer_.size();
-            buffer_.resize(tinha + BLOCO);
-            saida_.esperando(true);
-            ssize_t n;
-            do n = ::read(0, buffer_.data() + tinha, BLOCO);
-            while (n < 0 && errno == EINTR);
-            saida_.esperando(false);
-            buffer_.resize(tinha + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-            if (n <= 0) acabou_ = true;
-        }
-    }
-
-private:
-    static constexpr std::size_t BLOCO = 1 << 16;
-    Saida& saida_;
-    std::string buffer_;
-    std::string ultima_;
-    std::size_t inicio_ = 0;
-    bool acabou_ = false;
-};
-
 class EmCurso {
 public:
     void entrar() { std::scoped_lock lk(m_); ++n_; }
@@ -128,26 +84,6 @@ private:
     int n_ = 0;
 };
 
-std::expected<app::Pedido, std::string> ler_pedido(app::JsonLido& lido, std::optional<Json>& id) {
-    const Json& v = lido.valor;
-    if (!v.is_object()) return std::unexpected(std::string("Pedido inválido: a linha não é um objeto JSON."));
-    if (auto it = v.find("id"); it != v.end()) id = *it;
-    for (const auto& [onde, chave] : lido.onde)
-        if (onde != "/args" && !onde.starts_with("/args/"))
-            return std::unexpected(fmt::format("Pedido inválido: a chave \"{}\" aparece mais de uma vez.", chave));
-    auto c = v.find("comando");
-    if (c == v.end() || !c->is_string())
-        return std::unexpected(std::string("Pedido inválido: falta o texto \"comando\"."));
-    std::string janela{"main"};
-    if (auto j = v.find("janela"); j != v.end()) {
-        if (!j->is_string()) return std::unexpected(std::string("Pedido inválido: \"janela\" deve ser um texto."));
-        janela = j->get<std::string>();
-    }
-    Json args = Json::object();
-    if (auto a = lido.valor.find("args"); a != lido.valor.end()) args = std::move(*a);
-    return app::montar_pedido(c->get<std::string>(), std::move(janela), std::move(args), lido.onde, "/args");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,16 +92,15 @@ int main(int argc, char** argv) {
     return app::executar(argc, argv, janelas, abridor, [](app::Despachante& despachante) {
         Saida saida;
         EmCurso em_curso;
-        Entrada entrada(saida);
-        while (auto linha = entrada.linha()) {
-            if (linha->find_first_not_of(" \t\r") == std::string::npos) continue;
-            std::optional<Json> id;
-            auto lido = app::ler_json(*linha);
-            if (!lido) {
-                saida.escrever(id, std::unexpected("Pedido inválido: " + lido.error()));
+        // Standard input in large blocks; the answers are flushed around each wait.
+        app::LeitorDeLinhas entrada(STDIN_FILENO, app::LIMITE_LINHA_PEDIDO, [&saida](bool sim) { saida.esperando(sim); });
+        while (auto linha = entrada.proxima()) {
+            if (linha->longa) {
+                saida.escrever(std::nullopt, std::unexpected(std::string(app::FRASE_LINHA_LONGA)));
                 continue;
             }
-            auto pedido = ler_pedido(*lido, id);
+            if (linha->texto.find_first_not_of(" \t\r") == std::string::npos) continue;
+            auto [id, pedido] = app::ler_linha_de_pedido(linha->texto);
             if (!pedido) {
                 saida.escrever(id, std::unexpected(pedido.error()));
                 continue;

@@ -164,6 +164,38 @@ Resultado<void> contar_falha(Pool& pool, std::int64_t id) {
     return {};
 }
 
+Resultado<std::optional<std::int64_t>> contar_tentativa(Pool& pool, std::int64_t id) {
+    auto c = pool.emprestar();
+    if (!c) return std::unexpected(so_consulta(c.error()));
+    auto st = (*c)->preparar(
+        "UPDATE usuarios SET tentativas_falhas = tentativas_falhas + 1, "
+        "bloqueado_ate = CASE WHEN tentativas_falhas + 1 >= ?2 "
+        "THEN strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?3) ELSE bloqueado_ate END "
+        "WHERE id = ?1 AND (bloqueado_ate IS NULL OR bloqueado_ate <= strftime('%Y-%m-%dT%H:%M:%fZ', 'now')) "
+        "RETURNING tentativas_falhas");
+    if (!st) return std::unexpected(so_consulta(st.error()));
+    st->com(id, LIMITE_FALHAS, "+" + std::to_string(MINUTOS_BLOQUEIO) + " minutes");
+    auto r = st->passo();
+    if (!r) return std::unexpected(so_consulta(r.error()));
+    if (!*r) return std::optional<std::int64_t>{};
+    auto contagem = st->inteiro(0);
+    if (auto fim = st->passo(); !fim) return std::unexpected(so_consulta(fim.error()));
+    return std::optional<std::int64_t>(contagem);
+}
+
+Resultado<void> descontar_tentativa(Pool& pool, std::int64_t id, std::int64_t contagem) {
+    auto c = pool.emprestar();
+    if (!c) return std::unexpected(so_consulta(c.error()));
+    // A block this attempt set is lifted with it; the count then says again
+    // what it said before (a block that ran out stays run out).
+    auto r = (*c)->executar(
+        "UPDATE usuarios SET tentativas_falhas = max(tentativas_falhas - 1, 0), "
+        "bloqueado_ate = CASE WHEN ?2 >= ?3 THEN NULL ELSE bloqueado_ate END WHERE id = ?1",
+        id, contagem, LIMITE_FALHAS);
+    if (!r) return std::unexpected(so_consulta(r.error()));
+    return {};
+}
+
 Resultado<void> zerar_falhas(Pool& pool, std::int64_t id) {
     auto c = pool.emprestar();
     if (!c) return std::unexpected(so_consulta(c.error()));

@@ -86,6 +86,14 @@ inline constexpr int LIMITE_FALHAS = 5;
 inline constexpr int MINUTOS_BLOQUEIO = 5;
 // Counts one failure in one statement; the fifth and every later one blocks for five minutes.
 Resultado<void> contar_falha(Pool& pool, std::int64_t id);
+// Counts the attempt as a failure before its password is verified, in one
+// statement that also checks the block, so a block holds however many attempts
+// arrive together. None when the user is blocked (nothing counted); otherwise
+// the count this attempt made.
+Resultado<std::optional<std::int64_t>> contar_tentativa(Pool& pool, std::int64_t id);
+// Takes back the attempt counted by `contar_tentativa` (whose count was
+// `contagem`) when it turns out to be no failure of the password.
+Resultado<void> descontar_tentativa(Pool& pool, std::int64_t id, std::int64_t contagem);
 Resultado<void> zerar_falhas(Pool& pool, std::int64_t id);
 
 // A row of the users list before the effective permissions are worked out.

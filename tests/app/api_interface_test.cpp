@@ -29,7 +29,7 @@ std::vector<std::string> chaves_do_objeto(const std::string& corpo) {
 }
 
 TEST(ApiDaInterface, CadaComandoComAsChavesDaTabelaNaOrdem) {
-    std::ifstream f(std::string(BALCORA_RAIZ) + "/ui/src/shell/api.ts");
+    std::ifstream f(std::string(BALCORA_TESTES) + "/../ui/src/shell/api.ts");
     ASSERT_TRUE(f) << "ui/src/shell/api.ts";
     std::stringstream ss;
     ss << f.rdbuf();
