@@ -24,6 +24,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -96,8 +97,18 @@ std::expected<app::Pedido, std::string> ler_pedido(const app::JsonLido& lido, st
 
 }  // namespace
 
+// A restart ends the host at once with exit status 0 and without answering
+// the call that asked for it; the next start applies what was prepared.
+class JanelasDoHost : public app::JanelasSemTela {
+public:
+    void reiniciar() override {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+};
+
 int main(int argc, char** argv) {
-    app::JanelasSemTela janelas;
+    JanelasDoHost janelas;
     plataforma::AbridorXdg abridor;
     return app::executar(argc, argv, janelas, abridor, [](app::Despachante& despachante) {
         Saida saida;
