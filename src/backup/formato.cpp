@@ -496,11 +496,9 @@ public:
         buffer_.insert(buffer_.end(), dados.begin(), dados.end());
         return true;
     }
-    bool fechar() {
+    bool fechar(bool forcar_disco) {
         bool ok = esvaziar();
-        // The finished file reaches the disk before it takes the backup's
-        // name, so a power cut never leaves a truncated file under that name.
-        ok = ok && ::fsync(fd_) == 0;
+        if (forcar_disco) ok = ok && ::fsync(fd_) == 0;
         ok = ::close(fd_) == 0 && ok;
         fd_ = -1;
         return ok;
@@ -544,7 +542,7 @@ std::expected<std::optional<std::string>, std::string> gravar_arquivo_backup(
         if (!arquivo.criar(parcial)) return falhar("Não foi possível criar o arquivo de backup.");
         escrito = escrever_backup(banco, manifesto, chave,
                                   [&](std::span<const std::uint8_t> d) { return arquivo.escrever(d); }, opcoes);
-        if (!arquivo.fechar() && escrito) escrito = std::unexpected(ErroBackup::LerOuGravar);
+        if (!arquivo.fechar(opcoes.forcar_disco) && escrito) escrito = std::unexpected(ErroBackup::LerOuGravar);
     }
     if (!escrito) return falhar(std::string(mensagem(escrito.error())));
 

@@ -146,6 +146,9 @@ struct OpcoesGravacao {
     FonteAleatoria aleatorio = aleatorio_do_sistema;
     // zstd worker threads; 0 compresses on the calling thread. The file is the same either way.
     int trabalhadores_zstd = 0;
+    // The finished file reaches the disk before it takes the backup's name,
+    // so a power cut never leaves a truncated file under that name.
+    bool forcar_disco = true;
 };
 
 // Writes the body of a backup: header then pieces, streaming from `banco`.
