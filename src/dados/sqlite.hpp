@@ -153,14 +153,7 @@ public:
     sqlite3* bruto() const { return db_; }
     explicit operator bool() const { return db_ != nullptr; }
     // Closes now and says whether SQLite closed cleanly (every statement finished).
-    Resultado<void> fechar_conferindo() {
-        sqlite3* db = std::exchange(db_, nullptr);
-        if (db && sqlite3_close(db) != SQLITE_OK) {
-            sqlite3_close_v2(db);
-            return std::unexpected(ErroDados::consulta("fechar a conexão"));
-        }
-        return {};
-    }
+    Resultado<void> fechar_conferindo();
 
 private:
     void fechar();

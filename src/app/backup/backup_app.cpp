@@ -206,11 +206,9 @@ Json json_arquivo(const backup::ArquivoBackup& a) {
 
 }  // namespace
 
-Resposta montar_situacao_backup(Estado& estado) {
-    auto config = dados::ler_config_backup(*estado.banco.pool);
-    if (!config) return std::unexpected(config.error().mensagem());
-    auto nuvem = dados::ler_estado_nuvem(*estado.banco.pool);
-    if (!nuvem) return std::unexpected(nuvem.error().mensagem());
+Retorno<> montar_situacao_backup(Estado& estado) {
+    auto config = TRY(dados::ler_config_backup(*estado.banco.pool));
+    auto nuvem = TRY(dados::ler_estado_nuvem(*estado.banco.pool));
     SituacaoBackup s;
     if (auto lida = estado.situacao_backup->ler()) s = *lida;
 
@@ -220,27 +218,27 @@ Resposta montar_situacao_backup(Estado& estado) {
         const auto padrao = backup::pasta_padrao(*estado.pasta_dados);
         pasta_padrao = dominio::utf8(dominio::caracteres(padrao.string()));
         std::optional<fs::path> extra;
-        if (config->pasta_extra) extra = fs::path(*config->pasta_extra);
+        if (config.pasta_extra) extra = fs::path(*config.pasta_extra);
         for (const auto& a : backup::listar_backups(padrao, extra)) backups.push_back(json_arquivo(a));
     }
     return Json{{"disponivel", estado.pasta_dados.has_value()},
-                {"ativo", config->ativo},
-                {"intervaloHoras", config->intervalo_horas},
+                {"ativo", config.ativo},
+                {"intervaloHoras", config.intervalo_horas},
                 {"pastaPadrao", pasta_padrao},
-                {"pastaExtra", opcional(config->pasta_extra)},
-                {"chaveId", opcional(config->chave_id)},
-                {"recuperacaoVistaEm", opcional(config->recuperacao_vista_em)},
+                {"pastaExtra", opcional(config.pasta_extra)},
+                {"chaveId", opcional(config.chave_id)},
+                {"recuperacaoVistaEm", opcional(config.recuperacao_vista_em)},
                 {"emAndamento", s.em_andamento},
                 {"ultimoErro", opcional(s.erro)},
                 {"ultimoAviso", opcional(s.aviso)},
                 {"caixaDaRede", papel_na_rede(estado) == static_cast<std::uint8_t>(Papel::caixa)},
                 {"backups", std::move(backups)},
-                {"nuvem", Json{{"ativa", nuvem->ativa},
-                               {"texto", opcional(nuvem->texto)},
-                               {"por", opcional(nuvem->por)},
-                               {"em", opcional(nuvem->em)},
-                               {"ultimoEnvioEm", opcional(nuvem->ultimo_envio_em)},
-                               {"ultimoErro", opcional(nuvem->ultimo_erro)}}}};
+                {"nuvem", Json{{"ativa", nuvem.ativa},
+                               {"texto", opcional(nuvem.texto)},
+                               {"por", opcional(nuvem.por)},
+                               {"em", opcional(nuvem.em)},
+                               {"ultimoEnvioEm", opcional(nuvem.ultimo_envio_em)},
+                               {"ultimoErro", opcional(nuvem.ultimo_erro)}}}};
 }
 
 // ---------------------------------------------------------------- the schedule

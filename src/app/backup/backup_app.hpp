@@ -71,7 +71,7 @@ std::shared_ptr<EnvioNuvem> envio_nuvem_do_programa();
 void registrar_resultado_backup(Estado& estado, const std::expected<BackupFeito, std::string>& feito);
 
 // The status record of the backup screen.
-Resposta montar_situacao_backup(Estado& estado);
+Retorno<> montar_situacao_backup(Estado& estado);
 
 // One pass of the automatic schedule; `acordada` when a shift closing woke it.
 // True when a backup was attempted.

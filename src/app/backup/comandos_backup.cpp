@@ -5,6 +5,7 @@
 #include "app/autorizar.hpp"
 #include "app/backup/backup_app.hpp"
 #include "app/comandos.hpp"
+#include "app/efeitos.hpp"
 #include "app/guarda.hpp"
 #include "app/janelas.hpp"
 #include "dados/auditoria.hpp"
@@ -37,27 +38,30 @@ std::expected<void, std::string> conferir_senha(Estado& estado, const CopiaSessa
     return {};
 }
 
-Resposta backup_situacao(Estado& estado) {
-    if (auto s = exigir_sessao(estado, Permissao::configurar_loja); !s) return std::unexpected(s.error());
-    return montar_situacao_backup(estado);
+// Blocking work goes to the blocking pool when the call came through the dispatcher.
+template <class F>
+auto bloqueante(const Chamada& ch, F&& f) -> std::optional<std::invoke_result_t<F>> {
+    if (ch.origem) return no_bloqueio(ch.origem->app.runtime, std::forward<F>(f));
+    return f();
 }
+
+Retorno<> backup_situacao(const Chamada& ch) { return montar_situacao_backup(ch.estado); }
 
 // An absolute folder of at most 500 bytes; this system's absolute paths begin at the root.
 bool pasta_completa(const std::string& pasta) { return pasta.size() <= 500 && fs::path(pasta).is_absolute(); }
 
-Resposta backup_configurar(Estado& estado, bool ativo, std::uint32_t intervalo,
-                           const std::optional<std::string>& pasta_digitada) {
-    auto sessao = exigir_sessao(estado, Permissao::configurar_loja);
-    if (!sessao) return std::unexpected(sessao.error());
-    if (auto p = exigir_pasta_de_dados(estado); !p) return std::unexpected(p.error());
-    if (intervalo < 1 || intervalo > 24) return falha("Escolha um intervalo de 1 a 24 horas.");
+Retorno<> backup_configurar(const Chamada& ch, const bool& ativo, const std::uint32_t& intervalo,
+                            const std::optional<std::string>& pasta_digitada) {
+    TRY(exigir_pasta_de_dados(ch.estado));
+    if (intervalo < 1 || intervalo > 24) return std::unexpected(Falha("Escolha um intervalo de 1 a 24 horas."));
     std::optional<std::string> pasta;
     if (pasta_digitada) {
         auto aparada = dominio::aparar(*pasta_digitada);
         if (!aparada.empty()) pasta = std::string(aparada);
     }
     if (pasta) {
-        if (!pasta_completa(*pasta)) return falha("Informe a pasta completa, por exemplo /media/pendrive/Backup Balcora.");
+        if (!pasta_completa(*pasta))
+            return std::unexpected(Falha("Informe a pasta completa, por exemplo /media/pendrive/Backup Balcora."));
         std::error_code ec;
         fs::create_directories(*pasta, ec);
         const fs::path teste = fs::path(*pasta) / ".teste-balcora";
@@ -68,136 +72,94 @@ Resposta backup_configurar(Estado& estado, bool ativo, std::uint32_t intervalo,
             f.close();
             gravou = static_cast<bool>(f);
         }
-        if (!gravou) return falha("Não foi possível gravar em " + *pasta + ". Confira se o disco está ligado.");
+        if (!gravou) return std::unexpected(Falha("Não foi possível gravar em " + *pasta + ". Confira se o disco está ligado."));
         fs::remove(teste, ec);
     }
-    if (auto r = dados::gravar_config_backup(*estado.banco.pool, ativo, intervalo, pasta); !r)
-        return std::unexpected(r.error().mensagem());
-    if (auto r = dados::auditar(*estado.banco.pool, estado.computador, sessao->login, "backup_configurado",
-                                nlohmann::json{{"ativo", ativo},
-                                               {"intervalo_horas", intervalo},
-                                               {"pasta_extra", pasta ? nlohmann::json(*pasta) : nlohmann::json()}});
-        !r)
-        return std::unexpected(r.error());
-    return montar_situacao_backup(estado);
+    TRY(dados::gravar_config_backup(ch.pool(), ativo, intervalo, pasta));
+    TRY(auditar(ch, Auditoria{"backup_configurado",
+                              {{"ativo", ativo},
+                               {"intervalo_horas", intervalo},
+                               {"pasta_extra", pasta ? nlohmann::json(*pasta) : nlohmann::json()}}}));
+    return montar_situacao_backup(ch.estado);
 }
 
-Resposta backup_fazer_agora(Estado& estado, Runtime& runtime) {
-    auto sessao = exigir_sessao(estado, Permissao::configurar_loja);
-    if (!sessao) return std::unexpected(sessao.error());
-    auto pasta = exigir_pasta_de_dados(estado);
-    if (!pasta) return std::unexpected(pasta.error());
+Retorno<> backup_fazer_agora(const Chamada& ch) {
+    auto& estado = ch.estado;
+    auto pasta = TRY(exigir_pasta_de_dados(estado));
     (void)estado.situacao_backup->com([](SituacaoBackup& s) { s.em_andamento = true; });
     const auto meios = meios_do_programa(estado);
-    auto feito = no_bloqueio(runtime, [&] {
-        return fazer_backup(*pasta, estado.computador, *estado.banco.pool, backup::MotivoBackup::manual, meios);
-    }).value_or(std::unexpected(std::string("O backup foi interrompido.")));
+    auto feito = bloqueante(ch, [&] {
+                     return fazer_backup(pasta, estado.computador, ch.pool(), backup::MotivoBackup::manual, meios);
+                 }).value_or(std::unexpected(std::string("O backup foi interrompido.")));
     registrar_resultado_backup(estado, feito);
-    if (!feito) return std::unexpected(feito.error());
-    envio_nuvem_do_programa()->enviar(estado.computador, *estado.banco.pool, *feito, backup::MotivoBackup::manual);
+    if (!feito) return std::unexpected(Falha(feito.error()));
+    envio_nuvem_do_programa()->enviar(estado.computador, ch.pool(), *feito, backup::MotivoBackup::manual);
     const auto nome = feito->arquivo.filename();
-    nlohmann::json arquivo = nome.empty() ? nlohmann::json() : nlohmann::json(dominio::utf8(dominio::caracteres(nome.string())));
-    if (auto r = dados::auditar(*estado.banco.pool, estado.computador, sessao->login, "backup_manual",
-                                nlohmann::json{{"arquivo", arquivo}});
-        !r)
-        return std::unexpected(r.error());
+    TRY(auditar(ch, Auditoria{"backup_manual",
+                              {{"arquivo", nome.empty() ? nlohmann::json()
+                                                        : nlohmann::json(dominio::utf8(dominio::caracteres(nome.string())))}}}));
     return montar_situacao_backup(estado);
 }
 
-Resposta backup_chave_recuperacao(Estado& estado, const std::string& senha) {
-    auto sessao = exigir_sessao(estado, Permissao::configurar_loja);
-    if (!sessao) return std::unexpected(sessao.error());
-    if (auto r = exigir_dono(*sessao); !r) return std::unexpected(r.error());
-    if (auto p = exigir_pasta_de_dados(estado); !p) return std::unexpected(p.error());
-    if (auto r = conferir_senha(estado, *sessao, senha); !r) return std::unexpected(r.error());
-    auto chave = chave_do_backup(*estado.banco.pool, *meios_do_programa(estado).cofre);
-    if (!chave) return std::unexpected(chave.error());
-    const auto id = backup::id_da_chave(*chave);
-    if (auto r = dados::marcar_recuperacao_vista(*estado.banco.pool, sessao->login); !r)
-        return std::unexpected(r.error().mensagem());
-    if (auto r = dados::auditar(*estado.banco.pool, estado.computador, sessao->login, "backup_chave_vista",
-                                nlohmann::json{{"chave_id", id}});
-        !r)
-        return std::unexpected(r.error());
-    return Json{{"chave", backup::texto_chave_recuperacao(*chave)}, {"id", id}};
+Retorno<> backup_chave_recuperacao(const Chamada& ch, const std::string& senha) {
+    TRY(exigir_dono(ch.ator()));
+    TRY(exigir_pasta_de_dados(ch.estado));
+    TRY(conferir_senha(ch.estado, ch.ator(), senha));
+    auto chave = TRY(chave_do_backup(ch.pool(), *meios_do_programa(ch.estado).cofre));
+    const auto id = backup::id_da_chave(chave);
+    TRY(dados::marcar_recuperacao_vista(ch.pool(), ch.ator().login));
+    TRY(auditar(ch, Auditoria{"backup_chave_vista", {{"chave_id", id}}}));
+    return Json{{"chave", backup::texto_chave_recuperacao(chave)}, {"id", id}};
 }
 
-Resposta backup_restaurar(Estado& estado, const Origem& origem, const std::string& arquivo,
-                          const std::optional<std::string>& chave_digitada, const std::string& senha) {
-    auto sessao = exigir_sessao(estado, Permissao::configurar_loja);
-    if (!sessao) return std::unexpected(sessao.error());
-    if (auto r = exigir_dono(*sessao); !r) return std::unexpected(r.error());
-    auto pasta = exigir_pasta_de_dados(estado);
-    if (!pasta) return std::unexpected(pasta.error());
+Retorno<> backup_restaurar(const Chamada& ch, const std::string& arquivo,
+                           const std::optional<std::string>& chave_digitada, const std::string& senha) {
+    auto& estado = ch.estado;
+    TRY(exigir_dono(ch.ator()));
+    auto pasta = TRY(exigir_pasta_de_dados(estado));
     if (papel_na_rede(estado) == static_cast<std::uint8_t>(Papel::caixa))
-        return falha("Este computador é uma estação da rede: tire-o da rede antes de restaurar um backup.");
-    if (auto r = conferir_senha(estado, *sessao, senha); !r) return std::unexpected(r.error());
+        return std::unexpected(Falha("Este computador é uma estação da rede: tire-o da rede antes de restaurar um backup."));
+    TRY(conferir_senha(estado, ch.ator(), senha));
 
     const fs::path caminho(arquivo);
-    std::error_code ec;
     const auto nome = caminho.filename().string();
     const auto ponto = nome.rfind('.');
+    std::error_code ec;
     if (ponto == std::string::npos || nome.substr(ponto + 1) != "pmbk" || !fs::is_regular_file(caminho, ec))
-        return falha("Escolha um arquivo de backup (.pmbk) da lista.");
+        return std::unexpected(Falha("Escolha um arquivo de backup (.pmbk) da lista."));
 
     const auto meios = meios_do_programa(estado);
     backup::Chave chave{};
     const auto digitada = chave_digitada ? dominio::aparar(*chave_digitada) : std::string_view();
     if (digitada.empty()) {
-        auto propria = chave_do_backup(*estado.banco.pool, *meios.cofre);
-        if (!propria) return std::unexpected(propria.error());
-        chave = *propria;
+        chave = TRY(chave_do_backup(ch.pool(), *meios.cofre));
     } else {
         auto lida = backup::ler_chave_recuperacao(digitada);
-        if (!lida) return falha(backup::mensagem(lida.error()));
+        if (!lida) return std::unexpected(Falha(std::string(backup::mensagem(lida.error()))));
         chave = *lida;
     }
-    auto manifesto = no_bloqueio(origem.app.runtime, [&] {
-        return restaurar_backup(caminho, *estado.banco.pool, estado.computador, *pasta, chave, meios);
-    }).value_or(std::unexpected(std::string("A restauração foi interrompida.")));
-    if (!manifesto) return std::unexpected(manifesto.error());
-    if (auto r = dados::auditar(*estado.banco.pool, estado.computador, sessao->login, "backup_restaurado",
-                                nlohmann::json{{"arquivo", arquivo},
-                                               {"computador", manifesto->computador},
-                                               {"criado_em", manifesto->criado_em},
-                                               {"loja", manifesto->loja}});
-        !r)
-        return std::unexpected(r.error());
+    auto manifesto = bloqueante(ch, [&] {
+                         return restaurar_backup(caminho, ch.pool(), estado.computador, pasta, chave, meios);
+                     }).value_or(std::unexpected(std::string("A restauração foi interrompida.")));
+    if (!manifesto) return std::unexpected(Falha(manifesto.error()));
+    TRY(auditar(ch, Auditoria{"backup_restaurado",
+                              {{"arquivo", arquivo},
+                               {"computador", manifesto->computador},
+                               {"criado_em", manifesto->criado_em},
+                               {"loja", manifesto->loja}}}));
     // The restored database takes over at the next start; the call gets no answer.
-    origem.app.janelas.reiniciar();
+    if (ch.origem) ch.origem->app.janelas.reiniciar();
     return Json(nullptr);
 }
 
 }  // namespace
 
 void registrar_comandos_backup(Comandos& c) {
-    c.implementar("backup_situacao", [](Estado& estado, const Argumentos&, const Origem&) { return backup_situacao(estado); });
-    c.implementar("backup_configurar", [](Estado& estado, const Argumentos& args, const Origem&) -> Resposta {
-        auto ativo = args.ler<bool>("ativo");
-        if (!ativo) return std::unexpected(ativo.error());
-        auto intervalo = args.ler<std::uint32_t>("intervaloHoras");
-        if (!intervalo) return std::unexpected(intervalo.error());
-        auto pasta = args.opcional<std::string>("pastaExtra");
-        if (!pasta) return std::unexpected(pasta.error());
-        return backup_configurar(estado, *ativo, *intervalo, *pasta);
-    });
-    c.implementar("backup_fazer_agora", [](Estado& estado, const Argumentos&, const Origem& origem) {
-        return backup_fazer_agora(estado, origem.app.runtime);
-    });
-    c.implementar("backup_chave_recuperacao", [](Estado& estado, const Argumentos& args, const Origem&) -> Resposta {
-        auto senha = args.ler<std::string>("senha");
-        if (!senha) return std::unexpected(senha.error());
-        return backup_chave_recuperacao(estado, *senha);
-    });
-    c.implementar("backup_restaurar", [](Estado& estado, const Argumentos& args, const Origem& origem) -> Resposta {
-        auto arquivo = args.ler<std::string>("arquivo");
-        if (!arquivo) return std::unexpected(arquivo.error());
-        auto chave = args.opcional<std::string>("chaveRecuperacao");
-        if (!chave) return std::unexpected(chave.error());
-        auto senha = args.ler<std::string>("senha");
-        if (!senha) return std::unexpected(senha.error());
-        return backup_restaurar(estado, origem, *arquivo, *chave, *senha);
-    });
+    c.implementar("backup_situacao", backup_situacao);
+    c.implementar("backup_configurar", backup_configurar);
+    c.implementar("backup_fazer_agora", backup_fazer_agora);
+    c.implementar("backup_chave_recuperacao", backup_chave_recuperacao);
+    c.implementar("backup_restaurar", backup_restaurar);
 }
 
 }  // namespace balcora::app
