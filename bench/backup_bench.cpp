@@ -54,9 +54,12 @@ void BM_FazerBackup(benchmark::State& state) {
     auto& l = loja();
     l.meios.gravacao.trabalhadores_zstd = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        auto feito = app::fazer_backup(l.pasta, "BENCH", *l.banco.pool, backup::MotivoBackup::manual, l.meios);
-        if (!feito) state.SkipWithError(feito.error().c_str());
-        else fs::remove(feito->arquivo);
+        auto feito =
+            app::fazer_backup(l.pasta, "BENCH", *l.banco.pool, backup::MotivoBackup::manual, l.meios);
+        if (!feito)
+            state.SkipWithError(feito.error().c_str());
+        else
+            fs::remove(feito->arquivo);
     }
     state.counters["banco_mb"] = fs::file_size(l.pasta / "loja.db") / 1048576.0;
     state.counters["pico_mb"] = pico_mb();
@@ -69,7 +72,7 @@ void BM_PisoDasBibliotecas(benchmark::State& state) {
     unsigned char chave[32] = {1}, nonce[24] = {2};
     for (auto _ : state) {
         fs::remove(copia);
-        (void)dados::fotografar_banco(*l.banco.pool, copia);
+        (void)dados::com_conexao(*l.banco.pool, dados::fotografar_banco, copia);
         std::ifstream in(copia, std::ios::binary);
         std::ofstream out(saida, std::ios::binary | std::ios::trunc);
         ZSTD_CCtx* z = ZSTD_createCCtx();
@@ -78,8 +81,8 @@ void BM_PisoDasBibliotecas(benchmark::State& state) {
         std::vector<unsigned char> comp(ZSTD_CStreamOutSize()), pedaco, cif(backup::TAM_CIFRADO_MAXIMO);
         auto selar = [&] {
             unsigned long long n = 0;
-            crypto_aead_xchacha20poly1305_ietf_encrypt(cif.data(), &n, pedaco.data(), pedaco.size(), nullptr, 0, nullptr,
-                                                       nonce, chave);
+            crypto_aead_xchacha20poly1305_ietf_encrypt(cif.data(), &n, pedaco.data(), pedaco.size(), nullptr,
+                                                       0, nullptr, nonce, chave);
             out.write(reinterpret_cast<char*>(cif.data()), static_cast<std::streamsize>(n));
             pedaco.clear();
         };

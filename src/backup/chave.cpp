@@ -23,7 +23,8 @@ int valor_hex(char c) {
 
 std::string id_da_chave(const Chave& chave) {
     Sha256 h;
-    h.acrescentar(std::span(reinterpret_cast<const std::uint8_t*>(ROTULO_ID_CHAVE.data()), ROTULO_ID_CHAVE.size()));
+    h.acrescentar(
+        std::span(reinterpret_cast<const std::uint8_t*>(ROTULO_ID_CHAVE.data()), ROTULO_ID_CHAVE.size()));
     h.acrescentar(chave);
     return h.hex_final().substr(0, 16);
 }
@@ -54,8 +55,10 @@ std::expected<Chave, ErroBackup> ler_chave_recuperacao(std::string_view digitado
     const auto invalida = std::unexpected(ErroBackup::ChaveDeRecuperacaoInvalida);
     std::string s;
     for (char c : digitado) {
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) s.push_back(c);
-        else if (c >= 'a' && c <= 'z') s.push_back(static_cast<char>(c - 32));
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            s.push_back(c);
+        else if (c >= 'a' && c <= 'z')
+            s.push_back(static_cast<char>(c - 32));
     }
     if (s.size() != 56) return invalida;
     Chave chave{};
@@ -99,7 +102,8 @@ std::optional<ChaveRestaurada> ler_chave_restaurada(std::string_view texto) {
     if (!j.is_object()) return std::nullopt;
     auto id = j.find("id");
     auto protegida = j.find("protegida");
-    if (id == j.end() || !id->is_string() || protegida == j.end() || !protegida->is_string()) return std::nullopt;
+    if (id == j.end() || !id->is_string() || protegida == j.end() || !protegida->is_string())
+        return std::nullopt;
     const auto h = protegida->get<std::string>();
     if (h.size() % 2 != 0) return std::nullopt;
     ChaveRestaurada c;

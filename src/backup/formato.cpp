@@ -21,16 +21,22 @@ namespace fs = std::filesystem;
 
 std::string_view mensagem(ErroBackup e) {
     switch (e) {
-        case ErroBackup::LerOuGravar: return "Não foi possível ler ou gravar o arquivo de backup.";
-        case ErroBackup::NaoEBackup: return "Este arquivo não é um backup do Balcora.";
+        case ErroBackup::LerOuGravar:
+            return "Não foi possível ler ou gravar o arquivo de backup.";
+        case ErroBackup::NaoEBackup:
+            return "Este arquivo não é um backup do Balcora.";
         case ErroBackup::VersaoMaisNova:
-            return "Backup feito por uma versão mais nova do formato. Atualize o programa antes de restaurar.";
+            return "Backup feito por uma versão mais nova do formato. Atualize o programa antes de "
+                   "restaurar.";
         case ErroBackup::OutraChave:
-            return "Este backup foi feito com outra chave. Informe a chave de recuperação da loja que fez o backup.";
-        case ErroBackup::Danificado: return "O arquivo de backup está danificado ou foi alterado.";
+            return "Este backup foi feito com outra chave. Informe a chave de recuperação da loja que fez o "
+                   "backup.";
+        case ErroBackup::Danificado:
+            return "O arquivo de backup está danificado ou foi alterado.";
         case ErroBackup::ChaveDeRecuperacaoInvalida:
             return "Chave de recuperação inválida: confira as letras e os números.";
-        case ErroBackup::GerarChave: return "Não foi possível gerar a chave do backup.";
+        case ErroBackup::GerarChave:
+            return "Não foi possível gerar a chave do backup.";
     }
     return "Não foi possível ler ou gravar o arquivo de backup.";
 }
@@ -46,8 +52,12 @@ std::string hex(std::span<const std::uint8_t> dados) {
     return s;
 }
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr); }
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr);
+}
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
+}
 void Sha256::acrescentar(std::span<const std::uint8_t> dados) {
     EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), dados.data(), dados.size());
 }
@@ -70,8 +80,9 @@ namespace {
 
 using JsonOrdenado = nlohmann::ordered_json;
 
-constexpr std::array<std::string_view, 9> MEMBROS = {"produto", "criado_em",     "app",          "schema",  "computador",
-                                                     "loja",    "tamanho_banco", "sha256_banco", "chave_id"};
+constexpr std::array<std::string_view, 9> MEMBROS = {"produto",       "criado_em",    "app",
+                                                     "schema",        "computador",   "loja",
+                                                     "tamanho_banco", "sha256_banco", "chave_id"};
 
 void escrever_u32(Bytes& b, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
@@ -136,10 +147,12 @@ std::optional<Manifesto> ler_manifesto(std::string_view texto) {
         !texto_de("sha256_banco", m.sha256_banco) || !texto_de("chave_id", m.chave_id))
         return std::nullopt;
     const auto& schema = j["schema"];
-    if (schema.is_number_integer() && !schema.is_number_unsigned()) m.schema = schema.get<std::int64_t>();
+    if (schema.is_number_integer() && !schema.is_number_unsigned())
+        m.schema = schema.get<std::int64_t>();
     else if (schema.is_number_unsigned() && schema.get<std::uint64_t>() <= INT64_MAX)
         m.schema = static_cast<std::int64_t>(schema.get<std::uint64_t>());
-    else return std::nullopt;
+    else
+        return std::nullopt;
     const auto& tamanho = j["tamanho_banco"];
     if (!tamanho.is_number_unsigned()) return std::nullopt;
     m.tamanho_banco = tamanho.get<std::uint64_t>();
@@ -257,7 +270,8 @@ std::array<std::uint8_t, 24> nonce_de(std::span<const std::uint8_t> prefixo, std
 
 }  // namespace
 
-std::expected<Manifesto, ErroBackup> ler_backup(Entrada& entrada, const Chave& chave, const Destino& destino) {
+std::expected<Manifesto, ErroBackup> ler_backup(Entrada& entrada, const Chave& chave,
+                                                const Destino& destino) {
     auto cab = ler_cabecalho_backup(entrada);
     if (!cab) return std::unexpected(cab.error());
     if (id_da_chave(chave) != cab->manifesto.chave_id) return std::unexpected(ErroBackup::OutraChave);
@@ -322,8 +336,8 @@ std::expected<Manifesto, ErroBackup> ler_backup(Entrada& entrada, const Chave& c
         bool ultimo = false;
         auto abrir = [&](bool flag) {
             auto aad = aad_do_pedaco(cab->bytes, i, flag);
-            return crypto_aead_xchacha20poly1305_ietf_decrypt(claro.data(), &nclaro, nullptr, cifrado.data(), ncif,
-                                                              aad.data(), aad.size(), nonce.data(),
+            return crypto_aead_xchacha20poly1305_ietf_decrypt(claro.data(), &nclaro, nullptr, cifrado.data(),
+                                                              ncif, aad.data(), aad.size(), nonce.data(),
                                                               chave.data()) == 0;
         };
         if (!abrir(false)) {
@@ -337,7 +351,8 @@ std::expected<Manifesto, ErroBackup> ler_backup(Entrada& entrada, const Chave& c
     std::uint8_t extra = 0;
     auto n = entrada.ler(std::span(&extra, 1));
     if (!n || *n != 0) return std::unexpected(ErroBackup::Danificado);
-    if (!esvaziar()) return std::unexpected(destino_recusou ? ErroBackup::LerOuGravar : ErroBackup::Danificado);
+    if (!esvaziar())
+        return std::unexpected(destino_recusou ? ErroBackup::LerOuGravar : ErroBackup::Danificado);
     // An empty stream is no frame at all; a frame cut short is damage.
     if (!algum || fim_do_quadro != 0) return std::unexpected(ErroBackup::Danificado);
     if (tamanho != cab->manifesto.tamanho_banco || hash.hex_final() != cab->manifesto.sha256_banco)
@@ -377,9 +392,9 @@ bool aleatorio_do_sistema(std::span<std::uint8_t> destino) {
     return true;
 }
 
-std::expected<void, ErroBackup> escrever_backup(Entrada& banco, const Manifesto& manifesto, const Chave& chave,
-                                                const std::function<bool(std::span<const std::uint8_t>)>& saida,
-                                                const OpcoesGravacao& opcoes) {
+std::expected<void, ErroBackup> escrever_backup(
+    Entrada& banco, const Manifesto& manifesto, const Chave& chave,
+    const std::function<bool(std::span<const std::uint8_t>)>& saida, const OpcoesGravacao& opcoes) {
     if (id_da_chave(chave) != manifesto.chave_id) return std::unexpected(ErroBackup::Danificado);
     auto json = manifesto_json(manifesto);
     if (!json || json->size() > UINT32_MAX) return std::unexpected(ErroBackup::LerOuGravar);
@@ -398,7 +413,8 @@ std::expected<void, ErroBackup> escrever_backup(Entrada& banco, const Manifesto&
     ZSTD_CCtx_setParameter(cctx.p, ZSTD_c_compressionLevel, NIVEL_ZSTD);
     ZSTD_CCtx_setParameter(cctx.p, ZSTD_c_checksumFlag, 0);
     ZSTD_CCtx_setParameter(cctx.p, ZSTD_c_contentSizeFlag, 0);
-    if (opcoes.trabalhadores_zstd > 0) ZSTD_CCtx_setParameter(cctx.p, ZSTD_c_nbWorkers, opcoes.trabalhadores_zstd);
+    if (opcoes.trabalhadores_zstd > 0)
+        ZSTD_CCtx_setParameter(cctx.p, ZSTD_c_nbWorkers, opcoes.trabalhadores_zstd);
 
     // One full piece is held back until the next byte shows it is not the last.
     Bytes pedaco;
@@ -411,8 +427,9 @@ std::expected<void, ErroBackup> escrever_backup(Entrada& banco, const Manifesto&
         const auto nonce = nonce_de(prefixo, indice);
         const auto aad = aad_do_pedaco(cab, indice, ultimo);
         unsigned long long n = 0;
-        if (crypto_aead_xchacha20poly1305_ietf_encrypt(cifrado.data() + 4, &n, claro.data(), claro.size(), aad.data(),
-                                                       aad.size(), nullptr, nonce.data(), chave.data()) != 0)
+        if (crypto_aead_xchacha20poly1305_ietf_encrypt(cifrado.data() + 4, &n, claro.data(), claro.size(),
+                                                       aad.data(), aad.size(), nullptr, nonce.data(),
+                                                       chave.data()) != 0)
             return false;
         for (int k = 0; k < 4; ++k) cifrado[k] = static_cast<std::uint8_t>(n >> (24 - 8 * k));
         ++indice;
@@ -478,7 +495,7 @@ namespace {
 
 // A file written through an 8 KiB buffer.
 class SaidaArquivo {
-public:
+  public:
     ~SaidaArquivo() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -504,7 +521,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     static constexpr std::size_t CAPACIDADE = 8192;
     bool esvaziar() {
         bool ok = escrever_direto(buffer_);
@@ -527,8 +544,8 @@ private:
 }  // namespace
 
 std::expected<std::optional<std::string>, std::string> gravar_arquivo_backup(
-    Entrada& banco, const Manifesto& manifesto, const fs::path& destino, const Chave& chave, const Concluir& concluir,
-    const OpcoesGravacao& opcoes) {
+    Entrada& banco, const Manifesto& manifesto, const fs::path& destino, const Chave& chave,
+    const Concluir& concluir, const OpcoesGravacao& opcoes) {
     const fs::path parcial = caminho_parcial(destino);
     auto falhar = [&](std::string frase) -> std::expected<std::optional<std::string>, std::string> {
         std::error_code ec;
@@ -540,9 +557,11 @@ std::expected<std::optional<std::string>, std::string> gravar_arquivo_backup(
     {
         SaidaArquivo arquivo;
         if (!arquivo.criar(parcial)) return falhar("Não foi possível criar o arquivo de backup.");
-        escrito = escrever_backup(banco, manifesto, chave,
-                                  [&](std::span<const std::uint8_t> d) { return arquivo.escrever(d); }, opcoes);
-        if (!arquivo.fechar(opcoes.forcar_disco) && escrito) escrito = std::unexpected(ErroBackup::LerOuGravar);
+        escrito = escrever_backup(
+            banco, manifesto, chave, [&](std::span<const std::uint8_t> d) { return arquivo.escrever(d); },
+            opcoes);
+        if (!arquivo.fechar(opcoes.forcar_disco) && escrito)
+            escrito = std::unexpected(ErroBackup::LerOuGravar);
     }
     if (!escrito) return falhar(std::string(mensagem(escrito.error())));
 

@@ -53,7 +53,7 @@ std::string hex(std::span<const std::uint8_t> dados);
 
 // SHA-256 fed piece by piece.
 class Sha256 {
-public:
+  public:
     Sha256();
     ~Sha256();
     Sha256(const Sha256&) = delete;
@@ -61,7 +61,7 @@ public:
     void acrescentar(std::span<const std::uint8_t> dados);
     std::string hex_final();
 
-private:
+  private:
     void* ctx_;
 };
 
@@ -88,7 +88,7 @@ Bytes aad_do_pedaco(std::span<const std::uint8_t> cabecalho, std::uint64_t indic
 
 // Where bytes come from: answers how many were read (0 at the end), or none on a read failure.
 class Entrada {
-public:
+  public:
     virtual ~Entrada() = default;
     virtual std::optional<std::size_t> ler(std::span<std::uint8_t> destino) = 0;
     // Reads until `destino` is full or the end; how many were read, none on a failure.
@@ -97,23 +97,23 @@ public:
 
 // A file read through an 8 KiB buffer.
 class EntradaArquivo final : public Entrada {
-public:
+  public:
     ~EntradaArquivo() override;
     bool abrir(const std::filesystem::path& caminho);
     std::optional<std::size_t> ler(std::span<std::uint8_t> destino) override;
 
-private:
+  private:
     int fd_ = -1;
     std::array<std::uint8_t, 8192> buffer_{};
     std::size_t inicio_ = 0, fim_ = 0;
 };
 
 class EntradaMemoria final : public Entrada {
-public:
+  public:
     explicit EntradaMemoria(std::span<const std::uint8_t> dados) : dados_(dados) {}
     std::optional<std::size_t> ler(std::span<std::uint8_t> destino) override;
 
-private:
+  private:
     std::span<const std::uint8_t> dados_;
     std::size_t pos_ = 0;
 };
@@ -135,8 +135,8 @@ std::expected<Manifesto, ErroBackup> ler_backup(Entrada& entrada, const Chave& c
 std::expected<std::pair<Manifesto, Bytes>, ErroBackup> ler_backup(Entrada& entrada, const Chave& chave);
 
 // The file at `caminho`; "O arquivo não abre." when it cannot be opened.
-std::expected<Manifesto, std::string> abrir_e_ler_backup(const std::filesystem::path& caminho, const Chave& chave,
-                                                         const Destino& destino);
+std::expected<Manifesto, std::string> abrir_e_ler_backup(const std::filesystem::path& caminho,
+                                                         const Chave& chave, const Destino& destino);
 
 // Fills the span from the system's random source; false when it fails.
 using FonteAleatoria = std::function<bool(std::span<std::uint8_t>)>;
@@ -154,9 +154,9 @@ struct OpcoesGravacao {
 // Writes the body of a backup: header then pieces, streaming from `banco`.
 // Checks on the way that the bytes match the manifest's size and digest and
 // that the key matches its key id (Danificado otherwise).
-std::expected<void, ErroBackup> escrever_backup(Entrada& banco, const Manifesto& manifesto, const Chave& chave,
-                                                const std::function<bool(std::span<const std::uint8_t>)>& saida,
-                                                const OpcoesGravacao& opcoes = {});
+std::expected<void, ErroBackup> escrever_backup(
+    Entrada& banco, const Manifesto& manifesto, const Chave& chave,
+    const std::function<bool(std::span<const std::uint8_t>)>& saida, const OpcoesGravacao& opcoes = {});
 
 // What is done with a checked file: retention, the extra copy; its notice, if any.
 using Concluir = std::function<std::optional<std::string>(const std::filesystem::path& arquivo)>;

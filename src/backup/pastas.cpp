@@ -12,18 +12,24 @@ namespace fs = std::filesystem;
 
 std::string_view palavra(MotivoBackup m) {
     switch (m) {
-        case MotivoBackup::automatico: return "automatico";
-        case MotivoBackup::fechamento: return "fechamento";
-        case MotivoBackup::manual: return "manual";
-        case MotivoBackup::antes_de_restaurar: return "antes-de-restaurar";
-        case MotivoBackup::antes_de_atualizar: return "antes-de-atualizar";
+        case MotivoBackup::automatico:
+            return "automatico";
+        case MotivoBackup::fechamento:
+            return "fechamento";
+        case MotivoBackup::manual:
+            return "manual";
+        case MotivoBackup::antes_de_restaurar:
+            return "antes-de-restaurar";
+        case MotivoBackup::antes_de_atualizar:
+            return "antes-de-atualizar";
     }
     return "manual";
 }
 
 FileTime filetime_de(std::chrono::system_clock::time_point t) {
     using namespace std::chrono;
-    const auto cem_ns = duration_cast<duration<std::int64_t, std::ratio<1, 10'000'000>>>(t.time_since_epoch());
+    const auto cem_ns =
+        duration_cast<duration<std::int64_t, std::ratio<1, 10'000'000>>>(t.time_since_epoch());
     return FILETIME_1970 + cem_ns.count();
 }
 
@@ -51,7 +57,8 @@ std::string slug_da_loja(std::string_view loja) {
         m = dominio::sem_acento(m);
         const bool maiuscula = (c >= U'A' && c <= U'Z') || (c >= 0xC0 && u_isupper(static_cast<UChar32>(c)));
         if (maiuscula && m >= U'a' && m <= U'z') m = m - U'a' + U'A';
-        const bool ascii_alnum = (m >= U'a' && m <= U'z') || (m >= U'A' && m <= U'Z') || (m >= U'0' && m <= U'9');
+        const bool ascii_alnum =
+            (m >= U'a' && m <= U'z') || (m >= U'A' && m <= U'Z') || (m >= U'0' && m <= U'9');
         s.push_back(ascii_alnum ? m : U'-');
     }
     auto i = s.find_first_not_of(U'-');
@@ -63,13 +70,17 @@ std::string slug_da_loja(std::string_view loja) {
 std::string nome_do_arquivo_backup(std::string_view loja, std::string_view criado_em, MotivoBackup motivo) {
     std::string carimbo(criado_em.substr(0, 19));
     for (auto& c : carimbo) {
-        if (c == 'T') c = '_';
-        else if (c == ':') c = '-';
+        if (c == 'T')
+            c = '_';
+        else if (c == ':')
+            c = '-';
     }
     return "Balcora_" + slug_da_loja(loja) + "_" + carimbo + "_" + std::string(palavra(motivo)) + ".pmbk";
 }
 
-fs::path pasta_padrao(const fs::path& pasta_dados) { return pasta_dados / "backups"; }
+fs::path pasta_padrao(const fs::path& pasta_dados) {
+    return pasta_dados / "backups";
+}
 
 std::string motivo_do_nome(std::string_view nome) {
     while (nome.ends_with(EXTENSAO)) nome.remove_suffix(EXTENSAO.size());
@@ -79,7 +90,8 @@ std::string motivo_do_nome(std::string_view nome) {
 
 namespace {
 
-std::optional<ArquivoBackup> ler_entrada_de_backup(const fs::directory_entry& entrada, std::string_view local) {
+std::optional<ArquivoBackup> ler_entrada_de_backup(const fs::directory_entry& entrada,
+                                                   std::string_view local) {
     const std::string nome = entrada.path().filename().string();
     if (dominio::utf8(dominio::caracteres(nome)) != nome) return std::nullopt;  // not valid UTF-8
     if (!nome.ends_with(EXTENSAO)) return std::nullopt;
@@ -92,8 +104,16 @@ std::optional<ArquivoBackup> ler_entrada_de_backup(const fs::directory_entry& en
     auto cab = ler_cabecalho_backup(arquivo);
     if (!cab) return std::nullopt;
     const auto& m = cab->manifesto;
-    return ArquivoBackup{entrada.path().string(), nome, std::string(local), m.criado_em, motivo_do_nome(nome),
-                         tamanho, m.loja, m.computador, m.app, m.chave_id};
+    return ArquivoBackup{entrada.path().string(),
+                         nome,
+                         std::string(local),
+                         m.criado_em,
+                         motivo_do_nome(nome),
+                         tamanho,
+                         m.loja,
+                         m.computador,
+                         m.app,
+                         m.chave_id};
 }
 
 }  // namespace
@@ -113,7 +133,8 @@ std::vector<ArquivoBackup> listar_backups(const fs::path& padrao, const std::opt
     auto lista = listar_pasta_de_backups(padrao, "padrao");
     if (extra) {
         auto outros = listar_pasta_de_backups(*extra, "extra");
-        lista.insert(lista.end(), std::make_move_iterator(outros.begin()), std::make_move_iterator(outros.end()));
+        lista.insert(lista.end(), std::make_move_iterator(outros.begin()),
+                     std::make_move_iterator(outros.end()));
     }
     std::stable_sort(lista.begin(), lista.end(), [](const ArquivoBackup& a, const ArquivoBackup& b) {
         if (a.criado_em != b.criado_em) return a.criado_em > b.criado_em;
@@ -126,8 +147,9 @@ void aplicar_retencao(const fs::path& pasta, std::chrono::system_clock::time_poi
     const auto limite = data_hora_de_filetime(filetime_de(agora) - RETENCAO_SEGUNDOS * 10'000'000);
     auto lista = listar_pasta_de_backups(pasta, "");
     std::erase_if(lista, [](const ArquivoBackup& a) { return !a.nome.starts_with("Balcora_"); });
-    std::stable_sort(lista.begin(), lista.end(),
-                     [](const ArquivoBackup& a, const ArquivoBackup& b) { return a.criado_em > b.criado_em; });
+    std::stable_sort(lista.begin(), lista.end(), [](const ArquivoBackup& a, const ArquivoBackup& b) {
+        return a.criado_em > b.criado_em;
+    });
     for (std::size_t i = MANTER_SEMPRE; i < lista.size(); ++i) {
         if (lista[i].criado_em < limite) {
             std::error_code ec;

@@ -14,8 +14,13 @@
 namespace balcora::backup {
 
 // The kind of a backup; its word goes into the file name.
-enum class MotivoBackup : std::uint8_t { automatico = 0, fechamento = 1, manual = 2, antes_de_restaurar = 3,
-                                         antes_de_atualizar = 4 };
+enum class MotivoBackup : std::uint8_t {
+    automatico = 0,
+    fechamento = 1,
+    manual = 2,
+    antes_de_restaurar = 3,
+    antes_de_atualizar = 4
+};
 std::string_view palavra(MotivoBackup m);
 
 inline constexpr std::string_view PRODUTO = "balcora";
@@ -29,7 +34,9 @@ inline constexpr FileTime FILETIME_1970 = 116'444'736'000'000'000LL;
 FileTime filetime_de(std::chrono::system_clock::time_point t);
 // "2025-03-14T09:05:07Z"; anything before 1970 gives 1970-01-01T00:00:00Z.
 std::string data_hora_de_filetime(FileTime t);
-inline std::string data_hora(std::chrono::system_clock::time_point t) { return data_hora_de_filetime(filetime_de(t)); }
+inline std::string data_hora(std::chrono::system_clock::time_point t) {
+    return data_hora_de_filetime(filetime_de(t));
+}
 
 // The store name as it appears in file names: "Loja São João & Cia." gives "Loja-Sao-Joao---Cia".
 std::string slug_da_loja(std::string_view loja);
@@ -55,7 +62,8 @@ struct ArquivoBackup {
 std::string motivo_do_nome(std::string_view nome);
 
 // One folder's backups in the order the system lists them; never fails.
-std::vector<ArquivoBackup> listar_pasta_de_backups(const std::filesystem::path& pasta, std::string_view local);
+std::vector<ArquivoBackup> listar_pasta_de_backups(const std::filesystem::path& pasta,
+                                                   std::string_view local);
 // Both folders, newest first; for equal moments "extra" before "padrao".
 std::vector<ArquivoBackup> listar_backups(const std::filesystem::path& padrao,
                                           const std::optional<std::filesystem::path>& extra);

@@ -24,7 +24,8 @@ TEST(ChaveBackup, IdETextoDeRecuperacao) {
     const auto id = id_da_chave(c);
     EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{16}")));
     const auto texto = texto_chave_recuperacao(c);
-    EXPECT_TRUE(std::regex_match(texto, std::regex("([A-Z2-7]{4}-){12}[A-Z2-7]{3}[AQ]-[0-9A-F]{4}"))) << texto;
+    EXPECT_TRUE(std::regex_match(texto, std::regex("([A-Z2-7]{4}-){12}[A-Z2-7]{3}[AQ]-[0-9A-F]{4}")))
+        << texto;
     std::string quatro = id.substr(0, 4);
     for (auto& ch : quatro) ch = static_cast<char>(std::toupper(ch));
     EXPECT_EQ(texto.substr(65), quatro);
@@ -78,7 +79,7 @@ TEST(ChaveBackup, ArquivoDaChaveRestaurada) {
     auto lida = ler_chave_restaurada(" {\"protegida\":\"00ABFF\",\"id\":\"0123456789abcdef\"}\n");
     ASSERT_TRUE(lida);
     EXPECT_EQ(lida->protegida, c.protegida);
-    for (auto ruim : {R"({"id":"x","protegida":"abc"})", R"({"id":"x","protegida":"zz"})", R"({"id":1,"protegida":""})",
-                      R"({"id":"x"} x)", "[]"})
+    for (auto ruim : {R"({"id":"x","protegida":"abc"})", R"({"id":"x","protegida":"zz"})",
+                      R"({"id":1,"protegida":""})", R"({"id":"x"} x)", "[]"})
         EXPECT_FALSE(ler_chave_restaurada(ruim)) << ruim;
 }

@@ -1,8 +1,8 @@
 // The backup file byte by byte: what is written reads back, and every change,
 // cut or misplaced piece is refused with the right kind.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <random>
@@ -31,18 +31,20 @@ Bytes aleatorios(std::size_t n, unsigned semente = 7) {
 }
 
 Manifesto manifesto_de(const Bytes& banco, const Chave& chave) {
-    return {"balcora", "2025-03-14T09:05:07Z", "1.2.1", 16, "CAIXA-1", "Arvoredo \"Variedades\"\n", banco.size(),
-            sha256_hex(banco), id_da_chave(chave)};
+    return {"balcora",         "2025-03-14T09:05:07Z",      "1.2.1",      16,
+            "CAIXA-1",         "Arvoredo \"Variedades\"\n", banco.size(), sha256_hex(banco),
+            id_da_chave(chave)};
 }
 
 // The whole file in memory.
 Bytes escrever(const Bytes& banco, const Chave& chave, std::optional<Manifesto> m = std::nullopt) {
     Bytes arquivo;
     EntradaMemoria e(banco);
-    auto r = escrever_backup(e, m.value_or(manifesto_de(banco, chave)), chave, [&](std::span<const std::uint8_t> d) {
-        arquivo.insert(arquivo.end(), d.begin(), d.end());
-        return true;
-    });
+    auto r = escrever_backup(e, m.value_or(manifesto_de(banco, chave)), chave,
+                             [&](std::span<const std::uint8_t> d) {
+                                 arquivo.insert(arquivo.end(), d.begin(), d.end());
+                                 return true;
+                             });
     EXPECT_TRUE(r.has_value());
     return arquivo;
 }
@@ -55,7 +57,8 @@ std::expected<Bytes, ErroBackup> ler(const Bytes& arquivo, const Chave& chave) {
 }
 
 std::uint32_t u32(const Bytes& b, std::size_t i) {
-    return (std::uint32_t{b[i]} << 24) | (std::uint32_t{b[i + 1]} << 16) | (std::uint32_t{b[i + 2]} << 8) | b[i + 3];
+    return (std::uint32_t{b[i]} << 24) | (std::uint32_t{b[i + 1]} << 16) | (std::uint32_t{b[i + 2]} << 8) |
+           b[i + 3];
 }
 
 // Offsets and sizes of the pieces (length field included).
@@ -81,10 +84,12 @@ TEST(FormatoBackup, EscreveOLayoutELeDeVolta) {
     const auto l = u32(arquivo, 5);
     const auto m = manifesto_de(banco, chave);
     EXPECT_EQ(std::string(arquivo.begin() + 9, arquivo.begin() + 9 + l), *manifesto_json(m));
-    EXPECT_EQ(*manifesto_json(m),
-              "{\"produto\":\"balcora\",\"criado_em\":\"2025-03-14T09:05:07Z\",\"app\":\"1.2.1\",\"schema\":16,"
-              "\"computador\":\"CAIXA-1\",\"loja\":\"Arvoredo \\\"Variedades\\\"\\n\",\"tamanho_banco\":200000,"
-              "\"sha256_banco\":\"" + sha256_hex(banco) + "\",\"chave_id\":\"" + id_da_chave(chave) + "\"}");
+    EXPECT_EQ(
+        *manifesto_json(m),
+        "{\"produto\":\"balcora\",\"criado_em\":\"2025-03-14T09:05:07Z\",\"app\":\"1.2.1\",\"schema\":16,"
+        "\"computador\":\"CAIXA-1\",\"loja\":\"Arvoredo \\\"Variedades\\\"\\n\",\"tamanho_banco\":200000,"
+        "\"sha256_banco\":\"" +
+            sha256_hex(banco) + "\",\"chave_id\":\"" + id_da_chave(chave) + "\"}");
     ASSERT_EQ(pedacos(arquivo).size(), 1u);
     EXPECT_EQ(ler(arquivo, chave).value(), banco);
 
@@ -96,9 +101,10 @@ TEST(FormatoBackup, EscreveOLayoutELeDeVolta) {
     std::copy_n(arquivo.begin() + 9 + l, 16, nonce.begin());
     Bytes cab(arquivo.begin(), arquivo.begin() + 25 + l);
     auto aad = aad_do_pedaco(cab, 0, true);
-    ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(claro.data(), &tam, nullptr, arquivo.data() + pos + 4, n - 4,
-                                                         aad.data(), aad.size(), nonce.data(), chave.data()),
-              0);
+    ASSERT_EQ(
+        crypto_aead_xchacha20poly1305_ietf_decrypt(claro.data(), &tam, nullptr, arquivo.data() + pos + 4,
+                                                   n - 4, aad.data(), aad.size(), nonce.data(), chave.data()),
+        0);
     EXPECT_EQ(u32(claro, 0), 0x28B52FFDu);  // zstd magic, little-endian on the wire
     const std::uint8_t descritor = claro[4];
     EXPECT_EQ(descritor & 0xC4, 0) << "no content size, no checksum";
@@ -145,14 +151,16 @@ TEST(FormatoBackup, CabecalhoRecusado) {
     EXPECT_EQ(com(tamanho(0)), ErroBackup::NaoEBackup);
     EXPECT_EQ(com(tamanho(65'537)), ErroBackup::NaoEBackup);
     EXPECT_EQ(com([](Bytes& b) { b.resize(20); }), ErroBackup::Danificado);  // cut inside the manifest
-    EXPECT_EQ(com([](Bytes& b) { b.resize(25 + u32(b, 5) - 3); }), ErroBackup::Danificado);  // inside the nonce
+    EXPECT_EQ(com([](Bytes& b) { b.resize(25 + u32(b, 5) - 3); }),
+              ErroBackup::Danificado);  // inside the nonce
 
     // A manifest of exactly 65,536 bytes (white space around the object is allowed).
     auto json = *manifesto_json(manifesto_de(Bytes(10, 'a'), chave_de(3)));
     json.resize(65'536, ' ');
-    Bytes grande{'P', 'M', 'B', 'K', 1, 0, 1, 0, 0};
-    grande.insert(grande.end(), json.begin(), json.end());
-    grande.resize(grande.size() + 16);
+    Bytes grande(9 + json.size() + 16);
+    const std::uint8_t fixos[] = {'P', 'M', 'B', 'K', 1, 0, 1, 0, 0};
+    std::copy(std::begin(fixos), std::end(fixos), grande.begin());
+    std::copy(json.begin(), json.end(), grande.begin() + 9);
     EntradaMemoria e(grande);
     EXPECT_TRUE(ler_cabecalho_backup(e).has_value());
 }
@@ -198,7 +206,9 @@ TEST(FormatoBackup, QualquerByteTrocadoOuCorteERecusado) {
         b[i] ^= 0x01;
         auto r = ler(b, chave);
         ASSERT_FALSE(r.has_value()) << "byte " << i;
-        if (i >= corpo) EXPECT_EQ(r.error(), ErroBackup::Danificado) << "byte " << i;
+        if (i >= corpo) {
+            EXPECT_EQ(r.error(), ErroBackup::Danificado) << "byte " << i;
+        }
     }
     for (std::size_t n = 0; n < arquivo.size(); ++n) {
         Bytes b(arquivo.begin(), arquivo.begin() + n);
@@ -215,7 +225,9 @@ TEST(FormatoBackup, PedacosTrocadosRepetidosOuLongosDemais) {
     const auto arquivo = escrever(banco, chave);
     const auto p = pedacos(arquivo);
     ASSERT_EQ(p.size(), 3u);
-    auto trecho = [&](std::size_t i) { return Bytes(arquivo.begin() + p[i].first, arquivo.begin() + p[i].first + p[i].second); };
+    auto trecho = [&](std::size_t i) {
+        return Bytes(arquivo.begin() + p[i].first, arquivo.begin() + p[i].first + p[i].second);
+    };
     Bytes cab(arquivo.begin(), arquivo.begin() + p[0].first);
     auto montar = [&](std::initializer_list<std::size_t> ordem) {
         Bytes b = cab;
@@ -315,9 +327,12 @@ TEST(FormatoBackup, ComTrabalhadoresOArquivoLeIgual) {
     EntradaMemoria e(banco);
     OpcoesGravacao o;
     o.trabalhadores_zstd = 2;
-    ASSERT_TRUE(escrever_backup(e, manifesto_de(banco, chave), chave, [&](std::span<const std::uint8_t> d) {
-        arquivo.insert(arquivo.end(), d.begin(), d.end());
-        return true;
-    }, o));
+    ASSERT_TRUE(escrever_backup(
+        e, manifesto_de(banco, chave), chave,
+        [&](std::span<const std::uint8_t> d) {
+            arquivo.insert(arquivo.end(), d.begin(), d.end());
+            return true;
+        },
+        o));
     EXPECT_EQ(ler(arquivo, chave).value(), banco);
 }

@@ -19,15 +19,20 @@ const Chave CHAVE{};
 // A real backup file of a tiny "database" with the given moment and store.
 void gravar(const fs::path& caminho, const std::string& criado_em, const std::string& loja = "Loja") {
     Bytes banco(10, 'b');
-    Manifesto m{"balcora", criado_em, "1.2.1", 16, "PC", loja, banco.size(), sha256_hex(banco), id_da_chave(CHAVE)};
+    Manifesto m{"balcora",    criado_em,         "1.2.1",           16, "PC", loja,
+                banco.size(), sha256_hex(banco), id_da_chave(CHAVE)};
     EntradaMemoria e(banco);
     fs::create_directories(caminho.parent_path());
     ASSERT_TRUE(gravar_arquivo_backup(e, m, caminho, CHAVE, nullptr));
 }
 
-std::string dia(int d) { return "2025-03-" + std::string(d < 10 ? "0" : "") + std::to_string(d) + "T10:00:00Z"; }
+std::string dia(int d) {
+    return "2025-03-" + std::string(d < 10 ? "0" : "") + std::to_string(d) + "T10:00:00Z";
+}
 
-system_clock::time_point em(int d) { return sys_days{2025y / March / d} + 10h; }
+system_clock::time_point em(int d) {
+    return sys_days{2025y / March / d} + 10h;
+}
 
 }  // namespace
 

@@ -23,7 +23,9 @@ constexpr std::size_t TAM_PROTEGIDA_MAXIMO = 2'097'152;
 constexpr std::string_view FRASE_ERRO_BANCO = "Erro ao ler ou gravar no banco de dados.";
 constexpr std::string_view FRASE_PREPARAR = "Não foi possível preparar a restauração.";
 
-std::unexpected<std::string> falha(std::string_view frase) { return std::unexpected(std::string(frase)); }
+std::unexpected<std::string> falha(std::string_view frase) {
+    return std::unexpected(std::string(frase));
+}
 
 // A time-ordered UUID (version 7): 48 bits of Unix milliseconds, then random bits.
 std::string uuid_v7(std::chrono::system_clock::time_point agora) {
@@ -35,10 +37,13 @@ std::string uuid_v7(std::chrono::system_clock::time_point agora) {
     b[6] = static_cast<std::uint8_t>(0x70 | (b[6] & 0x0F));
     b[8] = static_cast<std::uint8_t>(0x80 | (b[8] & 0x3F));
     auto h = backup::hex(b);
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20);
 }
 
-bool texto_valido(const std::string& s) { return dominio::utf8(dominio::caracteres(s)) == s; }
+bool texto_valido(const std::string& s) {
+    return dominio::utf8(dominio::caracteres(s)) == s;
+}
 
 // Removes a file when the scope ends; failures ignored.
 struct ApagarAoSair {
@@ -53,12 +58,13 @@ struct ApagarAoSair {
 // kind in the same second would get the same name: the later one moves on to
 // the next free second, so neither file replaces the other.
 class ReservaNomes {
-public:
+  public:
     struct Reserva {
         std::string criado_em;
         fs::path destino;
     };
-    Reserva reservar(const fs::path& pasta, std::string_view loja, backup::FileTime agora, MotivoBackup motivo) {
+    Reserva reservar(const fs::path& pasta, std::string_view loja, backup::FileTime agora,
+                     MotivoBackup motivo) {
         std::scoped_lock lk(m_);
         for (int passo = 0;; ++passo) {
             auto criado_em = backup::data_hora_de_filetime(agora + std::int64_t{passo} * 10'000'000);
@@ -74,7 +80,7 @@ public:
         em_uso_.erase(destino);
     }
 
-private:
+  private:
     std::mutex m_;
     std::set<fs::path> em_uso_;
 };
@@ -109,7 +115,9 @@ MeiosBackup meios_do_programa(const Estado& estado) {
     return m;
 }
 
-std::shared_ptr<EnvioNuvem> envio_nuvem_do_programa() { return std::make_shared<EnvioNuvem>(); }
+std::shared_ptr<EnvioNuvem> envio_nuvem_do_programa() {
+    return std::make_shared<EnvioNuvem>();
+}
 
 // ---------------------------------------------------------------- the key
 
@@ -119,18 +127,19 @@ std::expected<backup::Chave, std::string> chave_do_backup(dados::Pool& pool, cof
     // two first uses never leave a backup encrypted with a key that is not the stored one.
     static std::mutex criacao;
     std::scoped_lock lk(criacao);
-    auto guardada = dados::ler_chave_protegida(pool);
+    auto guardada = dados::com_conexao(pool, dados::ler_chave_protegida);
     if (!guardada) return falha(FRASE_ERRO_BANCO);
     if (!*guardada) {
         auto nova = backup::gerar_chave(aleatorio);
         if (!nova) return falha(backup::mensagem(nova.error()));
         auto protegida = cofre.proteger_no_cofre(*nova, true);
         if (!protegida) return falha(cofre::mensagem(cofre::ErroCofre::Guardar));
-        auto gravada = dados::gravar_primeira_chave_backup(pool, *protegida, backup::id_da_chave(*nova));
+        auto gravada = dados::com_conexao(pool, dados::gravar_primeira_chave_backup, *protegida,
+                                          backup::id_da_chave(*nova));
         if (!gravada) return std::unexpected(gravada.error().mensagem());
         if (*gravada) return *nova;
         // Another program stored one first: that one is the store's key.
-        guardada = dados::ler_chave_protegida(pool);
+        guardada = dados::com_conexao(pool, dados::ler_chave_protegida);
         if (!guardada || !*guardada) return falha(FRASE_ERRO_BANCO);
     }
     const auto& blob = **guardada;
@@ -145,9 +154,9 @@ std::expected<backup::Chave, std::string> chave_do_backup(dados::Pool& pool, cof
 
 // ---------------------------------------------------------------- making a backup
 
-std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados, const std::string& computador,
-                                                     dados::Pool& pool, MotivoBackup motivo,
-                                                     const MeiosBackup& meios) {
+std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados,
+                                                     const std::string& computador, dados::Pool& pool,
+                                                     MotivoBackup motivo, const MeiosBackup& meios) {
     const fs::path padrao = backup::pasta_padrao(pasta_dados);
     std::error_code ec;
     fs::create_directories(padrao, ec);
@@ -159,7 +168,7 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
     if (!texto_valido(copia.string()))
         return std::unexpected(dados::ErroDados::invalido("caminho do backup inválido").mensagem());
     ApagarAoSair apagar_copia{copia};
-    if (auto r = dados::fotografar_banco(pool, copia); !r) return falha(FRASE_ERRO_BANCO);
+    if (auto r = dados::com_conexao(pool, dados::fotografar_banco, copia); !r) return falha(FRASE_ERRO_BANCO);
     if (auto r = dados::conferir_integridade(copia); !r) return std::unexpected(r.error().mensagem());
     auto resumo = resumo_do_arquivo(copia);
     if (!resumo) return falha("Não foi possível ler a cópia do banco.");
@@ -172,11 +181,18 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
         ~Liberar() { reserva_nomes().liberar(d); }
     } liberar{reserva.destino};
 
-    auto schema = dados::versao_do_esquema(pool);
+    auto schema = dados::com_conexao(pool, dados::versao_do_esquema);
     if (!schema) return std::unexpected(schema.error().mensagem());
-    backup::Manifesto m{std::string(backup::PRODUTO), reserva.criado_em, std::string(VERSAO_PROGRAMA), *schema,
-                        computador, loja, resumo->second, resumo->first, backup::id_da_chave(*chave)};
-    auto config = dados::ler_config_backup(pool);
+    backup::Manifesto m{std::string(backup::PRODUTO),
+                        reserva.criado_em,
+                        std::string(VERSAO_PROGRAMA),
+                        *schema,
+                        computador,
+                        loja,
+                        resumo->second,
+                        resumo->first,
+                        backup::id_da_chave(*chave)};
+    auto config = dados::com_conexao(pool, dados::ler_config_backup);
     if (!config) return std::unexpected(config.error().mensagem());
     std::optional<fs::path> extra;
     if (config->pasta_extra) extra = fs::path(*config->pasta_extra);
@@ -186,7 +202,9 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
     auto relogio = meios.relogio;
     auto gravado = backup::gravar_arquivo_backup(
         entrada, m, reserva.destino, *chave,
-        [&](const fs::path& arquivo) { return backup::concluir_gravacao(arquivo, padrao, extra, relogio->utc()); },
+        [&](const fs::path& arquivo) {
+            return backup::concluir_gravacao(arquivo, padrao, extra, relogio->utc());
+        },
         meios.gravacao);
     if (!gravado) return std::unexpected(gravado.error());
     return BackupFeito{reserva.destino, *gravado};
@@ -196,19 +214,22 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
 
 namespace {
 
-Json opcional(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+Json opcional(const std::optional<std::string>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
 
 Json json_arquivo(const backup::ArquivoBackup& a) {
-    return Json{{"arquivo", a.arquivo}, {"nome", a.nome},       {"local", a.local}, {"criadoEm", a.criado_em},
-                {"motivo", a.motivo},   {"tamanho", a.tamanho}, {"loja", a.loja},   {"computador", a.computador},
-                {"app", a.app},         {"chaveId", a.chave_id}};
+    return Json{
+        {"arquivo", a.arquivo}, {"nome", a.nome},       {"local", a.local}, {"criadoEm", a.criado_em},
+        {"motivo", a.motivo},   {"tamanho", a.tamanho}, {"loja", a.loja},   {"computador", a.computador},
+        {"app", a.app},         {"chaveId", a.chave_id}};
 }
 
 }  // namespace
 
 Retorno<> montar_situacao_backup(Estado& estado) {
-    auto config = TRY(dados::ler_config_backup(*estado.banco.pool));
-    auto nuvem = TRY(dados::ler_estado_nuvem(*estado.banco.pool));
+    auto config = TRY(dados::com_conexao(*estado.banco.pool, dados::ler_config_backup));
+    auto nuvem = TRY(dados::com_conexao(*estado.banco.pool, dados::ler_estado_nuvem));
     SituacaoBackup s;
     if (auto lida = estado.situacao_backup->ler()) s = *lida;
 
@@ -245,7 +266,7 @@ Retorno<> montar_situacao_backup(Estado& estado) {
 
 bool passo_backup_automatico(Estado& estado, bool acordada, const MeiosBackup& meios, EnvioNuvem& nuvem) {
     if (!estado.pasta_dados || papel_na_rede(estado) == static_cast<std::uint8_t>(Papel::caixa)) return false;
-    auto config = dados::ler_config_backup(*estado.banco.pool);
+    auto config = dados::com_conexao(*estado.banco.pool, dados::ler_config_backup);
     if (!config || !config->ativo) return false;
     if (!acordada) {
         const auto agora = backup::filetime_de(meios.relogio->utc());
@@ -254,7 +275,8 @@ bool passo_backup_automatico(Estado& estado, bool acordada, const MeiosBackup& m
         const auto limite = backup::data_hora_de_filetime(agora - intervalo);
         // A backup dated after now (a clock set back, a file copied in) does
         // not count as recent: it would hold every timer backup off until that date.
-        for (const auto& a : backup::listar_backups(backup::pasta_padrao(*estado.pasta_dados), std::nullopt)) {
+        for (const auto& a :
+             backup::listar_backups(backup::pasta_padrao(*estado.pasta_dados), std::nullopt)) {
             if (a.criado_em > agora_texto) continue;
             if (a.criado_em > limite) return false;
             break;
@@ -283,8 +305,8 @@ void registrar_resultado_backup(Estado& estado, const std::expected<BackupFeito,
 
 void iniciar_backup_automatico(std::shared_ptr<Estado> estado, Runtime& runtime) {
     auto bloqueio = runtime.executor_bloqueio();
-    runtime.iniciar([](std::shared_ptr<Estado> estado, boost::asio::any_io_executor bloqueio)
-                        -> boost::asio::awaitable<void> {
+    runtime.iniciar([](std::shared_ptr<Estado> estado,
+                       boost::asio::any_io_executor bloqueio) -> boost::asio::awaitable<void> {
         auto meios = meios_do_programa(*estado);
         auto nuvem = envio_nuvem_do_programa();
         for (;;) {
@@ -305,7 +327,8 @@ void iniciar_backup_automatico(std::shared_ptr<Estado> estado, Runtime& runtime)
 
 std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& arquivo, dados::Pool& pool,
                                                                const std::string& computador,
-                                                               const fs::path& pasta_dados, const backup::Chave& chave,
+                                                               const fs::path& pasta_dados,
+                                                               const backup::Chave& chave,
                                                                const MeiosBackup& meios) {
     // The three files have fixed names: one preparation at a time, so two
     // never leave one's database beside the other's key.
@@ -347,7 +370,8 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
     // stop the next start on a schema this program does not know.
     if (lido->schema > dados::versao_do_programa()) {
         apagar_tmp();
-        return falha("Este backup é de uma versão mais nova do programa. Atualize o programa antes de restaurar.");
+        return falha(
+            "Este backup é de uma versão mais nova do programa. Atualize o programa antes de restaurar.");
     }
     if (lido->tamanho_banco == 0) {
         std::ofstream vazio(tmp, std::ios::binary | std::ios::trunc);
@@ -359,14 +383,14 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
     }
     if (auto r = fazer_backup(pasta_dados, computador, pool, MotivoBackup::antes_de_restaurar, meios); !r)
         return std::unexpected(r.error());
-    auto linhas = dados::ler_config_protegida(pool);
+    auto linhas = dados::com_conexao(pool, dados::ler_config_protegida);
     if (!linhas) return falha(FRASE_ERRO_BANCO);
     std::optional<dados::ChaveSelo> chave_selo;
     if (auto s = dados::chave_do_selo(pasta_dados, *meios.cofre)) chave_selo = *s;
     if (auto r = dados::ajustar_banco_restaurado(tmp, *linhas, chave_selo); !r) {
         apagar_tmp();
         return falha(r.error().tipo == dados::ErroDados::Tipo::Abrir ? r.error().mensagem()
-                                                                      : std::string(FRASE_ERRO_BANCO));
+                                                                     : std::string(FRASE_ERRO_BANCO));
     }
     auto protegida = meios.cofre->proteger_no_cofre(chave, true);
     if (!protegida) return falha(cofre::mensagem(cofre::ErroCofre::Guardar));
@@ -394,15 +418,15 @@ void aplicar_restauracao_pendente(const fs::path& pasta_dados, dados::Pool& pool
         // it belongs to (the restored one names that key): a preparation that
         // never reached the swap must not replace the key of the database in use.
         if (lida && !posto_agora) {
-            auto config = dados::ler_config_backup(pool);
+            auto config = dados::com_conexao(pool, dados::ler_config_backup);
             if (!config || config->chave_id != lida->id) lida.reset();
         }
-        if (lida && dados::gravar_chave_backup(pool, lida->protegida, lida->id)) {
+        if (lida && dados::com_conexao(pool, dados::gravar_chave_backup, lida->protegida, lida->id)) {
             std::error_code ec;
             fs::remove(arquivo_chave, ec);
         }
     }
-    auto identidade = dados::ler_identidade_rede(pool);
+    auto identidade = dados::com_conexao(pool, dados::ler_identidade_rede);
     if (!identidade || !*identidade) return;
     const auto& chave = (*identidade)->chave_protegida;
     bool abre = false;
@@ -412,7 +436,7 @@ void aplicar_restauracao_pendente(const fs::path& pasta_dados, dados::Pool& pool
             std::fill(aberta->begin(), aberta->end(), 0);  // the plain key is not kept
         }
     }
-    if (!abre) (void)dados::tornar_sozinho(pool);
+    if (!abre) (void)dados::com_conexao(pool, dados::tornar_sozinho);
 }
 
 }  // namespace balcora::app

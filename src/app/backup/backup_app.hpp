@@ -41,9 +41,9 @@ MeiosBackup meios_do_programa(const Estado& estado);
 
 // The store's backup key; made, sealed and stored on first use. Two first
 // uses at once store one key and both get it.
-std::expected<backup::Chave, std::string> chave_do_backup(dados::Pool& pool, cofre::Cofre& cofre,
-                                                          const backup::FonteAleatoria& aleatorio =
-                                                              backup::aleatorio_do_sistema);
+std::expected<backup::Chave, std::string> chave_do_backup(
+    dados::Pool& pool, cofre::Cofre& cofre,
+    const backup::FonteAleatoria& aleatorio = backup::aleatorio_do_sistema);
 
 struct BackupFeito {
     std::filesystem::path arquivo;
@@ -59,7 +59,7 @@ std::expected<BackupFeito, std::string> fazer_backup(const std::filesystem::path
 // The cloud copy of a new backup. Nothing is sent yet: the cloud account
 // brings the real one. Its outcome is recorded by itself, never reported.
 class EnvioNuvem {
-public:
+  public:
     virtual ~EnvioNuvem() = default;
     virtual void enviar(const std::string& computador, dados::Pool& pool, const BackupFeito& feito,
                         backup::MotivoBackup motivo) {}
@@ -81,17 +81,16 @@ void iniciar_backup_automatico(std::shared_ptr<Estado> estado, Runtime& runtime)
 
 // Turns a backup file into "loja.db.restaurar" and its key file beside the
 // open database, after a safety backup of the current one. The manifest.
-std::expected<backup::Manifesto, std::string> restaurar_backup(const std::filesystem::path& arquivo,
-                                                               dados::Pool& pool, const std::string& computador,
-                                                               const std::filesystem::path& pasta_dados,
-                                                               const backup::Chave& chave, const MeiosBackup& meios);
+std::expected<backup::Manifesto, std::string> restaurar_backup(
+    const std::filesystem::path& arquivo, dados::Pool& pool, const std::string& computador,
+    const std::filesystem::path& pasta_dados, const backup::Chave& chave, const MeiosBackup& meios);
 
 // Start-up: installs the restored key and drops a network identity that does
 // not open here. Absorbs every failure. `posto_agora`: this start put the
 // restored database in place; otherwise the key file is installed only when
 // the database in use names its key.
-void aplicar_restauracao_pendente(const std::filesystem::path& pasta_dados, dados::Pool& pool, cofre::Cofre& cofre,
-                                  bool posto_agora);
+void aplicar_restauracao_pendente(const std::filesystem::path& pasta_dados, dados::Pool& pool,
+                                  cofre::Cofre& cofre, bool posto_agora);
 
 // Runs f on the blocking pool and waits for it; none when it ended abnormally.
 template <class F>

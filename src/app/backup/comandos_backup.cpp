@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unexpected<std::string> falha(std::string_view frase) { return std::unexpected(std::string(frase)); }
+std::unexpected<std::string> falha(std::string_view frase) {
+    return std::unexpected(std::string(frase));
+}
 
 std::expected<fs::path, std::string> exigir_pasta_de_dados(const Estado& estado) {
     if (!estado.pasta_dados) return falha(FRASE_DEMONSTRACAO_SEM_BACKUP);
@@ -31,7 +33,8 @@ std::expected<void, std::string> exigir_dono(const CopiaSessao& sessao) {
 }
 
 // The owner's password typed again, checked as a login would be.
-std::expected<void, std::string> conferir_senha(Estado& estado, const CopiaSessao& sessao, const std::string& senha) {
+std::expected<void, std::string> conferir_senha(Estado& estado, const CopiaSessao& sessao,
+                                                const std::string& senha) {
     auto ok = autorizar_credencial(estado, Credencial{sessao.login, senha}, Permissao::configurar_loja,
                                    "Senha incorreta.");
     if (!ok) return std::unexpected(ok.error());
@@ -45,15 +48,20 @@ auto bloqueante(const Chamada& ch, F&& f) -> std::optional<std::invoke_result_t<
     return f();
 }
 
-Retorno<> backup_situacao(const Chamada& ch) { return montar_situacao_backup(ch.estado); }
+Retorno<> backup_situacao(const Chamada& ch) {
+    return montar_situacao_backup(ch.estado);
+}
 
 // An absolute folder of at most 500 bytes; this system's absolute paths begin at the root.
-bool pasta_completa(const std::string& pasta) { return pasta.size() <= 500 && fs::path(pasta).is_absolute(); }
+bool pasta_completa(const std::string& pasta) {
+    return pasta.size() <= 500 && fs::path(pasta).is_absolute();
+}
 
 Retorno<> backup_configurar(const Chamada& ch, const bool& ativo, const std::uint32_t& intervalo,
                             const std::optional<std::string>& pasta_digitada) {
     TRY(exigir_pasta_de_dados(ch.estado));
-    if (intervalo < 1 || intervalo > 24) return std::unexpected(Falha("Escolha um intervalo de 1 a 24 horas."));
+    if (intervalo < 1 || intervalo > 24)
+        return std::unexpected(Falha("Escolha um intervalo de 1 a 24 horas."));
     std::optional<std::string> pasta;
     if (pasta_digitada) {
         auto aparada = dominio::aparar(*pasta_digitada);
@@ -61,7 +69,8 @@ Retorno<> backup_configurar(const Chamada& ch, const bool& ativo, const std::uin
     }
     if (pasta) {
         if (!pasta_completa(*pasta))
-            return std::unexpected(Falha("Informe a pasta completa, por exemplo /media/pendrive/Backup Balcora."));
+            return std::unexpected(
+                Falha("Informe a pasta completa, por exemplo /media/pendrive/Backup Balcora."));
         std::error_code ec;
         fs::create_directories(*pasta, ec);
         const fs::path teste = fs::path(*pasta) / ".teste-balcora";
@@ -72,10 +81,12 @@ Retorno<> backup_configurar(const Chamada& ch, const bool& ativo, const std::uin
             f.close();
             gravou = static_cast<bool>(f);
         }
-        if (!gravou) return std::unexpected(Falha("Não foi possível gravar em " + *pasta + ". Confira se o disco está ligado."));
+        if (!gravou)
+            return std::unexpected(
+                Falha("Não foi possível gravar em " + *pasta + ". Confira se o disco está ligado."));
         fs::remove(teste, ec);
     }
-    TRY(dados::gravar_config_backup(ch.pool(), ativo, intervalo, pasta));
+    TRY(dados::com_conexao(ch.pool(), dados::gravar_config_backup, ativo, intervalo, pasta));
     TRY(auditar(ch, Auditoria{"backup_configurado",
                               {{"ativo", ativo},
                                {"intervalo_horas", intervalo},
@@ -88,16 +99,18 @@ Retorno<> backup_fazer_agora(const Chamada& ch) {
     auto pasta = TRY(exigir_pasta_de_dados(estado));
     (void)estado.situacao_backup->com([](SituacaoBackup& s) { s.em_andamento = true; });
     const auto meios = meios_do_programa(estado);
-    auto feito = bloqueante(ch, [&] {
-                     return fazer_backup(pasta, estado.computador, ch.pool(), backup::MotivoBackup::manual, meios);
-                 }).value_or(std::unexpected(std::string("O backup foi interrompido.")));
+    auto feito =
+        bloqueante(ch, [&] {
+            return fazer_backup(pasta, estado.computador, ch.pool(), backup::MotivoBackup::manual, meios);
+        }).value_or(std::unexpected(std::string("O backup foi interrompido.")));
     registrar_resultado_backup(estado, feito);
     if (!feito) return std::unexpected(Falha(feito.error()));
     envio_nuvem_do_programa()->enviar(estado.computador, ch.pool(), *feito, backup::MotivoBackup::manual);
     const auto nome = feito->arquivo.filename();
     TRY(auditar(ch, Auditoria{"backup_manual",
                               {{"arquivo", nome.empty() ? nlohmann::json()
-                                                        : nlohmann::json(dominio::utf8(dominio::caracteres(nome.string())))}}}));
+                                                        : nlohmann::json(dominio::utf8(
+                                                              dominio::caracteres(nome.string())))}}}));
     return montar_situacao_backup(estado);
 }
 
@@ -107,7 +120,7 @@ Retorno<> backup_chave_recuperacao(const Chamada& ch, const std::string& senha) 
     TRY(conferir_senha(ch.estado, ch.ator(), senha));
     auto chave = TRY(chave_do_backup(ch.pool(), *meios_do_programa(ch.estado).cofre));
     const auto id = backup::id_da_chave(chave);
-    TRY(dados::marcar_recuperacao_vista(ch.pool(), ch.ator().login));
+    TRY(dados::com_conexao(ch.pool(), dados::marcar_recuperacao_vista, ch.ator().login));
     TRY(auditar(ch, Auditoria{"backup_chave_vista", {{"chave_id", id}}}));
     return Json{{"chave", backup::texto_chave_recuperacao(chave)}, {"id", id}};
 }
@@ -118,7 +131,8 @@ Retorno<> backup_restaurar(const Chamada& ch, const std::string& arquivo,
     TRY(exigir_dono(ch.ator()));
     auto pasta = TRY(exigir_pasta_de_dados(estado));
     if (papel_na_rede(estado) == static_cast<std::uint8_t>(Papel::caixa))
-        return std::unexpected(Falha("Este computador é uma estação da rede: tire-o da rede antes de restaurar um backup."));
+        return std::unexpected(
+            Falha("Este computador é uma estação da rede: tire-o da rede antes de restaurar um backup."));
     TRY(conferir_senha(estado, ch.ator(), senha));
 
     const fs::path caminho(arquivo);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ambiente_teste.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "app/ambiente_teste.hpp"
 #include "app/backup/backup_app.hpp"
 #include "app/estado.hpp"
 #include "dados/banco.hpp"
@@ -52,7 +52,8 @@ inline std::map<std::string, std::vector<std::string>> despejo(const std::filesy
     auto c = dados::Conexao::abrir(arquivo.string(), SQLITE_OPEN_READONLY);
     if (!c) return r;
     std::vector<std::string> tabelas;
-    auto st = c->preparar("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY 1");
+    auto st = c->preparar(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY 1");
     while (*st->passo()) tabelas.push_back(st->texto(0));
     for (const auto& t : tabelas) {
         auto linhas = c->preparar("SELECT * FROM \"" + t + "\" ORDER BY 1");

@@ -9,8 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "app/backup/backup_app.hpp"
 #include "app/backup/backup_apoio.hpp"
+#include "app/backup/backup_app.hpp"
 #include "app/preparacao.hpp"
 #include "dados/backup/backup_dados.hpp"
 #include "dados/selo.hpp"
@@ -30,19 +30,28 @@ std::vector<fs::path> arquivos(const fs::path& pasta) {
     return r;
 }
 
-backup::Chave chave(LojaEmArquivo& l) { return chave_do_backup(l.pool(), *l.meios.cofre).value(); }
+backup::Chave chave(LojaEmArquivo& l) {
+    return chave_do_backup(l.pool(), *l.meios.cofre).value();
+}
 
 // A backup file holding the store's database under a manifest the test changes.
 fs::path backup_com(LojaEmArquivo& l, const std::function<void(backup::Manifesto&)>& mudar,
                     const std::string& nome = "mudado.pmbk") {
     const auto copia = l.pasta / "copia.db";
     fs::remove(copia);
-    EXPECT_TRUE(dados::fotografar_banco(l.pool(), copia));
+    EXPECT_TRUE(dados::com_conexao(l.pool(), dados::fotografar_banco, copia));
     std::ifstream in(copia, std::ios::binary);
     backup::Bytes banco((std::istreambuf_iterator<char>(in)), {});
     const auto k = chave(l);
-    backup::Manifesto m{"balcora", "2025-03-14T09:00:00Z", "1.2.1", dados::versao_do_programa(), "OUTRO", "Loja",
-                        banco.size(), backup::sha256_hex(banco), backup::id_da_chave(k)};
+    backup::Manifesto m{"balcora",
+                        "2025-03-14T09:00:00Z",
+                        "1.2.1",
+                        dados::versao_do_programa(),
+                        "OUTRO",
+                        "Loja",
+                        banco.size(),
+                        backup::sha256_hex(banco),
+                        backup::id_da_chave(k)};
     mudar(m);
     backup::EntradaMemoria e(banco);
     const auto destino = l.pasta / nome;
@@ -66,7 +75,7 @@ TEST(ChaveDoBackup, FeitaUmaVezMesmoComUsosSimultaneos) {
     cofre::CofreLocal outro(l.pasta / "outro-cofre", "maquina-b", "1000");
     EXPECT_EQ(chave_do_backup(l.pool(), outro).error(), FRASE_CHAVE_NAO_ABRE);
     auto curta = l.meios.cofre->proteger_no_cofre(std::vector<std::uint8_t>(31, 1), true).value();
-    ASSERT_TRUE(dados::gravar_chave_backup(l.pool(), curta, std::string(16, 'a')));
+    ASSERT_TRUE(dados::com_conexao(l.pool(), dados::gravar_chave_backup, curta, std::string(16, 'a')));
     EXPECT_EQ(chave_do_backup(l.pool(), *l.meios.cofre).error(),
               "Chave de recuperação inválida: confira as letras e os números.");
     l.sql("UPDATE backup_config SET chave_protegida = zeroblob(0) WHERE id = 1");
@@ -76,9 +85,11 @@ TEST(ChaveDoBackup, FeitaUmaVezMesmoComUsosSimultaneos) {
 TEST(FazerBackup, ArquivoDoBancoVivoSemSobras) {
     LojaEmArquivo l;
     l.sql("INSERT INTO loja (id, nome) VALUES (1, 'Arvoredo Variedades')");
-    auto feito = fazer_backup(*l.estado->pasta_dados, "CAIXA-1", l.pool(), backup::MotivoBackup::manual, l.meios);
+    auto feito =
+        fazer_backup(*l.estado->pasta_dados, "CAIXA-1", l.pool(), backup::MotivoBackup::manual, l.meios);
     ASSERT_TRUE(feito) << feito.error();
-    EXPECT_EQ(feito->arquivo, l.pasta / "backups" / "Balcora_Arvoredo-Variedades_2025-03-14_09-00-00_manual.pmbk");
+    EXPECT_EQ(feito->arquivo,
+              l.pasta / "backups" / "Balcora_Arvoredo-Variedades_2025-03-14_09-00-00_manual.pmbk");
     EXPECT_EQ(feito->aviso, std::nullopt);
     EXPECT_EQ(arquivos(l.pasta / "backups").size(), 1u);  // no ".copia-" or ".parcial" left
 
@@ -102,8 +113,10 @@ TEST(FazerBackup, MesmoSegundoMesmoTipoNaoSobrescreve) {
     std::vector<std::expected<BackupFeito, std::string>> feitos(4, std::unexpected(std::string()));
     std::vector<std::thread> fios;
     for (auto& f : feitos)
-        fios.emplace_back([&] { f = fazer_backup(*l.estado->pasta_dados, "CAIXA-1", l.pool(),
-                                                 backup::MotivoBackup::manual, l.meios); });
+        fios.emplace_back([&] {
+            f = fazer_backup(*l.estado->pasta_dados, "CAIXA-1", l.pool(), backup::MotivoBackup::manual,
+                             l.meios);
+        });
     for (auto& f : fios) f.join();
     std::set<fs::path> nomes;
     for (const auto& f : feitos) {
@@ -121,12 +134,13 @@ TEST(FazerBackup, PastaExtraDesligadaDaAviso) {
     LojaEmArquivo l;
     std::ofstream(l.pasta / "arquivo") << "x";
     const auto extra = (l.pasta / "arquivo" / "pen").string();
-    ASSERT_TRUE(dados::gravar_config_backup(l.pool(), true, 4, extra));
-    auto feito = fazer_backup(*l.estado->pasta_dados, "CAIXA-1", l.pool(), backup::MotivoBackup::automatico, l.meios);
+    ASSERT_TRUE(dados::com_conexao(l.pool(), dados::gravar_config_backup, true, 4, extra));
+    auto feito =
+        fazer_backup(*l.estado->pasta_dados, "CAIXA-1", l.pool(), backup::MotivoBackup::automatico, l.meios);
     ASSERT_TRUE(feito);
     EXPECT_TRUE(fs::exists(feito->arquivo));
-    EXPECT_EQ(feito->aviso,
-              "O backup foi feito, mas não foi possível copiar para " + extra + " (pen drive ou disco desligado?).");
+    EXPECT_EQ(feito->aviso, "O backup foi feito, mas não foi possível copiar para " + extra +
+                                " (pen drive ou disco desligado?).");
 }
 
 TEST(Restaurar, CemIdasEVoltasSemPerderNada) {
@@ -146,8 +160,9 @@ TEST(Restaurar, CemIdasEVoltasSemPerderNada) {
         teste::criar_usuario(origem.estado->banco, "dono", "dono", "segredo1");
         std::mt19937 g(fio);
         for (int volta = 0; volta < 25; ++volta) {
-            origem.sql("INSERT INTO loja (id, nome) VALUES (1, 'Loja') ON CONFLICT(id) DO UPDATE SET nome = 'Loja " +
-                       std::to_string(g()) + "'");
+            origem.sql(
+                "INSERT INTO loja (id, nome) VALUES (1, 'Loja') ON CONFLICT(id) DO UPDATE SET nome = 'Loja " +
+                std::to_string(g()) + "'");
             const auto cat = "cat " + std::to_string(volta) + "-" + std::to_string(g() % 100000);
             origem.sql("INSERT INTO categorias (nome, chave) VALUES ('" + cat + "', '" + cat + "')");
             origem.relogio->agora += std::chrono::seconds(1);
@@ -176,7 +191,8 @@ TEST(Restaurar, CemIdasEVoltasSemPerderNada) {
             original.erase("selo_usuarios");
             EXPECT_EQ(restaurado.size(), original.size());
             for (const auto& [tabela, linhas] : original)
-                if (restaurado[tabela] != linhas) return ADD_FAILURE() << "volta " << volta << ", tabela " << tabela;
+                if (restaurado[tabela] != linhas)
+                    return ADD_FAILURE() << "volta " << volta << ", tabela " << tabela;
         }
     };
     std::vector<std::thread> fios;
@@ -188,8 +204,8 @@ TEST(Restaurar, PreparaOsArquivosAjustadosAEsteComputador) {
     LojaEmArquivo origem;
     teste::criar_usuario(origem.estado->banco, "dono", "dono", "segredo1");
     origem.sql("INSERT INTO config_protegida (chave, valor) VALUES ('sessao_pm', x'01')");
-    auto feito = fazer_backup(*origem.estado->pasta_dados, "CAIXA-1", origem.pool(), backup::MotivoBackup::manual,
-                              origem.meios);
+    auto feito = fazer_backup(*origem.estado->pasta_dados, "CAIXA-1", origem.pool(),
+                              backup::MotivoBackup::manual, origem.meios);
     ASSERT_TRUE(feito);
 
     LojaEmArquivo destino("maquina-b");
@@ -252,27 +268,38 @@ TEST(Restaurar, RecusasNaoDeixamArquivos) {
     }
     const auto bom = backup_com(l, [](auto&) {});
     backup::Chave outra{};
-    EXPECT_EQ(restaurar_backup(bom, l.pool(), "PC", l.pasta.caminho(), outra, l.meios).error(),
-              "Este backup foi feito com outra chave. Informe a chave de recuperação da loja que fez o backup.");
-    EXPECT_EQ(restaurar_backup(l.pasta / "nada.pmbk", l.pool(), "PC", l.pasta.caminho(), outra, l.meios).error(),
-              "O arquivo não abre.");
+    EXPECT_EQ(
+        restaurar_backup(bom, l.pool(), "PC", l.pasta.caminho(), outra, l.meios).error(),
+        "Este backup foi feito com outra chave. Informe a chave de recuperação da loja que fez o backup.");
+    EXPECT_EQ(
+        restaurar_backup(l.pasta / "nada.pmbk", l.pool(), "PC", l.pasta.caminho(), outra, l.meios).error(),
+        "O arquivo não abre.");
     // A database that opens but fails its integrity check: an index that
     // misses rows added while the schema did not name it.
     const auto k = chave(l);
     const auto ruim = (l.pasta / "ruim.db").string();
     {
         auto c = dados::Conexao::abrir(ruim, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        ASSERT_TRUE(c->executar_script("CREATE TABLE t (x); CREATE INDEX i ON t (x); INSERT INTO t VALUES (1), (2);"
-                                       "PRAGMA writable_schema = ON; DELETE FROM sqlite_schema WHERE name = 'i';"));
+        ASSERT_TRUE(
+            c->executar_script("CREATE TABLE t (x); CREATE INDEX i ON t (x); INSERT INTO t VALUES (1), (2);"
+                               "PRAGMA writable_schema = ON; DELETE FROM sqlite_schema WHERE name = 'i';"));
     }
     {
         auto c = dados::Conexao::abrir(ruim, SQLITE_OPEN_READWRITE);
-        ASSERT_TRUE(c->executar_script("INSERT INTO t VALUES (3); PRAGMA writable_schema = ON; INSERT INTO sqlite_schema "
-                                       "VALUES ('index', 'i', 't', 3, 'CREATE INDEX i ON t (x)');"));
+        ASSERT_TRUE(c->executar_script(
+            "INSERT INTO t VALUES (3); PRAGMA writable_schema = ON; INSERT INTO sqlite_schema "
+            "VALUES ('index', 'i', 't', 3, 'CREATE INDEX i ON t (x)');"));
     }
     std::ifstream in_ruim(ruim, std::ios::binary);
     const backup::Bytes lixo((std::istreambuf_iterator<char>(in_ruim)), {});
-    backup::Manifesto m{"balcora", "2025-03-14T09:00:00Z", "1.2.1", 1, "PC", "L", lixo.size(), backup::sha256_hex(lixo),
+    backup::Manifesto m{"balcora",
+                        "2025-03-14T09:00:00Z",
+                        "1.2.1",
+                        1,
+                        "PC",
+                        "L",
+                        lixo.size(),
+                        backup::sha256_hex(lixo),
                         backup::id_da_chave(k)};
     backup::EntradaMemoria e(lixo);
     ASSERT_TRUE(backup::gravar_arquivo_backup(e, m, l.pasta / "lixo.pmbk", k, nullptr));
@@ -287,7 +314,9 @@ TEST(AplicarRestauracao, ChaveERede) {
     auto& cofre = *l.meios.cofre;
     const backup::Chave k{7};
     const auto id = backup::id_da_chave(k);
-    auto escrever_chave = [&](const std::string& texto) { std::ofstream(l.pasta / "loja.db.restaurar.chave") << texto; };
+    auto escrever_chave = [&](const std::string& texto) {
+        std::ofstream(l.pasta / "loja.db.restaurar.chave") << texto;
+    };
     auto protegida = cofre.proteger_no_cofre(k, true).value();
     auto hex = backup::hex(protegida);
     for (auto& c : hex) c = static_cast<char>(std::toupper(c));
@@ -308,7 +337,8 @@ TEST(AplicarRestauracao, ChaveERede) {
         EXPECT_EQ(chave(l), k);
     }
     // At a later start the file is installed only into the database that names its key.
-    escrever_chave(backup::escrever_chave_restaurada({backup::id_da_chave(k2), cofre.proteger_no_cofre(k2, true).value()}));
+    escrever_chave(backup::escrever_chave_restaurada(
+        {backup::id_da_chave(k2), cofre.proteger_no_cofre(k2, true).value()}));
     aplicar_restauracao_pendente(l.pasta.caminho(), l.pool(), cofre, false);
     EXPECT_EQ(chave(l), k);
     escrever_chave(backup::escrever_chave_restaurada({id, cofre.proteger_no_cofre(k, true).value()}));
@@ -318,9 +348,10 @@ TEST(AplicarRestauracao, ChaveERede) {
     // The network identity: kept when it opens here, dropped when it does not.
     auto identidade = [&](const backup::Bytes& chave_rede) {
         auto c = l.pool().emprestar();
-        ASSERT_TRUE((*c)->executar("UPDATE rede_config SET papel = 'servidor', cert_der = x'01', chave_protegida = ?1, "
-                                   "porta = 48000, estacao_id = 'e1', catalogo_versao = 5 WHERE id = 1",
-                                   chave_rede));
+        ASSERT_TRUE((*c)->executar(
+            "UPDATE rede_config SET papel = 'servidor', cert_der = x'01', chave_protegida = ?1, "
+            "porta = 48000, estacao_id = 'e1', catalogo_versao = 5 WHERE id = 1",
+            chave_rede));
     };
     identidade(cofre.proteger_no_cofre(std::vector<std::uint8_t>{1, 2}, true).value());
     aplicar_restauracao_pendente(l.pasta.caminho(), l.pool(), cofre, false);
@@ -338,8 +369,8 @@ TEST(AplicarRestauracao, TrocaQueFalhaMantemBancoEChaveAntigos) {
     const auto antiga = chave(l);
     // A prepared restore whose key is another.
     const backup::Chave nova{5};
-    std::ofstream(l.pasta / "loja.db.restaurar.chave")
-        << backup::escrever_chave_restaurada({backup::id_da_chave(nova), l.meios.cofre->proteger_no_cofre(nova, true).value()});
+    std::ofstream(l.pasta / "loja.db.restaurar.chave") << backup::escrever_chave_restaurada(
+        {backup::id_da_chave(nova), l.meios.cofre->proteger_no_cofre(nova, true).value()});
     fs::copy_file(l.pasta / "loja.db", l.pasta / "loja.db.restaurar");
     l.estado.reset();
     // The first move fails: a folder already holds the name the old database would take.
@@ -367,22 +398,31 @@ TEST(AplicarRestauracao, TrocaQueFalhaMantemBancoEChaveAntigos) {
 
 TEST(FazerBackup, InterrompidoNuncaDeixaArquivoComNomeDeBackupQueNaoAbre) {
     LojaEmArquivo l;
-    l.sql("CREATE TABLE volume (x BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-          "INSERT INTO volume SELECT randomblob(4000) FROM n");
+    l.sql(
+        "CREATE TABLE volume (x BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+        "i < 600) "
+        "INSERT INTO volume SELECT randomblob(4000) FROM n");
     const auto copia = l.pasta / "copia.db";
-    ASSERT_TRUE(dados::fotografar_banco(l.pool(), copia));
+    ASSERT_TRUE(dados::com_conexao(l.pool(), dados::fotografar_banco, copia));
     std::ifstream in(copia, std::ios::binary);
     const backup::Bytes banco((std::istreambuf_iterator<char>(in)), {});
     const auto k = chave(l);
-    const backup::Manifesto m{"balcora", "2025-03-14T09:00:00Z", "1.2.1", 1, "PC", "L", banco.size(),
-                              backup::sha256_hex(banco), backup::id_da_chave(k)};
+    const backup::Manifesto m{"balcora",
+                              "2025-03-14T09:00:00Z",
+                              "1.2.1",
+                              1,
+                              "PC",
+                              "L",
+                              banco.size(),
+                              backup::sha256_hex(banco),
+                              backup::id_da_chave(k)};
     const auto padrao = l.pasta / "backups", extra = l.pasta / "pen";
     fs::create_directories(padrao);
 
     // The child stops dead (SIGKILL) after a chosen number of bytes read from
     // the database copy, or in the middle of finishing (retention, extra copy).
     class EntradaQueMorre : public backup::Entrada {
-    public:
+      public:
         EntradaQueMorre(const backup::Bytes& b, std::size_t limite) : dados_(b), limite_(limite) {}
         std::optional<std::size_t> ler(std::span<std::uint8_t> d) override {
             if (pos_ >= limite_) ::raise(SIGKILL);
@@ -392,7 +432,7 @@ TEST(FazerBackup, InterrompidoNuncaDeixaArquivoComNomeDeBackupQueNaoAbre) {
             return n;
         }
 
-    private:
+      private:
         const backup::Bytes& dados_;
         std::size_t limite_, pos_ = 0;
     };
@@ -400,7 +440,8 @@ TEST(FazerBackup, InterrompidoNuncaDeixaArquivoComNomeDeBackupQueNaoAbre) {
     for (int i = 0; i < 24; ++i) {
         const std::size_t limite = i % 4 == 3 ? banco.size() + 10 : g() % banco.size();
         const bool na_conclusao = i % 4 == 3;
-        const auto destino = padrao / ("Balcora_L_2025-03-14_09-00-" + std::to_string(10 + i) + "_manual.pmbk");
+        const auto destino =
+            padrao / ("Balcora_L_2025-03-14_09-00-" + std::to_string(10 + i) + "_manual.pmbk");
         pid_t filho = ::fork();
         ASSERT_GE(filho, 0);
         if (filho == 0) {

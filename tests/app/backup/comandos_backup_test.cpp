@@ -4,8 +4,8 @@
 #include <fstream>
 #include <future>
 
-#include "app/backup/backup_app.hpp"
 #include "app/backup/backup_apoio.hpp"
+#include "app/backup/backup_app.hpp"
 #include "app/despachante.hpp"
 #include "app/runtime.hpp"
 #include "dados/backup/backup_dados.hpp"
@@ -43,7 +43,8 @@ struct Programa : LojaEmArquivo {
     Resposta chamar(const std::string& comando, Json args = Json::object()) {
         auto p = std::make_shared<std::promise<Resposta>>();
         auto f = p->get_future();
-        despachante->chamar(Pedido{comando, std::move(args), "main", {}}, [p](Resposta r) { p->set_value(std::move(r)); });
+        despachante->chamar(Pedido{comando, std::move(args), "main", {}},
+                            [p](Resposta r) { p->set_value(std::move(r)); });
         return f.get();
     }
     std::string erro(const std::string& comando, Json args = Json::object()) {
@@ -61,9 +62,11 @@ TEST(ComandosBackup, Configurar) {
     };
     EXPECT_EQ(p.erro("backup_configurar", args(nullptr, 0)), "Escolha um intervalo de 1 a 24 horas.");
     EXPECT_EQ(p.erro("backup_configurar", args(nullptr, 25)), "Escolha um intervalo de 1 a 24 horas.");
-    for (const std::string relativa : {std::string("Backup"), std::string("E:\\Backup"), "/" + std::string(500, 'a')})
+    for (const std::string relativa :
+         {std::string("Backup"), std::string("E:\\Backup"), "/" + std::string(500, 'a')})
         EXPECT_EQ(p.erro("backup_configurar", args(relativa)),
-                  "Informe a pasta completa, por exemplo /media/pendrive/Backup Balcora.") << relativa;
+                  "Informe a pasta completa, por exemplo /media/pendrive/Backup Balcora.")
+            << relativa;
     EXPECT_EQ(p.texto("SELECT ativo FROM backup_config"), "1");  // nothing changed
     std::ofstream(p.pasta / "arquivo") << "x";
     const auto sem_disco = (p.pasta / "arquivo" / "pen").string();
@@ -119,13 +122,15 @@ TEST(ComandosBackup, FazerAgoraChaveERestaurar) {
     EXPECT_EQ(p.erro("backup_restaurar", args(arquivo, "ABCD")),
               "Chave de recuperação inválida: confira as letras e os números.");
     EXPECT_EQ(p.janelas.reinicios(), 0);
-    auto feito = p.chamar("backup_restaurar", args(arquivo, "  " + (*chave)["chave"].get<std::string>() + "\n"));
+    auto feito =
+        p.chamar("backup_restaurar", args(arquivo, "  " + (*chave)["chave"].get<std::string>() + "\n"));
     ASSERT_TRUE(feito) << feito.error();
     EXPECT_EQ(p.janelas.reinicios(), 1);
     EXPECT_TRUE(fs::exists(p.pasta / "loja.db.restaurar"));
     EXPECT_TRUE(fs::exists(p.pasta / "loja.db.restaurar.chave"));
-    EXPECT_EQ(p.texto("SELECT json_extract(detalhe, '$.arquivo') FROM auditoria WHERE acao = 'backup_restaurado'"),
-              arquivo);
+    EXPECT_EQ(
+        p.texto("SELECT json_extract(detalhe, '$.arquivo') FROM auditoria WHERE acao = 'backup_restaurado'"),
+        arquivo);
 }
 
 TEST(ComandosBackup, DemonstracaoEEstacao) {
@@ -133,13 +138,16 @@ TEST(ComandosBackup, DemonstracaoEEstacao) {
     demo.entrar({Permissao::configurar_loja});
     auto r = demo.chamar("backup_situacao");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->dump(),
-              R"({"disponivel":false,"ativo":true,"intervaloHoras":4,"pastaPadrao":null,"pastaExtra":null,)"
-              R"("chaveId":null,"recuperacaoVistaEm":null,"emAndamento":false,"ultimoErro":null,"ultimoAviso":null,)"
-              R"("caixaDaRede":false,"backups":[],"nuvem":{"ativa":false,"texto":null,"por":null,"em":null,)"
-              R"("ultimoEnvioEm":null,"ultimoErro":null}})");
-    EXPECT_EQ(demo.chamar("backup_configurar", {{"ativo", true}, {"intervaloHoras", 4}, {"pastaExtra", nullptr}}).error(),
-              FRASE_DEMONSTRACAO_SEM_BACKUP);
+    EXPECT_EQ(
+        r->dump(),
+        R"({"disponivel":false,"ativo":true,"intervaloHoras":4,"pastaPadrao":null,"pastaExtra":null,)"
+        R"("chaveId":null,"recuperacaoVistaEm":null,"emAndamento":false,"ultimoErro":null,"ultimoAviso":null,)"
+        R"("caixaDaRede":false,"backups":[],"nuvem":{"ativa":false,"texto":null,"por":null,"em":null,)"
+        R"("ultimoEnvioEm":null,"ultimoErro":null}})");
+    EXPECT_EQ(
+        demo.chamar("backup_configurar", {{"ativo", true}, {"intervaloHoras", 4}, {"pastaExtra", nullptr}})
+            .error(),
+        FRASE_DEMONSTRACAO_SEM_BACKUP);
     EXPECT_EQ(demo.chamar("backup_fazer_agora").error(), FRASE_DEMONSTRACAO_SEM_BACKUP);
 }
 
@@ -168,17 +176,19 @@ TEST(BackupAutomatico, QuandoFazOuNao) {
     {
         // Re-date the copy: a real backup whose manifest says 2030.
         l.relogio->agora = std::chrono::sys_days{std::chrono::year{2030} / 1 / 1};
-        auto feito = fazer_backup(*l.estado->pasta_dados, "CAIXA-1", l.pool(), backup::MotivoBackup::manual, l.meios);
+        auto feito =
+            fazer_backup(*l.estado->pasta_dados, "CAIXA-1", l.pool(), backup::MotivoBackup::manual, l.meios);
         ASSERT_TRUE(feito);
         fs::rename(feito->arquivo, futuro);
         l.relogio->agora = std::chrono::sys_days{std::chrono::year{2025} / 3 / 15};
     }
     EXPECT_TRUE(passo(false));
     // Switched off, or on a station: nothing, not even when woken.
-    ASSERT_TRUE(dados::gravar_config_backup(l.pool(), false, 4, std::nullopt));
+    ASSERT_TRUE(dados::com_conexao(l.pool(), dados::gravar_config_backup, false, 4, std::nullopt));
     EXPECT_FALSE(passo(true));
-    ASSERT_TRUE(dados::gravar_config_backup(l.pool(), true, 4, std::nullopt));
-    (void)l.estado->estado_rede->com([](EstadoRede& r) { r.papel = static_cast<std::uint8_t>(Papel::caixa); });
+    ASSERT_TRUE(dados::com_conexao(l.pool(), dados::gravar_config_backup, true, 4, std::nullopt));
+    (void)l.estado->estado_rede->com(
+        [](EstadoRede& r) { r.papel = static_cast<std::uint8_t>(Papel::caixa); });
     EXPECT_FALSE(passo(true));
     // The status keeps the last outcome.
     auto s = l.estado->situacao_backup->ler().value();

@@ -18,7 +18,8 @@ TEST(RestaurarPeloHost, ReiniciaSemResponderEAProximaPartidaAplica) {
     const std::map<std::string, std::string> ambiente = {{"BALCORA_PASTA_DADOS", dados.caminho().string()},
                                                          {"XDG_CONFIG_HOME", cofre.caminho().string()},
                                                          {"COMPUTERNAME", "CAIXA-1"}};
-    auto pedir = [](Processo& p, const std::string& comando, const ordered_json& args = ordered_json::object()) {
+    auto pedir = [](Processo& p, const std::string& comando,
+                    const ordered_json& args = ordered_json::object()) {
         return ordered_json::parse(p.pedir(ordered_json{{"comando", comando}, {"args", args}}.dump()));
     };
     {
@@ -32,8 +33,9 @@ TEST(RestaurarPeloHost, ReiniciaSemResponderEAProximaPartidaAplica) {
         const auto arquivo = feito["ok"]["backups"][0]["arquivo"].get<std::string>();
         ASSERT_TRUE(pedir(p, "alterar_nome_empresa", {{"nome", "Loja Depois"}}).contains("ok"));
 
-        p.escrever_linha(ordered_json{{"comando", "backup_restaurar"},
-                                      {"args", {{"arquivo", arquivo}, {"chaveRecuperacao", nullptr}, {"senha", "segredo1"}}}}
+        p.escrever_linha(ordered_json{
+            {"comando", "backup_restaurar"},
+            {"args", {{"arquivo", arquivo}, {"chaveRecuperacao", nullptr}, {"senha", "segredo1"}}}}
                              .dump());
         EXPECT_EQ(p.ler_linha(), std::nullopt);
         EXPECT_EQ(p.esperar(), 0);
