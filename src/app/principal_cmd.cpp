@@ -18,7 +18,9 @@
 // Calls go through the same window permission check and dispatcher as the
 // window's, so nothing is reachable here that the window could not reach.
 // When standard input closes, the program waits for the running commands and
-// ends with exit code 0. A failed setup writes its text on standard error and
+// ends with exit code 0. A command that restarts the program (a prepared
+// restore) gets no answer: the host ends at once with exit code 0, and the
+// next start applies what was prepared. A failed setup writes its text on standard error and
 // ends with exit code 2.
 #include <fmt/format.h>
 

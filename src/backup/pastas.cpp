@@ -104,7 +104,8 @@ std::optional<ArquivoBackup> ler_entrada_de_backup(const fs::directory_entry& en
     auto cab = ler_cabecalho_backup(arquivo);
     if (!cab) return std::nullopt;
     const auto& m = cab->manifesto;
-    return ArquivoBackup{entrada.path().string(),
+    // The folder part may hold bytes that are not UTF-8: shown with U+FFFD in their place.
+    return ArquivoBackup{dominio::utf8(dominio::caracteres(entrada.path().string())),
                          nome,
                          std::string(local),
                          m.criado_em,

@@ -4,6 +4,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -227,7 +228,7 @@ Json json_arquivo(const backup::ArquivoBackup& a) {
 
 }  // namespace
 
-Retorno<> montar_situacao_backup(Estado& estado) {
+Retorno<> montar_situacao_backup(Estado& estado, Runtime* runtime) {
     auto config = TRY(dados::com_conexao(*estado.banco.pool, dados::ler_config_backup));
     auto nuvem = TRY(dados::com_conexao(*estado.banco.pool, dados::ler_estado_nuvem));
     SituacaoBackup s;
@@ -240,7 +241,10 @@ Retorno<> montar_situacao_backup(Estado& estado) {
         pasta_padrao = dominio::utf8(dominio::caracteres(padrao.string()));
         std::optional<fs::path> extra;
         if (config.pasta_extra) extra = fs::path(*config.pasta_extra);
-        for (const auto& a : backup::listar_backups(padrao, extra)) backups.push_back(json_arquivo(a));
+        auto listar = [&] { return backup::listar_backups(padrao, extra); };
+        // A listing that did not finish gives an empty list, never a failure.
+        auto lista = runtime ? no_bloqueio(*runtime, listar).value_or(std::vector<backup::ArquivoBackup>{}) : listar();
+        for (const auto& a : lista) backups.push_back(json_arquivo(a));
     }
     return Json{{"disponivel", estado.pasta_dados.has_value()},
                 {"ativo", config.ativo},
@@ -330,10 +334,16 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
                                                                const fs::path& pasta_dados,
                                                                const backup::Chave& chave,
                                                                const MeiosBackup& meios) {
-    // The three files have fixed names: one preparation at a time, so two
-    // never leave one's database beside the other's key.
-    static std::mutex uma_por_vez;
-    std::scoped_lock lk(uma_por_vez);
+    // The three files have fixed names: one preparation at a time per data
+    // folder, so two never leave one's database beside the other's key.
+    static std::mutex mapa;
+    static std::map<fs::path, std::mutex> por_pasta;
+    std::mutex* da_pasta = nullptr;
+    {
+        std::scoped_lock lk(mapa);
+        da_pasta = &por_pasta[fs::absolute(pasta_dados).lexically_normal()];
+    }
+    std::scoped_lock lk(*da_pasta);
     const fs::path tmp = pasta_dados / "loja.db.restaurar.tmp";
     const fs::path pronto = pasta_dados / "loja.db.restaurar";
     const fs::path arquivo_chave = pasta_dados / "loja.db.restaurar.chave";

@@ -70,8 +70,9 @@ std::shared_ptr<EnvioNuvem> envio_nuvem_do_programa();
 // not running, and its error or its notice.
 void registrar_resultado_backup(Estado& estado, const std::expected<BackupFeito, std::string>& feito);
 
-// The status record of the backup screen.
-Retorno<> montar_situacao_backup(Estado& estado);
+// The status record of the backup screen. The folder listing (a header read
+// per file) runs on the blocking pool when a runtime is given.
+Retorno<> montar_situacao_backup(Estado& estado, Runtime* runtime = nullptr);
 
 // One pass of the automatic schedule; `acordada` when a shift closing woke it.
 // True when a backup was attempted.

@@ -41,6 +41,8 @@ std::expected<void, std::string> conferir_senha(Estado& estado, const CopiaSessa
     return {};
 }
 
+Runtime* runtime_de(const Chamada& ch) { return ch.origem ? &ch.origem->app.runtime : nullptr; }
+
 // Blocking work goes to the blocking pool when the call came through the dispatcher.
 template <class F>
 auto bloqueante(const Chamada& ch, F&& f) -> std::optional<std::invoke_result_t<F>> {
@@ -49,7 +51,7 @@ auto bloqueante(const Chamada& ch, F&& f) -> std::optional<std::invoke_result_t<
 }
 
 Retorno<> backup_situacao(const Chamada& ch) {
-    return montar_situacao_backup(ch.estado);
+    return montar_situacao_backup(ch.estado, runtime_de(ch));
 }
 
 // An absolute folder of at most 500 bytes; this system's absolute paths begin at the root.
@@ -91,7 +93,7 @@ Retorno<> backup_configurar(const Chamada& ch, const bool& ativo, const std::uin
                               {{"ativo", ativo},
                                {"intervalo_horas", intervalo},
                                {"pasta_extra", pasta ? nlohmann::json(*pasta) : nlohmann::json()}}}));
-    return montar_situacao_backup(ch.estado);
+    return montar_situacao_backup(ch.estado, runtime_de(ch));
 }
 
 Retorno<> backup_fazer_agora(const Chamada& ch) {
@@ -111,7 +113,7 @@ Retorno<> backup_fazer_agora(const Chamada& ch) {
                               {{"arquivo", nome.empty() ? nlohmann::json()
                                                         : nlohmann::json(dominio::utf8(
                                                               dominio::caracteres(nome.string())))}}}));
-    return montar_situacao_backup(estado);
+    return montar_situacao_backup(estado, runtime_de(ch));
 }
 
 Retorno<> backup_chave_recuperacao(const Chamada& ch, const std::string& senha) {

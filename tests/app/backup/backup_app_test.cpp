@@ -329,7 +329,7 @@ TEST(AplicarRestauracao, ChaveERede) {
 
     // Files that can never be stored stay for the next start.
     const backup::Chave k2{9};
-    for (const std::string ruim : {R"({"id":")" + id + R"(","protegida":"abc"})",
+    for (const std::string& ruim : {R"({"id":")" + id + R"(","protegida":"abc"})",
                                    std::string(R"({"id":"curto","protegida":"00"})"), std::string("nada")}) {
         escrever_chave(ruim);
         aplicar_restauracao_pendente(l.pasta.caminho(), l.pool(), cofre, true);

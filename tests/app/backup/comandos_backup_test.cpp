@@ -62,7 +62,7 @@ TEST(ComandosBackup, Configurar) {
     };
     EXPECT_EQ(p.erro("backup_configurar", args(nullptr, 0)), "Escolha um intervalo de 1 a 24 horas.");
     EXPECT_EQ(p.erro("backup_configurar", args(nullptr, 25)), "Escolha um intervalo de 1 a 24 horas.");
-    for (const std::string relativa :
+    for (const std::string& relativa :
          {std::string("Backup"), std::string("E:\\Backup"), "/" + std::string(500, 'a')})
         EXPECT_EQ(p.erro("backup_configurar", args(relativa)),
                   "Informe a pasta completa, por exemplo /media/pendrive/Backup Balcora.")
