@@ -404,13 +404,17 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
     }
     auto protegida = meios.cofre->proteger_no_cofre(chave, true);
     if (!protegida) return falha(cofre::mensagem(cofre::ErroCofre::Guardar));
+    // An earlier pending database goes before the new key file is written:
+    // stopped in between, the next start must never pair that database with this key.
+    std::error_code ec;
+    fs::remove(pronto, ec);
+    if (ec) return falha(FRASE_PREPARAR);
     {
         std::ofstream f(arquivo_chave, std::ios::binary | std::ios::trunc);
         f << backup::escrever_chave_restaurada({backup::id_da_chave(chave), *protegida});
         f.close();
         if (!f) return falha(FRASE_PREPARAR);
     }
-    std::error_code ec;
     fs::rename(tmp, pronto, ec);
     if (ec) return falha(FRASE_PREPARAR);
     return *lido;

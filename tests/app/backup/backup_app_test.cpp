@@ -211,6 +211,8 @@ TEST(Restaurar, PreparaOsArquivosAjustadosAEsteComputador) {
     LojaEmArquivo destino("maquina-b");
     destino.sql("INSERT INTO config_protegida (chave, valor) VALUES ('sessao_pm', x'02')");
     std::ofstream(destino.pasta / "loja.db.restaurar.tmp") << "sobra";
+    std::ofstream(destino.pasta / "loja.db.restaurar") << "pendente antigo";
+    std::ofstream(destino.pasta / "loja.db.restaurar.chave") << "chave antiga";
     auto m = restaurar_backup(feito->arquivo, destino.pool(), "NOVO", destino.pasta.caminho(), chave(origem),
                               destino.meios);
     ASSERT_TRUE(m) << m.error();
