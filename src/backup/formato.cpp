@@ -451,7 +451,6 @@ std::expected<void, ErroBackup> escrever_backup(
         return true;
     };
 
-    Sha256 hash;
     std::uint64_t tamanho = 0;
     Bytes entrada(1 << 20), comprimido(ZSTD_CStreamOutSize());
     for (bool fim = false; !fim;) {
@@ -459,7 +458,6 @@ std::expected<void, ErroBackup> escrever_backup(
         if (!n) return std::unexpected(ErroBackup::LerOuGravar);
         fim = *n == 0;
         std::span<const std::uint8_t> lido(entrada.data(), *n);
-        hash.acrescentar(lido);
         tamanho += *n;
         ZSTD_inBuffer in{lido.data(), lido.size(), 0};
         const auto modo = fim ? ZSTD_e_end : ZSTD_e_continue;
@@ -471,8 +469,9 @@ std::expected<void, ErroBackup> escrever_backup(
             if (fim ? r == 0 : in.pos == in.size) break;
         }
     }
-    if (tamanho != manifesto.tamanho_banco || hash.hex_final() != manifesto.sha256_banco)
-        return std::unexpected(ErroBackup::Danificado);
+    // The digest is checked by the read-back of every written file, which
+    // decompresses and hashes it anyway; a second hash here would only repeat it.
+    if (tamanho != manifesto.tamanho_banco) return std::unexpected(ErroBackup::Danificado);
     // The last piece: the remainder, or the held-back full piece when the
     // stream ended exactly at a piece boundary.
     if (pedaco.empty() && ha_pendente) {

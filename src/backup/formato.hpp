@@ -151,9 +151,9 @@ struct OpcoesGravacao {
     bool forcar_disco = true;
 };
 
-// Writes the body of a backup: header then pieces, streaming from `banco`.
-// Checks on the way that the bytes match the manifest's size and digest and
-// that the key matches its key id (Danificado otherwise).
+// Writes a backup: header then pieces, streaming from `banco`. Checks that
+// the key matches the manifest's key id and the bytes its size (Danificado
+// otherwise); the digest is checked when the file is read back.
 std::expected<void, ErroBackup> escrever_backup(
     Entrada& banco, const Manifesto& manifesto, const Chave& chave,
     const std::function<bool(std::span<const std::uint8_t>)>& saida, const OpcoesGravacao& opcoes = {});

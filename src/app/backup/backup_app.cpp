@@ -4,6 +4,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -170,8 +171,10 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
         return std::unexpected(dados::ErroDados::invalido("caminho do backup inválido").mensagem());
     ApagarAoSair apagar_copia{copia};
     if (auto r = dados::com_conexao(pool, dados::fotografar_banco, copia); !r) return falha(FRASE_ERRO_BANCO);
-    if (auto r = dados::conferir_integridade(copia); !r) return std::unexpected(r.error().mensagem());
+    // The integrity check and the digest both read the copy: side by side.
+    auto integridade = std::async(std::launch::async, [&] { return dados::conferir_integridade(copia); });
     auto resumo = resumo_do_arquivo(copia);
+    if (auto r = integridade.get(); !r) return std::unexpected(r.error().mensagem());
     if (!resumo) return falha("Não foi possível ler a cópia do banco.");
 
     std::string loja;
