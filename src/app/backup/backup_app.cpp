@@ -110,6 +110,16 @@ std::optional<std::pair<std::string, std::uint64_t>> resumo_do_arquivo(const fs:
 
 }  // namespace
 
+std::expected<fs::path, std::string> exigir_pasta_de_dados(const Estado& estado) {
+    if (!estado.pasta_dados) return falha(FRASE_DEMONSTRACAO_SEM_BACKUP);
+    return *estado.pasta_dados;
+}
+
+std::expected<void, std::string> exigir_dono(const CopiaSessao& sessao) {
+    if (sessao.perfil != Perfil::dono) return falha("Só o dono pode fazer isso.");
+    return {};
+}
+
 MeiosBackup meios_do_programa(const Estado& estado) {
     MeiosBackup m;
     m.relogio = estado.relogio;

@@ -30,6 +30,11 @@ inline constexpr std::string_view FRASE_CHAVE_NAO_ABRE =
     "A chave do backup não abre neste computador. Use a chave de recuperação.";
 inline constexpr std::string_view VERSAO_PROGRAMA = "1.2.1";
 
+// The data folder; in demonstration mode, where there is none, the refusal.
+std::expected<std::filesystem::path, std::string> exigir_pasta_de_dados(const Estado& estado);
+// Only the owner: "Só o dono pode fazer isso." for every other profile.
+std::expected<void, std::string> exigir_dono(const CopiaSessao& sessao);
+
 // What the backup operations borrow from the running program.
 struct MeiosBackup {
     std::shared_ptr<cofre::Cofre> cofre = cofre::cofre_do_sistema();

@@ -6,9 +6,7 @@
 #include "app/backup/backup_app.hpp"
 #include "app/comandos.hpp"
 #include "app/efeitos.hpp"
-#include "app/guarda.hpp"
 #include "app/janelas.hpp"
-#include "dados/auditoria.hpp"
 #include "dados/backup/backup_dados.hpp"
 #include "dominio/texto.hpp"
 
@@ -17,20 +15,6 @@ namespace balcora::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::unexpected<std::string> falha(std::string_view frase) {
-    return std::unexpected(std::string(frase));
-}
-
-std::expected<fs::path, std::string> exigir_pasta_de_dados(const Estado& estado) {
-    if (!estado.pasta_dados) return falha(FRASE_DEMONSTRACAO_SEM_BACKUP);
-    return *estado.pasta_dados;
-}
-
-std::expected<void, std::string> exigir_dono(const CopiaSessao& sessao) {
-    if (sessao.perfil != Perfil::dono) return falha("Só o dono pode fazer isso.");
-    return {};
-}
 
 // The owner's password typed again, checked as a login would be.
 std::expected<void, std::string> conferir_senha(Estado& estado, const CopiaSessao& sessao,
