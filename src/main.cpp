@@ -6,6 +6,7 @@
 // --automacao-de-teste, which lets WebKit's WebDriver drive the main window;
 // without it the window cannot be automated.
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -120,6 +121,12 @@ int main(int argc, char** argv) {
         despachante = nullptr;
         // The windows go before the state and the workers.
         host.reset();
+        if (janelas.codigo() == app::Janelas::CODIGO_REINICIO) {
+            // A restore waits for the next start: the same program with the same
+            // arguments replaces this process (the thread that asked is still waiting).
+            ::execv("/proc/self/exe", argv);
+            return 1;
+        }
         return janelas.codigo();
     });
 }

@@ -19,12 +19,15 @@
 // Calls go through the same window permission check and dispatcher as the
 // window's, so nothing is reachable here that the window could not reach.
 // When standard input closes, the program waits for the running commands and
-// ends with exit code 0. A failed setup writes its text on standard error and
+// ends with exit code 0. A command that restarts the program (a prepared
+// restore) gets no answer: the host ends at once with exit code 0, and the
+// next start applies what was prepared. A failed setup writes its text on standard error and
 // ends with exit code 2.
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -86,8 +89,18 @@ private:
 
 }  // namespace
 
+// A restart ends the host at once with exit status 0 and without answering
+// the call that asked for it; the next start applies what was prepared.
+class JanelasDoHost : public app::JanelasSemTela {
+public:
+    void reiniciar() override {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+};
+
 int main(int argc, char** argv) {
-    app::JanelasSemTela janelas;
+    JanelasDoHost janelas;
     plataforma::AbridorXdg abridor;
     return app::executar(argc, argv, janelas, abridor, [](app::Despachante& despachante) {
         Saida saida;
