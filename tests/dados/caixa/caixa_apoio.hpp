@@ -43,6 +43,18 @@ inline std::vector<std::int64_t> cadastrar(dados::Pool& pool, const std::string&
     return ids;
 }
 
+// f(const Conexao&) inside a BEGIN IMMEDIATE, committed when it succeeds.
+template <class F>
+auto em_transacao(dados::Pool& pool, F&& f) {
+    auto c = pool.emprestar();
+    auto t = dados::Transacao::imediata(**c);
+    auto r = f(**c);
+    if (r) {
+        EXPECT_TRUE(t->confirmar());
+    }
+    return r;
+}
+
 // Runs statements that must succeed.
 inline void executar(dados::Pool& pool, const std::string& sql) {
     auto c = pool.emprestar();

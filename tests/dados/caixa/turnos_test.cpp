@@ -14,13 +14,7 @@ using namespace balcora::dados::caixa;
 namespace {
 
 Resultado<Turno> abrir(Pool& pool, std::string_view computador, std::string_view login, std::int64_t fundo) {
-    auto c = pool.emprestar();
-    auto t = Transacao::imediata(**c);
-    auto turno = abrir_turno(**c, computador, login, fundo);
-    if (turno) {
-        EXPECT_TRUE(t->confirmar());
-    }
-    return turno;
+    return balcora::teste::em_transacao(pool, [&](const Conexao& c) { return abrir_turno(c, computador, login, fundo); });
 }
 
 }  // namespace
