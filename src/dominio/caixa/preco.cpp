@@ -27,13 +27,11 @@ Calculo caber(__int128 v) {
 
 Calculo vezes(std::int64_t a, std::int64_t b) { return caber(static_cast<__int128>(a) * b); }
 
-// The promotion's name, " · " and its rule; cut to what the sale stores.
+// The promotion's name, " · " and its rule; a longer one is cut to the
+// 40 characters the sale stores, so a long name never fails a sale.
 std::string rotulo_promocao(const PromocaoDoItem& p) {
     std::u32string letras = caracteres(p.nome + " · " + texto_promocao(p.regra));
-    if (letras.size() > maximo_rotulo_promocao) {
-        letras.resize(maximo_rotulo_promocao - 1);
-        letras += U'…';
-    }
+    if (letras.size() > maximo_rotulo_promocao) letras.resize(maximo_rotulo_promocao);
     return utf8(letras);
 }
 

@@ -119,7 +119,7 @@ TEST(PrecificarItens, RotuloLongoCabeNaColuna) {
     auto r = precificar_itens(std::vector{linha(1, 1, 5000, 1)},
                               {{1, {{{std::string(38, 'y'), PromocaoPercentual{1255}}}, std::nullopt}}}, {}, 1);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->itens[0].promocao, std::string(38, 'y') + " …");
+    EXPECT_EQ(r->itens[0].promocao, std::string(38, 'y') + " ·");
 }
 
 TEST(PrecificarItens, Recusas) {
