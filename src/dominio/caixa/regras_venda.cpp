@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dominio/texto.hpp"
+
 namespace balcora::dominio {
 
 Dinheiro comissao_da_venda(std::int64_t taxa, Dinheiro total) {
@@ -38,6 +40,13 @@ ItemDaVenda linha_avulsa(const ItemAvulso& avulso) {
                        .quantidade = 1,
                        .preco_unitario = avulso.valor,
                        .total = avulso.valor};
+}
+
+std::optional<std::string> normalizar_motivo_cancelamento(std::string_view motivo) {
+    std::string normal = juntar_espacos(motivo);
+    const std::size_t n = contar_caracteres(normal);
+    if (n < 3 || n > 200) return std::nullopt;
+    return normal;
 }
 
 }  // namespace balcora::dominio

@@ -3,7 +3,10 @@
 // commission, the store credit still available, the cashback earned, and the
 // lines typed at the till without a product.
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "dominio/caixa/venda_completa.hpp"
@@ -28,5 +31,10 @@ Dinheiro calcular_cashback(Taxa percentual, std::span<const Pagamento> pagamento
 
 // The sale line of a loose item: one piece at its typed amount.
 ItemDaVenda linha_avulsa(const ItemAvulso& avulso);
+
+inline constexpr std::string_view FRASE_MOTIVO_CANCELAMENTO = "Explique o motivo do cancelamento (de 3 a 200 letras).";
+
+// The words of the reason joined by single spaces, 3 to 200 characters; none otherwise.
+std::optional<std::string> normalizar_motivo_cancelamento(std::string_view motivo);
 
 }  // namespace balcora::dominio
