@@ -37,6 +37,15 @@ struct ItemDoCaixa {
     bool operator==(const ItemDoCaixa&) const = default;
 };
 
+inline auto descrever(dominio::registro::De<ItemDoCaixa>) {
+    namespace r = dominio::registro;
+    using I = ItemDoCaixa;
+    return r::estrito("ItemDoCaixa", r::campo("variacao_id", &I::variacao_id), r::campo("produto_id", &I::produto_id),
+                      r::campo("descricao", &I::descricao), r::campo("variacao", &I::variacao),
+                      r::campo("codigo", &I::codigo), r::campo("preco", &I::preco), r::campo("saldo", &I::saldo),
+                      r::campo("fora", &I::fora), r::campo("promocoes", &I::promocoes), r::campo("atacado", &I::atacado));
+}
+
 // The item query by variation (any state), by code (exact, case-sensitive),
 // and every active variation of an active product in ascending variation id.
 Resultado<std::optional<LinhaDaVariacao>> variacao_por_id(const Conexao& c, std::int64_t variacao_id);

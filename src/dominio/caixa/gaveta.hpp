@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 #include "dominio/venda.hpp"
 
@@ -40,6 +41,16 @@ struct MovimentoCaixa {
     bool operator==(const MovimentoCaixa&) const = default;
 };
 
+inline registro::Enumeracao<TipoMovimentoCaixa> descrever(registro::De<TipoMovimentoCaixa>) {
+    return {"TipoMovimentoCaixa", 2, nome_do_movimento};
+}
+inline auto descrever(registro::De<MovimentoCaixa>) {
+    return registro::estrito("MovimentoCaixa", registro::campo("tipo", &MovimentoCaixa::tipo),
+                             registro::campo("valor", &MovimentoCaixa::valor),
+                             registro::campo("motivo", &MovimentoCaixa::motivo))
+        .tambem_lista();
+}
+
 // The amount from 1 centavo to the maximum, then the reason with its words
 // joined by single spaces and at most 100 characters.
 std::expected<MovimentoCaixa, ErroCaixa> normalizar_movimento(MovimentoCaixa movimento);
@@ -57,6 +68,18 @@ struct TotalDaForma {
 std::expected<std::vector<TotalDaForma>, ErroDinheiro> totais_por_forma(
     const std::vector<std::pair<std::string, Dinheiro>>& somas, Dinheiro troco);
 
+inline auto descrever(registro::De<TotaisDaGaveta>) {
+    using T = TotaisDaGaveta;
+    return registro::estrito("TotaisDaGaveta", registro::campo("fundo", &T::fundo), registro::campo("vendas", &T::vendas),
+                             registro::campo("suprimentos", &T::suprimentos), registro::campo("sangrias", &T::sangrias),
+                             registro::campo("devolucoes", &T::devolucoes),
+                             registro::campo("recebimentos", &T::recebimentos));
+}
+inline auto descrever(registro::De<TotalDaForma>) {
+    return registro::estrito("TotalDaForma", registro::campo("forma", &TotalDaForma::forma),
+                             registro::campo("valor", &TotalDaForma::valor));
+}
+
 // The summary of a closed shift.
 struct FechamentoDeCaixa {
     std::int64_t turno_id = 0;
@@ -73,5 +96,16 @@ struct FechamentoDeCaixa {
 
     bool operator==(const FechamentoDeCaixa&) const = default;
 };
+
+inline auto descrever(registro::De<FechamentoDeCaixa>) {
+    using F = FechamentoDeCaixa;
+    return registro::estrito(
+        "FechamentoDeCaixa", registro::campo("turno_id", &F::turno_id), registro::campo("dinheiro", &F::dinheiro),
+        registro::campo("esperado", &F::esperado), registro::campo("contado", &F::contado),
+        registro::campo("diferenca", &F::diferenca), registro::campo("por_forma", &F::por_forma),
+        registro::campo("vendas", &F::vendas), registro::campo("canceladas", &F::canceladas),
+        registro::campo("total_vendido", &F::total_vendido), registro::campo("crediario_recebido", &F::crediario_recebido),
+        registro::campo("aviso_impressao", &F::aviso_impressao));
+}
 
 }  // namespace balcora::dominio

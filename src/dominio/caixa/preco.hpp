@@ -45,6 +45,11 @@ struct PromocaoDoItem {
     bool operator==(const PromocaoDoItem&) const = default;
 };
 
+inline auto descrever(registro::De<PromocaoDoItem>) {
+    return registro::estrito("PromocaoDoItem", registro::campo("nome", &PromocaoDoItem::nome),
+                             registro::campo("regra", &PromocaoDoItem::regra));
+}
+
 // What may lower one product's price today.
 struct RegrasDoProduto {
     std::vector<PromocaoDoItem> promocoes{};  // in ascending promotion id
