@@ -76,6 +76,15 @@ struct Leitura {
 template <class T>
 using Lido = std::expected<T, std::string>;
 
+// A type with a JSON form of its own (read and written by hand), for the few
+// shapes the descriptions do not cover:
+//     inline registro::Proprio<Desconto> descrever(registro::De<Desconto>) { return {ler_desconto, escrever_desconto}; }
+template <class T>
+struct Proprio {
+    Lido<T> (*ler)(const Json&);
+    Json (*escrever)(const T&);
+};
+
 namespace detalhe {
 
 template <class T>
@@ -306,7 +315,8 @@ Lido<T> ler(const Json& v, Leitura& l) {
         static_assert(Descrito<T>, "a record needs its descrever(registro::De<T>) beside it");
         const auto d = descrever(De<T>{});
         using D = std::remove_cvref_t<decltype(d)>;
-        if constexpr (std::is_same_v<D, Enumeracao<T>>) return detalhe::ler_enumeracao<T>(v, d);
+        if constexpr (std::is_same_v<D, Proprio<T>>) return d.ler(v);
+        else if constexpr (std::is_same_v<D, Enumeracao<T>>) return detalhe::ler_enumeracao<T>(v, d);
         else if constexpr (std::is_same_v<D, Variante<T>>) return detalhe::ler_variante<T>(v, l, d);
         else return detalhe::ler_registro<T>(v, l, d);
     }
@@ -337,7 +347,9 @@ Json escrever(const T& x) {
     } else {
         const auto d = descrever(De<T>{});
         using D = std::remove_cvref_t<decltype(d)>;
-        if constexpr (std::is_same_v<D, Enumeracao<T>>) {
+        if constexpr (std::is_same_v<D, Proprio<T>>) {
+            return d.escrever(x);
+        } else if constexpr (std::is_same_v<D, Enumeracao<T>>) {
             return Json(d.nome_de(x));
         } else if constexpr (std::is_same_v<D, Variante<T>>) {
             Json o = Json::object();

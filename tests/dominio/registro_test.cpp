@@ -70,6 +70,18 @@ inline auto descrever(registro::De<Inteiros>) {
                  padrao("i32", &Inteiros::i32), padrao("u32", &Inteiros::u32), padrao("u8", &Inteiros::u8));
 }
 
+// A shape of its own: a percentage written as text.
+struct Porcento {
+    int valor = 0;
+};
+inline registro::Lido<Porcento> ler_porcento(const Json& v) {
+    if (!v.is_string() || !v.get_ref<const std::string&>().ends_with("%"))
+        return std::unexpected(registro::tipo_invalido(v, "a percentage"));
+    return Porcento{std::stoi(v.get<std::string>())};
+}
+inline Json escrever_porcento(const Porcento& p) { return std::to_string(p.valor) + "%"; }
+inline registro::Proprio<Porcento> descrever(registro::De<Porcento>) { return {ler_porcento, escrever_porcento}; }
+
 template <class T>
 std::string ler_texto(const Json& v, const registro::Repeticoes& r) {
     registro::Leitura l{&r, ""};
@@ -90,6 +102,7 @@ TEST(Registro, CadaFormaComCadaEntradaRuimDaOTextoDoLeitor) {
     const auto forma = ler_texto<Forma>;
     const auto regra = ler_texto<Regra>;
     const auto inteiros = ler_texto<Inteiros>;
+    const auto porcentos = ler_texto<std::vector<Porcento>>;
     const std::string um_item = R"({"variacao_id":1,"quantidade":2})";
     const Caso casos[] = {
         // A strict record and its array form.
@@ -153,6 +166,9 @@ TEST(Registro, CadaFormaComCadaEntradaRuimDaOTextoDoLeitor) {
         {inteiros, R"({"u8":-1})", "invalid value: integer `-1`, expected u8"},
         {inteiros, R"({"u8":1e2})", "invalid type: floating point `100.0`, expected u8"},
         {inteiros, R"({"u8":"1"})", R"(invalid type: string "1", expected u8)"},
+        // A type read and written by hand.
+        {porcentos, R"(["10%","5%"])", R"(ok ["10%","5%"])"},
+        {porcentos, R"(["10%",5])", "invalid type: integer `5`, expected a percentage"},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(c.ler(Json::parse(c.entrada), c.repeticoes), c.esperado) << c.entrada;
