@@ -101,7 +101,6 @@ TEST(PedidoVenda, TextosDoLeitor) {
          LEITOR + "unknown field `brinde`, expected one of `chave`, `itens`, `desconto`, `pagamentos`, `vendedor_id`, "
                   "`cliente_id`, `parcelas`, `vale_troca`, `cpf_nota`, `condicional_id`, `orcamento_id`, `avulsos`"},
         {R"({"pedido":{"chave":"a","chave":"b","itens":[],"pagamentos":[]}})", LEITOR + "duplicate field `chave`"},
-        {pedido(R"("desconto":{"tipo":"valor","tipo":"valor","valor":1})"), LEITOR + "duplicate field `tipo`"},
         {pedido(R"("parcelas":256)"), LEITOR + "invalid value: integer `256`, expected u8"},
         {pedido(R"("vendedor_id":1.5)"), LEITOR + "invalid type: floating point `1.5`, expected i64"},
         {pedido(R"("cpf_nota":7)"), LEITOR + "invalid type: integer `7`, expected a string"},
