@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "dados/acesso.hpp"
 #include "dados/caixa/itens.hpp"
 #include "dados/caixa/linha.hpp"
 #include "dados/caixa/turnos.hpp"
@@ -369,14 +370,7 @@ Resultado<dominio::VendaCompleta> registrar_venda_em(const Conexao& t, const Que
 }
 
 Resultado<dominio::VendaCompleta> registrar_venda(Pool& pool, const QuemVende& quem, const dominio::PedidoVenda& pedido) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(c.error());
-    auto t = Transacao::imediata(**c);
-    if (!t) return std::unexpected(t.error());
-    auto venda = registrar_venda_em(**c, quem, pedido);
-    if (!venda) return venda;
-    if (auto ok = t->confirmar(); !ok) return std::unexpected(ok.error());
-    return venda;
+    return com_transacao(pool, registrar_venda_em, quem, pedido);
 }
 
 }  // namespace balcora::dados::caixa
