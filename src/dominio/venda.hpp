@@ -166,4 +166,14 @@ struct Autorizador {
 std::expected<std::optional<std::string>, ErroVenda> conferir_limite_desconto(
     const TotaisVenda& totais, Perfil vendedor, const std::optional<Autorizador>& autorizador);
 
+// A code scanned or typed at the till as the catalogue could hold it: white
+// space around it removed, then 1 to 20 ASCII letters and digits, case kept;
+// none for anything else, which no variation can have.
+std::optional<std::string_view> codigo_de_leitura(std::string_view digitado);
+
+// A stored promotion's rule: "percentual" with its percentage, "leve_pague"
+// with both numbers, every value within 32 bits; anything else forms no rule.
+std::optional<RegraPromocao> regra_promocao(std::string_view tipo, std::optional<std::int64_t> percentual,
+                                            std::optional<std::int64_t> leve, std::optional<std::int64_t> pague);
+
 }  // namespace balcora::dominio
