@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "dominio/crediario.hpp"
 #include "dominio/texto.hpp"
 
 namespace balcora::impressora {
@@ -267,23 +268,22 @@ Bytes montar_danfe_nfce(const ConfigImpressora& config, const DadosDanfe& d, con
     return std::move(c).finalizar(config.guilhotina);
 }
 
-Bytes montar_cupom_de_presente(const ConfigImpressora& config, std::string_view loja, std::int64_t numero,
-                               std::string_view data_hora, std::span<const ItemVendido> itens,
-                               std::string_view politica_troca) {
+Bytes montar_cupom_de_presente(const ConfigImpressora& config, std::string_view loja,
+                               const dominio::VendaCompleta& venda, std::string_view politica_troca) {
     auto c = Cupom::novo(config.pagina, config.colunas);
     cabecalho_da_loja(c, loja);
     em_negrito(c, "CUPOM DE PRESENTE");
     c.linha("Vale para troca · sem valores");
     c.separador();
     c.alinhar(Alinhamento::esquerda);
-    for (const auto& item : itens) {
+    for (const auto& item : venda.itens) {
         if (item.variacao_id == 0) continue;
         c.linha(fmt::format("{} x {} {}", item.quantidade, item.descricao, item.variacao));
         c.linha("    " + item.codigo);
     }
     c.separador();
-    c.linha(fmt::format("Venda {:06}", numero));
-    c.linha(data_hora);
+    c.linha(fmt::format("Venda {:06}", venda.numero));
+    c.linha(venda.data_hora);
     if (tem_texto(politica_troca))
         politica(c, politica_troca);
     else
@@ -315,7 +315,8 @@ Bytes montar_pagina_de_teste(const ConfigImpressora& config, std::string_view lo
     return std::move(c).finalizar(config.guilhotina);
 }
 
-std::optional<std::string> linha_de_garantia(const std::optional<dominio::Data>& data_venda, const ItemVendido& item) {
+std::optional<std::string> linha_de_garantia(const std::optional<dominio::Data>& data_venda,
+                                             const dominio::ItemDaVenda& item) {
     if (!item.garantia_meses || !data_venda || item.variacao_id == 0) return std::nullopt;
     auto meses = *item.garantia_meses;
     std::int32_t n = meses < std::numeric_limits<std::int32_t>::min() || meses > std::numeric_limits<std::int32_t>::max()
@@ -328,6 +329,44 @@ std::optional<std::string> linha_de_garantia(const std::optional<dominio::Data>&
 std::string linha_de_cashback(dominio::Dinheiro ganho, const std::optional<std::string>& vence) {
     return fmt::format("Cashback ganho: {} · use até {}", dominio::texto_dinheiro(ganho),
                        vence ? formatar_data(*vence) : std::string());
+}
+
+ComprovanteVenda comprovante_da_venda(const dominio::VendaCompleta& venda, std::string_view loja,
+                                      std::string_view computador, std::string_view politica_troca,
+                                      bool segunda_via) {
+    ComprovanteVenda c;
+    c.loja = loja;
+    c.computador = computador;
+    c.operador = venda.operador;
+    c.data_hora = venda.data_hora;
+    c.numero = venda.numero;
+    c.vendedor = venda.vendedor;
+    c.cliente = venda.cliente;
+    c.vale_troca = venda.vale_troca;
+    if (venda.cashback_ganho >= 1 && !venda.cancelada)
+        c.linha_extra = linha_de_cashback(venda.cashback_ganho, venda.cashback_vence);
+    c.itens = venda.itens;
+    c.pagamentos = venda.pagamentos;
+    c.resumo = venda.resumo;
+    for (const auto& p : venda.parcelas) c.parcelas.push_back({formatar_data(p.vencimento), p.numero, p.valor});
+    auto juros = venda.juros_mora < 0 || venda.juros_mora > std::numeric_limits<std::uint32_t>::max()
+                     ? 0
+                     : static_cast<dominio::Taxa>(venda.juros_mora);
+    c.regras_crediario = dominio::texto_regras_crediario(juros);
+    auto data = dominio::data_de_texto(venda.data);
+    for (const auto& item : venda.itens)
+        if (auto g = linha_de_garantia(data, item)) c.garantias.push_back(std::move(*g));
+    c.politica_troca = politica_troca;
+    c.cancelada = venda.cancelada;
+    c.segunda_via = segunda_via;
+    return c;
+}
+
+bool abre_gaveta(const dominio::VendaCompleta& venda, bool segunda_via) {
+    if (segunda_via) return false;
+    for (const auto& p : venda.pagamentos)
+        if (p.forma == dominio::FormaPagamento::dinheiro) return true;
+    return false;
 }
 
 }  // namespace balcora::impressora

@@ -12,34 +12,12 @@
 
 #include "dominio/calendario.hpp"
 #include "dominio/dinheiro.hpp"
+#include "dominio/caixa/venda_completa.hpp"
 #include "dominio/venda.hpp"
 #include "impressora/config.hpp"
 #include "impressora/cupom.hpp"
 
 namespace balcora::impressora {
-
-// A sold line as the documents print it; the sale code fills it from the loaded sale.
-struct ItemVendido {
-    std::int64_t variacao_id = 0;  // 0 for a loose line (code "AVULSO")
-    std::string descricao;
-    std::string variacao;  // size and colour label
-    std::string codigo;
-    std::int64_t quantidade = 0;
-    dominio::Dinheiro preco_unitario = 0;
-    dominio::Dinheiro total = 0;
-    std::optional<dominio::Dinheiro> preco_cheio;  // the list price when a promotion lowered it
-    std::optional<std::string> promocao;           // the promotion's name
-    std::optional<std::int64_t> garantia_meses;
-};
-
-struct ResumoImpresso {
-    dominio::Dinheiro subtotal = 0;
-    dominio::Dinheiro promocao = 0;  // take-some-pay-fewer discount
-    dominio::Dinheiro desconto = 0;
-    dominio::Dinheiro total = 0;
-    dominio::Dinheiro troco = 0;
-    std::int64_t pecas = 0;
-};
 
 struct ParcelaImpressa {
     std::string vencimento;  // already day/month/year
@@ -57,9 +35,9 @@ struct ComprovanteVenda {
     std::optional<std::string> cliente;
     std::optional<std::string> vale_troca;
     std::optional<std::string> linha_extra;
-    std::vector<ItemVendido> itens;
+    std::vector<dominio::ItemDaVenda> itens;
     std::vector<dominio::Pagamento> pagamentos;
-    ResumoImpresso resumo;
+    dominio::ResumoDaVenda resumo;
     std::vector<ParcelaImpressa> parcelas;
     std::string regras_crediario;
     std::vector<std::string> garantias;
@@ -121,16 +99,25 @@ std::string emissao_impressa(std::string_view data_emissao);
 std::string linha_do_consumidor(const std::optional<std::string>& consumidor);
 
 // The sale's pieces with codes and the exchange policy, never a price; loose lines left out.
-Bytes montar_cupom_de_presente(const ConfigImpressora& config, std::string_view loja, std::int64_t numero,
-                               std::string_view data_hora, std::span<const ItemVendido> itens,
-                               std::string_view politica_troca);
+Bytes montar_cupom_de_presente(const ConfigImpressora& config, std::string_view loja,
+                               const dominio::VendaCompleta& venda, std::string_view politica_troca);
 
 Bytes montar_pagina_de_teste(const ConfigImpressora& config, std::string_view loja, std::string_view computador);
 
 // "Calça jeans: 3 meses, até 30/04/2025", for an item with a warranty when the sale date is known.
-std::optional<std::string> linha_de_garantia(const std::optional<dominio::Data>& data_venda, const ItemVendido& item);
+std::optional<std::string> linha_de_garantia(const std::optional<dominio::Data>& data_venda,
+                                             const dominio::ItemDaVenda& item);
 
 // "Cashback ganho: R$ 4,50 · use até 07/03/2025".
 std::string linha_de_cashback(dominio::Dinheiro ganho, const std::optional<std::string>& vence);
+
+// The sale receipt of a loaded sale: warranty lines from the sale date, instalments with printed
+// dates, the store-credit rules, and the cashback earned on a sale that stands.
+ComprovanteVenda comprovante_da_venda(const dominio::VendaCompleta& venda, std::string_view loja,
+                                      std::string_view computador, std::string_view politica_troca,
+                                      bool segunda_via);
+
+// The cash drawer opens for a sale with a cash payment, never on a reprint.
+bool abre_gaveta(const dominio::VendaCompleta& venda, bool segunda_via);
 
 }  // namespace balcora::impressora

@@ -18,16 +18,16 @@ inline ConfigImpressora config(PaginaDeCodigo pagina, std::uint8_t colunas, bool
     return c;
 }
 
-inline ItemVendido camiseta() {
+inline dominio::ItemDaVenda camiseta() {
     return {.variacao_id = 7, .descricao = "Camiseta básica", .variacao = "M · Azul", .codigo = "CB-M-AZ",
             .quantidade = 2, .preco_unitario = 4990, .total = 9980};
 }
-inline ItemVendido calca_em_promocao() {
+inline dominio::ItemDaVenda calca_em_promocao() {
     return {.variacao_id = 9, .descricao = "Calça jeans", .variacao = "40 · Índigo", .codigo = "CJ-40",
-            .quantidade = 1, .preco_unitario = 12990, .total = 12990, .preco_cheio = 15990,
-            .promocao = "Queima de verão", .garantia_meses = 3};
+            .quantidade = 1, .preco_unitario = 12990, .total = 12990, .garantia_meses = 3, .preco_cheio = 15990,
+            .promocao = "Queima de verão"};
 }
-inline ItemVendido avulso() {
+inline dominio::ItemDaVenda avulso() {
     return {.variacao_id = 0, .descricao = "Ajuste de barra", .variacao = "", .codigo = "AVULSO", .quantidade = 1,
             .preco_unitario = 1500, .total = 1500};
 }
