@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dominio/crediario.hpp"
+#include "dominio/documento.hpp"
 #include "dominio/texto.hpp"
 
 namespace balcora::impressora {
@@ -360,6 +361,26 @@ ComprovanteVenda comprovante_da_venda(const dominio::VendaCompleta& venda, std::
     c.cancelada = venda.cancelada;
     c.segunda_via = segunda_via;
     return c;
+}
+
+Bytes documento_da_venda(const ConfigImpressora& config, const ComprovanteVenda& comprovante,
+                         const std::optional<DadosDanfe>& danfe, bool abrir_gaveta) {
+    if (!danfe || comprovante.cancelada) return montar_comprovante_de_venda(config, comprovante, abrir_gaveta);
+    auto bytes = montar_danfe_nfce(config, *danfe, comprovante, abrir_gaveta);
+    if (!comprovante.parcelas.empty() || !comprovante.garantias.empty()) {
+        auto resto = montar_comprovante_de_venda(config, comprovante, false);
+        bytes.insert(bytes.end(), resto.begin(), resto.end());
+    }
+    return bytes;
+}
+
+void completar_com_emitente(DadosDanfe& danfe, const dominio::Emitente& emitente) {
+    danfe.razao_social = emitente.razao_social;
+    danfe.inscricao_estadual = emitente.inscricao_estadual;
+    auto cnpj = dominio::validar_documento(emitente.cnpj);
+    danfe.cnpj_impresso = cnpj ? dominio::formatar_documento(*cnpj) : emitente.cnpj;
+    const auto& e = emitente.endereco;
+    danfe.endereco_em_linha = e.logradouro + ", " + e.numero + " - " + e.bairro + " - " + e.municipio + "/" + e.uf;
 }
 
 bool abre_gaveta(const dominio::VendaCompleta& venda, bool segunda_via) {

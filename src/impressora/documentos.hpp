@@ -12,6 +12,7 @@
 
 #include "dominio/calendario.hpp"
 #include "dominio/dinheiro.hpp"
+#include "dominio/fiscal.hpp"
 #include "dominio/caixa/venda_completa.hpp"
 #include "dominio/venda.hpp"
 #include "impressora/config.hpp"
@@ -116,6 +117,16 @@ std::string linha_de_cashback(dominio::Dinheiro ganho, const std::optional<std::
 ComprovanteVenda comprovante_da_venda(const dominio::VendaCompleta& venda, std::string_view loja,
                                       std::string_view computador, std::string_view politica_troca,
                                       bool segunda_via);
+
+// The document of a sale: the non-fiscal receipt without a DANFE or for a cancelled sale; else the
+// DANFE, followed in the same job by the full receipt (without the drawer) when the sale has
+// instalments or warranty lines.
+Bytes documento_da_venda(const ConfigImpressora& config, const ComprovanteVenda& comprovante,
+                         const std::optional<DadosDanfe>& danfe, bool abrir_gaveta);
+
+// The issuer's part of the DANFE: legal name, state registration, the CNPJ with its punctuation when
+// it is valid (as stored otherwise) and the address in one line.
+void completar_com_emitente(DadosDanfe& danfe, const dominio::Emitente& emitente);
 
 // The cash drawer opens for a sale with a cash payment, never on a reprint.
 bool abre_gaveta(const dominio::VendaCompleta& venda, bool segunda_via);

@@ -35,10 +35,49 @@ TEST(DanfeNfce, Dourado) {
              montar_danfe_nfce(config(PaginaDeCodigo::cp860, 48), danfe_homologacao(), venda_a_vista(), true)},
             {"producao, 32 colunas, cp850, sem QR nativo",
              montar_danfe_nfce(config(PaginaDeCodigo::cp850, 32, true, true, false), producao, venda_a_vista(), false)},
+            {"com parcelas: DANFE e comprovante no mesmo trabalho, 32 colunas, cp860, gaveta so no inicio",
+             documento_da_venda(config(PaginaDeCodigo::cp860, 32), venda_no_crediario(), danfe_homologacao(), true)},
             {"sem consumidor, 32 colunas, sem acento",
              montar_danfe_nfce(config(PaginaDeCodigo::sem_acento, 32, false), sem_consumidor, venda_no_crediario(),
                                false)},
         });
+}
+
+TEST(DanfeNfce, DocumentoDaVenda) {
+    auto cfg = config(PaginaDeCodigo::cp860, 48);
+    auto sem_extras = venda_a_vista();
+    sem_extras.garantias.clear();
+    // Without instalments or warranties the DANFE goes alone; without a DANFE, or cancelled, the receipt.
+    EXPECT_EQ(documento_da_venda(cfg, sem_extras, danfe_homologacao(), true),
+              montar_danfe_nfce(cfg, danfe_homologacao(), sem_extras, true));
+    auto com_garantia = venda_a_vista();
+    auto esperado = montar_danfe_nfce(cfg, danfe_homologacao(), com_garantia, true);
+    auto resto = montar_comprovante_de_venda(cfg, com_garantia, false);
+    esperado.insert(esperado.end(), resto.begin(), resto.end());
+    EXPECT_EQ(documento_da_venda(cfg, com_garantia, danfe_homologacao(), true), esperado);
+    EXPECT_EQ(documento_da_venda(cfg, sem_extras, std::nullopt, true), montar_comprovante_de_venda(cfg, sem_extras, true));
+    auto cancelada = sem_extras;
+    cancelada.cancelada = true;
+    EXPECT_EQ(documento_da_venda(cfg, cancelada, danfe_homologacao(), false),
+              montar_comprovante_de_venda(cfg, cancelada, false));
+}
+
+TEST(DanfeNfce, DadosDoEmitente) {
+    dominio::Emitente e;
+    e.cnpj = "12345678000195";
+    e.razao_social = "Ateliê Ltda";
+    e.inscricao_estadual = "123";
+    e.endereco = {.logradouro = "Rua das Flores", .numero = "120", .bairro = "Centro", .codigo_municipio = "3509502",
+                  .municipio = "Campinas", .uf = "SP", .cep = "13000000"};
+    DadosDanfe d;
+    completar_com_emitente(d, e);
+    EXPECT_EQ(d.cnpj_impresso, "12.345.678/0001-95");
+    EXPECT_EQ(d.endereco_em_linha, "Rua das Flores, 120 - Centro - Campinas/SP");
+    EXPECT_EQ(d.razao_social, "Ateliê Ltda");
+    EXPECT_EQ(d.inscricao_estadual, "123");
+    e.cnpj = "123";
+    completar_com_emitente(d, e);
+    EXPECT_EQ(d.cnpj_impresso, "123");
 }
 
 TEST(DanfeNfce, LinhasCalculadas) {
