@@ -30,6 +30,7 @@ std::optional<ConfigImpressora> config_gravada(Estado& estado) {
 // Runs f on the blocking pool and waits for its value; none when the task never ran to the end.
 template <class T, class F>
 std::optional<T> no_bloqueio(Runtime& runtime, F f) {
+    if (runtime.parado()) return std::nullopt;
     auto promessa = std::make_shared<std::promise<T>>();
     auto futuro = promessa->get_future();
     runtime.bloqueante([promessa, f = std::move(f)]() mutable {
