@@ -43,6 +43,7 @@ std::expected<app::Pedido, std::string> pedido_de(const plataforma::Chamada& c) 
     for (const auto& caminho : lido->repeticoes) {
         if (!caminho.empty()) p.repetidas.emplace(caminho.front(), caminho.back());
     }
+    p.repeticoes = std::move(lido->onde);
     return p;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 namespace balcora::app {
 
@@ -17,8 +16,9 @@ std::string frase_nao_disponivel(std::string_view) {
 // ---------------------------------------------------------------------------
 // Argument reading
 
-Argumentos::Argumentos(std::string_view comando, const Json& valor, std::map<std::string, std::string> repetidas)
-    : comando_(comando), valor_(valor), repetidas_(std::move(repetidas)) {}
+Argumentos::Argumentos(std::string_view comando, const Json& valor, std::map<std::string, std::string> repetidas,
+                       const registro::Repeticoes* repeticoes)
+    : comando_(comando), valor_(valor), repetidas_(std::move(repetidas)), repeticoes_(repeticoes) {}
 
 std::string Argumentos::falha(std::string_view chave, std::string_view detalhe) const {
     return fmt::format("invalid args `{}` for command `{}`: {}", chave, comando_, detalhe);
@@ -39,95 +39,6 @@ std::expected<const Json*, std::string> Argumentos::valor(std::string_view chave
     return &*it;
 }
 
-std::string descrever_desencontro(const Json& v, std::string_view esperado) {
-    std::string achado;
-    switch (v.type()) {
-        case Json::value_t::null: achado = "null"; break;
-        case Json::value_t::boolean: achado = fmt::format("boolean `{}`", v.get<bool>()); break;
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: achado = fmt::format("integer `{}`", v.dump()); break;
-        case Json::value_t::number_float: achado = fmt::format("floating point `{}`", v.dump()); break;
-        case Json::value_t::string: achado = fmt::format("string {}", v.dump()); break;
-        case Json::value_t::array: achado = "sequence"; break;
-        case Json::value_t::object: achado = "map"; break;
-        default: achado = "value"; break;
-    }
-    return fmt::format("invalid type: {}, expected {}", achado, esperado);
-}
-
-namespace {
-
-template <class I>
-std::expected<I, std::string> inteiro(const Json& v, std::string_view nome) {
-    if (v.is_number_unsigned()) {
-        auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
-            return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", u, nome));
-        return static_cast<I>(u);
-    }
-    if (v.is_number_integer()) {
-        auto s = v.get<std::int64_t>();
-        if constexpr (std::is_unsigned_v<I>) {
-            if (s < 0) return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", s, nome));
-            if (static_cast<std::uint64_t>(s) > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
-                return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", s, nome));
-        } else {
-            if (s < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
-                s > static_cast<std::int64_t>(std::numeric_limits<I>::max()))
-                return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", s, nome));
-        }
-        return static_cast<I>(s);
-    }
-    return std::unexpected(descrever_desencontro(v, nome));
-}
-
-}  // namespace
-
-template <>
-std::expected<std::string, std::string> Argumentos::converter<std::string>(const Json& v) {
-    if (!v.is_string()) return std::unexpected(descrever_desencontro(v, "a string"));
-    return v.get<std::string>();
-}
-template <>
-std::expected<bool, std::string> Argumentos::converter<bool>(const Json& v) {
-    if (!v.is_boolean()) return std::unexpected(descrever_desencontro(v, "a boolean"));
-    return v.get<bool>();
-}
-template <>
-std::expected<double, std::string> Argumentos::converter<double>(const Json& v) {
-    if (!v.is_number()) return std::unexpected(descrever_desencontro(v, "f64"));
-    return v.get<double>();
-}
-template <>
-std::expected<Json, std::string> Argumentos::converter<Json>(const Json& v) {
-    if (v.is_null()) return std::unexpected(descrever_desencontro(v, "a value"));
-    return v;
-}
-template <>
-std::expected<std::int64_t, std::string> Argumentos::converter<std::int64_t>(const Json& v) {
-    return inteiro<std::int64_t>(v, "i64");
-}
-template <>
-std::expected<std::uint64_t, std::string> Argumentos::converter<std::uint64_t>(const Json& v) {
-    return inteiro<std::uint64_t>(v, "u64");
-}
-template <>
-std::expected<std::int32_t, std::string> Argumentos::converter<std::int32_t>(const Json& v) {
-    return inteiro<std::int32_t>(v, "i32");
-}
-template <>
-std::expected<std::uint32_t, std::string> Argumentos::converter<std::uint32_t>(const Json& v) {
-    return inteiro<std::uint32_t>(v, "u32");
-}
-template <>
-std::expected<std::uint16_t, std::string> Argumentos::converter<std::uint16_t>(const Json& v) {
-    return inteiro<std::uint16_t>(v, "u16");
-}
-template <>
-std::expected<std::uint8_t, std::string> Argumentos::converter<std::uint8_t>(const Json& v) {
-    return inteiro<std::uint8_t>(v, "u8");
-}
-
 // ---------------------------------------------------------------------------
 // Bodies
 
@@ -142,13 +53,6 @@ std::optional<Permissao> permissao_da_exclusao(std::string_view qual) {
     return std::nullopt;
 }
 
-// The owner-only cloud commands guard themselves only while users exist; that
-// check belongs to their own body.
-bool guarda_no_proprio_corpo(std::string_view nome) {
-    return nome == "backup_nuvem_pedir_codigo" || nome == "backup_nuvem_confirmar" ||
-           nome == "backup_nuvem_restaurar" || nome == "gestao_situacao";
-}
-
 // A command whose function is not there yet still behaves at its door as the
 // table says: a call without an argument object is refused by the argument
 // reader, and a guarded command asks for its session (and refuses on a
@@ -158,19 +62,44 @@ Resposta ainda_nao_disponivel(const EntradaComando& e, Estado& estado, const Arg
         auto v = args.ler<Json>(e.argumentos.front());
         if (!v) return std::unexpected(v.error());
     }
-    std::optional<Permissao> permissao = e.permissao;
-    if (e.nome == "cadastro_excluir" && args.objeto()) {
-        if (auto qual = args.opcional<std::string>("qual"); qual && *qual) permissao = permissao_da_exclusao(**qual);
-    }
-    if (e.guarda != TipoGuarda::nenhuma && permissao && !guarda_no_proprio_corpo(e.nome)) {
-        auto sessao = e.guarda == TipoGuarda::exigir_escrita ? exigir_escrita(estado, *permissao)
-                                                             : exigir_sessao(estado, *permissao);
-        if (!sessao) return std::unexpected(sessao.error());
-    }
+    if (auto sessao = aplicar_guarda(e, estado, args); !sessao) return std::unexpected(sessao.error());
     return std::unexpected(frase_nao_disponivel(e.nome));
 }
 
 }  // namespace
+
+std::expected<std::optional<CopiaSessao>, std::string> aplicar_guarda(const EntradaComando& e, Estado& estado,
+                                                                      const Argumentos& args) {
+    if (e.guarda == TipoGuarda::nenhuma || e.guarda_de == GuardaDe::corpo) return std::optional<CopiaSessao>{};
+    std::optional<Permissao> permissao = e.permissao;
+    if (e.guarda_de == GuardaDe::argumento && args.objeto()) {
+        if (auto qual = args.opcional<std::string>("qual"); qual && *qual) permissao = permissao_da_exclusao(**qual);
+    }
+    if (!permissao) return std::optional<CopiaSessao>{};
+    auto sessao = e.guarda == TipoGuarda::exigir_escrita ? exigir_escrita(estado, *permissao)
+                                                         : exigir_sessao(estado, *permissao);
+    if (!sessao) return std::unexpected(sessao.error());
+    return std::optional<CopiaSessao>(std::move(*sessao));
+}
+
+dados::Pool& Chamada::pool() const { return *estado.banco.pool; }
+const dados::Banco& Chamada::banco() const { return estado.banco; }
+
+const EntradaComando& entrada_exigida(std::string_view nome) {
+    const EntradaComando* e = buscar_comando(nome);
+    if (!e) {
+        std::fprintf(stderr, "comando fora da tabela: %.*s\n", static_cast<int>(nome.size()), nome.data());
+        std::abort();
+    }
+    return *e;
+}
+
+void ligacao::conferir_aridade(const EntradaComando& e, std::size_t parametros) {
+    if (parametros == e.argumentos.size()) return;
+    std::fprintf(stderr, "o corpo de %.*s lê %zu argumentos; a tabela tem %zu\n", static_cast<int>(e.nome.size()),
+                 e.nome.data(), parametros, e.argumentos.size());
+    std::abort();
+}
 
 Comandos::Comandos() {
     for (const auto& e : tabela_comandos()) {

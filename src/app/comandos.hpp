@@ -2,25 +2,35 @@
 // The command vocabulary: the fixed table of the 136 commands (name, argument
 // keys in reading order, mode, guard, permission) and the body of each.
 //
-// How a command module plugs in: write src/app/comandos_<area>.cpp defining
+// A command is a typed function registered by name in src/app/<area>/comandos_<area>.cpp:
 //
-//     namespace balcora::app {
-//     void registrar_comandos_<area>(Comandos& c) {
-//         c.implementar("produto_obter", [](Estado& estado, const Argumentos& args, const Origem& origem) -> Resposta {
-//             auto id = args.ler<std::int64_t>("id");          // reading first, in the table's key order
-//             if (!id) return std::unexpected(id.error());
-//             auto sessao = exigir_sessao(estado, Permissao::acessar_gerencia);  // then the table's guard
-//             if (!sessao) return std::unexpected(sessao.error());
-//             ...
-//             return Json{{"id", *id}};                        // or std::unexpected("A sentence.")
-//         });
-//     }
+//     struct NovaCategoria {                        // its record, described once beside the struct
+//         std::string nome;
+//         std::optional<std::int64_t> pai_id;       // absent or null: none
+//     };
+//     inline auto descrever(registro::De<NovaCategoria>) {
+//         return registro::estrito("NovaCategoria", registro::campo("nome", &NovaCategoria::nome),
+//                                  registro::campo("paiId", &NovaCategoria::pai_id));
 //     }
 //
-// The build finds every comandos_*.cpp file and calls its registration
-// function at start; no other file needs to change. A name not in the table
-// is refused when registering. Until a module implements a command, its body
-// passes the table's guard and then answers that the function is not available yet.
+//     // Parameters: the table row's keys in order. The row's guard has passed: ch.ator() is the session.
+//     Retorno<std::int64_t> categoria_criar(const Chamada& ch, const NovaCategoria& nova) {
+//         auto nome = TRY(dominio::normalizar_categoria(nova.nome));       // or return Falha("Sentence.")
+//         return gravar_e_auditar(ch,                                      // app/efeitos.hpp
+//             [&](const dados::Conexao& c) { return dados::inserir_categoria(c, nome, nova.pai_id); },
+//             [&](std::int64_t id) { return Auditoria{"categoria_criada", {{"id", id}, {"nome", nome}}}; });
+//     }
+//
+//     void registrar_comandos_categorias(Comandos& c) { c.implementar("categoria_criar", categoria_criar); }
+//
+// The binder reads the row's keys into the parameters ("invalid args `key`
+// for command `name`: …" on failure), applies the row's guard, runs the body
+// and writes its result (records in declaration order, none and void as null).
+// A Falha's sentence is what the user reads; its cause (an ErroDados keeps
+// SQLite's) goes to the diagnostics log first. A name outside the table, or a
+// body whose parameter count differs from the row's keys, aborts at start.
+// Until a module implements a command, it passes the table's guard and then
+// answers that the function is not available yet.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -35,14 +45,20 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/estado.hpp"
+#include "app/estado_base.hpp"
 #include "app/permissao.hpp"
+#include "app/sessao.hpp"
+#include "dados/erro.hpp"
+#include "dominio/registro.hpp"
+#include "dominio/tentar.hpp"
 
 namespace balcora::plataforma {
 class AbridorExterno;
 }
 
 namespace balcora::app {
+
+namespace registro = dominio::registro;
 
 class Janelas;
 class Runtime;
@@ -55,6 +71,11 @@ using Resposta = std::expected<Json, std::string>;
 
 enum class Modo : std::uint8_t { sync, async };
 enum class TipoGuarda : std::uint8_t { nenhuma, exigir_sessao, exigir_escrita };
+// Who applies a row's guard: the binder (from the row), the body itself (the
+// owner-only cloud commands, whose guard holds only while users exist, and
+// gestao_situacao, which answers null instead of refusing), or the binder
+// with the permission picked by the `qual` argument (cadastro_excluir).
+enum class GuardaDe : std::uint8_t { tabela, corpo, argumento };
 
 struct EntradaComando {
     std::string_view nome;
@@ -64,6 +85,7 @@ struct EntradaComando {
     TipoGuarda guarda;
     // None for unguarded commands and for cadastro_excluir, whose permission depends on `qual`.
     std::optional<Permissao> permissao;
+    GuardaDe guarda_de = GuardaDe::tabela;
 };
 
 // The 136 entries, sorted by name.
@@ -76,18 +98,21 @@ class Argumentos {
 public:
     // `repetidas`: top-level keys in whose value the request repeated a key,
     // each with the repeated key (JSON readers keep only one of the two).
-    Argumentos(std::string_view comando, const Json& valor, std::map<std::string, std::string> repetidas = {});
+    // `repeticoes`: where exactly, by JSON pointer below the argument object.
+    Argumentos(std::string_view comando, const Json& valor, std::map<std::string, std::string> repetidas = {},
+               const registro::Repeticoes* repeticoes = nullptr);
 
     // A required argument. Supported: std::string, bool, the integer types,
-    // double, and Json (the raw value, null refused).
+    // double, Json (the raw value, null refused), std::vector, std::optional
+    // and every described record, enumeration and variant.
     template <class T>
     std::expected<T, std::string> ler(std::string_view chave) const {
-        return ler_com(chave, [](const Json& v) { return converter<T>(v); });
+        return ler_com(chave, [&](const Json& v) { return ler_registro<T>(chave, v); });
     }
     // An optional argument: absent or null gives none.
     template <class T>
     std::expected<std::optional<T>, std::string> opcional(std::string_view chave) const {
-        return opcional_com(chave, [](const Json& v) { return converter<T>(v); });
+        return opcional_com(chave, [&](const Json& v) { return ler_registro<T>(chave, v); });
     }
     // A record read by the caller's own reader, which answers the detail on failure.
     template <class F>
@@ -118,40 +143,29 @@ public:
 
     // Conversions with the JSON reader's mismatch description as the error.
     template <class T>
-    static std::expected<T, std::string> converter(const Json& v);
+    static std::expected<T, std::string> converter(const Json& v) {
+        return registro::ler<T>(v);
+    }
 
 private:
+    template <class T>
+    std::expected<T, std::string> ler_registro(std::string_view chave, const Json& v) const {
+        registro::Leitura l{repeticoes_, registro::detalhe::filho("", chave)};
+        return registro::ler<T>(v, l);
+    }
     // The value under the key; none when absent and optional.
     std::expected<const Json*, std::string> valor(std::string_view chave, bool opcional) const;
 
     std::string comando_;
     const Json& valor_;
     std::map<std::string, std::string> repetidas_;
+    const registro::Repeticoes* repeticoes_ = nullptr;
 };
 
 // "invalid type: string \"x\", expected a boolean" and the like.
-std::string descrever_desencontro(const Json& v, std::string_view esperado);
-
-template <>
-std::expected<std::string, std::string> Argumentos::converter<std::string>(const Json& v);
-template <>
-std::expected<bool, std::string> Argumentos::converter<bool>(const Json& v);
-template <>
-std::expected<double, std::string> Argumentos::converter<double>(const Json& v);
-template <>
-std::expected<Json, std::string> Argumentos::converter<Json>(const Json& v);
-template <>
-std::expected<std::int64_t, std::string> Argumentos::converter<std::int64_t>(const Json& v);
-template <>
-std::expected<std::uint64_t, std::string> Argumentos::converter<std::uint64_t>(const Json& v);
-template <>
-std::expected<std::int32_t, std::string> Argumentos::converter<std::int32_t>(const Json& v);
-template <>
-std::expected<std::uint32_t, std::string> Argumentos::converter<std::uint32_t>(const Json& v);
-template <>
-std::expected<std::uint16_t, std::string> Argumentos::converter<std::uint16_t>(const Json& v);
-template <>
-std::expected<std::uint8_t, std::string> Argumentos::converter<std::uint8_t>(const Json& v);
+inline std::string descrever_desencontro(const Json& v, std::string_view esperado) {
+    return registro::tipo_invalido(v, esperado);
+}
 
 // What the running program lends to commands besides Estado.
 struct Aplicacao {
@@ -168,13 +182,129 @@ struct Origem {
 
 using Corpo = std::function<Resposta(Estado& estado, const Argumentos& args, const Origem& origem)>;
 
+// A failure of a command: the sentence the user reads, and what went wrong
+// underneath for the diagnostics log (never a password, a key or a CSC).
+struct Falha {
+    std::string frase;
+    std::string causa;
+
+    Falha(std::string f) : frase(std::move(f)) {}
+    Falha(const char* f) : frase(f) {}
+    Falha(std::string_view f) : frase(f) {}
+    Falha(std::string f, std::string c) : frase(std::move(f)), causa(std::move(c)) {}
+    Falha(const dados::ErroDados& e) : frase(e.mensagem()), causa(e.causa.empty() ? e.depuracao() : e.causa) {}
+};
+
+// What a body answers: its result (Json, a described record, or void for
+// null) or its failure.
+template <class T = Json>
+using Retorno = std::expected<T, Falha>;
+
+// What a body gets besides its arguments.
+struct Chamada {
+    std::string_view comando;
+    Estado& estado;
+    // The guard's copy of the session, for rows the binder guards.
+    const CopiaSessao* sessao = nullptr;
+    // None when the body runs outside the dispatcher (a test calling it directly).
+    const Origem* origem = nullptr;
+
+    const CopiaSessao& ator() const { return *sessao; }
+    // The store database: its pool, and the handle with the users' seal key.
+    dados::Pool& pool() const;
+    const dados::Banco& banco() const;
+};
+
+// The row's guard as the binder applies it: the session copy for guarded
+// rows, none for unguarded ones and for rows guarded by their body.
+std::expected<std::optional<CopiaSessao>, std::string> aplicar_guarda(const EntradaComando& e, Estado& estado,
+                                                                      const Argumentos& args);
+
+// The row of a name the program uses; aborts when the table lacks it.
+const EntradaComando& entrada_exigida(std::string_view nome);
+
+// A failure becomes the user's sentence here, and only here: its cause is
+// written to the diagnostics log under the data folder first.
+std::string frase_da_falha(std::string_view comando, const Estado& estado, const Falha& f);
+
+template <class T>
+Resposta responder(const Chamada& ch, Retorno<T> r) {
+    if (!r) return std::unexpected(frase_da_falha(ch.comando, ch.estado, r.error()));
+    if constexpr (std::is_void_v<T>) return Json(nullptr);
+    else return registro::escrever(*r);
+}
+
+// Runs a body behind its row's guard, with arguments the caller already has
+// (the binder, and tests or other modules calling a command directly).
+template <class R, class... P, class... A>
+Resposta executar_corpo(std::string_view nome, Estado& estado, Retorno<R> (*corpo)(const Chamada&, P...),
+                        A&&... args) {
+    const EntradaComando& e = entrada_exigida(nome);
+    const Json vazio = Json::object();
+    auto sessao = aplicar_guarda(e, estado, Argumentos(nome, vazio));
+    if (!sessao) return std::unexpected(sessao.error());
+    Chamada ch{e.nome, estado, *sessao ? &**sessao : nullptr, nullptr};
+    return responder(ch, corpo(ch, std::forward<A>(args)...));
+}
+
+namespace ligacao {
+
+template <class T>
+struct eh_opcional : std::false_type {};
+template <class T>
+struct eh_opcional<std::optional<T>> : std::true_type {};
+
+template <class T>
+std::expected<T, std::string> ler(const Argumentos& args, std::string_view chave) {
+    if constexpr (eh_opcional<T>::value) return args.opcional<typename T::value_type>(chave);
+    else return args.ler<T>(chave);
+}
+
+template <class R, class... P, std::size_t... I>
+Resposta chamar(const EntradaComando& e, Retorno<R> (*corpo)(const Chamada&, P...), Estado& estado,
+                const Argumentos& args, const Origem& origem, std::index_sequence<I...>) {
+    // Arguments in the row's key order, the first failure answering.
+    std::tuple<std::optional<std::remove_cvref_t<P>>...> lidos;
+    std::string erro;
+    auto um = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+        if (!erro.empty()) return;
+        using T = std::remove_cvref_t<std::tuple_element_t<J, std::tuple<P...>>>;
+        auto v = ler<T>(args, e.argumentos[J]);
+        if (!v) erro = std::move(v.error());
+        else std::get<J>(lidos).emplace(std::move(*v));
+    };
+    (um(std::integral_constant<std::size_t, I>{}), ...);
+    (void)um;
+    if (!erro.empty()) return std::unexpected(std::move(erro));
+    // Then the guard, then the body.
+    auto sessao = aplicar_guarda(e, estado, args);
+    if (!sessao) return std::unexpected(sessao.error());
+    Chamada ch{e.nome, estado, *sessao ? &**sessao : nullptr, &origem};
+    return responder(ch, corpo(ch, std::move(*std::get<I>(lidos))...));
+}
+
+// Aborts at start when the body's parameters do not match the row's keys.
+void conferir_aridade(const EntradaComando& e, std::size_t parametros);
+
+}  // namespace ligacao
+
 // The bodies of the table's commands.
 class Comandos {
 public:
     // Every entry answers "not available yet" until implemented.
     Comandos();
-    // Replaces the body of a table entry. A name outside the table is a
-    // programming error and aborts at start.
+    // A typed body: the binder reads its parameters from the row's keys in
+    // order, applies the row's guard and writes its result.
+    template <class R, class... P>
+    void implementar(std::string_view nome, Retorno<R> (*corpo)(const Chamada&, P...)) {
+        const EntradaComando& e = entrada_exigida(nome);
+        ligacao::conferir_aridade(e, sizeof...(P));
+        implementar(nome, Corpo([&e, corpo](Estado& estado, const Argumentos& args, const Origem& origem) {
+                        return ligacao::chamar(e, corpo, estado, args, origem, std::index_sequence_for<P...>{});
+                    }));
+    }
+    // Replaces the body of a table entry with one that reads and guards by
+    // itself. A name outside the table is a programming error and aborts at start.
     void implementar(std::string_view nome, Corpo corpo);
     const Corpo& corpo(std::string_view nome) const;
     bool implementado(std::string_view nome) const;

@@ -22,18 +22,16 @@ bool endereco_permitido(std::string_view url) {
     return url.starts_with(curto) || url.starts_with(envio) || url == email || url.starts_with(email + "?");
 }
 
-Resposta info_app(Estado& estado, const Argumentos&, const Origem&) {
-    return Json{{"versao", contexto::VERSAO}, {"demonstracao", estado.demonstracao}};
+Retorno<> info_app(const Chamada& ch) {
+    return Json{{"versao", contexto::VERSAO}, {"demonstracao", ch.estado.demonstracao}};
 }
 
-Resposta abrir_externo(Estado&, const Argumentos& args, const Origem& origem) {
-    auto url = args.ler<std::string>("url");
-    if (!url) return std::unexpected(url.error());
-    if (!endereco_permitido(*url)) return std::unexpected(std::string("Este endereço não pode ser aberto pelo programa."));
-    if (!origem.app.abridor.abrir(*url))
+Retorno<void> abrir_externo(const Chamada& ch, const std::string& url) {
+    if (!endereco_permitido(url)) return std::unexpected(Falha("Este endereço não pode ser aberto pelo programa."));
+    if (!ch.origem->app.abridor.abrir(url))
         return std::unexpected(
-            fmt::format("Não foi possível abrir o navegador. Fale com a PM: {}.", contexto::TELEFONE_SUPORTE));
-    return Json(nullptr);
+            Falha(fmt::format("Não foi possível abrir o navegador. Fale com a PM: {}.", contexto::TELEFONE_SUPORTE)));
+    return {};
 }
 
 }  // namespace

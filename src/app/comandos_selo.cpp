@@ -4,8 +4,6 @@
 
 namespace balcora::app {
 
-void registrar_comandos_selo(Comandos& c) {
-    c.implementar("selo_situacao", [](Estado& estado, const Argumentos&, const Origem&) { return selo_situacao(estado); });
-}
+void registrar_comandos_selo(Comandos& c) { c.implementar("selo_situacao", selo_situacao); }
 
 }  // namespace balcora::app

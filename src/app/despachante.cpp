@@ -37,7 +37,7 @@ void Despachante::chamar(Pedido pedido, Responder responder) {
 
 Resposta Despachante::executar(const EntradaComando& e, const Pedido& p) {
     try {
-        Argumentos args(p.comando, p.args, p.repetidas);
+        Argumentos args(p.comando, p.args, p.repetidas, &p.repeticoes);
         return comandos_.corpo(e.nome)(*estado_, args, Origem{p.janela, app_});
     } catch (...) {
         // Whatever a body throws, the call still gets its one answer and the
@@ -63,6 +63,15 @@ std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
         bool objeto;
         std::set<std::string> chaves;
         std::string atual;
+        std::size_t elementos = 0;  // of an array: how many were read so far
+    };
+    // The pointer of the object at the top of the stack.
+    auto ponteiro = [](const std::vector<Nivel>& pilha) {
+        std::string p;
+        for (std::size_t i = 0; i + 1 < pilha.size(); ++i)
+            p = pilha[i].objeto ? registro::detalhe::filho(p, pilha[i].atual)
+                                : registro::detalhe::filho(p, std::to_string(pilha[i].elementos));
+        return p;
     };
     std::vector<Nivel> pilha;
     JsonLido lido;
@@ -76,6 +85,7 @@ std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
             case Json::parse_event_t::object_end:
             case Json::parse_event_t::array_end:
                 if (!pilha.empty()) pilha.pop_back();
+                if (!pilha.empty() && !pilha.back().objeto) ++pilha.back().elementos;
                 break;
             case Json::parse_event_t::key: {
                 auto& topo = pilha.back();
@@ -85,10 +95,13 @@ std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
                     for (const auto& n : pilha)
                         if (n.objeto) caminho.push_back(n.atual);
                     lido.repeticoes.push_back(std::move(caminho));
+                    lido.onde.try_emplace(ponteiro(pilha), topo.atual);
                 }
                 break;
             }
-            case Json::parse_event_t::value: break;
+            case Json::parse_event_t::value:
+                if (!pilha.empty() && !pilha.back().objeto) ++pilha.back().elementos;
+                break;
         }
         return true;
     };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/comandos.hpp"
+#include "app/estado.hpp"
 
 namespace balcora::app {
 
@@ -18,6 +19,8 @@ struct Pedido {
     std::string janela{"main"};
     // Top-level argument keys whose value repeated a key (see Argumentos).
     std::map<std::string, std::string> repetidas{};
+    // Each object of the arguments that repeated a key, by JSON pointer.
+    registro::Repeticoes repeticoes{};
 };
 
 // Called exactly once per call, from the calling thread (quick commands and
@@ -44,10 +47,12 @@ private:
 };
 
 // Parses JSON text, noting repeated keys: for each repeated key, the path of
-// keys from the top down to it. Fails with the parser's description.
+// keys from the top down to it, and each object holding one by its JSON
+// pointer (array elements included). Fails with the parser's description.
 struct JsonLido {
     Json valor;
     std::vector<std::vector<std::string>> repeticoes;
+    registro::Repeticoes onde;
 };
 std::expected<JsonLido, std::string> ler_json(std::string_view texto);
 

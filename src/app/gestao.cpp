@@ -1,8 +1,8 @@
 #include "app/gestao.hpp"
 
 #include "app/autorizar.hpp"
+#include "app/efeitos.hpp"
 #include "app/guarda.hpp"
-#include "dados/auditoria.hpp"
 #include "dados/auditoria_cadeia.hpp"
 #include "dados/loja.hpp"
 
@@ -12,57 +12,49 @@ namespace {
 constexpr std::uint32_t MINUTOS_MAXIMOS = 480;
 }
 
-Resposta gestao_entrar(Estado& estado, const std::string& login, const std::string& senha) {
-    auto r = abrir_sessao_equipe(estado, login, senha);
-    if (!r) return std::unexpected(r.error());
-    return escrever_sessao(*r);
+Retorno<> gestao_entrar(const Chamada& ch, const std::string& login, const std::string& senha) {
+    return escrever_sessao(TRY(abrir_sessao_equipe(ch.estado, login, senha)));
 }
 
-Resposta gestao_situacao(Estado& estado) {
-    auto copia = exigir_sessao(estado, Permissao::acessar_gerencia);
+Retorno<> gestao_situacao(const Chamada& ch) {
+    // Its own guard: no session (or an expired one) answers null instead of refusing.
+    auto copia = exigir_sessao(ch.estado, Permissao::acessar_gerencia);
     if (!copia) return Json(nullptr);
     return escrever_sessao(resposta_de(*copia));
 }
 
-Resposta gestao_sair(Estado& estado) {
-    auto r = estado.sessao_equipe.trocar(std::nullopt);
-    if (!r) return std::unexpected(r.error());
-    return Json(nullptr);
-}
+Retorno<void> gestao_sair(const Chamada& ch) { return ch.estado.sessao_equipe.trocar(std::nullopt); }
 
-Resposta sessao_tempo(Estado& estado) {
-    auto copia = exigir_sessao(estado, Permissao::gerenciar_usuarios);
-    if (!copia) return std::unexpected(copia.error());
-    auto minutos = dados::ler_sessao_minutos(*estado.banco.pool);
-    if (!minutos) return std::unexpected(minutos.error().mensagem());
-    return Json(*minutos);
-}
+Retorno<std::uint32_t> sessao_tempo(const Chamada& ch) { return dados::ler_sessao_minutos(ch.pool()); }
 
-Resposta sessao_definir_tempo(Estado& estado, std::uint32_t minutos) {
-    auto copia = exigir_escrita(estado, Permissao::configurar_loja);
-    if (!copia) return std::unexpected(copia.error());
-    if (copia->perfil != Perfil::dono) return std::unexpected(std::string("Só o dono muda o tempo de sessão."));
+Retorno<void> sessao_definir_tempo(const Chamada& ch, std::uint32_t minutos) {
+    if (ch.ator().perfil != Perfil::dono) return std::unexpected(Falha("Só o dono muda o tempo de sessão."));
     if (minutos > MINUTOS_MAXIMOS)
-        return std::unexpected(
-            dados::ErroDados::invalido("tempo de sessão: de 0 (nunca) a 480 minutos").mensagem());
-    if (auto r = dados::gravar_sessao_minutos(*estado.banco.pool, minutos); !r)
-        return std::unexpected(r.error().mensagem());
+        return std::unexpected(Falha(dados::ErroDados::invalido("tempo de sessão: de 0 (nunca) a 480 minutos")));
     std::optional<std::chrono::seconds> tempo;
     if (minutos > 0) tempo = std::chrono::seconds(std::int64_t{minutos} * 60);
-    if (auto r = estado.tempo_sessao.trocar(tempo); !r) return std::unexpected(r.error());
-    auto a = dados::auditar(*estado.banco.pool, estado.computador, copia->login, "sessao_tempo",
-                            nlohmann::json{{"minutos", minutos}});
-    if (!a) return std::unexpected(a.error());
-    return Json(nullptr);
+    return gravar_e_auditar(
+        ch, [&](const dados::Conexao& c) { return dados::gravar_sessao_minutos(c, minutos); },
+        [&] { return Auditoria{"sessao_tempo", {{"minutos", minutos}}}; },
+        [&] { return ch.estado.tempo_sessao.trocar(tempo); });
 }
 
+Retorno<std::optional<std::int64_t>> auditoria_conferir(const Chamada& ch) {
+    if (ch.ator().perfil == Perfil::operador || ch.ator().perfil == Perfil::fiscal) return std::nullopt;
+    return dados::primeiro_registro_quebrado(ch.pool());
+}
+
+Resposta gestao_entrar(Estado& estado, const std::string& login, const std::string& senha) {
+    return executar_corpo("gestao_entrar", estado, gestao_entrar, login, senha);
+}
+Resposta gestao_situacao(Estado& estado) { return executar_corpo("gestao_situacao", estado, gestao_situacao); }
+Resposta gestao_sair(Estado& estado) { return executar_corpo("gestao_sair", estado, gestao_sair); }
+Resposta sessao_tempo(Estado& estado) { return executar_corpo("sessao_tempo", estado, sessao_tempo); }
+Resposta sessao_definir_tempo(Estado& estado, std::uint32_t minutos) {
+    return executar_corpo("sessao_definir_tempo", estado, sessao_definir_tempo, minutos);
+}
 Resposta auditoria_conferir(Estado& estado) {
-    auto copia = exigir_sessao(estado, Permissao::acessar_gerencia);
-    if (!copia) return std::unexpected(copia.error());
-    if (copia->perfil == Perfil::operador || copia->perfil == Perfil::fiscal) return Json(nullptr);
-    auto quebrado = dados::primeiro_registro_quebrado(*estado.banco.pool);
-    if (!quebrado) return std::unexpected(quebrado.error().mensagem());
-    return *quebrado ? Json(**quebrado) : Json(nullptr);
+    return executar_corpo("auditoria_conferir", estado, auditoria_conferir);
 }
 
 }  // namespace balcora::app

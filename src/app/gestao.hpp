@@ -3,22 +3,30 @@
 #include <cstdint>
 
 #include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "app/estado_base.hpp"
 
 namespace balcora::app {
 
-Resposta gestao_entrar(Estado& estado, const std::string& login, const std::string& senha);
+Retorno<> gestao_entrar(const Chamada& ch, const std::string& login, const std::string& senha);
 // The open session's answer, or null (also after an expiry); counts as activity.
-Resposta gestao_situacao(Estado& estado);
-Resposta gestao_sair(Estado& estado);
+Retorno<> gestao_situacao(const Chamada& ch);
+Retorno<void> gestao_sair(const Chamada& ch);
 
 // The stored idle minutes (0 is never).
-Resposta sessao_tempo(Estado& estado);
+Retorno<std::uint32_t> sessao_tempo(const Chamada& ch);
 // Owner only; 0 to 480 minutes, applied at once to the open session too.
-Resposta sessao_definir_tempo(Estado& estado, std::uint32_t minutos);
+Retorno<void> sessao_definir_tempo(const Chamada& ch, std::uint32_t minutos);
 
 // Null when the audit chain is whole (or the profile does not take part),
 // otherwise the id of the first record that breaks it.
+Retorno<std::optional<std::int64_t>> auditoria_conferir(const Chamada& ch);
+
+// The same behind their table rows' guards, for callers outside the dispatcher.
+Resposta gestao_entrar(Estado& estado, const std::string& login, const std::string& senha);
+Resposta gestao_situacao(Estado& estado);
+Resposta gestao_sair(Estado& estado);
+Resposta sessao_tempo(Estado& estado);
+Resposta sessao_definir_tempo(Estado& estado, std::uint32_t minutos);
 Resposta auditoria_conferir(Estado& estado);
 
 }  // namespace balcora::app

@@ -91,6 +91,8 @@ std::expected<app::Pedido, std::string> ler_pedido(const app::JsonLido& lido, st
         p.janela = j->get<std::string>();
     }
     if (auto a = v.find("args"); a != v.end()) p.args = *a;
+    for (const auto& [onde, chave] : lido.onde)
+        if (onde.starts_with("/args")) p.repeticoes.emplace(onde.substr(5), chave);
     return p;
 }
 

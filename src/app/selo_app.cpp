@@ -1,6 +1,5 @@
 #include "app/selo_app.hpp"
 
-#include "app/guarda.hpp"
 #include "dados/selo.hpp"
 
 namespace balcora::app {
@@ -21,18 +20,17 @@ SituacaoSelo conferir_selos_na_partida(Estado& estado, const std::filesystem::pa
     return conferir_selos_na_partida(estado, pasta, *cofre);
 }
 
-Resposta selo_situacao(Estado& estado) {
-    auto copia = exigir_sessao(estado, Permissao::acessar_gerencia);
-    if (!copia) return std::unexpected(copia.error());
-    if (copia->perfil == Perfil::operador || copia->perfil == Perfil::fiscal) return Json(nullptr);
-    auto s = estado.situacao_selo.ler();
-    if (!s) return std::unexpected(s.error());
-    if (!*s || (*s)->tipo == SituacaoSelo::Tipo::intacto) return Json(nullptr);
+Retorno<> selo_situacao(const Chamada& ch) {
+    if (ch.ator().perfil == Perfil::operador || ch.ator().perfil == Perfil::fiscal) return Json(nullptr);
+    auto s = TRY(ch.estado.situacao_selo.ler());
+    if (!s || s->tipo == SituacaoSelo::Tipo::intacto) return Json(nullptr);
     Json j = Json::object();
-    bool falhou = (*s)->tipo == SituacaoSelo::Tipo::falhou;
-    j["violados"] = falhou ? 0 : (*s)->violados.size();
+    bool falhou = s->tipo == SituacaoSelo::Tipo::falhou;
+    j["violados"] = falhou ? 0 : s->violados.size();
     j["refeito"] = falhou;
     return j;
 }
+
+Resposta selo_situacao(Estado& estado) { return executar_corpo("selo_situacao", estado, selo_situacao); }
 
 }  // namespace balcora::app

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "app/estado_base.hpp"
 #include "cofre/cofre.hpp"
 
 namespace balcora::app {
@@ -14,6 +14,7 @@ SituacaoSelo conferir_selos_na_partida(Estado& estado, const std::filesystem::pa
 SituacaoSelo conferir_selos_na_partida(Estado& estado, const std::filesystem::path& pasta, cofre::Cofre& cofre);
 
 // Null, or {"violados": n, "refeito": bool} for managers and owners.
+Retorno<> selo_situacao(const Chamada& ch);
 Resposta selo_situacao(Estado& estado);
 
 }  // namespace balcora::app

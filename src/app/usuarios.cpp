@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/autorizar.hpp"
+#include "app/efeitos.hpp"
 #include "app/guarda.hpp"
 #include "dados/auditoria.hpp"
 #include "dados/senha.hpp"
@@ -17,65 +18,6 @@ namespace {
 using dados::ErroDados;
 
 std::unexpected<std::string> recusa(std::string frase) { return std::unexpected(std::move(frase)); }
-
-// ---- Reading the arguments -------------------------------------------------
-
-// The JSON reader's wording for a name outside the enumeration, listing the accepted names in code order.
-template <class E>
-std::string variante_desconhecida(const std::string& texto, std::size_t quantos) {
-    std::string s = "unknown variant `" + texto + "`, expected one of ";
-    for (std::size_t i = 0; i < quantos; ++i) {
-        if (i) s += ", ";
-        s += "`";
-        s += nome(static_cast<E>(i));
-        s += "`";
-    }
-    return s;
-}
-
-std::expected<Perfil, std::string> ler_perfil(const Json& v) {
-    if (!v.is_string()) return std::unexpected(descrever_desencontro(v, "a profile name"));
-    auto p = perfil_de_nome(v.get_ref<const std::string&>());
-    if (!p) return std::unexpected(variante_desconhecida<Perfil>(v.get<std::string>(), 4));
-    return *p;
-}
-
-std::expected<std::optional<std::vector<Permissao>>, std::string> ler_lista(const Json* v) {
-    if (!v || v->is_null()) return std::optional<std::vector<Permissao>>{};
-    if (!v->is_array()) return std::unexpected(descrever_desencontro(*v, "a sequence of permission names"));
-    std::vector<Permissao> lista;
-    for (const auto& e : *v) {
-        if (!e.is_string()) return std::unexpected(descrever_desencontro(e, "a permission name"));
-        auto p = permissao_de_nome(e.get_ref<const std::string&>());
-        if (!p) return std::unexpected(variante_desconhecida<Permissao>(e.get<std::string>(), dominio::total_permissoes));
-        lista.push_back(*p);
-    }
-    return std::optional<std::vector<Permissao>>(std::move(lista));
-}
-
-std::expected<std::optional<std::int64_t>, std::string> ler_id_opcional(const Json* v) {
-    if (!v || v->is_null()) return std::optional<std::int64_t>{};
-    auto n = Argumentos::converter<std::int64_t>(*v);
-    if (!n) return std::unexpected(n.error());
-    return std::optional<std::int64_t>(*n);
-}
-
-const Json* campo(const Json& obj, const char* nome) {
-    auto it = obj.find(nome);
-    return it == obj.end() ? nullptr : &*it;
-}
-
-std::expected<const Json*, std::string> obrigatorio(const Json& obj, const char* nome) {
-    auto c = campo(obj, nome);
-    if (!c) return std::unexpected(std::string("missing field `") + nome + "`");
-    return c;
-}
-
-std::expected<std::string, std::string> texto_obrigatorio(const Json& obj, const char* nome) {
-    auto c = obrigatorio(obj, nome);
-    if (!c) return std::unexpected(c.error());
-    return Argumentos::converter<std::string>(**c);
-}
 
 // ---- User rules ----------------------------------------------------------
 
@@ -135,67 +77,13 @@ nlohmann::json ou_nulo(const std::optional<T>& v) {
     return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
 }
 
-std::string mensagem(const ErroDados& e) { return e.mensagem(); }
 
 }  // namespace
 
-namespace {
-
-// The fields a new user and a change share, read in the record's key order
-// around the ones each has of its own.
-struct Comuns {
-    std::string nome;
-    Perfil perfil = Perfil::operador;
-    std::optional<std::vector<Permissao>> permissoes;
-    std::optional<std::int64_t> vendedor_id;
-};
-
-std::expected<void, std::string> ler_nome_e_perfil(const Json& v, Comuns& c) {
-    auto nome = texto_obrigatorio(v, "nome");
-    if (!nome) return std::unexpected(nome.error());
-    auto p = obrigatorio(v, "perfil");
-    if (!p) return std::unexpected(p.error());
-    auto perfil = ler_perfil(**p);
-    if (!perfil) return std::unexpected(perfil.error());
-    c.nome = std::move(*nome);
-    c.perfil = *perfil;
-    return {};
-}
-
-std::expected<void, std::string> ler_lista_e_vendedor(const Json& v, Comuns& c) {
-    auto lista = ler_lista(campo(v, "permissoes"));
-    if (!lista) return std::unexpected(lista.error());
-    auto vendedor = ler_id_opcional(campo(v, "vendedor_id"));
-    if (!vendedor) return std::unexpected(vendedor.error());
-    c.permissoes = std::move(*lista);
-    c.vendedor_id = *vendedor;
-    return {};
-}
-
-}  // namespace
-
-std::expected<NovoUsuario, std::string> ler_novo_usuario(const Json& v) {
-    if (!v.is_object()) return std::unexpected(descrever_desencontro(v, "struct NovoUsuario"));
-    auto login = texto_obrigatorio(v, "login");
-    if (!login) return std::unexpected(login.error());
-    Comuns c;
-    if (auto r = ler_nome_e_perfil(v, c); !r) return std::unexpected(r.error());
-    auto senha = texto_obrigatorio(v, "senha");
-    if (!senha) return std::unexpected(senha.error());
-    if (auto r = ler_lista_e_vendedor(v, c); !r) return std::unexpected(r.error());
-    return NovoUsuario{*login, c.nome, c.perfil, *senha, c.permissoes, c.vendedor_id};
-}
+std::expected<NovoUsuario, std::string> ler_novo_usuario(const Json& v) { return registro::ler<NovoUsuario>(v); }
 
 std::expected<AlteracaoUsuario, std::string> ler_alteracao_usuario(const Json& v) {
-    if (!v.is_object()) return std::unexpected(descrever_desencontro(v, "struct AlteracaoUsuario"));
-    Comuns c;
-    if (auto r = ler_nome_e_perfil(v, c); !r) return std::unexpected(r.error());
-    auto a = obrigatorio(v, "ativo");
-    if (!a) return std::unexpected(a.error());
-    auto ativo = Argumentos::converter<bool>(**a);
-    if (!ativo) return std::unexpected(ativo.error());
-    if (auto r = ler_lista_e_vendedor(v, c); !r) return std::unexpected(r.error());
-    return AlteracaoUsuario{c.nome, c.perfil, *ativo, c.permissoes, c.vendedor_id};
+    return registro::ler<AlteracaoUsuario>(v);
 }
 
 std::expected<void, std::string> registrar_auditoria_usuario(Estado& estado, const CopiaSessao& ator,
@@ -203,96 +91,106 @@ std::expected<void, std::string> registrar_auditoria_usuario(Estado& estado, con
     return dados::auditar(*estado.banco.pool, estado.computador, ator.login, acao, detalhe);
 }
 
-Resposta usuarios_criar(Estado& estado, const NovoUsuario& novo) {
-    auto ator = exigir_sessao(estado, Permissao::gerenciar_usuarios);
-    if (!ator) return std::unexpected(ator.error());
-    bool pode = ator->perfil == Perfil::dono ||
-                (ator->perfil == Perfil::gerente && (novo.perfil == Perfil::operador || novo.perfil == Perfil::fiscal));
+Retorno<std::int64_t> usuarios_criar(const Chamada& ch, const NovoUsuario& novo) {
+    const auto& ator = ch.ator();
+    bool pode = ator.perfil == Perfil::dono ||
+                (ator.perfil == Perfil::gerente && (novo.perfil == Perfil::operador || novo.perfil == Perfil::fiscal));
     if (!pode) return recusa(perfil_nao_pode(novo.perfil));
     if (novo.permissoes && !novo.permissoes->empty())
-        if (auto r = conferir_acessos_dados(*ator, novo.permissoes)) return recusa(*r);
+        if (auto r = conferir_acessos_dados(ator, novo.permissoes)) return recusa(*r);
     if (auto r = conferir_tamanho_senha(novo.perfil, novo.senha)) return recusa(*r);
-    auto login = conferir_login(novo.login);
-    if (!login) return std::unexpected(login.error());
-    auto nome_ok = conferir_nome(novo.nome);
-    if (!nome_ok) return std::unexpected(nome_ok.error());
-    if (auto r = dados::conferir_vendedor_ligado(*estado.banco.pool, novo.vendedor_id); !r)
-        return recusa(mensagem(r.error()));
-    auto hash = dados::proteger_senha(novo.senha);
-    if (!hash) return recusa(mensagem(hash.error()));
-
-    auto id = dados::inserir_usuario(estado.banco, {*login, *nome_ok, std::string(nome(novo.perfil)), *hash,
-                                                    permissoes_em_json(novo.permissoes), novo.vendedor_id});
-    if (!id) return recusa(mensagem(id.error()));
-    auto a = registrar_auditoria_usuario(estado, *ator, "usuario_criado",
-                                         {{"acessos", lista_ou_nulo(novo.permissoes)},
-                                          {"login", *login},
-                                          {"perfil", nome(novo.perfil)},
-                                          {"usuario_id", *id},
-                                          {"vendedor_id", ou_nulo(novo.vendedor_id)}});
-    if (!a) return std::unexpected(a.error());
-    return Json(*id);
+    auto login = TRY(conferir_login(novo.login));
+    auto nome_ok = TRY(conferir_nome(novo.nome));
+    TRY(dados::conferir_vendedor_ligado(ch.pool(), novo.vendedor_id));
+    auto hash = TRY(dados::proteger_senha(novo.senha));
+    return gravar_e_auditar(
+        ch,
+        [&] {
+            return dados::inserir_usuario(ch.banco(), {login, nome_ok, std::string(nome(novo.perfil)), hash,
+                                                            permissoes_em_json(novo.permissoes), novo.vendedor_id});
+        },
+        [&](std::int64_t id) {
+            return Auditoria{"usuario_criado",
+                             {{"acessos", lista_ou_nulo(novo.permissoes)},
+                              {"login", login},
+                              {"perfil", nome(novo.perfil)},
+                              {"usuario_id", id},
+                              {"vendedor_id", ou_nulo(novo.vendedor_id)}}};
+        });
 }
 
-Resposta usuarios_alterar(Estado& estado, std::int64_t id, const AlteracaoUsuario& alt) {
-    auto ator = exigir_sessao(estado, Permissao::gerenciar_usuarios);
-    if (!ator) return std::unexpected(ator.error());
-    auto alvo = dados::ler_login_e_perfil(*estado.banco.pool, id);
-    if (!alvo) return recusa(mensagem(alvo.error()));
-    auto atual = *perfil_de_nome(alvo->perfil);
+Retorno<void> usuarios_alterar(const Chamada& ch, std::int64_t id, const AlteracaoUsuario& alt) {
+    const auto& ator = ch.ator();
+    auto alvo = TRY(dados::ler_login_e_perfil(ch.pool(), id));
+    auto atual = *perfil_de_nome(alvo.perfil);
 
-    if (ator->perfil != Perfil::dono) {
-        if (ator->perfil != Perfil::gerente || atual == Perfil::gerente || atual == Perfil::dono)
+    if (ator.perfil != Perfil::dono) {
+        if (ator.perfil != Perfil::gerente || atual == Perfil::gerente || atual == Perfil::dono)
             return recusa(perfil_nao_pode(atual));
         if (alt.perfil == Perfil::gerente || alt.perfil == Perfil::dono) return recusa(perfil_nao_pode(alt.perfil));
     }
-    if (mesmo_login(alvo->login, ator->login) && (alt.perfil != atual || !alt.ativo))
+    if (mesmo_login(alvo.login, ator.login) && (alt.perfil != atual || !alt.ativo))
         return recusa(frase(dominio::ErroUsuario::Tipo::proprio_perfil));
-    auto nome_ok = conferir_nome(alt.nome);
-    if (!nome_ok) return std::unexpected(nome_ok.error());
+    auto nome_ok = TRY(conferir_nome(alt.nome));
     if (alt.permissoes && !alt.permissoes->empty())
-        if (auto r = conferir_acessos_dados(*ator, alt.permissoes)) return recusa(*r);
-    if (auto r = dados::conferir_vendedor_ligado(*estado.banco.pool, alt.vendedor_id); !r)
-        return recusa(mensagem(r.error()));
+        if (auto r = conferir_acessos_dados(ator, alt.permissoes)) return recusa(*r);
+    TRY(dados::conferir_vendedor_ligado(ch.pool(), alt.vendedor_id));
 
-    auto w = dados::alterar_usuario(estado.banco, id,
-                                    {*nome_ok, std::string(nome(alt.perfil)), alt.ativo,
-                                     permissoes_em_json(alt.permissoes), alt.vendedor_id});
-    if (!w) return recusa(mensagem(w.error()));
-
-    // A session of this user open here ends when what it may do changed, so
-    // that a demotion or deactivation takes effect at once.
-    auto novas = permissoes_do_usuario(alt.perfil, alt.permissoes);
-    (void)estado.sessao_equipe.com([&](std::optional<SessaoEquipe>& s) {
-        if (s && mesmo_login(s->login, alvo->login) && (!alt.ativo || s->perfil != alt.perfil || s->permissoes != novas))
-            s.reset();
-    });
-
-    auto a = registrar_auditoria_usuario(estado, *ator, "usuario_alterado",
-                                         {{"acessos", lista_ou_nulo(alt.permissoes)},
-                                          {"ativo", alt.ativo},
-                                          {"login", alvo->login},
-                                          {"perfil", nome(alt.perfil)},
-                                          {"perfil_antes", alvo->perfil},
-                                          {"usuario_id", id},
-                                          {"vendedor_id", ou_nulo(alt.vendedor_id)}});
-    if (!a) return std::unexpected(a.error());
-    return Json(nullptr);
+    return gravar_e_auditar(
+        ch,
+        [&] {
+            return dados::alterar_usuario(ch.banco(), id,
+                                          {nome_ok, std::string(nome(alt.perfil)), alt.ativo,
+                                           permissoes_em_json(alt.permissoes), alt.vendedor_id});
+        },
+        [&] {
+            return Auditoria{"usuario_alterado",
+                             {{"acessos", lista_ou_nulo(alt.permissoes)},
+                              {"ativo", alt.ativo},
+                              {"login", alvo.login},
+                              {"perfil", nome(alt.perfil)},
+                              {"perfil_antes", alvo.perfil},
+                              {"usuario_id", id},
+                              {"vendedor_id", ou_nulo(alt.vendedor_id)}}};
+        },
+        [&] {
+            // A session of this user open here ends when what it may do changed, so
+            // that a demotion or deactivation takes effect at once.
+            auto novas = permissoes_do_usuario(alt.perfil, alt.permissoes);
+            (void)ch.estado.sessao_equipe.com([&](std::optional<SessaoEquipe>& s) {
+                if (s && mesmo_login(s->login, alvo.login) &&
+                    (!alt.ativo || s->perfil != alt.perfil || s->permissoes != novas))
+                    s.reset();
+            });
+        });
 }
 
+Retorno<void> usuarios_redefinir_senha(const Chamada& ch, std::int64_t id, const std::string& senha) {
+    auto alvo = TRY(dados::ler_login_e_perfil(ch.pool(), id));
+    if (auto r = pode_trocar_senha(ch.ator(), alvo.login, *perfil_de_nome(alvo.perfil), senha)) return recusa(*r);
+    return gravar_e_auditar(
+        ch, [&] { return dados::gravar_nova_senha(ch.banco(), id, senha); },
+        [&] { return Auditoria{"senha_redefinida", {{"login", alvo.login}, {"usuario_id", id}}}; },
+        // Whoever was working under the old password signs in again with the new one.
+        [&] { encerrar_sessao_de(ch.estado, alvo.login); });
+}
+
+Resposta usuarios_criar(Estado& estado, const NovoUsuario& novo) {
+    return executar_corpo("usuarios_criar", estado, usuarios_criar, novo);
+}
+Resposta usuarios_alterar(Estado& estado, std::int64_t id, const AlteracaoUsuario& alteracao) {
+    return executar_corpo("usuarios_alterar", estado, usuarios_alterar, id, alteracao);
+}
 Resposta usuarios_redefinir_senha(Estado& estado, std::int64_t id, const std::string& senha) {
-    auto ator = exigir_sessao(estado, Permissao::gerenciar_usuarios);
-    if (!ator) return std::unexpected(ator.error());
-    auto alvo = dados::ler_login_e_perfil(*estado.banco.pool, id);
-    if (!alvo) return recusa(mensagem(alvo.error()));
-    if (auto r = pode_trocar_senha(*ator, alvo->login, *perfil_de_nome(alvo->perfil), senha)) return recusa(*r);
-    if (auto w = dados::gravar_nova_senha(estado.banco, id, senha); !w) return recusa(mensagem(w.error()));
-    // Whoever was working under the old password signs in again with the new one.
-    encerrar_sessao_de(estado, alvo->login);
-    auto a = registrar_auditoria_usuario(estado, *ator, "senha_redefinida",
-                                         {{"login", alvo->login}, {"usuario_id", id}});
-    if (!a) return std::unexpected(a.error());
-    return Json(nullptr);
+    return executar_corpo("usuarios_redefinir_senha", estado, usuarios_redefinir_senha, id, senha);
+}
+Resposta usuarios_listar(Estado& estado) { return executar_corpo("usuarios_listar", estado, usuarios_listar); }
+Resposta instalacao_precisa_dono(Estado& estado) {
+    return executar_corpo("instalacao_precisa_dono", estado, instalacao_precisa_dono);
+}
+Resposta instalacao_criar_dono(Estado& estado, const std::string& nome, const std::string& login,
+                               const std::string& senha, const std::string& eula) {
+    return executar_corpo("instalacao_criar_dono", estado, instalacao_criar_dono, nome, login, senha, eula);
 }
 
 dados::Resultado<std::vector<UsuarioListado>> listar_usuarios(dados::Pool& pool) {
@@ -323,24 +221,19 @@ Json escrever_usuario_listado(const UsuarioListado& l) {
     return u;
 }
 
-Resposta usuarios_listar(Estado& estado) {
-    auto ator = exigir_sessao(estado, Permissao::gerenciar_usuarios);
-    if (!ator) return std::unexpected(ator.error());
-    auto lista = listar_usuarios(*estado.banco.pool);
-    if (!lista) return recusa(mensagem(lista.error()));
+Retorno<> usuarios_listar(const Chamada& ch) {
+    auto lista = TRY(listar_usuarios(ch.pool()));
     Json j = Json::array();
-    for (const auto& u : *lista) j.push_back(escrever_usuario_listado(u));
+    for (const auto& u : lista) j.push_back(escrever_usuario_listado(u));
     return j;
 }
 
-Resposta instalacao_precisa_dono(Estado& estado) {
-    auto tem = dados::contar_usuarios(*estado.banco.pool);
-    if (!tem) return recusa(mensagem(tem.error()));
-    return Json(!*tem);
+Retorno<bool> instalacao_precisa_dono(const Chamada& ch) {
+    return TRY(dados::contar_usuarios(ch.pool())) == false;
 }
 
-Resposta instalacao_criar_dono(Estado& estado, const std::string& nome_dono, const std::string& login_dono,
-                               const std::string& senha, const std::string& eula) {
+Retorno<> instalacao_criar_dono(const Chamada& ch, const std::string& nome_dono, const std::string& login_dono,
+                                const std::string& senha, const std::string& eula) {
     if (eula != "1.5") return recusa("Para continuar, leia e aceite o contrato de licença.");
     auto login = dominio::minusculas(dominio::aparar(login_dono));
     bool login_ok = !login.empty() && login.size() <= 40 && std::ranges::all_of(login, [](char c) {
@@ -353,17 +246,11 @@ Resposta instalacao_criar_dono(Estado& estado, const std::string& nome_dono, con
     auto m = dominio::contar_caracteres(senha);
     if (m < 6 || m > 64)
         return recusa(ErroDados::invalido("a senha do dono precisa ter pelo menos 6 caracteres").mensagem());
-    auto hash = dados::proteger_senha(senha);
-    if (!hash) return recusa(mensagem(hash.error()));
-
-    auto id = dados::inserir_primeiro_dono(estado.banco, login, nome_ok, *hash);
-    if (!id) return recusa(mensagem(id.error()));
-    auto a = dados::auditar(*estado.banco.pool, estado.computador, login, "criar_dono",
-                            nlohmann::json{{"eula_aceita", "1.5"}});
-    if (!a) return std::unexpected(a.error());
-    auto sessao = abrir_sessao_equipe(estado, login, senha);
-    if (!sessao) return std::unexpected(sessao.error());
-    return escrever_sessao(*sessao);
+    auto hash = TRY(dados::proteger_senha(senha));
+    TRY(gravar_e_auditar(
+        ch, [&] { return dados::inserir_primeiro_dono(ch.banco(), login, nome_ok, hash); },
+        [&](std::int64_t) { return Auditoria{"criar_dono", {{"eula_aceita", "1.5"}}, login}; }));
+    return escrever_sessao(TRY(abrir_sessao_equipe(ch.estado, login, senha)));
 }
 
 }  // namespace balcora::app

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "app/estado_base.hpp"
 #include "app/permissao.hpp"
 #include "app/sessao.hpp"
 
@@ -21,6 +21,13 @@ struct NovoUsuario {
     std::optional<std::vector<Permissao>> permissoes;
     std::optional<std::int64_t> vendedor_id;
 };
+inline auto descrever(registro::De<NovoUsuario>) {
+    using namespace registro;
+    using U = NovoUsuario;
+    return livre("NovoUsuario", campo("login", &U::login), campo("nome", &U::nome), campo("perfil", &U::perfil),
+                 campo("senha", &U::senha), campo("permissoes", &U::permissoes),
+                 campo("vendedor_id", &U::vendedor_id));
+}
 
 struct AlteracaoUsuario {
     std::string nome;
@@ -29,11 +36,26 @@ struct AlteracaoUsuario {
     std::optional<std::vector<Permissao>> permissoes;
     std::optional<std::int64_t> vendedor_id;
 };
+inline auto descrever(registro::De<AlteracaoUsuario>) {
+    using namespace registro;
+    using U = AlteracaoUsuario;
+    return livre("AlteracaoUsuario", campo("nome", &U::nome), campo("perfil", &U::perfil), campo("ativo", &U::ativo),
+                 campo("permissoes", &U::permissoes), campo("vendedor_id", &U::vendedor_id));
+}
 
 // Argument readers; an unknown profile or permission name is refused naming the accepted ones.
 std::expected<NovoUsuario, std::string> ler_novo_usuario(const Json& v);
 std::expected<AlteracaoUsuario, std::string> ler_alteracao_usuario(const Json& v);
 
+Retorno<std::int64_t> usuarios_criar(const Chamada& ch, const NovoUsuario& novo);
+Retorno<void> usuarios_alterar(const Chamada& ch, std::int64_t id, const AlteracaoUsuario& alteracao);
+Retorno<void> usuarios_redefinir_senha(const Chamada& ch, std::int64_t id, const std::string& senha);
+Retorno<> usuarios_listar(const Chamada& ch);
+Retorno<bool> instalacao_precisa_dono(const Chamada& ch);
+Retorno<> instalacao_criar_dono(const Chamada& ch, const std::string& nome, const std::string& login,
+                                const std::string& senha, const std::string& eula);
+
+// The same behind their table rows' guards, for callers outside the dispatcher.
 Resposta usuarios_criar(Estado& estado, const NovoUsuario& novo);
 Resposta usuarios_alterar(Estado& estado, std::int64_t id, const AlteracaoUsuario& alteracao);
 Resposta usuarios_redefinir_senha(Estado& estado, std::int64_t id, const std::string& senha);

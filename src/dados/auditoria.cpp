@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "dados/acesso.hpp"
+
 namespace balcora::dados {
 
 namespace {
@@ -29,35 +31,19 @@ std::string hash_auditoria(std::string_view hash_anterior, std::string_view quan
     return std::string(hex, crypto_hash_sha256_BYTES * 2);
 }
 
-Resultado<void> registrar_auditoria(Pool& pool, const NovaAuditoria& nova) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(c.error());
-    auto t = Transacao::imediata(**c);
-    if (!t) return std::unexpected(t.error());
-
-    std::string anterior(HASH_INICIAL);
-    {
-        auto st = (*c)->preparar("SELECT hash FROM auditoria ORDER BY id DESC LIMIT 1");
-        if (!st) return std::unexpected(st.error());
-        auto r = st->passo();
-        if (!r) return std::unexpected(r.error());
-        if (*r) anterior = st->texto(0);
-    }
-    std::string quando;
-    {
-        auto st = (*c)->preparar("SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now')");
-        if (!st) return std::unexpected(st.error());
-        auto r = st->passo();
-        if (!r) return std::unexpected(r.error());
-        quando = st->texto(0);
-    }
+Resultado<void> acrescentar_auditoria(const Conexao& c, const NovaAuditoria& nova) {
+    auto anterior = TRY(um<std::string>(c, "SELECT hash FROM auditoria ORDER BY id DESC LIMIT 1"))
+                        .value_or(std::string(HASH_INICIAL));
+    auto quando = TRY(um<std::string>(c, "SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now')")).value_or(std::string{});
     auto hash = hash_auditoria(anterior, quando, nova.usuario, nova.computador, nova.acao, nova.detalhe);
-    auto ins = (*c)->executar(
+    return c.executar(
         "INSERT INTO auditoria (quando, usuario, computador, acao, detalhe, hash_anterior, hash) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
         quando, nova.usuario, nova.computador, nova.acao, nova.detalhe, anterior, hash);
-    if (!ins) return std::unexpected(ins.error());
-    return t->confirmar();
+}
+
+Resultado<void> registrar_auditoria(Pool& pool, const NovaAuditoria& nova) {
+    return com_transacao(pool, acrescentar_auditoria, nova);
 }
 
 std::string json_compacto_ordenado(const nlohmann::json& valor) {

@@ -26,6 +26,8 @@ inline constexpr std::string_view HASH_INICIAL =
 std::string hash_auditoria(std::string_view hash_anterior, std::string_view quando, std::string_view usuario,
                            std::string_view computador, std::string_view acao, std::string_view detalhe);
 
+// Appends one record on the caller's connection, inside the caller's write transaction.
+Resultado<void> acrescentar_auditoria(const Conexao& c, const NovaAuditoria& nova);
 // Appends one record in a BEGIN IMMEDIATE transaction of its own. The caller
 // must not hold a connection or a write transaction while calling it.
 Resultado<void> registrar_auditoria(Pool& pool, const NovaAuditoria& nova);

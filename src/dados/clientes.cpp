@@ -1,4 +1,5 @@
 #include "dados/clientes.hpp"
+#include "dados/acesso.hpp"
 
 namespace balcora::dados {
 
@@ -70,25 +71,13 @@ Resultado<std::int64_t> alterar(const Conexao& c, std::int64_t id, const dominio
 
 Resultado<ClienteResumo> gravar_cliente(Pool& pool, std::optional<std::int64_t> id, const dominio::DadosCliente& dados,
                                         bool pode_mexer_no_credito) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(c.error());
-    auto t = Transacao::imediata(**c);
-    if (!t) return std::unexpected(t.error());
-    if (dados.nascimento) {
-        auto st = (*c)->preparar("SELECT ?1 > date('now', 'localtime')");
-        if (!st) return std::unexpected(st.error());
-        st->com(*dados.nascimento);
-        auto r = st->passo();
-        if (!r) return std::unexpected(r.error());
-        if (st->inteiro(0) != 0)
+    return com_transacao(pool, [&](const Conexao& c) -> Resultado<ClienteResumo> {
+        if (dados.nascimento &&
+            TRY(um<bool>(c, "SELECT ?1 > date('now', 'localtime')", *dados.nascimento)).value_or(false))
             return std::unexpected(ErroDados::regra("A data de nascimento não pode ser no futuro."));
-    }
-    auto gravado = id ? alterar(**c, *id, dados, pode_mexer_no_credito) : inserir(**c, dados, pode_mexer_no_credito);
-    if (!gravado) return std::unexpected(gravado.error());
-    auto resumo = ler_resumo(**c, *gravado);
-    if (!resumo) return resumo;
-    if (auto r = t->confirmar(); !r) return std::unexpected(r.error());
-    return resumo;
+        auto gravado = TRY(id ? alterar(c, *id, dados, pode_mexer_no_credito) : inserir(c, dados, pode_mexer_no_credito));
+        return ler_resumo(c, gravado);
+    });
 }
 
 }  // namespace balcora::dados

@@ -1,4 +1,5 @@
 #include "dados/produtos.hpp"
+#include "dados/acesso.hpp"
 
 #include <fmt/format.h>
 
@@ -143,14 +144,7 @@ Resultado<std::int64_t> salvar_produto(const Conexao& transacao, std::optional<s
 
 Resultado<std::int64_t> gravar_produto(Pool& pool, std::optional<std::int64_t> id,
                                        const dominio::DadosProduto& produto, std::string_view usuario) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(c.error());
-    auto t = Transacao::imediata(**c);
-    if (!t) return std::unexpected(t.error());
-    auto salvo = salvar_produto(**c, id, produto, usuario);
-    if (!salvo) return salvo;
-    if (auto r = t->confirmar(); !r) return std::unexpected(r.error());
-    return salvo;
+    return com_transacao(pool, [&](const Conexao& c) { return salvar_produto(c, id, produto, usuario); });
 }
 
 }  // namespace balcora::dados

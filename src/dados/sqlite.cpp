@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <unordered_map>
+
 namespace balcora::dados {
 
 namespace {
@@ -41,6 +43,39 @@ Bytes Instrucao::blob(int c) const {
     return Bytes(p, p + sqlite3_column_bytes(stmt_, c));
 }
 
+struct CacheInstrucoes {
+    struct Guardada {
+        sqlite3_stmt* stmt = nullptr;
+        bool em_uso = false;
+    };
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Guardada, Hash, std::equal_to<>> por_sql;
+};
+
+Conexao::Conexao(sqlite3* db) : db_(db), cache_(std::make_unique<CacheInstrucoes>()) {}
+Conexao::Conexao(Conexao&& o) noexcept : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)) {}
+Conexao& Conexao::operator=(Conexao&& o) noexcept {
+    if (this != &o) {
+        fechar();
+        db_ = std::exchange(o.db_, nullptr);
+        cache_ = std::move(o.cache_);
+    }
+    return *this;
+}
+Conexao::~Conexao() { fechar(); }
+
+void Conexao::fechar() {
+    if (cache_) {
+        for (auto& [sql, g] : cache_->por_sql) sqlite3_finalize(g.stmt);
+        cache_->por_sql.clear();
+    }
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
 Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(caminho.c_str(), &db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
@@ -53,10 +88,27 @@ Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags) {
 }
 
 Resultado<Instrucao> Conexao::preparar(std::string_view sql) const {
+    CacheInstrucoes::Guardada* guardada = nullptr;
+    if (cache_) {
+        auto it = cache_->por_sql.find(sql);
+        if (it != cache_->por_sql.end() && !it->second.em_uso) {
+            it->second.em_uso = true;
+            return Instrucao(it->second.stmt, &it->second.em_uso);
+        }
+        if (it == cache_->por_sql.end()) guardada = &cache_->por_sql.try_emplace(std::string(sql)).first->second;
+    }
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &st, nullptr);
-    if (rc != SQLITE_OK) return std::unexpected(erro_de(db_, rc));
-    return Instrucao(st);
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                guardada ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr);
+    if (rc != SQLITE_OK || !st) {
+        if (guardada) cache_->por_sql.erase(cache_->por_sql.find(sql));
+        if (rc != SQLITE_OK) return std::unexpected(erro_de(db_, rc));
+        return Instrucao(st);
+    }
+    if (!guardada) return Instrucao(st);
+    guardada->stmt = st;
+    guardada->em_uso = true;
+    return Instrucao(st, &guardada->em_uso);
 }
 
 Resultado<void> Conexao::executar_script(const std::string& sql) const {
@@ -73,7 +125,7 @@ Resultado<void> Conexao::executar_script(const std::string& sql) const {
 ErroDados Conexao::erro_atual() const { return erro_de(db_, sqlite3_errcode(db_)); }
 
 Resultado<Transacao> Transacao::imediata(const Conexao& c) {
-    auto r = c.executar_script("BEGIN IMMEDIATE");
+    auto r = c.executar("BEGIN IMMEDIATE");
     if (!r) return std::unexpected(r.error());
     return Transacao(&c);
 }
@@ -85,7 +137,7 @@ Transacao::~Transacao() {
 }
 
 Resultado<void> Transacao::confirmar() {
-    auto r = c_->executar_script("COMMIT");
+    auto r = c_->executar("COMMIT");
     if (!r) return r;  // the destructor rolls back what is left open
     c_ = nullptr;
     return {};

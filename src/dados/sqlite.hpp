@@ -1,10 +1,12 @@
 #pragma once
 // A thin RAII layer over the SQLite C interface. Every statement is prepared
 // and bound by position (?1, ?2, …); no text from outside is ever spliced
-// into SQL.
+// into SQL. Each connection keeps the statements it prepared and hands them
+// out again, reset, the next time the same SQL text is asked for.
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,18 +23,22 @@ using Bytes = std::vector<std::uint8_t>;
 class Instrucao {
 public:
     Instrucao() = default;
-    explicit Instrucao(sqlite3_stmt* s) : stmt_(s) {}
-    Instrucao(Instrucao&& o) noexcept : stmt_(std::exchange(o.stmt_, nullptr)) {}
+    // `em_uso`: the connection's cache flag of a kept statement, which is
+    // reset and given back on destruction instead of finalised.
+    explicit Instrucao(sqlite3_stmt* s, bool* em_uso = nullptr) : stmt_(s), em_uso_(em_uso) {}
+    Instrucao(Instrucao&& o) noexcept
+        : stmt_(std::exchange(o.stmt_, nullptr)), em_uso_(std::exchange(o.em_uso_, nullptr)) {}
     Instrucao& operator=(Instrucao&& o) noexcept {
         if (this != &o) {
-            sqlite3_finalize(stmt_);
+            soltar();
             stmt_ = std::exchange(o.stmt_, nullptr);
+            em_uso_ = std::exchange(o.em_uso_, nullptr);
         }
         return *this;
     }
     Instrucao(const Instrucao&) = delete;
     Instrucao& operator=(const Instrucao&) = delete;
-    ~Instrucao() { sqlite3_finalize(stmt_); }
+    ~Instrucao() { soltar(); }
 
     // Binding, by 1-based position.
     void ligar(int i, std::nullptr_t) { sqlite3_bind_null(stmt_, i); }
@@ -94,28 +100,40 @@ public:
     sqlite3_stmt* bruto() const { return stmt_; }
 
 private:
+    void soltar() {
+        if (!stmt_) return;
+        if (em_uso_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+            *em_uso_ = false;
+        } else {
+            sqlite3_finalize(stmt_);
+        }
+        stmt_ = nullptr;
+        em_uso_ = nullptr;
+    }
     sqlite3_stmt* stmt_ = nullptr;
+    bool* em_uso_ = nullptr;
 };
+
+struct CacheInstrucoes;
 
 class Conexao {
 public:
     Conexao() = default;
-    explicit Conexao(sqlite3* db) : db_(db) {}
-    Conexao(Conexao&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
-    Conexao& operator=(Conexao&& o) noexcept {
-        if (this != &o) {
-            fechar();
-            db_ = std::exchange(o.db_, nullptr);
-        }
-        return *this;
-    }
+    explicit Conexao(sqlite3* db);
+    Conexao(Conexao&& o) noexcept;
+    Conexao& operator=(Conexao&& o) noexcept;
     Conexao(const Conexao&) = delete;
     Conexao& operator=(const Conexao&) = delete;
-    ~Conexao() { fechar(); }
+    ~Conexao();
 
     // Opens a database; a failure is Abrir.
     static Resultado<Conexao> abrir(const std::string& caminho, int flags);
 
+    // The kept statement of this SQL text, reset, or a new one (kept for the
+    // next time). A statement still in use is not handed out twice: a second
+    // user of the same text gets one of its own.
     Resultado<Instrucao> preparar(std::string_view sql) const;
     // Runs one or more statements that take no parameters (pragmas, migration scripts).
     Resultado<void> executar_script(const std::string& sql) const;
@@ -136,11 +154,9 @@ public:
     explicit operator bool() const { return db_ != nullptr; }
 
 private:
-    void fechar() {
-        if (db_) sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
+    void fechar();
     sqlite3* db_ = nullptr;
+    std::unique_ptr<CacheInstrucoes> cache_;
 };
 
 // A write transaction begun with BEGIN IMMEDIATE: the write lock is taken at

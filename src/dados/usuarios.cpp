@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "dados/acesso.hpp"
 #include "dados/selo.hpp"
 #include "dados/senha.hpp"
 
@@ -27,30 +28,18 @@ ErroDados so_consulta(const ErroDados& e) {
 template <class F>
 Resultado<std::int64_t> gravar_e_selar(const Banco& banco, F&& escrita) {
     auto chave = banco.chave_selo ? banco.chave_selo->ler() : std::nullopt;
-    auto c = banco.pool->emprestar();
-    if (!c) return std::unexpected(so_consulta(c.error()));
-    auto t = Transacao::imediata(**c);
-    if (!t) return std::unexpected(so_consulta(t.error()));
-    Resultado<std::int64_t> id = escrita(**c);
-    if (!id) return id;
-    if (chave) {
-        auto s = gravar_selos(**c, *chave, *id);
-        if (!s) return std::unexpected(s.error());
-    }
-    auto ok = t->confirmar();
-    if (!ok) return std::unexpected(so_consulta(ok.error()));
-    return id;
+    return com_transacao(*banco.pool, [&](const Conexao& c) -> Resultado<std::int64_t> {
+        auto id = TRY(escrita(c));
+        if (chave) TRY(gravar_selos(c, *chave, id));
+        return id;
+    });
 }
 
-template <class T>
-Resultado<T> um_valor(const Conexao& c, std::string_view sql, auto&&... args) {
-    auto st = c.preparar(sql);
-    if (!st) return std::unexpected(so_consulta(st.error()));
-    st->com(args...);
-    auto r = st->passo();
-    if (!r) return std::unexpected(so_consulta(r.error()));
-    if (!*r) return std::unexpected(ErroDados::consulta("sem linha"));
-    return static_cast<T>(st->inteiro(0));
+// One count, read as a number.
+Resultado<std::int64_t> contar(const Conexao& c, std::string_view sql) {
+    auto n = TRY(um<std::int64_t>(c, sql));
+    if (!n) return std::unexpected(ErroDados::consulta("sem linha"));
+    return *n;
 }
 
 }  // namespace
@@ -135,7 +124,7 @@ Resultado<void> alterar_usuario(const Banco& banco, std::int64_t id, const Alter
 Resultado<bool> contar_usuarios(Pool& pool) {
     auto c = pool.emprestar();
     if (!c) return std::unexpected(so_consulta(c.error()));
-    auto n = um_valor<std::int64_t>(**c, "SELECT COUNT(*) FROM usuarios");
+    auto n = contar(**c, "SELECT COUNT(*) FROM usuarios");
     if (!n) return std::unexpected(n.error());
     return *n > 0;
 }
@@ -143,11 +132,11 @@ Resultado<bool> contar_usuarios(Pool& pool) {
 Resultado<std::int64_t> inserir_primeiro_dono(const Banco& banco, const std::string& login, const std::string& nome,
                                               const std::string& senha_hash) {
     return gravar_e_selar(banco, [&](const Conexao& c) -> Resultado<std::int64_t> {
-        auto usuarios = um_valor<std::int64_t>(c, "SELECT COUNT(*) FROM usuarios");
+        auto usuarios = contar(c, "SELECT COUNT(*) FROM usuarios");
         if (!usuarios) return std::unexpected(usuarios.error());
         if (*usuarios > 0) return std::unexpected(ErroDados::regra(FRASE_JA_TEM_USUARIOS));
         auto movimento =
-            um_valor<std::int64_t>(c, "SELECT (SELECT COUNT(*) FROM vendas) + (SELECT COUNT(*) FROM produtos)");
+            contar(c, "SELECT (SELECT COUNT(*) FROM vendas) + (SELECT COUNT(*) FROM produtos)");
         if (!movimento) return std::unexpected(movimento.error());
         if (*movimento > 0) return std::unexpected(ErroDados::regra(FRASE_USUARIOS_SUMIRAM));
         auto r = c.executar("INSERT INTO usuarios (login, nome, perfil, senha_hash) VALUES (?1, ?2, 'dono', ?3)",

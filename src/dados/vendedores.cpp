@@ -1,4 +1,5 @@
 #include "dados/vendedores.hpp"
+#include "dados/acesso.hpp"
 
 namespace balcora::dados {
 
@@ -61,16 +62,9 @@ Resultado<std::vector<Vendedor>> listar_vendedores(Pool& pool) {
 }
 
 Resultado<Vendedor> salvar_vendedor(Pool& pool, std::optional<std::int64_t> id, const dominio::DadosVendedor& dados) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(c.error());
-    auto t = Transacao::imediata(**c);
-    if (!t) return std::unexpected(t.error());
-    auto gravado = id ? alterar(**c, *id, dados) : inserir(**c, dados);
-    if (!gravado) return std::unexpected(gravado.error());
-    auto v = reler(**c, *gravado);
-    if (!v) return v;
-    if (auto r = t->confirmar(); !r) return std::unexpected(r.error());
-    return v;
+    return com_transacao(pool, [&](const Conexao& c) -> Resultado<Vendedor> {
+        return reler(c, TRY(id ? alterar(c, *id, dados) : inserir(c, dados)));
+    });
 }
 
 }  // namespace balcora::dados

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 #include "dominio/documento.hpp"
 
@@ -52,6 +53,11 @@ inline constexpr std::size_t total_permissoes = 15;
 // The permission's only text form (JSON, stored list, session answer); compared exactly.
 std::string_view nome_permissao(Permissao p);
 std::optional<Permissao> permissao_de_texto(std::string_view texto);
+
+inline registro::Enumeracao<Perfil> descrever(registro::De<Perfil>) { return {"Perfil", 4, nome_perfil}; }
+inline registro::Enumeracao<Permissao> descrever(registro::De<Permissao>) {
+    return {"Permissao", total_permissoes, nome_permissao};
+}
 
 // Every list of effective permissions comes out in this order.
 inline constexpr std::array<Permissao, total_permissoes> ordem_das_permissoes{
