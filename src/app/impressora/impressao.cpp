@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 
+#include "app/runtime.hpp"
 #include "dados/impressora/config_impressora.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/impressao/impressao.hpp"
@@ -29,11 +30,12 @@ std::optional<ConfigImpressora> config_gravada(Estado& estado) {
 
 // Runs f on the blocking pool and waits for its value; none when the task never ran to the end.
 template <class T, class F>
-std::optional<T> no_bloqueio(Runtime& runtime, F f) {
-    if (runtime.parado()) return std::nullopt;
+std::optional<T> no_bloqueio(Runtime* runtime, F f) {
+    if (!runtime) return f();
+    if (runtime->parado()) return std::nullopt;
     auto promessa = std::make_shared<std::promise<T>>();
     auto futuro = promessa->get_future();
-    runtime.bloqueante([promessa, f = std::move(f)]() mutable {
+    runtime->bloqueante([promessa, f = std::move(f)]() mutable {
         try {
             promessa->set_value(f());
         } catch (...) {
@@ -82,7 +84,7 @@ std::expected<void, ErroConfigImpressora> tarefa_imprimir(const impressora::Cone
     return {};
 }
 
-std::expected<void, std::string> enviar_para_impressora(Runtime& runtime, impressora::ConexaoImpressora conexao,
+std::expected<void, std::string> enviar_para_impressora(Runtime* runtime, impressora::ConexaoImpressora conexao,
                                                         std::string titulo, impressora::Bytes bytes) {
     using Saida = std::expected<void, ErroConfigImpressora>;
     auto r = no_bloqueio<Saida>(runtime, [conexao = std::move(conexao), titulo = std::move(titulo),
@@ -92,7 +94,7 @@ std::expected<void, std::string> enviar_para_impressora(Runtime& runtime, impres
     return {};
 }
 
-std::vector<std::string> listar_impressoras(Runtime& runtime) {
+std::vector<std::string> listar_impressoras(Runtime* runtime) {
     return no_bloqueio<std::vector<std::string>>(runtime, [] { return plataforma::listar_filas_de_impressao(); })
         .value_or(std::vector<std::string>{});
 }
@@ -103,7 +105,7 @@ std::optional<impressora::DadosDanfe> ler_dados_danfe(Estado&, std::int64_t) {
     return std::nullopt;
 }
 
-std::expected<void, std::string> imprimir_venda(Estado& estado, Runtime& runtime, const ConfigImpressora& config,
+std::expected<void, std::string> imprimir_venda(Estado& estado, Runtime* runtime, const ConfigImpressora& config,
                                                 const dominio::VendaCompleta& venda, bool segunda_via) {
     if (std::holds_alternative<impressora::ConexaoNenhuma>(config.conexao))
         return std::unexpected(impressora::mensagem({ErroConfigImpressora::Tipo::nao_configurada}));
