@@ -123,6 +123,18 @@ const std::string& c_class_trib_de(const IbsCbs& ibs_cbs) {
 
 }  // namespace
 
+std::string_view nome_crt(Crt c) {
+    switch (c) {
+        case Crt::simples_nacional: return "simples_nacional";
+        case Crt::simples_excesso: return "simples_excesso";
+        case Crt::normal: return "normal";
+        case Crt::mei: return "mei";
+    }
+    return "simples_nacional";
+}
+
+std::string_view nome_ambiente(Ambiente a) { return a == Ambiente::producao ? "producao" : "homologacao"; }
+
 const std::array<TabelaUf, 27>& tabela_ufs() { return ufs; }
 
 const TabelaUf* buscar_uf(std::string_view codigo) {

@@ -7,9 +7,25 @@
 #include <string>
 #include <string_view>
 
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 
 namespace balcora::dominio {
+
+// The store's static PIX: the key as validar_chave_pix normalised it, and the receiver's name and city
+// that the payload carries.
+struct DadosPix {
+    std::string chave{};
+    std::string nome{};
+    std::string cidade{};
+    bool operator==(const DadosPix&) const = default;
+};
+// Every key required and none other; also read from the array of the three texts.
+inline auto descrever(registro::De<DadosPix>) {
+    return registro::estrito("DadosPix", registro::campo("chave", &DadosPix::chave),
+                             registro::campo("nome", &DadosPix::nome), registro::campo("cidade", &DadosPix::cidade))
+        .tambem_lista();
+}
 
 enum class ErroPix : std::uint8_t { chave_invalida, sem_nome, sem_cidade, valor_invalido };
 std::string mensagem(ErroPix e);
