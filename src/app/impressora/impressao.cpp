@@ -3,7 +3,10 @@
 #include <future>
 #include <memory>
 
+#include "app/fiscal/registros_fiscais.hpp"
 #include "app/runtime.hpp"
+#include "dados/acesso.hpp"
+#include "dados/fiscal/fiscal.hpp"
 #include "dados/impressora/config_impressora.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/impressao/impressao.hpp"
@@ -99,10 +102,26 @@ std::vector<std::string> listar_impressoras(Runtime* runtime) {
         .value_or(std::vector<std::string>{});
 }
 
-std::optional<impressora::DadosDanfe> ler_dados_danfe(Estado&, std::int64_t) {
-    // The stored NFC-e and the issuer are read by the fiscal area's readers; until they are
-    // wired in here, every sale prints the non-fiscal receipt.
-    return std::nullopt;
+std::optional<impressora::DadosDanfe> ler_dados_danfe(Estado& estado, std::int64_t numero) {
+    // Any absence or failure prints the non-fiscal receipt instead; nothing is reported.
+    auto nfce = dados::com_conexao(*estado.banco.pool, dados::ler_nfce_da_venda, numero);
+    if (!nfce || !*nfce) return std::nullopt;
+    auto fiscal = dados::com_conexao(*estado.banco.pool, dados::ler_config_fiscal);
+    if (!fiscal || !*fiscal) return std::nullopt;
+    auto emitente = ler_emitente((*fiscal)->emitente);
+    if (!emitente) return std::nullopt;
+    const auto& n = **nfce;
+    impressora::DadosDanfe d{.chave = n.chave,
+                             .qr_code = n.qr_code,
+                             .url_chave = n.url_chave,
+                             .data_emissao = n.data_emissao,
+                             .consumidor = n.consumidor,
+                             .protocolo = n.protocolo,
+                             .serie = n.serie,
+                             .numero = n.numero,
+                             .ambiente = n.ambiente};
+    impressora::completar_com_emitente(d, *emitente);
+    return d;
 }
 
 std::expected<void, std::string> imprimir_venda(Estado& estado, Runtime* runtime, const ConfigImpressora& config,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ambiente_teste.hpp"
+#include "app/fiscal/registros_fiscais.hpp"
 #include "apoio/ouvinte_tcp.hpp"
 #include "dados/caixa/caixa_apoio.hpp"
 #include "dados/loja.hpp"
@@ -144,6 +145,56 @@ TEST(ComandosImpressora, Reimprimir) {
     EXPECT_NE(recebido.find("2\xA6 VIA\n\x1B" "E\x01*** VENDA CANCELADA ***"), std::string::npos);
     EXPECT_EQ(recebido.find("\x1Bp"), std::string::npos);
     EXPECT_NE(recebido.find("Venda 000008  Caixa CAIXA-1"), std::string::npos);
+}
+
+// The stored NFC-e of sales 7 and 8, and the issuer (readable or not).
+void nfce(AppTeste& app, bool emitente_legivel) {
+    dominio::Emitente e;
+    e.cnpj = "12345678000195";
+    e.inscricao_estadual = "123456789112";
+    e.razao_social = "Ateliê Comércio Ltda";
+    e.endereco = {.logradouro = "Rua das Flores", .numero = "120", .bairro = "Centro", .codigo_municipio = "3509502",
+                  .municipio = "Campinas", .uf = "SP", .cep = "13000000"};
+    auto texto = emitente_legivel ? *escrever_emitente(e) : std::string(R"({"cnpj":1})");
+    auto c = app.estado->banco.pool->emprestar();
+    ASSERT_TRUE((*c)->executar("INSERT INTO config_fiscal (id, emitente, atualizado_por) VALUES (1, ?1, 'dono')", texto));
+    for (int venda : {7, 8}) {
+        auto chave = "3525031234567800019565001000000" + std::to_string(120 + venda) + "1000001234";
+        ASSERT_TRUE((*c)->executar(
+            "INSERT INTO documentos_fiscais (venda_id, modelo, cnpj, serie, numero, chave, ambiente, tp_emis, situacao,"
+            " valor_centavos, xml, qr_code, url_chave, data_emissao, consumidor)"
+            " VALUES (?1, 65, '12345678000195', 1, ?2, ?3, 2, 1, 'pendente', 4990, '<NFe/>', 'https://qr/?p=1',"
+            " 'www.nfce.fazenda.sp.gov.br/consulta', '2025-03-07T14:05:09-03:00', NULL)",
+            std::int64_t{venda}, std::int64_t{120 + venda}, chave));
+    }
+}
+
+TEST(ComandosImpressora, ReimprimirComNfce) {
+    for (bool legivel : {true, false}) {
+        AppTeste app;
+        vendas(app);
+        nfce(app, legivel);
+        OuvinteTcp ouvinte;
+        salvar_rede(app, ouvinte.porta());
+        EXPECT_EQ(app.texto("caixa_reimprimir", {{"numero", 7}}), "null");
+        auto recebido = como_texto(ouvinte.bytes());
+        // The DANFE alone (no instalment, no warranty); an unreadable issuer silently gives the receipt.
+        EXPECT_EQ(recebido.find("DANFE NFC-e") != std::string::npos, legivel) << legivel;
+        EXPECT_EQ(recebido.find("COMPROVANTE DE VENDA") == std::string::npos, legivel) << legivel;
+        if (legivel) {
+            EXPECT_NE(recebido.find("CNPJ 12.345.678/0001-95  IE 123456789112\nRua das Flores, 120 - Centro - Campinas/SP\n"),
+                      std::string::npos);
+            EXPECT_NE(recebido.find("NFC-e n\xA7 000000127  S\x82rie 001  07/03/2025 14:05:09"), std::string::npos);
+            EXPECT_NE(recebido.find("CONSUMIDOR N\x8EO IDENTIFICADO"), std::string::npos);
+        }
+        // A cancelled sale prints the receipt with its mark, never the DANFE.
+        OuvinteTcp outro;
+        salvar_rede(app, outro.porta());
+        EXPECT_EQ(app.texto("caixa_reimprimir", {{"numero", 8}}), "null");
+        auto cancelada = como_texto(outro.bytes());
+        EXPECT_EQ(cancelada.find("DANFE"), std::string::npos);
+        EXPECT_NE(cancelada.find("*** VENDA CANCELADA ***"), std::string::npos);
+    }
 }
 
 TEST(ComandosImpressora, CupomDePresente) {
