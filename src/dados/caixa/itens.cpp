@@ -144,4 +144,36 @@ Resultado<std::optional<dominio::Atacado>> ler_preco_atacado(const Conexao& c, s
     return atacado;
 }
 
+Resultado<dominio::ItensPrecificados> itens_para_venda(const Conexao& transacao,
+                                                       std::optional<std::int64_t> orcamento_id,
+                                                       std::span<const dominio::ItemPedido> itens,
+                                                       const std::unordered_map<std::int64_t, dominio::Dinheiro>& orcamento,
+                                                       const dominio::Data& hoje) {
+    std::vector<dominio::LinhaPedida> linhas;
+    linhas.reserve(itens.size());
+    std::unordered_map<std::int64_t, dominio::RegrasDoProduto> regras;
+    for (const dominio::ItemPedido& pedido : itens) {
+        auto linha = variacao_por_id(transacao, pedido.variacao_id);
+        if (!linha) return std::unexpected(linha.error());
+        if (!*linha) return std::unexpected(ErroDados::regra(std::string(FRASE_PECA_NAO_ENCONTRADA)));
+        if (!(*linha)->produto_ativo || !(*linha)->variacao_ativa) {
+            return std::unexpected(
+                ErroDados::regra((*linha)->descricao + " está desativado no cadastro e não pode ser vendido."));
+        }
+        linhas.push_back(dominio::LinhaPedida{std::move(**linha), pedido.quantidade});
+    }
+    for (const auto& l : linhas) {
+        const std::int64_t produto = l.linha.produto_id;
+        if (regras.contains(produto)) continue;
+        auto promocoes = promocoes_vigentes(transacao, produto, hoje);
+        if (!promocoes) return std::unexpected(promocoes.error());
+        auto atacado = ler_preco_atacado(transacao, produto);
+        if (!atacado) return std::unexpected(atacado.error());
+        regras.emplace(produto, dominio::RegrasDoProduto{std::move(*promocoes), *atacado});
+    }
+    auto precificados = dominio::precificar_itens(linhas, regras, orcamento, orcamento_id);
+    if (!precificados) return std::unexpected(de_regra(precificados.error()));
+    return std::move(*precificados);
+}
+
 }  // namespace balcora::dados::caixa

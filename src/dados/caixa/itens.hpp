@@ -5,41 +5,22 @@
 // sale's pricing.
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dados/pool.hpp"
+#include "dominio/caixa/preco.hpp"
 #include "dominio/calendario.hpp"
 #include "dominio/dinheiro.hpp"
 #include "dominio/produto.hpp"
 
 namespace balcora::dados::caixa {
 
-// A row of the item query.
-struct LinhaDaVariacao {
-    std::int64_t variacao_id = 0;
-    std::int64_t produto_id = 0;
-    std::string descricao{};
-    std::string tamanho{};
-    std::string cor{};
-    std::string codigo{};
-    dominio::Dinheiro preco = 0;
-    std::int64_t saldo = 0;
-    bool produto_ativo = true;
-    bool variacao_ativa = true;
-    std::optional<std::int64_t> garantia_meses{};
-    dominio::Dinheiro custo = 0;
-
-    bool operator==(const LinhaDaVariacao&) const = default;
-};
-
-struct PromocaoDoItem {
-    std::string nome{};
-    dominio::RegraPromocao regra{};
-
-    bool operator==(const PromocaoDoItem&) const = default;
-};
+using dominio::LinhaDaVariacao;
+using dominio::PromocaoDoItem;
 
 struct ItemDoCaixa {
     std::int64_t variacao_id = 0;
@@ -55,6 +36,15 @@ struct ItemDoCaixa {
 
     bool operator==(const ItemDoCaixa&) const = default;
 };
+
+inline auto descrever(dominio::registro::De<ItemDoCaixa>) {
+    namespace r = dominio::registro;
+    using I = ItemDoCaixa;
+    return r::estrito("ItemDoCaixa", r::campo("variacao_id", &I::variacao_id), r::campo("produto_id", &I::produto_id),
+                      r::campo("descricao", &I::descricao), r::campo("variacao", &I::variacao),
+                      r::campo("codigo", &I::codigo), r::campo("preco", &I::preco), r::campo("saldo", &I::saldo),
+                      r::campo("fora", &I::fora), r::campo("promocoes", &I::promocoes), r::campo("atacado", &I::atacado));
+}
 
 // The item query by variation (any state), by code (exact, case-sensitive),
 // and every active variation of an active product in ascending variation id.
@@ -75,5 +65,17 @@ Resultado<std::vector<PromocaoDoItem>> promocoes_vigentes(const Conexao& c, std:
                                                          const dominio::Data& dia);
 // The product's wholesale price, only when both its price and its minimum are set.
 Resultado<std::optional<dominio::Atacado>> ler_preco_atacado(const Conexao& c, std::int64_t produto_id);
+
+inline constexpr std::string_view FRASE_PECA_NAO_ENCONTRADA = "Uma das peças da venda não foi encontrada. Leia de novo.";
+
+// Prices the catalogue lines of a sale on the caller's transaction: each
+// requested variation read again (it must exist and be active), the
+// promotions in force on `hoje` and the wholesale price of each product, and
+// the prices a quote promised by variation id.
+Resultado<dominio::ItensPrecificados> itens_para_venda(const Conexao& transacao,
+                                                       std::optional<std::int64_t> orcamento_id,
+                                                       std::span<const dominio::ItemPedido> itens,
+                                                       const std::unordered_map<std::int64_t, dominio::Dinheiro>& orcamento,
+                                                       const dominio::Data& hoje);
 
 }  // namespace balcora::dados::caixa

@@ -8,6 +8,7 @@
 
 #include "dados/pool.hpp"
 #include "dominio/calendario.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 
 namespace balcora::dados::caixa {
@@ -20,6 +21,12 @@ struct Turno {
 
     bool operator==(const Turno&) const = default;
 };
+
+inline auto descrever(dominio::registro::De<Turno>) {
+    namespace r = dominio::registro;
+    return r::estrito("Turno", r::campo("id", &Turno::id), r::campo("aberto_por", &Turno::aberto_por),
+                      r::campo("aberto_em", &Turno::aberto_em), r::campo("fundo", &Turno::fundo));
+}
 
 inline constexpr std::string_view FRASE_CAIXA_FECHADO = "O caixa está fechado. Abra o caixa para vender.";
 inline constexpr std::string_view FRASE_CAIXA_JA_ABERTO = "O caixa já está aberto neste computador.";
@@ -41,5 +48,8 @@ Resultado<dominio::Data> ler_data_de_hoje(const Conexao& c);
 // `fundo` has passed conferir_fundo_caixa.
 Resultado<Turno> abrir_turno(const Conexao& transacao, std::string_view computador, std::string_view login,
                              dominio::Dinheiro fundo);
+
+// This computer's stored printer settings (a JSON document), or none.
+Resultado<std::optional<std::string>> ler_impressora_gravada(const Conexao& c, std::string_view computador);
 
 }  // namespace balcora::dados::caixa

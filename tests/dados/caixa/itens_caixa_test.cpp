@@ -125,3 +125,28 @@ TEST(ItensDoCaixa, PecasForaDaPrateleira) {
     EXPECT_EQ(item.saldo, 1);  // the balance may stay below what is out
     EXPECT_EQ(completo(l.pool, v[1]).fora, 0);
 }
+
+TEST(ItensDoCaixa, PrecosDaVendaRelidosDoBanco) {
+    Loja l;
+    auto v = cadastrar(l.pool, "Camiseta", 5000, {{"P", "", "", 0}, {"M", "", "", 0}});
+    auto inativo = cadastrar(l.pool, "Calça", 9000, {{"", "", "", 0}});
+    executar(l.pool, "UPDATE produtos SET ativo = 0 WHERE descricao = 'Calça';"
+                     "INSERT INTO promocoes (nome, tipo, leve, pague, produto_id, inicio, fim, criada_por) VALUES "
+                     "('Leve 3', 'leve_pague', 3, 2, 1, date('now', 'localtime'), date('now', 'localtime'), 'x')");
+    auto c = l.pool.emprestar();
+    const auto hoje = ler_data_de_hoje(**c).value();
+    const std::vector<balcora::dominio::ItemPedido> pedido{{v[1], 2}, {v[0], 1}};
+    auto r = itens_para_venda(**c, std::nullopt, pedido, {}, hoje);
+    ASSERT_TRUE(r) << r.error().depuracao();
+    EXPECT_EQ(r->leve_pague, 5000);
+    ASSERT_EQ(r->itens.size(), 2U);
+    EXPECT_EQ(r->itens[0].variacao, "M");
+    EXPECT_EQ(r->itens[1].total, 5000);
+
+    const std::vector<balcora::dominio::ItemPedido> sumida{{v[0], 1}, {999, 1}};
+    EXPECT_EQ(itens_para_venda(**c, std::nullopt, sumida, {}, hoje).error().mensagem(),
+              "Uma das peças da venda não foi encontrada. Leia de novo.");
+    const std::vector<balcora::dominio::ItemPedido> desativada{{inativo[0], 1}};
+    EXPECT_EQ(itens_para_venda(**c, 7, desativada, {{inativo[0], 100}}, hoje).error().mensagem(),
+              "Calça está desativado no cadastro e não pode ser vendido.");
+}
