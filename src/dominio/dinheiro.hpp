@@ -63,10 +63,10 @@ struct PromocaoLevePague {
 using RegraPromocao = std::variant<PromocaoPercentual, PromocaoLevePague>;
 // Written tagged by `tipo` ("percentual" or "leve_pague") followed by the rule's numbers.
 inline auto descrever(registro::De<PromocaoPercentual>) {
-    return registro::estrito("PromocaoPercentual", registro::campo("percentual", &PromocaoPercentual::percentual));
+    return registro::livre("PromocaoPercentual", registro::campo("percentual", &PromocaoPercentual::percentual));
 }
 inline auto descrever(registro::De<PromocaoLevePague>) {
-    return registro::estrito("PromocaoLevePague", registro::campo("leve", &PromocaoLevePague::leve),
+    return registro::livre("PromocaoLevePague", registro::campo("leve", &PromocaoLevePague::leve),
                              registro::campo("pague", &PromocaoLevePague::pague));
 }
 inline registro::Variante<RegraPromocao> descrever(registro::De<RegraPromocao>) {
