@@ -166,3 +166,39 @@ TEST(Condicional, ReciboEListaPorPrazo) {
     EXPECT_TRUE(cupom.assinatura);
     EXPECT_EQ(cupom.avisos.size(), 2U);
 }
+
+TEST(Condicional, AtrasoNoCrediarioEPrazoVencido) {
+    Condicionais loja;
+    loja.abrir_caixa();
+    const auto venda = loja.vender("crediario-1", Json::array({Json::array({loja.caneca, 1})}),
+                                   R"([["dinheiro",2990]])", {{"cliente_id", 1}});
+    ASSERT_TRUE(venda) << venda.error();
+    const std::string numero = venda->at("venda").at("numero").dump();
+    const int tolerancia = std::stoi(loja.valor("SELECT tolerancia_dias FROM crediario_regras"));
+    auto parcela = [&](int n, int dias_atraso) {
+        loja.executar(
+            "INSERT INTO crediario_parcelas (venda_id, cliente_id, numero, vencimento, valor, juros_mora) "
+            "VALUES (" +
+            numero + ", 1, " + std::to_string(n) + ", '" + loja.dia(-dias_atraso) + "', 100, 0)");
+    };
+    const Json um = Json::array({Json::array({loja.caneca, 1})});
+    parcela(1, tolerancia);
+    ASSERT_TRUE(loja.abrir(um)) << "atraso igual à tolerância";
+    parcela(2, tolerancia + 1);
+    EXPECT_EQ(frase(loja.abrir(um)), "O cliente tem parcela do crediário atrasada há " +
+                                         std::to_string(tolerancia + 1) +
+                                         " dias: acerte antes de levar condicional.");
+    EXPECT_EQ(loja.valor("SELECT count(*) FROM condicionais"), "1");
+
+    // Due back yesterday: read as overdue, still out, and a return is accepted.
+    loja.executar(
+        "INSERT INTO condicionais (cliente_id, prazo, usuario) VALUES (2, '" + loja.dia(-1) +
+        "', 'ana'); INSERT INTO condicional_itens (condicional_id, variacao_id, quantidade, preco_unitario) "
+        "VALUES (2, " +
+        std::to_string(loja.caneca) + ", 1, 2990)");
+    EXPECT_EQ(loja.chamar("condicional_obter", {{"id", 2}})->at("situacao"), "vencido");
+    EXPECT_EQ(loja.fora(loja.caneca), "2/2");
+    auto devolvido = loja.devolver(2, Json::array({Json::array({loja.caneca, 1})}));
+    ASSERT_TRUE(devolvido) << devolvido.error();
+    EXPECT_EQ(devolvido->at("situacao"), "devolvido");
+}
