@@ -108,3 +108,29 @@ TEST(PromocoesNoPreco, ProdutoCategoriaPeriodoELevePague) {
         EXPECT_EQ(r->leve_pague, c.leve_pague);
     }
 }
+
+TEST(PromocoesNoPreco, SoSeEncerraENuncaSeApaga) {
+    Banco banco = abrir_memoria_sem_dados().value();
+    Pool& pool = *banco.pool;
+    cadastrar(pool, "Vestido", 10000, {{"M", "", "", 0}});
+    executar(pool,
+             "INSERT INTO promocoes (nome, tipo, percentual, produto_id, inicio, fim, criada_por) "
+             "VALUES ('Dez', 'percentual', 1000, 1, " +
+                 dia(0) + ", " + dia(3) + ", 'x')");
+    auto c = pool.emprestar();
+    auto falha = [&](const std::string& sql) {
+        auto r = (*c)->executar(sql);
+        return r ? std::string("passou") : r.error().depuracao();
+    };
+    EXPECT_NE(falha("UPDATE promocoes SET nome = 'Onze'").find("promoção não muda: encerre e crie outra"),
+              std::string::npos);
+    EXPECT_NE(falha("DELETE FROM promocoes").find("promoção não pode ser apagada: encerre"),
+              std::string::npos);
+    EXPECT_EQ(falha("UPDATE promocoes SET ativa = 0"), "passou");
+    EXPECT_NE(falha("UPDATE promocoes SET ativa = 1").find("promoção não muda"), std::string::npos);
+    // A product with a wholesale price but no minimum, and a product that does not exist, have none.
+    ASSERT_TRUE((*c)->executar("UPDATE produtos SET preco_atacado = 9000 WHERE id = 1"));
+    EXPECT_EQ(caixa::ler_preco_atacado(**c, 1).value(), std::nullopt);
+    EXPECT_EQ(caixa::ler_preco_atacado(**c, 77).value(), std::nullopt);
+    EXPECT_TRUE(caixa::promocoes_vigentes(**c, 77, caixa::ler_data_de_hoje(**c).value()).value().empty());
+}
