@@ -76,6 +76,13 @@ TEST(Cashback, GanhoNumaVendaEGastoNaSeguinteComOGerente) {
                          std::to_string(gasto)),
               "124 " + loja.dia(30));
     EXPECT_EQ(loja.saldo(1)->dump(), "{\"saldo\":924,\"proximo_vencimento\":\"" + loja.dia(10) + "\"}");
+    // The next sale spends what this one earned once the older credit is used up.
+    const auto seguinte = loja.vender_caneca("gasta-2", R"([["cashback",850],["pix",2140]])",
+                                             Json{{"login", "diego"}, {"senha", "3333"}});
+    EXPECT_EQ(loja.linhas("SELECT credito_id || ':' || valor FROM cashback_usos WHERE venda_id = " +
+                          std::to_string(seguinte) + " ORDER BY credito_id"),
+              (std::vector<std::string>{"2:800", "4:50"}));
+    EXPECT_EQ(loja.saldo(1)->at("saldo"), 74 + 107);  // 1,24 − 0,50 left, and 5% of 21,40 earned now
 }
 
 TEST(Aniversariantes, DoMesPorDiaENome) {

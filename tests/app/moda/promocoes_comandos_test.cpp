@@ -183,3 +183,17 @@ TEST(PromocaoNaVenda, PrecoComPromocaoDoDia) {
     EXPECT_EQ(linha.at("promocao"), "Semana da caneca · 10% de desconto");
     EXPECT_EQ(venda->at("venda").at("resumo").at("total"), 5382);
 }
+
+TEST(PromocaoEncerrarEListar, NoMaximoDuzentas) {
+    Promocoes loja;
+    loja.executar(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+        "INSERT INTO promocoes (nome, tipo, percentual, categoria_id, inicio, fim, criada_por) "
+        "SELECT 'P' || i, 'percentual', 1000, 1, date('now', 'localtime'), date('now', 'localtime'), 'ana' "
+        "FROM n");
+    auto lista = loja.chamar("promocoes_listar");
+    ASSERT_TRUE(lista) << lista.error();
+    ASSERT_EQ(lista->size(), 200U);
+    EXPECT_EQ(lista->front().at("id"), 250);  // same start: newest first
+    EXPECT_EQ(lista->back().at("id"), 51);
+}
