@@ -7,6 +7,7 @@
 #include "app/sinal.hpp"
 #include "app/comandos.hpp"
 #include "app/efeitos.hpp"
+#include "app/impressora/impressao.hpp"
 #include "dados/acesso.hpp"
 #include "dados/caixa/cancelamento.hpp"
 #include "dados/caixa/gaveta.hpp"
@@ -60,20 +61,15 @@ inline auto descrever(registro::De<SituacaoCaixa>) {
 // the defaults, a simulated printer only in demonstration mode; settings
 // that cannot be read count as none.
 bool impressora_configurada(Estado& estado) {
-    auto gravada = dados::com_conexao(*estado.banco.pool, caixa::ler_impressora_gravada, estado.computador);
-    if (!gravada) return false;
-    if (!*gravada) return estado.demonstracao;
-    auto json = nlohmann::json::parse(**gravada, nullptr, false);
-    if (!json.is_object() || !json.contains("conexao") || !json["conexao"].is_object()) return false;
-    const auto& tipo = json["conexao"]["tipo"];
-    return tipo.is_string() && (tipo == "windows" || tipo == "rede" || tipo == "simulada");
+    return !std::holds_alternative<impressora::ConexaoNenhuma>(ler_config_impressora(estado).conexao);
 }
 
 Falha recusa(std::string frase) { return Falha(std::move(frase)); }
 
-// The closing report on this computer's receipt printer. Until the receipt
-// printer is wired to the till nothing is printed and there is no warning.
-std::optional<std::string> imprimir_fechamento(const Chamada&, const dominio::FechamentoDeCaixa&) { return std::nullopt; }
+// The closing report on this computer's receipt printer: the printing warning or none.
+std::optional<std::string> imprimir_fechamento(const Chamada& ch, const dominio::FechamentoDeCaixa& f) {
+    return imprimir_fechamento_de_caixa(ch, f);
+}
 
 Retorno<caixa::Turno> caixa_abrir(const Chamada& ch, std::int64_t fundo) {
     if (auto ok = dominio::conferir_fundo_caixa(fundo); !ok) return std::unexpected(recusa(dominio::mensagem(ok.error())));

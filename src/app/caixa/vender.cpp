@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/efeitos.hpp"
+#include "app/impressora/impressao.hpp"
 #include "cofre/cofre.hpp"
 #include "dados/acesso.hpp"
 #include "dados/caixa/registro_venda.hpp"
@@ -65,7 +66,9 @@ Retorno<std::optional<EmissaoNfce>> preparar_fiscal(const Chamada& ch, const dom
 
 }  // namespace
 
-std::optional<std::string> imprimir_cupom_da_venda(const Chamada&, const dominio::VendaCompleta&) { return std::nullopt; }
+std::optional<std::string> imprimir_cupom_da_venda(const Chamada& ch, const dominio::VendaCompleta& venda) {
+    return imprimir_venda_registrada(ch, venda);
+}
 
 Retorno<ResultadoVenda> vender(const Chamada& ch, const dominio::PedidoVenda& pedido,
                                const std::optional<Credencial>& autorizacao) {

@@ -136,4 +136,26 @@ std::expected<void, std::string> imprimir_venda(Estado& estado, Runtime* runtime
     return enviar_para_impressora(runtime, config.conexao, "Venda " + std::to_string(venda.numero), std::move(bytes));
 }
 
+Runtime* runtime_da_chamada(const Chamada& ch) { return ch.origem ? &ch.origem->app.runtime : nullptr; }
+
+std::optional<std::string> imprimir_venda_registrada(const Chamada& ch, const dominio::VendaCompleta& venda) {
+    auto config = ler_config_impressora(ch.estado);
+    if (!config.imprimir_cupom || std::holds_alternative<impressora::ConexaoNenhuma>(config.conexao))
+        return std::nullopt;
+    auto r = imprimir_venda(ch.estado, runtime_da_chamada(ch), config, venda, false);
+    if (!r) return r.error();
+    return std::nullopt;
+}
+
+std::optional<std::string> imprimir_fechamento_de_caixa(const Chamada& ch, const dominio::FechamentoDeCaixa& f) {
+    auto config = ler_config_impressora(ch.estado);
+    if (std::holds_alternative<impressora::ConexaoNenhuma>(config.conexao)) return std::nullopt;
+    auto quando = dados::com_conexao(*ch.estado.banco.pool, dados::ler_data_hora_local).value_or(std::string());
+    auto bytes = impressora::montar_cupom_de_fechamento(config, ler_nome_da_loja(ch.estado), ch.estado.computador,
+                                                        quando, f, ch.ator().nome);
+    auto r = enviar_para_impressora(runtime_da_chamada(ch), config.conexao, "Fechamento de caixa", std::move(bytes));
+    if (!r) return r.error();
+    return std::nullopt;
+}
+
 }  // namespace balcora::app

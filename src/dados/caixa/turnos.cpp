@@ -50,17 +50,4 @@ Resultado<Turno> abrir_turno(const Conexao& transacao, std::string_view computad
     return **novo;
 }
 
-Resultado<std::optional<std::string>> ler_impressora_gravada(const Conexao& c, std::string_view computador) {
-    std::optional<std::string> json;
-    auto r = cada_linha(
-        c, "SELECT json FROM config_impressora WHERE computador = ?1",
-        [&](LeitorLinha& l) {
-            json = l.texto();
-            return l.fim();
-        },
-        computador);
-    if (!r) return std::unexpected(r.error());
-    return json;
-}
-
 }  // namespace balcora::dados::caixa

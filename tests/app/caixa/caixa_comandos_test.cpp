@@ -77,11 +77,15 @@ TEST(CaixaComandos, SituacaoDoCaixa) {
         cx.entrar({Permissao::vender}, perfil);
         EXPECT_EQ(cx.chamar("caixa_situacao")->at("limite_desconto"), teto);
     }
+    const std::string resto = R"(,"colunas":48,"pagina":"cp860","guilhotina":true,"gaveta":true,"imprimir_cupom":true})";
     const std::pair<std::string, bool> impressoras[] = {
-        {R"({"conexao":{"tipo":"nenhuma"}})", false},
-        {R"({"conexao":{"tipo":"rede","ip":"10.0.0.9","porta":9100}})", true},
-        {R"({"conexao":{"tipo":"windows","nome":"EPSON"}})", true},
-        {R"({"conexao":{"tipo":"simulada"}})", true},
+        {R"({"conexao":{"tipo":"nenhuma"})" + resto, false},
+        {R"({"conexao":{"tipo":"rede","ip":"10.0.0.9","porta":9100})" + resto, true},
+        {R"({"conexao":{"tipo":"windows","nome":"EPSON"})" + resto, true},
+        // Settings that cannot be used count as none: the simulated printer outside demonstration
+        // mode, a document missing its keys, text that is not JSON.
+        {R"({"conexao":{"tipo":"simulada"})" + resto, false},
+        {R"({"conexao":{"tipo":"rede","ip":"10.0.0.9","porta":9100}})", false},
         {"não é json", false},
     };
     for (const auto& [json, configurada] : impressoras) {
