@@ -67,6 +67,17 @@ TEST(CaixaImprime, ImpressoraQueNaoAtendeNaoDesfazAVenda) {
     EXPECT_EQ(lida->at("numero"), numero);
 }
 
+TEST(CaixaImprime, ImpressoraMudaEsgotaOTempoEAVendaFica) {
+    Caixa cx;
+    teste::PortaMuda muda;
+    cx.impressora(muda.porta());
+    auto r = cx.vender("venda-impressora-muda", "pix");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->at("aviso_impressao"), "Não foi possível imprimir: connection timed out. Confira o cabo de rede e o "
+                                        "IP impresso no autoteste da impressora.");
+    EXPECT_TRUE(cx.chamar("caixa_venda", {{"numero", r->at("venda").at("numero")}}));
+}
+
 TEST(CaixaImprime, SemImprimirCupomNadaSaiNemAvisa) {
     Caixa cx;
     std::uint16_t fechada;
