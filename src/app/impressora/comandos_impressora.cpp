@@ -48,7 +48,15 @@ Retorno<ImpressoraNaTela> impressora_obter(const Chamada& ch) {
 Retorno<void> impressora_salvar(const Chamada& ch, const ConfigImpressora& config) {
     if (auto r = impressora::validar_config_impressora(config, ch.estado.demonstracao); !r)
         return std::unexpected(Falha(impressora::mensagem(r.error())));
-    const auto json = impressora::escrever_config_impressora(config);
+    // Writing refuses text that is not UTF-8; nothing is stored then.
+    std::string json;
+    nlohmann::json detalhe;
+    try {
+        json = impressora::escrever_config_impressora(config);
+        detalhe = registro::detalhe_auditoria(config);
+    } catch (const std::exception&) {
+        return std::unexpected(Falha(impressora::mensagem(impressora::ErroConfigImpressora::invalida("não foi possível gravar."))));
+    }
     return gravar_e_auditar(
         ch,
         [&] {
@@ -56,7 +64,7 @@ Retorno<void> impressora_salvar(const Chamada& ch, const ConfigImpressora& confi
                 return dados::gravar_config_impressora(c, ch.estado.computador, json);
             });
         },
-        [&] { return Auditoria{"impressora_configurada", {{"config", registro::detalhe_auditoria(config)}}}; });
+        [&] { return Auditoria{"impressora_configurada", {{"config", detalhe}}}; });
 }
 
 Retorno<void> impressora_testar(const Chamada& ch) {
