@@ -45,7 +45,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/estado.hpp"
+#include "app/estado_base.hpp"
 #include "app/permissao.hpp"
 #include "app/sessao.hpp"
 #include "dados/erro.hpp"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/comandos.hpp"
+#include "app/estado.hpp"
 
 namespace balcora::app {
 

@@ -2,9 +2,23 @@
 
 namespace balcora::app {
 
+Estado::Estado(std::shared_ptr<Sinal> sincronizacao, std::shared_ptr<Sinal> backup)
+    : estado_rede(std::make_shared<Protegido<EstadoRede>>(std::string(FRASE_REDE_INDISPONIVEL))),
+      sinal_sincronizacao(std::move(sincronizacao)),
+      situacao_backup(std::make_shared<Protegido<SituacaoBackup>>(std::string(FRASE_BACKUP_INDISPONIVEL))),
+      sinal_backup(std::move(backup)),
+      estado_conta(std::make_shared<EstadoConta>()),
+      estado_atualizacao(
+          std::make_shared<Protegido<EstadoAtualizacao>>(std::string(FRASE_ATUALIZACAO_INDISPONIVEL))),
+      estado_suporte(std::make_shared<EstadoSuporte>()) {}
+
+Estado::~Estado() = default;
+
 std::uint8_t papel_na_rede(Protegido<EstadoRede>& rede) {
     auto papel = rede.com([](EstadoRede& r) { return r.papel; });
     return papel ? *papel : static_cast<std::uint8_t>(Papel::caixa);
 }
+
+std::uint8_t papel_na_rede(Estado& e) { return papel_na_rede(*e.estado_rede); }
 
 }  // namespace balcora::app

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "app/estado_base.hpp"
 
 namespace balcora::app {
 

@@ -6,7 +6,7 @@
 #include <expected>
 #include <string>
 
-#include "app/estado.hpp"
+#include "app/estado_base.hpp"
 #include "app/permissao.hpp"
 #include "app/sessao.hpp"
 

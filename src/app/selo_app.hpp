@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "app/estado_base.hpp"
 #include "cofre/cofre.hpp"
 
 namespace balcora::app {

@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <memory>
 
 namespace balcora::app {
 
@@ -28,5 +29,10 @@ public:
 private:
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> canal_;
 };
+
+template <class Executor>
+std::shared_ptr<Sinal> criar_sinal(const Executor& executor) {
+    return std::make_shared<Sinal>(boost::asio::any_io_executor(executor));
+}
 
 }  // namespace balcora::app

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "app/estado_base.hpp"
 #include "app/permissao.hpp"
 #include "app/sessao.hpp"
 

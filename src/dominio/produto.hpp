@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 
 namespace balcora::dominio {
@@ -89,6 +90,13 @@ struct DadosProduto {
 
     bool operator==(const DadosProduto&) const = default;
 };
+
+// The JSON forms of the product form: keys the records do not declare are
+// refused, except in the wholesale rule, where they are ignored.
+inline auto descrever(registro::De<Atacado>) {
+    return registro::livre("Atacado", registro::campo("preco", &Atacado::preco),
+                           registro::campo("minimo", &Atacado::minimo));
+}
 
 inline constexpr std::size_t maximo_variacoes = 200;
 inline constexpr std::int64_t maximo_estoque = 1'000'000;

@@ -1,0 +1,38 @@
+# Fails when a source file includes a header of a layer above its own:
+# dominio <- cofre, plataforma (and any other folder) <- dados <- app <- desktop.
+# Run as: cmake -DRAIZ=<source dir> -P camadas.cmake
+set(NIVEL_dominio 0)
+set(NIVEL_dados 2)
+set(NIVEL_app 3)
+set(NIVEL_desktop 4)
+function(nivel pasta saida)
+  if(DEFINED NIVEL_${pasta})
+    set(${saida} ${NIVEL_${pasta}} PARENT_SCOPE)
+  else()
+    set(${saida} 1 PARENT_SCOPE)  # cofre, plataforma and other libraries below app
+  endif()
+endfunction()
+
+file(GLOB_RECURSE ARQUIVOS RELATIVE ${RAIZ}/src ${RAIZ}/src/*.cpp ${RAIZ}/src/*.hpp ${RAIZ}/src/*.h)
+set(ERROS "")
+foreach(arquivo IN LISTS ARQUIVOS)
+  string(REGEX MATCH "^[^/]+" pasta "${arquivo}")
+  if(pasta STREQUAL arquivo)
+    continue()  # src/main.cpp sits on top of everything
+  endif()
+  nivel(${pasta} proprio)
+  file(STRINGS ${RAIZ}/src/${arquivo} inclusoes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+  foreach(linha IN LISTS inclusoes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*" "\\1" alvo "${linha}")
+    if(NOT IS_DIRECTORY ${RAIZ}/src/${alvo} OR alvo STREQUAL pasta)
+      continue()
+    endif()
+    nivel(${alvo} dele)
+    if(dele GREATER proprio)
+      string(APPEND ERROS "  src/${arquivo} (${pasta}) inclui ${alvo}/\n")
+    endif()
+  endforeach()
+endforeach()
+if(ERROS)
+  message(FATAL_ERROR "Inclusões de uma camada acima:\n${ERROS}")
+endif()

@@ -1,0 +1,17 @@
+#pragma once
+// The backup area's part of the application state.
+#include <optional>
+#include <string>
+
+#include "app/estado_base.hpp"
+
+namespace balcora::app {
+
+// The automatic backup's status: whether one is running, the last error and the last notice.
+struct SituacaoBackup {
+    bool em_andamento = false;
+    std::optional<std::string> erro;
+    std::optional<std::string> aviso;
+};
+
+}  // namespace balcora::app
