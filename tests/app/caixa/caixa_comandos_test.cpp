@@ -64,6 +64,13 @@ TEST(CaixaComandos, AbrirOTurno) {
     EXPECT_EQ(cx.chamar("caixa_situacao")->at("turno").at("id"), 2);
 }
 
+TEST(CaixaComandos, AuditoriaQueFalhaNaoDesfazOTurno) {
+    Caixa cx;
+    executar(cx.pool, "CREATE TRIGGER auditoria_recusa BEFORE INSERT ON auditoria BEGIN SELECT RAISE(ABORT, 'x'); END");
+    EXPECT_EQ(cx.texto("caixa_abrir", {{"fundo", 500}}), R"("Erro ao ler ou gravar no banco de dados.")");
+    EXPECT_EQ(cx.chamar("caixa_situacao")->at("turno").at("fundo"), 500);
+}
+
 TEST(CaixaComandos, SituacaoDoCaixa) {
     Caixa cx;
     executar(cx.pool, R"(INSERT INTO vendedores (id, codigo, nome, comissao, ativo) VALUES

@@ -163,3 +163,28 @@ TEST(VendaComandos, ImpressoraQueNaoRespondeViraAviso) {
     // The closing stands: the drawer is closed.
     EXPECT_EQ(frase(loja.chamar("caixa_fechar", {{"contado", 0}})), "O caixa já está fechado.");
 }
+
+TEST(VendaComandos, ComNfceLigadaALinhaAvulsaNaoSaiENadaSeGrava) {
+    Loja loja;
+    auto contar = [&] {
+        auto c = loja.estado->banco.pool->emprestar();
+        auto st = (*c)->preparar("SELECT count(*) FROM vendas");
+        (void)st->passo();
+        return st->inteiro(0);
+    };
+    {
+        auto c = loja.estado->banco.pool->emprestar();
+        ASSERT_TRUE((*c)->executar("INSERT OR REPLACE INTO config_fiscal (id, emitente, nfce_ativa, atualizado_por) "
+                                   "VALUES (1, '{}', 1, 'helena')"));
+    }
+    const Json avulsos{{"avulsos", Json::array({Json::array({"Ajuste de barra", 4200})})}};
+    EXPECT_EQ(frase(loja.vender("venda-0001", Json::array(), R"([["dinheiro",5000]])", avulsos)),
+              "Com a NFC-e ligada, a venda avulsa não sai: cadastre o produto para emitir a nota.");
+    EXPECT_EQ(contar(), 0);
+    {
+        auto c = loja.estado->banco.pool->emprestar();
+        ASSERT_TRUE((*c)->executar("UPDATE config_fiscal SET nfce_ativa = 0"));
+    }
+    ASSERT_TRUE(loja.vender("venda-0001", Json::array(), R"([["dinheiro",5000]])", avulsos));
+    EXPECT_EQ(contar(), 1);
+}
