@@ -2,7 +2,13 @@
 
 #include <string>
 
+#include <future>
+
+#include "app/despachante.hpp"
+#include "app/janelas.hpp"
+#include "app/runtime.hpp"
 #include "dados/banco.hpp"
+#include "plataforma/abrir_externo.hpp"
 #include "dados/caixa/itens.hpp"
 #include "dados/caixa/turnos.hpp"
 #include "dominio/venda.hpp"
@@ -14,9 +20,8 @@ namespace {
 constexpr int PRODUTOS = 30'000;
 constexpr int VARIACOES_POR_PRODUTO = 10;  // 300,000 variations
 
-// A catalogue of 300,000 variations with codes "C0000001"… and stock rows kept by the triggers.
-dados::Banco& catalogo_grande() {
-    static dados::Banco banco = [] {
+// A catalogue of 300,000 variations with codes "C0000000"… and stock rows kept by the triggers.
+dados::Banco povoar() {
         auto b = dados::abrir_memoria_sem_dados().value();
         auto c = b.pool->emprestar().value();
         auto r = c->executar_script(
@@ -31,7 +36,10 @@ dados::Banco& catalogo_grande() {
             "COMMIT;");
         if (!r) std::abort();
         return b;
-    }();
+}
+
+dados::Banco& catalogo_grande() {
+    static dados::Banco banco = povoar();
     return banco;
 }
 
@@ -69,3 +77,30 @@ static void BM_SelectPuroPorCodigo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SelectPuroPorCodigo);
+
+// The whole command through the dispatcher: argument reading, the read
+// guard with a staff session, the lookup on a task of the runtime, and the
+// answer written as JSON.
+static void BM_CaixaLerComando(benchmark::State& state) {
+    app::Runtime runtime{2, 1};
+    app::JanelasSemTela janelas;
+    plataforma::AbridorXdg abridor;
+    auto estado = std::make_shared<app::Estado>(runtime.executor());
+    estado->banco = povoar();
+    estado->computador = "CAIXA 1";
+    app::SessaoEquipe s;
+    s.login = "ana";
+    s.permissoes = {app::Permissao::vender};
+    (void)estado->sessao_equipe.trocar(s);
+    app::Despachante d(estado, app::Aplicacao{janelas, abridor, runtime}, app::comandos_do_programa());
+    const app::Json args{{"codigo", codigo_do_meio()}};
+    for (auto _ : state) {
+        std::promise<std::string> pronto;
+        d.chamar(app::Pedido{.comando = "caixa_ler", .args = args},
+                 [&](app::Resposta r) { pronto.set_value(app::Despachante::serializar(r)); });
+        auto saida = pronto.get_future().get();
+        if (saida == "null" || saida.front() == '"') state.SkipWithError(saida.c_str());
+        benchmark::DoNotOptimize(saida);
+    }
+}
+BENCHMARK(BM_CaixaLerComando);

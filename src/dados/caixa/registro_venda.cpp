@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "dados/acesso.hpp"
 #include "dados/caixa/itens.hpp"
 #include "dados/caixa/linha.hpp"
 #include "dados/caixa/turnos.hpp"
 #include "dados/caixa/vendas.hpp"
 #include "dados/caixa/vizinhos.hpp"
+#include "dados/crediario/crediario.hpp"
 #include "dominio/caixa/preco.hpp"
 #include "dominio/caixa/regras_venda.hpp"
 #include "dominio/crediario.hpp"
@@ -109,14 +111,14 @@ Resultado<std::vector<dominio::ParcelaPrevista>> parcelas_do_crediario(const Con
     auto valor = pago_com(p, FormaPagamento::crediario);
     if (!valor) return std::vector<dominio::ParcelaPrevista>{};
     if (!cliente || !p.parcelas) return recusa("Escolha o cliente e o número de parcelas do crediário.");
-    auto regras = ler_regras_crediario(t);
+    auto regras = crediario::ler_regras_crediario(t);
     if (!regras) return std::unexpected(regras.error());
-    auto divida = ler_divida_do_cliente(t, *p.cliente_id, hoje);
+    auto divida = crediario::ler_divida_do_cliente(t, *p.cliente_id, hoje);
     if (!divida) return std::unexpected(divida.error());
     using E = dominio::ErroCliente;
     if (!cliente->ativo) return std::unexpected(de_regra(E{E::Tipo::desativado}));
-    if (divida->dias_em_atraso > regras->tolerancia_dias) {
-        return std::unexpected(de_regra(E::vencida_ha(divida->dias_em_atraso)));
+    if (divida->dias_atraso > regras->tolerancia_dias) {
+        return std::unexpected(de_regra(E::vencida_ha(divida->dias_atraso)));
     }
     const Dinheiro disponivel = dominio::credito_disponivel(cliente->limite, divida->em_aberto);
     if (*valor > disponivel) return std::unexpected(de_regra(E::sem_limite(disponivel, *valor)));
@@ -369,14 +371,7 @@ Resultado<dominio::VendaCompleta> registrar_venda_em(const Conexao& t, const Que
 }
 
 Resultado<dominio::VendaCompleta> registrar_venda(Pool& pool, const QuemVende& quem, const dominio::PedidoVenda& pedido) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(c.error());
-    auto t = Transacao::imediata(**c);
-    if (!t) return std::unexpected(t.error());
-    auto venda = registrar_venda_em(**c, quem, pedido);
-    if (!venda) return venda;
-    if (auto ok = t->confirmar(); !ok) return std::unexpected(ok.error());
-    return venda;
+    return com_transacao(pool, registrar_venda_em, quem, pedido);
 }
 
 }  // namespace balcora::dados::caixa

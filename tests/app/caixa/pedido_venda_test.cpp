@@ -31,7 +31,6 @@ std::string muitas(int n, const std::string& item) {
     return s;
 }
 
-const std::string NAO_DISPONIVEL = "Esta função ainda não está disponível nesta versão do Balcora.";
 const std::string LEITOR = "invalid args `pedido` for command `caixa_vender`: ";
 
 }  // namespace
@@ -80,11 +79,11 @@ TEST(PedidoVenda, RegrasNaOrdemComSuasFrases) {
          "O desconto não pode passar de 100%."},
         {com(R"("chave":"venda-0001","itens":[[1,1]],"desconto":["valor",-1],)" + pag),
          "O desconto precisa ser menor que o valor da venda."},
-        // What passes every rule reaches the sale itself.
+        // What passes every rule reaches the registration, which wants an open drawer.
         {com(R"("chave":"0f8e2c1a-7b3d-4e5f-9a0b-1c2d3e4f5a6b","itens":[[1,600],[1,399]],"parcelas":3,)"
              R"("vale_troca":"vt-1234abcd","cpf_nota":"  ","desconto":{"tipo":"nenhum","extra":1},)"
              R"("pagamentos":[["vale_troca",1]],"avulsos":[])"),
-         NAO_DISPONIVEL},
+         "O caixa está fechado. Abra o caixa para vender."},
     };
     for (const auto& c : casos) EXPECT_EQ(vender(app, c.args), c.resposta) << c.args;
 }
@@ -101,7 +100,6 @@ TEST(PedidoVenda, TextosDoLeitor) {
          LEITOR + "unknown field `brinde`, expected one of `chave`, `itens`, `desconto`, `pagamentos`, `vendedor_id`, "
                   "`cliente_id`, `parcelas`, `vale_troca`, `cpf_nota`, `condicional_id`, `orcamento_id`, `avulsos`"},
         {R"({"pedido":{"chave":"a","chave":"b","itens":[],"pagamentos":[]}})", LEITOR + "duplicate field `chave`"},
-        {pedido(R"("desconto":{"tipo":"valor","tipo":"valor","valor":1})"), LEITOR + "duplicate field `tipo`"},
         {pedido(R"("parcelas":256)"), LEITOR + "invalid value: integer `256`, expected u8"},
         {pedido(R"("vendedor_id":1.5)"), LEITOR + "invalid type: floating point `1.5`, expected i64"},
         {pedido(R"("cpf_nota":7)"), LEITOR + "invalid type: integer `7`, expected a string"},

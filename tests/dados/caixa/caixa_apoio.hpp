@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dados/acesso.hpp"
 #include "dados/pool.hpp"
 
 namespace balcora::teste {
@@ -46,13 +47,7 @@ inline std::vector<std::int64_t> cadastrar(dados::Pool& pool, const std::string&
 // f(const Conexao&) inside a BEGIN IMMEDIATE, committed when it succeeds.
 template <class F>
 auto em_transacao(dados::Pool& pool, F&& f) {
-    auto c = pool.emprestar();
-    auto t = dados::Transacao::imediata(**c);
-    auto r = f(**c);
-    if (r) {
-        EXPECT_TRUE(t->confirmar());
-    }
-    return r;
+    return dados::com_transacao(pool, std::forward<F>(f));
 }
 
 // Runs statements that must succeed.

@@ -58,17 +58,23 @@ TEST(Turnos, DataDeHojeDoRelogioLocal) {
     auto hoje = ler_data_de_hoje(**c);
     ASSERT_TRUE(hoje);
     EXPECT_EQ(balcora::dominio::escrever_data(*hoje), balcora::teste::linhas(**c, "SELECT date('now', 'localtime')")[0]);
+}
 
-    // A clock SQLite reads beyond the dates the store keeps.
+TEST(Turnos, DataForaDoAlcanceEAvisoDoRelogio) {
+    // A clock SQLite reads beyond the dates the store keeps; each on a connection
+    // that never prepared the date statement before.
     for (const char* texto : {"2201-01-01", "1899-12-31", ""}) {
-        sqlite3_create_function(
-            (*c)->bruto(), "date", 2, SQLITE_UTF8, const_cast<char*>(texto),
-            [](sqlite3_context* ctx, int, sqlite3_value**) {
-                auto* t = static_cast<const char*>(sqlite3_user_data(ctx));
-                if (*t) sqlite3_result_text(ctx, t, -1, SQLITE_STATIC);
-                else sqlite3_result_null(ctx);
-            },
-            nullptr, nullptr);
+        auto banco = abrir_memoria_sem_dados();
+        auto c = banco->pool->emprestar();
+        ASSERT_EQ(sqlite3_create_function(
+                      (*c)->bruto(), "date", 2, SQLITE_UTF8, const_cast<char*>(texto),
+                      [](sqlite3_context* ctx, int, sqlite3_value**) {
+                          auto* t = static_cast<const char*>(sqlite3_user_data(ctx));
+                          if (*t) sqlite3_result_text(ctx, t, -1, SQLITE_STATIC);
+                          else sqlite3_result_null(ctx);
+                      },
+                      nullptr, nullptr),
+                  SQLITE_OK);
         auto r = ler_data_de_hoje(**c);
         ASSERT_FALSE(r) << texto;
         EXPECT_EQ(r.error().mensagem(), "Data do computador inválida. Confira o relógio do Windows.");

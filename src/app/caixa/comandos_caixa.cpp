@@ -2,15 +2,23 @@
 // of every scan, the sale request, and the sales read back.
 #include <nlohmann/json.hpp>
 
+#include "app/caixa/impressao_caixa.hpp"
 #include "app/caixa/pedido_venda.hpp"
+#include "app/caixa/vender.hpp"
+#include "app/sinal.hpp"
 #include "app/comandos.hpp"
 #include "app/efeitos.hpp"
 #include "dados/acesso.hpp"
+#include "dados/caixa/cancelamento.hpp"
+#include "dados/caixa/gaveta.hpp"
 #include "dados/caixa/itens.hpp"
 #include "dados/caixa/turnos.hpp"
 #include "dados/caixa/vendas.hpp"
 #include "dados/vendedores.hpp"
+#include "dominio/caixa/gaveta.hpp"
+#include "dominio/caixa/regras_venda.hpp"
 #include "dominio/caixa/venda_completa.hpp"
+#include "dominio/texto.hpp"
 #include "dominio/pessoas.hpp"
 #include "dominio/venda.hpp"
 
@@ -47,19 +55,6 @@ inline auto descrever(registro::De<SituacaoCaixa>) {
                              registro::campo("turno", &S::turno), registro::campo("vendedores", &S::vendedores),
                              registro::campo("limite_desconto", &S::limite_desconto),
                              registro::campo("impressora_configurada", &S::impressora_configurada));
-}
-
-// Whether this computer's printer settings name a connection. No settings:
-// the defaults, a simulated printer only in demonstration mode; settings
-// that cannot be read count as none.
-bool impressora_configurada(Estado& estado) {
-    auto gravada = dados::com_conexao(*estado.banco.pool, caixa::ler_impressora_gravada, estado.computador);
-    if (!gravada) return false;
-    if (!*gravada) return estado.demonstracao;
-    auto json = nlohmann::json::parse(**gravada, nullptr, false);
-    if (!json.is_object() || !json.contains("conexao") || !json["conexao"].is_object()) return false;
-    const auto& tipo = json["conexao"]["tipo"];
-    return tipo.is_string() && (tipo == "windows" || tipo == "rede" || tipo == "simulada");
 }
 
 Falha recusa(std::string frase) { return Falha(std::move(frase)); }
@@ -140,13 +135,62 @@ Retorno<std::vector<dominio::VendaRecente>> caixa_vendas(const Chamada& ch) {
     return dados::com_conexao(ch.pool(), caixa::listar_vendas_recentes);
 }
 
-// The request is read and checked here; registering it comes with the sale transaction.
-Retorno<dominio::VendaCompleta> caixa_vender(const Chamada& ch, const dominio::PedidoVenda& pedido,
-                                             const std::optional<Credencial>& autorizacao) {
-    (void)autorizacao;
-    auto normalizado = dominio::validar_venda(pedido);
-    if (!normalizado) return std::unexpected(recusa(dominio::mensagem(normalizado.error())));
-    return std::unexpected(recusa(frase_nao_disponivel(ch.comando)));
+Retorno<ResultadoVenda> caixa_vender(const Chamada& ch, const dominio::PedidoVenda& pedido,
+                                     const std::optional<Credencial>& autorizacao) {
+    return vender(ch, pedido, autorizacao);
+}
+
+Retorno<void> caixa_movimentar(const Chamada& ch, const dominio::MovimentoCaixa& bruto) {
+    auto movimento = dominio::normalizar_movimento(bruto);
+    if (!movimento) return std::unexpected(recusa(dominio::mensagem(movimento.error())));
+    return gravar_e_auditar(
+        ch,
+        [&](const dados::Conexao& c) {
+            return caixa::registrar_movimento(c, ch.estado.computador, *movimento, ch.ator().login);
+        },
+        [&] {
+            return Auditoria{"caixa_movimento",
+                             {{"tipo", dominio::nome_do_movimento(movimento->tipo)},
+                              {"valor", movimento->valor},
+                              {"motivo", movimento->motivo}}};
+        });
+}
+
+Retorno<dominio::FechamentoDeCaixa> caixa_fechar(const Chamada& ch, std::int64_t contado) {
+    if (auto ok = dominio::conferir_fundo_caixa(contado); !ok) {
+        return std::unexpected(recusa(dominio::mensagem(ok.error())));
+    }
+    auto fechamento = TRY(gravar_e_auditar(
+        ch, [&](const dados::Conexao& c) { return caixa::fechar_turno(c, ch.estado.computador, ch.ator().login, contado); },
+        [&](const dominio::FechamentoDeCaixa& f) {
+            return Auditoria{"caixa_fechado", {{"turno", f.turno_id}, {"esperado", f.esperado}, {"contado", f.contado},
+                                               {"diferenca", f.diferenca}}};
+        }));
+    // The backup loop decides by itself whether a backup is due after a closing.
+    if (ch.estado.sinal_backup) ch.estado.sinal_backup->acordar();
+    fechamento.aviso_impressao = imprimir_fechamento(ch, fechamento);
+    return fechamento;
+}
+
+Retorno<dominio::VendaCompleta> caixa_cancelar(const Chamada& ch, std::int64_t numero, const std::string& motivo,
+                                               const Credencial& autorizacao) {
+    // The credential comes first: a wrong password counts even when the reason is wrong too.
+    auto dono = autorizar_credencial(ch.estado, autorizacao, Permissao::cancelar_venda, "Só o dono pode cancelar uma venda.");
+    if (!dono) return std::unexpected(recusa(dono.error()));
+    auto normal = dominio::normalizar_motivo_cancelamento(motivo);
+    if (!normal) return std::unexpected(recusa(std::string(dominio::FRASE_MOTIVO_CANCELAMENTO)));
+    const std::string& operador = ch.ator().login;
+    return gravar_e_auditar(
+        ch,
+        [&](const dados::Conexao& c) {
+            return caixa::cancelar_venda_em(c, {numero, *normal, dono->login, operador, ch.estado.computador});
+        },
+        [&](const dominio::VendaCompleta& v) {
+            return Auditoria{"venda_cancelada",
+                             {{"venda", v.numero}, {"operador", operador},
+                              {"motivo", std::string(dominio::aparar(motivo))}, {"total", v.resumo.total}},
+                             dono->login};
+        });
 }
 
 }  // namespace
@@ -160,6 +204,9 @@ void registrar_comandos_caixa(Comandos& c) {
     c.implementar("caixa_venda", caixa_venda);
     c.implementar("caixa_vendas", caixa_vendas);
     c.implementar("caixa_vender", caixa_vender);
+    c.implementar("caixa_movimentar", caixa_movimentar);
+    c.implementar("caixa_fechar", caixa_fechar);
+    c.implementar("caixa_cancelar", caixa_cancelar);
 }
 
 }  // namespace balcora::app
