@@ -5,7 +5,7 @@
 
 #include "dados/clientes.hpp"
 #include "dados/loja.hpp"
-#include "dados/produtos.hpp"
+#include "dados/produtos/produtos.hpp"
 #include "dados/senha.hpp"
 #include "dados/usuarios.hpp"
 #include "dados/vendedores.hpp"

@@ -24,6 +24,14 @@ Resultado<std::string> ler_politica_troca(const Conexao& c) {
     return texto.value_or(std::string{});
 }
 
+Resultado<void> gravar_politica_troca(const Conexao& c, const std::string& texto) {
+    TRY(c.executar(
+        "UPDATE loja SET politica_troca = ?1, atualizado_em = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1",
+        texto));
+    if (c.alteradas() == 0) return std::unexpected(ErroDados::regra("A loja ainda não foi configurada."));
+    return {};
+}
+
 Resultado<std::uint32_t> ler_sessao_minutos(const Conexao& c) {
     auto v = TRY(um<std::int64_t>(c, "SELECT sessao_minutos FROM loja WHERE id = 1"));
     if (!v || *v < 0 || *v > 4294967295LL) return 0u;

@@ -31,6 +31,9 @@ Resultado<void> gravar_nome_loja(const Conexao& c, const std::string& nome);
 Resultado<bool> criar_loja_com_nome(const Conexao& c, const std::string& nome);
 // Empty when the row does not exist.
 Resultado<std::string> ler_politica_troca(const Conexao& c);
+// Takes a text already normalised by the policy rule; renews the row's time
+// stamp. Refused with its sentence while the store has no row.
+Resultado<void> gravar_politica_troca(const Conexao& c, const std::string& texto);
 // Idle minutes of the staff session; 0 (never) when the row does not exist.
 Resultado<std::uint32_t> ler_sessao_minutos(const Conexao& c);
 // Takes minutes already checked against the column's 0..480 rule.

@@ -47,6 +47,29 @@ std::string mensagem(ErroEstoque e) {
     return {};
 }
 
+std::string_view nome(TipoLancamento t) { return t == TipoLancamento::entrada ? "entrada" : "ajuste"; }
+
+std::string_view nome(TipoMovimento t) {
+    switch (t) {
+        case TipoMovimento::inicial: return "inicial";
+        case TipoMovimento::entrada: return "entrada";
+        case TipoMovimento::ajuste: return "ajuste";
+        case TipoMovimento::venda: return "venda";
+        case TipoMovimento::troca: return "troca";
+    }
+    return {};
+}
+
+TipoMovimento tipo_do_lancamento(TipoLancamento t) {
+    return t == TipoLancamento::entrada ? TipoMovimento::entrada : TipoMovimento::ajuste;
+}
+
+std::string nota_do_inventario(std::string_view observacao) {
+    if (observacao.empty()) return "Inventário";
+    const std::u32string nota = caracteres(std::string("Inventário: ") + std::string(observacao));
+    return utf8(std::u32string_view(nota).substr(0, 200));
+}
+
 std::expected<std::string, ErroEstoque> normalizar_observacao(std::string_view texto) {
     std::string normal = juntar_espacos(texto);
     if (contar_caracteres(normal) > 200 || tem_controle(normal)) {

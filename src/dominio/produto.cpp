@@ -195,4 +195,15 @@ std::expected<std::string, ErroCategoria> normalizar_nome_categoria(std::string_
     return resultado;
 }
 
+std::string termo_da_busca(std::string_view busca) {
+    // Cut first, then trim: a code typed after 60 characters of text is not
+    // searched. Only the start of the text is decoded, however long it is.
+    std::u32string inicio;
+    for (char32_t c : caracteres(busca.substr(0, std::min<std::size_t>(busca.size(), 60 * 4)))) {
+        if (inicio.size() == 60) break;
+        inicio += c;
+    }
+    return std::string(aparar(utf8(inicio)));
+}
+
 }  // namespace balcora::dominio

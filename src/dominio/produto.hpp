@@ -97,6 +97,22 @@ inline auto descrever(registro::De<Atacado>) {
     return registro::livre("Atacado", registro::campo("preco", &Atacado::preco),
                            registro::campo("minimo", &Atacado::minimo));
 }
+inline auto descrever(registro::De<DadosVariacao>) {
+    using V = DadosVariacao;
+    return registro::estrito("DadosVariacao", registro::campo("id", &V::id), registro::padrao("tamanho", &V::tamanho),
+                             registro::padrao("cor", &V::cor), registro::campo("codigo", &V::codigo),
+                             registro::padrao("estoque_minimo", &V::estoque_minimo),
+                             registro::padrao("estoque_inicial", &V::estoque_inicial),
+                             registro::padrao("ativa", &V::ativa));
+}
+inline auto descrever(registro::De<DadosProduto>) {
+    using P = DadosProduto;
+    return registro::estrito("DadosProduto", registro::campo("descricao", &P::descricao),
+                             registro::campo("categoria_id", &P::categoria_id), registro::campo("preco", &P::preco),
+                             registro::campo("custo", &P::custo), registro::campo("garantia_meses", &P::garantia_meses),
+                             registro::padrao("ativo", &P::ativo), registro::campo("variacoes", &P::variacoes),
+                             registro::campo("atacado", &P::atacado));
+}
 
 inline constexpr std::size_t maximo_variacoes = 200;
 inline constexpr std::int64_t maximo_estoque = 1'000'000;
@@ -109,5 +125,9 @@ std::expected<void, ErroProduto> validar_codigo_produto(std::string_view codigo)
 std::string rotulo_variacao(std::string_view tamanho, std::string_view cor);
 
 std::expected<std::string, ErroCategoria> normalizar_nome_categoria(std::string_view nome);
+
+// What the product list searches for: the first 60 characters typed (not
+// bytes), then trimmed of white space at both ends.
+std::string termo_da_busca(std::string_view busca);
 
 }  // namespace balcora::dominio

@@ -6,33 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apoio/pasta_temporaria.hpp"
-#include "apoio/processo.hpp"
+#include "apoio/programa_cmd.hpp"
 
+using balcora::teste::erro;
+using balcora::teste::ok;
 using balcora::teste::PastaTemporaria;
-using balcora::teste::Processo;
+using balcora::teste::Programa;
 using nlohmann::ordered_json;
 
 namespace {
-
-struct Programa {
-    Processo p;
-    Programa(const PastaTemporaria& dados, const PastaTemporaria& cofre)
-        : p(std::string(BALCORA_BIN) + "/balcora-cmd", {},
-            {{"BALCORA_PASTA_DADOS", dados.caminho().string()},
-             {"XDG_CONFIG_HOME", cofre.caminho().string()},
-             {"COMPUTERNAME", "CAIXA-1"}}) {}
-    // The answer line of one request.
-    std::string operator()(const std::string& comando, const ordered_json& args = ordered_json::object()) {
-        return p.pedir(ordered_json{{"comando", comando}, {"args", args}}.dump());
-    }
-    std::string entrar(const std::string& login, const std::string& senha) {
-        return (*this)("gestao_entrar", {{"login", login}, {"senha", senha}});
-    }
-};
-
-std::string ok(const std::string& json) { return "{\"ok\":" + json + "}"; }
-std::string erro(const std::string& frase) { return "{\"erro\":\"" + frase + "\"}"; }
 
 const std::string TODOS =
     "[\"vender\",\"desconto_alto\",\"cancelar_venda\",\"autorizar_troca\",\"gerenciar_crediario\","

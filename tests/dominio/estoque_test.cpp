@@ -105,3 +105,20 @@ TEST(ErroEstoque, Frases) {
 
 }  // namespace
 }  // namespace balcora::dominio
+
+using namespace balcora::dominio;
+
+TEST(NotaDoInventario, CortadaEm200) {
+    EXPECT_EQ(nota_do_inventario(""), "Inventário");
+    EXPECT_EQ(nota_do_inventario("fim de mês"), "Inventário: fim de mês");
+    const std::string longa(200, 'x');
+    EXPECT_EQ(nota_do_inventario(longa), "Inventário: " + std::string(188, 'x'));
+}
+
+TEST(TipoMovimento, NomesDoDiario) {
+    EXPECT_EQ(nome(TipoMovimento::inicial), "inicial");
+    EXPECT_EQ(nome(tipo_do_lancamento(TipoLancamento::entrada)), "entrada");
+    EXPECT_EQ(nome(tipo_do_lancamento(TipoLancamento::ajuste)), "ajuste");
+    EXPECT_EQ(nome(TipoMovimento::venda), "venda");
+    EXPECT_EQ(nome(TipoMovimento::troca), "troca");
+}

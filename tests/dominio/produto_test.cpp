@@ -164,7 +164,11 @@ TEST(NormalizarNomeCategoria, RecaseiaEJunta) {
     for (auto c : {Caso{"moda  PRAIA", "Moda Praia"}, Caso{"TV & Som", "TV & Som"}, Caso{"camisetas", "Camisetas"},
                    Caso{"INFANTIL", "Infantil"}, Caso{"3D", "3d"}, Caso{"A", "A"}, Caso{"PET", "PET"},
                    Caso{"óculos", "Óculos"}, Caso{"ÓCULOS", "Óculos"}, Caso{"cama/mesa-banho", "Cama/mesa-banho"},
-                   Caso{"\tbonés \u00A0 e  chapéus ", "Bonés E Chapéus"}}) {
+                   Caso{"\tbonés \u00A0 e  chapéus ", "Bonés E Chapéus"}, Caso{"usb DVDs e", "Usb Dvds E"},
+                   Caso{"pet-SHOP & 2XL", "Pet-shop & 2XL"},
+                   // Letters and digits of any script; full case mapping, so a word may grow.
+                   Caso{"ОДЕЖДА детская", "Одежда Детская"}, Caso{"ΣΟΦΙΑ", "Σοφια"}, Caso{"東京 ٣", "東京 ٣"},
+                   Caso{"ßport ﬁlmes", "SSport FIlmes"}}) {
         auto r = normalizar_nome_categoria(c.entrada);
         ASSERT_TRUE(r) << c.entrada;
         EXPECT_EQ(*r, c.saida);
@@ -184,6 +188,18 @@ TEST(NormalizarNomeCategoria, Recusas) {
         EXPECT_EQ(r.error().tipo, c.tipo) << c.entrada;
     }
     EXPECT_TRUE(normalizar_nome_categoria(std::string(40, 'a')));
+    // The sign is checked before the length; the length after re-casing.
+    EXPECT_EQ(normalizar_nome_categoria(std::string(41, 'a') + "!").error().tipo, C::caracteres);
+    EXPECT_EQ(normalizar_nome_categoria("\uFB01" + std::string(39, 'a')).error().tipo, C::longo);
+}
+
+TEST(TermoDaBusca, SessentaCaracteresDepoisApara) {
+    EXPECT_EQ(termo_da_busca("  calça \t"), "calça");
+    EXPECT_EQ(termo_da_busca(std::string(59, ' ') + "ção"), "ç");
+    EXPECT_EQ(termo_da_busca(std::string(60, ' ') + "X"), "");
+    std::string clave;  // four bytes a character
+    for (int i = 0; i < 70; ++i) clave += "\U0001D11E";
+    EXPECT_EQ(termo_da_busca(clave), clave.substr(0, 240));
 }
 
 TEST(Frases, ProdutoECategoria) {

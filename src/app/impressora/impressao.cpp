@@ -6,6 +6,7 @@
 #include "app/fiscal/registros_fiscais.hpp"
 #include "app/runtime.hpp"
 #include "dados/acesso.hpp"
+#include "dados/caixa/turnos.hpp"
 #include "dados/fiscal/fiscal.hpp"
 #include "dados/impressora/config_impressora.hpp"
 #include "dados/loja.hpp"
@@ -150,7 +151,7 @@ std::optional<std::string> imprimir_venda_registrada(const Chamada& ch, const do
 std::optional<std::string> imprimir_fechamento_de_caixa(const Chamada& ch, const dominio::FechamentoDeCaixa& f) {
     auto config = ler_config_impressora(ch.estado);
     if (std::holds_alternative<impressora::ConexaoNenhuma>(config.conexao)) return std::nullopt;
-    auto quando = dados::com_conexao(*ch.estado.banco.pool, dados::ler_data_hora_local).value_or(std::string());
+    auto quando = dados::com_conexao(*ch.estado.banco.pool, dados::caixa::ler_data_hora_local).value_or(std::string());
     auto bytes = impressora::montar_cupom_de_fechamento(config, ler_nome_da_loja(ch.estado), ch.estado.computador,
                                                         quando, f, ch.ator().nome);
     auto r = enviar_para_impressora(runtime_da_chamada(ch), config.conexao, "Fechamento de caixa", std::move(bytes));

@@ -37,6 +37,10 @@ std::expected<void, impressora::ErroConfigImpressora> tarefa_imprimir(const impr
 // (a body called outside the dispatcher) the job runs on the calling thread.
 std::expected<void, std::string> enviar_para_impressora(Runtime* runtime, impressora::ConexaoImpressora conexao,
                                                         std::string titulo, impressora::Bytes bytes);
+inline std::expected<void, std::string> enviar_para_impressora(Runtime& runtime, impressora::ConexaoImpressora conexao,
+                                                               std::string titulo, impressora::Bytes bytes) {
+    return enviar_para_impressora(&runtime, std::move(conexao), std::move(titulo), std::move(bytes));
+}
 // The system's printers, read on the blocking pool; empty when the list cannot be made.
 std::vector<std::string> listar_impressoras(Runtime* runtime);
 

@@ -25,58 +25,18 @@ constexpr std::string_view POR_CODIGO = CONSULTA_ITEM "WHERE v.codigo = ?1";
 
 #undef CONSULTA_ITEM
 
-LinhaDaVariacao ler_linha(LeitorLinha& l) {
-    LinhaDaVariacao v;
-    v.variacao_id = l.inteiro();
-    v.produto_id = l.inteiro();
-    v.descricao = l.texto();
-    v.tamanho = l.texto();
-    v.cor = l.texto();
-    v.codigo = l.texto();
-    v.preco = l.inteiro();
-    v.saldo = l.inteiro();
-    v.produto_ativo = l.booleano();
-    v.variacao_ativa = l.booleano();
-    v.garantia_meses = l.inteiro_opcional();
-    v.custo = l.inteiro();
-    return v;
-}
-
-template <class A>
-Resultado<std::optional<LinhaDaVariacao>> uma_variacao(const Conexao& c, std::string_view sql, const A& arg) {
-    std::optional<LinhaDaVariacao> linha;
-    auto r = cada_linha(
-        c, sql,
-        [&](LeitorLinha& l) {
-            linha = ler_linha(l);
-            return l.fim();
-        },
-        arg);
-    if (!r) return std::unexpected(r.error());
-    return linha;
-}
-
 }  // namespace
 
 Resultado<std::optional<LinhaDaVariacao>> variacao_por_id(const Conexao& c, std::int64_t variacao_id) {
-    return uma_variacao(c, POR_VARIACAO, variacao_id);
+    return um<LinhaDaVariacao>(c, POR_VARIACAO, variacao_id);
 }
 
 Resultado<std::optional<LinhaDaVariacao>> variacao_por_codigo(const Conexao& c, std::string_view codigo) {
-    return uma_variacao(c, POR_CODIGO, codigo);
+    return um<LinhaDaVariacao>(c, POR_CODIGO, codigo);
 }
 
 Resultado<std::vector<LinhaDaVariacao>> variacoes_do_produto(const Conexao& c, std::int64_t produto_id) {
-    std::vector<LinhaDaVariacao> linhas;
-    auto r = cada_linha(
-        c, POR_PRODUTO,
-        [&](LeitorLinha& l) {
-            linhas.push_back(ler_linha(l));
-            return l.fim();
-        },
-        produto_id);
-    if (!r) return std::unexpected(r.error());
-    return linhas;
+    return todas<LinhaDaVariacao>(c, POR_PRODUTO, produto_id);
 }
 
 ItemDoCaixa montar_item_da_variacao(const LinhaDaVariacao& linha) {
@@ -130,18 +90,10 @@ Resultado<std::vector<PromocaoDoItem>> promocoes_vigentes(const Conexao& c, std:
 }
 
 Resultado<std::optional<dominio::Atacado>> ler_preco_atacado(const Conexao& c, std::int64_t produto_id) {
-    std::optional<dominio::Atacado> atacado;
-    auto r = cada_linha(
-        c, "SELECT preco_atacado, atacado_minimo FROM produtos WHERE id = ?1",
-        [&](LeitorLinha& l) {
-            auto preco = l.inteiro_opcional();
-            auto minimo = l.inteiro_opcional();
-            if (preco && minimo) atacado = dominio::Atacado{*preco, *minimo};
-            return l.fim();
-        },
-        produto_id);
-    if (!r) return std::unexpected(r.error());
-    return atacado;
+    using Colunas = std::tuple<std::optional<std::int64_t>, std::optional<std::int64_t>>;
+    auto linha = TRY(um<Colunas>(c, "SELECT preco_atacado, atacado_minimo FROM produtos WHERE id = ?1", produto_id));
+    if (!linha || !std::get<0>(*linha) || !std::get<1>(*linha)) return std::nullopt;
+    return dominio::Atacado{*std::get<0>(*linha), *std::get<1>(*linha)};
 }
 
 Resultado<dominio::ItensPrecificados> itens_para_venda(const Conexao& transacao,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "dados/acesso.hpp"
 #include "dados/pool.hpp"
 #include "dados/sqlite.hpp"
 
@@ -75,17 +76,10 @@ Resultado<void> cada_linha(const Conexao& c, std::string_view sql, F&& linha, co
 // The integer of a query that always answers one row of one column.
 template <class... A>
 Resultado<std::int64_t> um_inteiro(const Conexao& c, std::string_view sql, const A&... args) {
-    std::optional<std::int64_t> valor;
-    auto r = cada_linha(
-        c, sql,
-        [&](LeitorLinha& l) {
-            valor = l.inteiro();
-            return l.fim();
-        },
-        args...);
-    if (!r) return std::unexpected(r.error());
-    if (!valor) return std::unexpected(ErroDados::consulta("consulta sem linha: " + std::string(sql)));
-    return *valor;
+    auto valor = um<std::int64_t>(c, sql, args...);
+    if (!valor) return std::unexpected(valor.error());
+    if (!*valor) return std::unexpected(ErroDados::consulta("consulta sem linha: " + std::string(sql)));
+    return **valor;
 }
 
 // A plain BEGIN: every read until the commit sees one snapshot. Rolled back

@@ -5,16 +5,8 @@
 namespace balcora::dados::caixa {
 
 Resultado<std::optional<Turno>> buscar_turno_aberto(const Conexao& c, std::string_view computador) {
-    std::optional<Turno> turno;
-    auto r = cada_linha(
-        c, "SELECT id, aberto_por, aberto_em, fundo FROM turnos WHERE computador = ?1 AND fechado_em IS NULL",
-        [&](LeitorLinha& l) {
-            turno = Turno{.id = l.inteiro(), .aberto_por = l.texto(), .aberto_em = l.texto(), .fundo = l.inteiro()};
-            return l.fim();
-        },
-        computador);
-    if (!r) return std::unexpected(r.error());
-    return turno;
+    return um<Turno>(c, "SELECT id, aberto_por, aberto_em, fundo FROM turnos WHERE computador = ?1 AND fechado_em IS NULL",
+                     computador);
 }
 
 Resultado<std::optional<Turno>> consultar_turno_aberto(Pool& pool, std::string_view computador) {
@@ -48,6 +40,12 @@ Resultado<Turno> abrir_turno(const Conexao& transacao, std::string_view computad
     if (!novo) return std::unexpected(novo.error());
     if (!*novo) return std::unexpected(ErroDados::regra(std::string(FRASE_CAIXA_FECHADO)));
     return **novo;
+}
+
+Resultado<std::string> ler_data_hora_local(const Conexao& c) {
+    auto texto = TRY(um<std::string>(c, "SELECT strftime('%d/%m/%Y %H:%M', 'now', 'localtime')"));
+    if (!texto) return std::unexpected(ErroDados::consulta("relógio sem data"));
+    return *texto;
 }
 
 }  // namespace balcora::dados::caixa

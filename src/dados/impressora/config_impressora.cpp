@@ -16,10 +16,4 @@ Resultado<void> gravar_config_impressora(const Conexao& c, std::string_view comp
         computador, json);
 }
 
-Resultado<std::string> ler_data_hora_local(const Conexao& c) {
-    auto r = um<std::string>(c, "SELECT strftime('%d/%m/%Y %H:%M', 'now', 'localtime')");
-    if (!r) return std::unexpected(r.error());
-    return r->value_or(std::string());
-}
-
 }  // namespace balcora::dados

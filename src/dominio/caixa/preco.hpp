@@ -37,6 +37,18 @@ struct LinhaDaVariacao {
     bool operator==(const LinhaDaVariacao&) const = default;
 };
 
+// Its columns in the item query's order.
+inline auto descrever(registro::De<LinhaDaVariacao>) {
+    using L = LinhaDaVariacao;
+    return registro::estrito("LinhaDaVariacao", registro::campo("variacao_id", &L::variacao_id),
+                             registro::campo("produto_id", &L::produto_id), registro::campo("descricao", &L::descricao),
+                             registro::campo("tamanho", &L::tamanho), registro::campo("cor", &L::cor),
+                             registro::campo("codigo", &L::codigo), registro::campo("preco", &L::preco),
+                             registro::campo("saldo", &L::saldo), registro::campo("produto_ativo", &L::produto_ativo),
+                             registro::campo("variacao_ativa", &L::variacao_ativa),
+                             registro::campo("garantia_meses", &L::garantia_meses), registro::campo("custo", &L::custo));
+}
+
 // A promotion in force, by its name.
 struct PromocaoDoItem {
     std::string nome{};
