@@ -132,6 +132,15 @@ struct DadosCliente {
     bool operator==(const DadosCliente&) const = default;
 };
 
+// Strict: an unknown key and a missing required one are refused; telefone and endereco may be absent.
+inline auto descrever(registro::De<DadosCliente>) {
+    using D = DadosCliente;
+    return registro::estrito("DadosCliente", registro::campo("nome", &D::nome), registro::campo("cpf", &D::cpf),
+                             registro::padrao("telefone", &D::telefone), registro::padrao("endereco", &D::endereco),
+                             registro::campo("limite", &D::limite), registro::campo("ativo", &D::ativo),
+                             registro::campo("nascimento", &D::nascimento));
+}
+
 // The customer and store-credit refusals; several carry a value.
 struct ErroCliente {
     enum class Tipo : std::uint8_t {

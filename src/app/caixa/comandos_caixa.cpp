@@ -2,6 +2,7 @@
 // of every scan, the sale request, and the sales read back.
 #include <nlohmann/json.hpp>
 
+#include "app/caixa/impressao_caixa.hpp"
 #include "app/caixa/pedido_venda.hpp"
 #include "app/caixa/vender.hpp"
 #include "app/sinal.hpp"
@@ -56,24 +57,7 @@ inline auto descrever(registro::De<SituacaoCaixa>) {
                              registro::campo("impressora_configurada", &S::impressora_configurada));
 }
 
-// Whether this computer's printer settings name a connection. No settings:
-// the defaults, a simulated printer only in demonstration mode; settings
-// that cannot be read count as none.
-bool impressora_configurada(Estado& estado) {
-    auto gravada = dados::com_conexao(*estado.banco.pool, caixa::ler_impressora_gravada, estado.computador);
-    if (!gravada) return false;
-    if (!*gravada) return estado.demonstracao;
-    auto json = nlohmann::json::parse(**gravada, nullptr, false);
-    if (!json.is_object() || !json.contains("conexao") || !json["conexao"].is_object()) return false;
-    const auto& tipo = json["conexao"]["tipo"];
-    return tipo.is_string() && (tipo == "windows" || tipo == "rede" || tipo == "simulada");
-}
-
 Falha recusa(std::string frase) { return Falha(std::move(frase)); }
-
-// The closing report on this computer's receipt printer. Until the receipt
-// printer is wired to the till nothing is printed and there is no warning.
-std::optional<std::string> imprimir_fechamento(const Chamada&, const dominio::FechamentoDeCaixa&) { return std::nullopt; }
 
 Retorno<caixa::Turno> caixa_abrir(const Chamada& ch, std::int64_t fundo) {
     if (auto ok = dominio::conferir_fundo_caixa(fundo); !ok) return std::unexpected(recusa(dominio::mensagem(ok.error())));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/caixa/impressao_caixa.hpp"
 #include "app/efeitos.hpp"
 #include "cofre/cofre.hpp"
 #include "dados/acesso.hpp"
@@ -64,8 +65,6 @@ Retorno<std::optional<EmissaoNfce>> preparar_fiscal(const Chamada& ch, const dom
 }
 
 }  // namespace
-
-std::optional<std::string> imprimir_cupom_da_venda(const Chamada&, const dominio::VendaCompleta&) { return std::nullopt; }
 
 Retorno<ResultadoVenda> vender(const Chamada& ch, const dominio::PedidoVenda& pedido,
                                const std::optional<Credencial>& autorizacao) {

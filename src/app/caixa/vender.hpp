@@ -34,8 +34,4 @@ inline constexpr std::string_view FRASE_CASHBACK_PEDE_SENHA =
 Retorno<ResultadoVenda> vender(const Chamada& ch, const dominio::PedidoVenda& pedido,
                                const std::optional<Credencial>& autorizacao);
 
-// The receipt of a new sale. Until the receipt printer is wired to the till
-// nothing is printed and there is no warning.
-std::optional<std::string> imprimir_cupom_da_venda(const Chamada& ch, const dominio::VendaCompleta& venda);
-
 }  // namespace balcora::app

@@ -28,9 +28,6 @@ inline auto descrever(registro::De<ImpressoraNaTela>) {
                              registro::campo("demonstracao", &ImpressoraNaTela::demonstracao));
 }
 
-// The blocking pool of the running program; a body called outside the dispatcher has none.
-Runtime* runtime_de(const Chamada& ch) { return ch.origem ? &ch.origem->app.runtime : nullptr; }
-
 Retorno<void> como_retorno(std::expected<void, std::string> r) {
     if (!r) return std::unexpected(Falha(std::move(r).error()));
     return {};
@@ -44,14 +41,22 @@ Retorno<dominio::VendaCompleta> venda_existente(const Chamada& ch, std::int64_t 
 
 Retorno<ImpressoraNaTela> impressora_obter(const Chamada& ch) {
     ImpressoraNaTela tela{.config = ler_config_impressora(ch.estado), .demonstracao = ch.estado.demonstracao};
-    tela.impressoras = listar_impressoras(runtime_de(ch));
+    tela.impressoras = listar_impressoras(runtime_da_chamada(ch));
     return tela;
 }
 
 Retorno<void> impressora_salvar(const Chamada& ch, const ConfigImpressora& config) {
     if (auto r = impressora::validar_config_impressora(config, ch.estado.demonstracao); !r)
         return std::unexpected(Falha(impressora::mensagem(r.error())));
-    const auto json = impressora::escrever_config_impressora(config);
+    // Writing refuses text that is not UTF-8; nothing is stored then.
+    std::string json;
+    nlohmann::json detalhe;
+    try {
+        json = impressora::escrever_config_impressora(config);
+        detalhe = registro::detalhe_auditoria(config);
+    } catch (const std::exception&) {
+        return std::unexpected(Falha(impressora::mensagem(impressora::ErroConfigImpressora::invalida("não foi possível gravar."))));
+    }
     return gravar_e_auditar(
         ch,
         [&] {
@@ -59,19 +64,19 @@ Retorno<void> impressora_salvar(const Chamada& ch, const ConfigImpressora& confi
                 return dados::gravar_config_impressora(c, ch.estado.computador, json);
             });
         },
-        [&] { return Auditoria{"impressora_configurada", {{"config", registro::detalhe_auditoria(config)}}}; });
+        [&] { return Auditoria{"impressora_configurada", {{"config", detalhe}}}; });
 }
 
 Retorno<void> impressora_testar(const Chamada& ch) {
     auto config = ler_config_impressora(ch.estado);
     auto bytes = impressora::montar_pagina_de_teste(config, ler_nome_da_loja(ch.estado), ch.estado.computador);
-    return como_retorno(enviar_para_impressora(runtime_de(ch), config.conexao, "Teste", std::move(bytes)));
+    return como_retorno(enviar_para_impressora(runtime_da_chamada(ch), config.conexao, "Teste", std::move(bytes)));
 }
 
 Retorno<void> caixa_reimprimir(const Chamada& ch, std::int64_t numero) {
     auto venda = TRY(venda_existente(ch, numero));
     auto config = ler_config_impressora(ch.estado);
-    return como_retorno(imprimir_venda(ch.estado, runtime_de(ch), config, venda, true));
+    return como_retorno(imprimir_venda(ch.estado, runtime_da_chamada(ch), config, venda, true));
 }
 
 Retorno<void> venda_imprimir_presente(const Chamada& ch, std::int64_t numero) {
@@ -83,7 +88,7 @@ Retorno<void> venda_imprimir_presente(const Chamada& ch, std::int64_t numero) {
     auto politica = dados::ler_politica_troca(ch.pool()).value_or(std::string());
     auto bytes = impressora::montar_cupom_de_presente(config, ler_nome_da_loja(ch.estado), venda, politica);
     return como_retorno(
-        enviar_para_impressora(runtime_de(ch), config.conexao, "Presente " + std::to_string(numero), std::move(bytes)));
+        enviar_para_impressora(runtime_da_chamada(ch), config.conexao, "Presente " + std::to_string(numero), std::move(bytes)));
 }
 
 }  // namespace

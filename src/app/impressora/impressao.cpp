@@ -6,6 +6,7 @@
 #include "app/fiscal/registros_fiscais.hpp"
 #include "app/runtime.hpp"
 #include "dados/acesso.hpp"
+#include "dados/caixa/turnos.hpp"
 #include "dados/fiscal/fiscal.hpp"
 #include "dados/impressora/config_impressora.hpp"
 #include "dados/loja.hpp"
@@ -134,6 +135,28 @@ std::expected<void, std::string> imprimir_venda(Estado& estado, Runtime* runtime
     auto danfe = venda.cancelada ? std::nullopt : ler_dados_danfe(estado, venda.numero);
     auto bytes = impressora::documento_da_venda(config, comprovante, danfe, impressora::abre_gaveta(venda, segunda_via));
     return enviar_para_impressora(runtime, config.conexao, "Venda " + std::to_string(venda.numero), std::move(bytes));
+}
+
+Runtime* runtime_da_chamada(const Chamada& ch) { return ch.origem ? &ch.origem->app.runtime : nullptr; }
+
+std::optional<std::string> imprimir_venda_registrada(const Chamada& ch, const dominio::VendaCompleta& venda) {
+    auto config = ler_config_impressora(ch.estado);
+    if (!config.imprimir_cupom || std::holds_alternative<impressora::ConexaoNenhuma>(config.conexao))
+        return std::nullopt;
+    auto r = imprimir_venda(ch.estado, runtime_da_chamada(ch), config, venda, false);
+    if (!r) return r.error();
+    return std::nullopt;
+}
+
+std::optional<std::string> imprimir_fechamento_de_caixa(const Chamada& ch, const dominio::FechamentoDeCaixa& f) {
+    auto config = ler_config_impressora(ch.estado);
+    if (std::holds_alternative<impressora::ConexaoNenhuma>(config.conexao)) return std::nullopt;
+    auto quando = dados::com_conexao(*ch.estado.banco.pool, dados::caixa::ler_data_hora_local).value_or(std::string());
+    auto bytes = impressora::montar_cupom_de_fechamento(config, ler_nome_da_loja(ch.estado), ch.estado.computador,
+                                                        quando, f, ch.ator().nome);
+    auto r = enviar_para_impressora(runtime_da_chamada(ch), config.conexao, "Fechamento de caixa", std::move(bytes));
+    if (!r) return r.error();
+    return std::nullopt;
 }
 
 }  // namespace balcora::app

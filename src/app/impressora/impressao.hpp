@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/comandos.hpp"
 #include "app/estado_base.hpp"
+#include "dominio/caixa/gaveta.hpp"
 #include "dominio/caixa/venda_completa.hpp"
 #include "impressora/config.hpp"
 #include "impressora/documentos.hpp"
@@ -35,6 +37,10 @@ std::expected<void, impressora::ErroConfigImpressora> tarefa_imprimir(const impr
 // (a body called outside the dispatcher) the job runs on the calling thread.
 std::expected<void, std::string> enviar_para_impressora(Runtime* runtime, impressora::ConexaoImpressora conexao,
                                                         std::string titulo, impressora::Bytes bytes);
+inline std::expected<void, std::string> enviar_para_impressora(Runtime& runtime, impressora::ConexaoImpressora conexao,
+                                                               std::string titulo, impressora::Bytes bytes) {
+    return enviar_para_impressora(&runtime, std::move(conexao), std::move(titulo), std::move(bytes));
+}
 // The system's printers, read on the blocking pool; empty when the list cannot be made.
 std::vector<std::string> listar_impressoras(Runtime* runtime);
 
@@ -46,5 +52,16 @@ std::optional<impressora::DadosDanfe> ler_dados_danfe(Estado& estado, std::int64
 std::expected<void, std::string> imprimir_venda(Estado& estado, Runtime* runtime,
                                                 const impressora::ConfigImpressora& config,
                                                 const dominio::VendaCompleta& venda, bool segunda_via);
+
+// The blocking pool of the running program; none for a body called outside the dispatcher.
+Runtime* runtime_da_chamada(const Chamada& ch);
+
+// The receipt of a sale just registered, when this computer prints receipts: the warning for
+// `aviso_impressao`, or none (printed, or nothing to print on).
+std::optional<std::string> imprimir_venda_registrada(const Chamada& ch, const dominio::VendaCompleta& venda);
+
+// The closing report of a shift, when a printer is configured (job "Fechamento de caixa"): the
+// warning for `aviso_impressao`, or none. Signed with the name of the session's user.
+std::optional<std::string> imprimir_fechamento_de_caixa(const Chamada& ch, const dominio::FechamentoDeCaixa& f);
 
 }  // namespace balcora::app

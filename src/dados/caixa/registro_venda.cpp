@@ -11,6 +11,7 @@
 #include "dados/caixa/turnos.hpp"
 #include "dados/caixa/vendas.hpp"
 #include "dados/caixa/vizinhos.hpp"
+#include "dados/crediario/crediario.hpp"
 #include "dominio/caixa/preco.hpp"
 #include "dominio/caixa/regras_venda.hpp"
 #include "dominio/crediario.hpp"
@@ -110,14 +111,14 @@ Resultado<std::vector<dominio::ParcelaPrevista>> parcelas_do_crediario(const Con
     auto valor = pago_com(p, FormaPagamento::crediario);
     if (!valor) return std::vector<dominio::ParcelaPrevista>{};
     if (!cliente || !p.parcelas) return recusa("Escolha o cliente e o número de parcelas do crediário.");
-    auto regras = ler_regras_crediario(t);
+    auto regras = crediario::ler_regras_crediario(t);
     if (!regras) return std::unexpected(regras.error());
-    auto divida = ler_divida_do_cliente(t, *p.cliente_id, hoje);
+    auto divida = crediario::ler_divida_do_cliente(t, *p.cliente_id, hoje);
     if (!divida) return std::unexpected(divida.error());
     using E = dominio::ErroCliente;
     if (!cliente->ativo) return std::unexpected(de_regra(E{E::Tipo::desativado}));
-    if (divida->dias_em_atraso > regras->tolerancia_dias) {
-        return std::unexpected(de_regra(E::vencida_ha(divida->dias_em_atraso)));
+    if (divida->dias_atraso > regras->tolerancia_dias) {
+        return std::unexpected(de_regra(E::vencida_ha(divida->dias_atraso)));
     }
     const Dinheiro disponivel = dominio::credito_disponivel(cliente->limite, divida->em_aberto);
     if (*valor > disponivel) return std::unexpected(de_regra(E::sem_limite(disponivel, *valor)));

@@ -42,8 +42,10 @@ Resultado<Turno> abrir_turno(const Conexao& transacao, std::string_view computad
     return **novo;
 }
 
-Resultado<std::optional<std::string>> ler_impressora_gravada(const Conexao& c, std::string_view computador) {
-    return um<std::string>(c, "SELECT json FROM config_impressora WHERE computador = ?1", computador);
+Resultado<std::string> ler_data_hora_local(const Conexao& c) {
+    auto texto = TRY(um<std::string>(c, "SELECT strftime('%d/%m/%Y %H:%M', 'now', 'localtime')"));
+    if (!texto) return std::unexpected(ErroDados::consulta("relógio sem data"));
+    return *texto;
 }
 
 }  // namespace balcora::dados::caixa

@@ -49,7 +49,7 @@ Resultado<dominio::Data> ler_data_de_hoje(const Conexao& c);
 Resultado<Turno> abrir_turno(const Conexao& transacao, std::string_view computador, std::string_view login,
                              dominio::Dinheiro fundo);
 
-// This computer's stored printer settings (a JSON document), or none.
-Resultado<std::optional<std::string>> ler_impressora_gravada(const Conexao& c, std::string_view computador);
+// The local date and time "dd/mm/aaaa hh:mm" of the printed reports.
+Resultado<std::string> ler_data_hora_local(const Conexao& c);
 
 }  // namespace balcora::dados::caixa

@@ -78,40 +78,6 @@ Resultado<std::optional<Orcamento>> ler_orcamento(const Conexao& c, std::int64_t
     return orc;
 }
 
-Resultado<dominio::RegrasCrediario> ler_regras_crediario(const Conexao& c) {
-    std::optional<dominio::RegrasCrediario> regras;
-    auto r = cada_linha(c, "SELECT juros_mora, tolerancia_dias, parcelas_max FROM crediario_regras WHERE id = 1",
-                        [&](LeitorLinha& l) {
-                            constexpr std::int64_t u32 = std::numeric_limits<std::uint32_t>::max();
-                            regras = dominio::RegrasCrediario{
-                                .juros_mora = dentro<dominio::Taxa>(l.inteiro(), 0, u32, 0),
-                                .tolerancia_dias = dentro<std::uint32_t>(l.inteiro(), 0, u32, 0),
-                                .parcelas_max = dentro<std::uint8_t>(l.inteiro(), 0, 255, 1)};
-                            return l.fim();
-                        });
-    if (!r) return std::unexpected(r.error());
-    if (!regras) return std::unexpected(ErroDados::consulta("crediario_regras sem linha"));
-    return *regras;
-}
-
-Resultado<DividaDoCliente> ler_divida_do_cliente(const Conexao& c, std::int64_t cliente_id, const dominio::Data& hoje) {
-    DividaDoCliente d;
-    auto r = cada_linha(
-        c, "SELECT COALESCE(SUM(valor), 0), MIN(vencimento) FROM crediario_em_aberto WHERE cliente_id = ?1",
-        [&](LeitorLinha& l) {
-            d.em_aberto = l.inteiro();
-            auto mais_antiga = l.texto_opcional();
-            if (auto data = mais_antiga ? dominio::data_de_texto(*mais_antiga) : std::nullopt) {
-                d.dias_em_atraso =
-                    std::max<std::int64_t>(0, dominio::dias_desde_1970(hoje) - dominio::dias_desde_1970(*data));
-            }
-            return l.fim();
-        },
-        cliente_id);
-    if (!r) return std::unexpected(r.error());
-    return d;
-}
-
 Resultado<RegrasCashback> ler_regras_cashback(const Conexao& c) {
     std::optional<RegrasCashback> regras;
     auto r = cada_linha(c, "SELECT percentual, validade_dias FROM cashback_regras WHERE id = 1", [&](LeitorLinha& l) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the sale reads of its neighbours (consignments, quotes, store credit,
-// cashback), each straight from its tables. Those areas may later grow their
-// own readers; the sale only needs these shapes.
+// What the sale reads of its neighbours (consignments, quotes, cashback),
+// each straight from its tables. Those areas may later grow their own
+// readers; the sale only needs these shapes. Store credit has its own area.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,18 +48,9 @@ struct RegrasCashback {
     std::int64_t validade_dias = 90;
 };
 
-struct DividaDoCliente {
-    dominio::Dinheiro em_aberto = 0;
-    std::int64_t dias_em_atraso = 0;
-};
-
 // The consignment with its lines in insertion order; none when the id has none.
 Resultado<std::optional<Condicional>> ler_condicional(const Conexao& c, std::int64_t id);
 Resultado<std::optional<Orcamento>> ler_orcamento(const Conexao& c, std::int64_t id);
-// A stored value out of range reads as 0, 0 and 1.
-Resultado<dominio::RegrasCrediario> ler_regras_crediario(const Conexao& c);
-// The open instalments of sales not cancelled, and the days since the oldest due date (0 when none is late).
-Resultado<DividaDoCliente> ler_divida_do_cliente(const Conexao& c, std::int64_t cliente_id, const dominio::Data& hoje);
 // A stored value beyond 32 bits reads as 0 and 90.
 Resultado<RegrasCashback> ler_regras_cashback(const Conexao& c);
 

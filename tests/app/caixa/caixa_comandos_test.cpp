@@ -6,6 +6,7 @@
 
 #include "app/ambiente_teste.hpp"
 #include "dados/caixa/caixa_apoio.hpp"
+#include "impressora/config.hpp"
 
 using namespace balcora::app;
 using balcora::teste::AppTeste;
@@ -63,6 +64,13 @@ TEST(CaixaComandos, AbrirOTurno) {
     EXPECT_EQ(cx.chamar("caixa_situacao")->at("turno").at("id"), 2);
 }
 
+TEST(CaixaComandos, AuditoriaQueFalhaNaoDesfazOTurno) {
+    Caixa cx;
+    executar(cx.pool, "CREATE TRIGGER auditoria_recusa BEFORE INSERT ON auditoria BEGIN SELECT RAISE(ABORT, 'x'); END");
+    EXPECT_EQ(cx.texto("caixa_abrir", {{"fundo", 500}}), R"("Erro ao ler ou gravar no banco de dados.")");
+    EXPECT_EQ(cx.chamar("caixa_situacao")->at("turno").at("fundo"), 500);
+}
+
 TEST(CaixaComandos, SituacaoDoCaixa) {
     Caixa cx;
     executar(cx.pool, R"(INSERT INTO vendedores (id, codigo, nome, comissao, ativo) VALUES
@@ -77,11 +85,19 @@ TEST(CaixaComandos, SituacaoDoCaixa) {
         cx.entrar({Permissao::vender}, perfil);
         EXPECT_EQ(cx.chamar("caixa_situacao")->at("limite_desconto"), teto);
     }
+    auto configuracao = [](balcora::impressora::ConexaoImpressora conexao) {
+        balcora::impressora::ConfigImpressora c;
+        c.conexao = std::move(conexao);
+        return balcora::impressora::escrever_config_impressora(c);
+    };
     const std::pair<std::string, bool> impressoras[] = {
-        {R"({"conexao":{"tipo":"nenhuma"}})", false},
-        {R"({"conexao":{"tipo":"rede","ip":"10.0.0.9","porta":9100}})", true},
-        {R"({"conexao":{"tipo":"windows","nome":"EPSON"}})", true},
-        {R"({"conexao":{"tipo":"simulada"}})", true},
+        {configuracao(balcora::impressora::ConexaoNenhuma{}), false},
+        {configuracao(balcora::impressora::ConexaoRede{"10.0.0.9", 9100}), true},
+        {configuracao(balcora::impressora::ConexaoWindows{"EPSON"}), true},
+        // Settings that cannot be used count as none: the simulated printer outside demonstration
+        // mode, a document missing its keys, text that is not JSON.
+        {configuracao(balcora::impressora::ConexaoSimulada{}), false},
+        {R"({"conexao":{"tipo":"rede","ip":"10.0.0.9","porta":9100}})", false},
         {"não é json", false},
     };
     for (const auto& [json, configurada] : impressoras) {

@@ -142,3 +142,49 @@ TEST(VendaComandos, MovimentosFechamentoECancelamento) {
                       n.dump() + "}",
                   R"(bruno caixa_fechado {"contado":0,"diferenca":0,"esperado":0,"turno":1})"}));
 }
+
+TEST(VendaComandos, ImpressoraQueNaoRespondeViraAviso) {
+    Loja loja;
+    {
+        // A network printer on a local port where nothing listens.
+        auto c = loja.estado->banco.pool->emprestar();
+        ASSERT_TRUE((*c)->executar(
+            "INSERT OR REPLACE INTO config_impressora (computador, json) VALUES ('CAIXA-1', ?1)",
+            std::string(R"({"conexao":{"tipo":"rede","ip":"127.0.0.1","porta":9},"colunas":48,"pagina":"cp860",)"
+                        R"("guilhotina":true,"gaveta":true,"qr_nativo":true,"imprimir_cupom":true})")));
+    }
+    auto venda = loja.vender("venda-0001", Json::array(), R"([["dinheiro",5000]])",
+                             {{"avulsos", Json::array({Json::array({"Ajuste de barra", 4200})})}});
+    ASSERT_TRUE(venda) << venda.error();
+    EXPECT_TRUE(venda->at("aviso_impressao").is_string()) << venda->dump();
+    auto fechamento = loja.chamar("caixa_fechar", {{"contado", 14200}});
+    ASSERT_TRUE(fechamento) << fechamento.error();
+    EXPECT_TRUE(fechamento->at("aviso_impressao").is_string()) << fechamento->dump();
+    // The closing stands: the drawer is closed.
+    EXPECT_EQ(frase(loja.chamar("caixa_fechar", {{"contado", 0}})), "O caixa já está fechado.");
+}
+
+TEST(VendaComandos, ComNfceLigadaALinhaAvulsaNaoSaiENadaSeGrava) {
+    Loja loja;
+    auto contar = [&] {
+        auto c = loja.estado->banco.pool->emprestar();
+        auto st = (*c)->preparar("SELECT count(*) FROM vendas");
+        (void)st->passo();
+        return st->inteiro(0);
+    };
+    {
+        auto c = loja.estado->banco.pool->emprestar();
+        ASSERT_TRUE((*c)->executar("INSERT OR REPLACE INTO config_fiscal (id, emitente, nfce_ativa, atualizado_por) "
+                                   "VALUES (1, '{}', 1, 'helena')"));
+    }
+    const Json avulsos{{"avulsos", Json::array({Json::array({"Ajuste de barra", 4200})})}};
+    EXPECT_EQ(frase(loja.vender("venda-0001", Json::array(), R"([["dinheiro",5000]])", avulsos)),
+              "Com a NFC-e ligada, a venda avulsa não sai: cadastre o produto para emitir a nota.");
+    EXPECT_EQ(contar(), 0);
+    {
+        auto c = loja.estado->banco.pool->emprestar();
+        ASSERT_TRUE((*c)->executar("UPDATE config_fiscal SET nfce_ativa = 0"));
+    }
+    ASSERT_TRUE(loja.vender("venda-0001", Json::array(), R"([["dinheiro",5000]])", avulsos));
+    EXPECT_EQ(contar(), 1);
+}

@@ -104,6 +104,17 @@ TEST(ComandosImpressora, SalvarValidaGravaUmaLinhaEAudita) {
     EXPECT_EQ((*r)["config"]["colunas"], 32);
 }
 
+TEST(ComandosImpressora, NomeQueNaoEUtf8NaoEGravado) {
+    AppTeste app;
+    app.entrar({Permissao::configurar_loja});
+    auto cfg = config_rede(9100);
+    cfg["conexao"] = Json{{"tipo", "windows"}, {"nome", "Termica \xff"}};
+    auto r = app.chamar("impressora_salvar", {{"config", cfg}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Configuração da impressora inválida: não foi possível gravar.");
+    EXPECT_TRUE(linhas(app, "SELECT computador, json FROM config_impressora").empty());
+}
+
 TEST(ComandosImpressora, ArgumentoForaDaFormaAntesDaSessao) {
     AppTeste app;  // nobody logged in
     auto cfg = config_rede(9100);
