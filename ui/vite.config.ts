@@ -14,5 +14,9 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
+    // The whole-program suite runs these beside the C++ tests on every core;
+    // a screen test that renders several steps must not fail for want of a
+    // turn of the processor.
+    testTimeout: 30000,
   },
 });
