@@ -9,10 +9,6 @@ namespace balcora::app {
 
 namespace {
 
-Runtime* runtime_da_chamada(const Chamada& ch) {
-    return ch.origem ? &ch.origem->app.runtime : nullptr;
-}
-
 template <class R>
 std::optional<std::string> imprimir(const Chamada& ch, const R& registro,
                                     impressora::CupomDePecas (*montar)(std::string, const R&)) {

@@ -8,6 +8,7 @@
 #include "dados/acesso.hpp"
 #include "dados/caixa/linha.hpp"
 #include "dados/caixa/vizinhos.hpp"
+#include "dados/crediario/crediario.hpp"
 #include "dados/moda/orcamentos.hpp"
 #include "dominio/produto.hpp"
 
@@ -71,12 +72,12 @@ Resultado<std::int64_t> abrir_condicional(const Conexao& t, const CabecalhoCondi
     if (!cliente) return recusa("Cliente não encontrado.");
     if (!std::get<0>(*cliente) || std::get<1>(*cliente))
         return recusa("Cliente desativado não leva condicional.");
-    const auto regras = TRY(caixa::ler_regras_crediario(t));
-    const auto divida = TRY(caixa::ler_divida_do_cliente(t, cab.cliente_id, hoje));
-    if (divida.dias_em_atraso > static_cast<std::int64_t>(regras.tolerancia_dias)) {
+    const auto regras = TRY(crediario::ler_regras_crediario(t));
+    const auto divida = TRY(crediario::ler_divida_do_cliente(t, cab.cliente_id, hoje));
+    if (divida.dias_atraso > static_cast<std::int64_t>(regras.tolerancia_dias)) {
         return recusa(fmt::format(
             "O cliente tem parcela do crediário atrasada há {} dias: acerte antes de levar condicional.",
-            divida.dias_em_atraso));
+            divida.dias_atraso));
     }
     if (cab.vendedor_id && !TRY(orcamentos::vendedor_ativo(t, *cab.vendedor_id)))
         return recusa("Vendedor não encontrado ou desativado.");
