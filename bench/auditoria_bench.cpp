@@ -12,11 +12,17 @@ using namespace balcora::dados;
 
 // One audit append on a file database (WAL, synchronous FULL): the cost every
 // change pays after its own commit.
+// Argument 1: on the store's file; 0: in memory, where the CPU work of an
+// append (the statements' parsing above all) is all there is to see.
+static Resultado<Banco> abrir_para_medir(const std::string& pasta, bool arquivo) {
+    return arquivo ? abrir_banco(pasta + "/loja.db") : abrir_memoria_sem_dados();
+}
+
 static void BM_AnotarAuditoria(benchmark::State& state) {
     std::string modelo = (std::filesystem::temp_directory_path() / "balcora-bench-XXXXXX").string();
     ::mkdtemp(modelo.data());
     {
-        auto banco = abrir_banco(modelo + "/loja.db");
+        auto banco = abrir_para_medir(modelo, state.range(0) != 0);
         if (!banco) {
             state.SkipWithError("banco");
             return;
@@ -33,7 +39,7 @@ static void BM_AnotarAuditoria(benchmark::State& state) {
 // Ten thousand appends: a long enough chain that the index on the last record matters.
 // Wall time, not CPU time: an append mostly waits for its commit to reach the disk,
 // so records per second must count that wait.
-BENCHMARK(BM_AnotarAuditoria)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AnotarAuditoria)->Arg(1)->Arg(0)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 static void BM_HashAuditoria(benchmark::State& state) {
     const std::string detalhe(200, 'x');
@@ -50,7 +56,7 @@ static void BM_AnotarAuditoriaPisoApiC(benchmark::State& state) {
     std::string modelo = (std::filesystem::temp_directory_path() / "balcora-bench-XXXXXX").string();
     ::mkdtemp(modelo.data());
     {
-        auto banco = abrir_banco(modelo + "/loja.db");
+        auto banco = abrir_para_medir(modelo, state.range(0) != 0);
         auto c = banco ? banco->pool->emprestar() : Resultado<Emprestimo>(std::unexpected(ErroDados::abrir("")));
         if (!c) {
             state.SkipWithError("banco");
@@ -90,4 +96,4 @@ static void BM_AnotarAuditoriaPisoApiC(benchmark::State& state) {
     }
     std::filesystem::remove_all(modelo);
 }
-BENCHMARK(BM_AnotarAuditoriaPisoApiC)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AnotarAuditoriaPisoApiC)->Arg(1)->Arg(0)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
