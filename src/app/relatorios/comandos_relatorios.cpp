@@ -1,7 +1,7 @@
 // The manager's read-only views: the period report, the day's dashboard and
-// the cash flow. Each section reads with its own statements on a pooled
-// connection, outside any transaction (the cash flow alone reads inside one,
-// so its six figures agree); a failure anywhere answers only its sentence.
+// the cash flow. The report and the dashboard read statement after statement
+// on one pooled connection outside any transaction; the cash flow reads inside
+// one, so its six figures agree. A failure anywhere answers only its sentence.
 #include "app/comandos.hpp"
 #include "dados/acesso.hpp"
 #include "dados/relatorios/relatorios.hpp"
@@ -17,36 +17,13 @@ using dados::Conexao;
 Retorno<rel::Relatorio> relatorio(const Chamada& ch, const dominio::Periodo& periodo) {
     auto datas = dominio::validar_periodo(periodo);
     if (!datas) return std::unexpected(Falha(datas.error()));
-    const std::string& de = datas->first;
-    const std::string& ate = datas->second;
-    auto& pool = ch.pool();
-    auto ler = [&](auto f) { return dados::com_conexao(pool, [&](const Conexao& c) { return f(c); }); };
-    rel::Relatorio r;
-    r.vendas = TRY(ler([&](const Conexao& c) { return rel::resumo_vendas(c, de, ate); }));
-    r.vendas.ticket_medio = dominio::ticket_medio(r.vendas.faturamento, r.vendas.vendas);
-    r.produtos = TRY(ler([&](const Conexao& c) { return rel::produtos_do_periodo(c, de, ate); }));
-    std::vector<dominio::Dinheiro> receitas;
-    for (const auto& p : r.produtos) receitas.push_back(p.receita);
-    auto classes = dominio::classificar_abc(receitas);
-    for (std::size_t i = 0; i < r.produtos.size(); ++i) r.produtos[i].classe = std::move(classes[i]);
-    r.categorias = TRY(ler([&](const Conexao& c) { return rel::categorias_do_periodo(c, de, ate); }));
-    r.tamanhos = TRY(ler([&](const Conexao& c) { return rel::tamanhos_do_periodo(c, de, ate); }));
-    r.crediario = TRY(ler([&](const Conexao& c) { return rel::resumo_crediario(c, de, ate); }));
-    r.estoque = TRY(ler([&](const Conexao& c) { return rel::resumo_estoque(c); }));
-    r.parados = TRY(ler([&](const Conexao& c) { return rel::parados_do_periodo(c, de, ate); }));
-    return r;
+    return TRY(dados::com_conexao(
+        ch.pool(), [&](const Conexao& c) { return rel::relatorio_do_periodo(c, datas->first, datas->second); }));
 }
 
 Retorno<rel::PainelDia> painel_dia(const Chamada& ch) {
-    auto& pool = ch.pool();
-    const auto [hoje, ontem] = TRY(dados::com_conexao(pool, [](const Conexao& c) { return rel::hoje_e_ontem(c); }));
-    auto p = TRY(dados::com_conexao(pool, [&](const Conexao& c) { return rel::painel_do_dia(c, hoje, ontem); }));
-    p.caixa_aberto = TRY(dados::com_conexao(
-        pool, [&](const Conexao& c) { return rel::turno_aberto(c, ch.estado.computador); }));
-    p.por_forma =
-        TRY(dados::com_conexao(pool, [&](const Conexao& c) { return rel::formas_do_periodo(c, hoje, hoje); }));
-    p.ticket_medio = dominio::ticket_medio(p.faturamento, p.vendas);
-    return p;
+    return TRY(dados::com_conexao(
+        ch.pool(), [&](const Conexao& c) { return rel::painel_do_dia(c, ch.estado.computador); }));
 }
 
 Retorno<rel::FluxoCaixa> fluxo_caixa(const Chamada& ch, const std::string& de, const std::string& ate) {

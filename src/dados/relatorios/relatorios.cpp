@@ -5,6 +5,7 @@
 #include "dados/acesso.hpp"
 #include "dados/relogio_banco.hpp"
 #include "dominio/calendario.hpp"
+#include "dominio/relatorios/periodo.hpp"
 
 namespace balcora::dados::relatorios {
 
@@ -158,6 +159,17 @@ Resultado<T> linha(const Conexao& c, std::string_view sql, const A&... args) {
 
 }  // namespace
 
+std::vector<std::string_view> instrucoes_do_relatorio() {
+    return {SQL_TOTAIS,    SQL_CANCELADAS,  SQL_PECAS_CUSTO, SQL_DEVOLVIDO, SQL_POR_DIA,
+            SQL_POR_HORA,  SQL_FORMAS,      SQL_PRODUTOS,    SQL_CATEGORIAS, SQL_TAMANHOS,
+            SQL_CREDIARIO, SQL_ESTOQUE,     SQL_PARADOS};
+}
+
+std::vector<std::pair<std::string_view, int>> instrucoes_do_painel() {
+    return {{SQL_HOJE_ONTEM, 0}, {SQL_DIA_TOTAIS, 1}, {SQL_DIA_PECAS, 1}, {SQL_ONTEM, 2},
+            {SQL_MAIS_VENDIDOS, 1}, {SQL_VENCIDO, 0}, {SQL_ALERTA, 0}, {SQL_TURNO, 0}, {SQL_FORMAS, 1}};
+}
+
 Resultado<std::vector<ValorPorForma>> formas_do_periodo(const Conexao& c, std::string_view de, std::string_view ate) {
     return todas<ValorPorForma>(c, SQL_FORMAS, de, ate);
 }
@@ -205,20 +217,37 @@ Resultado<std::vector<ProdutoParado>> parados_do_periodo(const Conexao& c, std::
     return todas<ProdutoParado>(c, SQL_PARADOS, de, ate);
 }
 
-Resultado<std::pair<std::string, std::string>> hoje_e_ontem(const Conexao& c) {
-    auto [hoje, ontem] = TRY(linha<std::tuple<std::string, std::string>>(c, SQL_HOJE_ONTEM));
-    return std::pair{std::move(hoje), std::move(ontem)};
+Resultado<Relatorio> relatorio_do_periodo(const Conexao& c, std::string_view de, std::string_view ate) {
+    Relatorio r;
+    r.vendas = TRY(resumo_vendas(c, de, ate));
+    r.vendas.ticket_medio = dominio::ticket_medio(r.vendas.faturamento, r.vendas.vendas);
+    r.produtos = TRY(produtos_do_periodo(c, de, ate));
+    std::vector<Dinheiro> receitas;
+    receitas.reserve(r.produtos.size());
+    for (const auto& p : r.produtos) receitas.push_back(p.receita);
+    auto classes = dominio::classificar_abc(receitas);
+    for (std::size_t i = 0; i < r.produtos.size(); ++i) r.produtos[i].classe = std::move(classes[i]);
+    r.categorias = TRY(categorias_do_periodo(c, de, ate));
+    r.tamanhos = TRY(tamanhos_do_periodo(c, de, ate));
+    r.crediario = TRY(resumo_crediario(c, de, ate));
+    r.estoque = TRY(resumo_estoque(c));
+    r.parados = TRY(parados_do_periodo(c, de, ate));
+    return r;
 }
 
-Resultado<PainelDia> painel_do_dia(const Conexao& c, const std::string& hoje, const std::string& ontem) {
+Resultado<PainelDia> painel_do_dia(const Conexao& c, std::string_view computador) {
     PainelDia p;
-    p.hoje = hoje;
+    auto [hoje, ontem] = TRY(linha<std::tuple<std::string, std::string>>(c, SQL_HOJE_ONTEM));
     std::tie(p.vendas, p.faturamento) = TRY(linha<std::tuple<std::int64_t, Dinheiro>>(c, SQL_DIA_TOTAIS, hoje, hoje));
     p.pecas = TRY(linha<std::int64_t>(c, SQL_DIA_PECAS, hoje, hoje));
     p.ontem_ate_agora = TRY(linha<Dinheiro>(c, SQL_ONTEM, ontem, ontem));
     p.mais_vendidos = TRY(todas<MaisVendido>(c, SQL_MAIS_VENDIDOS, hoje, hoje));
     std::tie(p.crediario_vencido, p.clientes_em_atraso) = TRY(linha<std::tuple<Dinheiro, std::int64_t>>(c, SQL_VENCIDO));
     p.estoque_em_alerta = TRY(linha<std::int64_t>(c, SQL_ALERTA));
+    p.caixa_aberto = TRY(turno_aberto(c, computador));
+    p.por_forma = TRY(formas_do_periodo(c, hoje, hoje));
+    p.ticket_medio = dominio::ticket_medio(p.faturamento, p.vendas);
+    p.hoje = std::move(hoje);
     return p;
 }
 

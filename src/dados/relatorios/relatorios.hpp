@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dados/pool.hpp"
@@ -206,6 +207,14 @@ Resultado<ResumoEstoque> resumo_estoque(const Conexao& c);
 // At most 200 products with stock that did not sell in the period.
 Resultado<std::vector<ProdutoParado>> parados_do_periodo(const Conexao& c, std::string_view de, std::string_view ate);
 
+// The whole report: the sections above one after another on `c` (outside
+// any transaction, as plain reads), the ABC classes and the average ticket.
+Resultado<Relatorio> relatorio_do_periodo(const Conexao& c, std::string_view de, std::string_view ate);
+
+// The statements of the period report in the order it runs them (each bound
+// with ?1 = de, ?2 = ate where it has them), for measuring them bare.
+std::vector<std::string_view> instrucoes_do_relatorio();
+
 // ---- The day's dashboard ----
 
 struct MaisVendido {
@@ -246,10 +255,12 @@ inline auto descrever(registro::De<PainelDia>) {
         registro::campo("caixa_aberto", &P::caixa_aberto));
 }
 
-// Today and yesterday, local dates.
-Resultado<std::pair<std::string, std::string>> hoje_e_ontem(const Conexao& c);
-// Everything from the day's statements but por_forma, ticket_medio and caixa_aberto.
-Resultado<PainelDia> painel_do_dia(const Conexao& c, const std::string& hoje, const std::string& ontem);
+// The day's figures, today and yesterday read once first; `computador` is
+// this computer, whose open shift sets caixa_aberto.
+Resultado<PainelDia> painel_do_dia(const Conexao& c, std::string_view computador);
+// The dashboard's statements in order, each with the day it binds as ?1 and
+// ?2: 0 none, 1 today, 2 yesterday (the shift lookup binds the computer).
+std::vector<std::pair<std::string_view, int>> instrucoes_do_painel();
 // Whether `computador` has an open shift.
 Resultado<bool> turno_aberto(const Conexao& c, std::string_view computador);
 
