@@ -5,6 +5,7 @@
 #include "app/comandos.hpp"
 #include "dados/acesso.hpp"
 #include "dados/relatorios/relatorios.hpp"
+#include "dominio/dinheiro.hpp"
 #include "dominio/relatorios/periodo.hpp"
 
 namespace balcora::app {
@@ -29,8 +30,11 @@ Retorno<rel::PainelDia> painel_dia(const Chamada& ch) {
 Retorno<rel::FluxoCaixa> fluxo_caixa(const Chamada& ch, const std::string& de, const std::string& ate) {
     if (!dominio::periodo_de_fluxo_valido(de, ate)) return std::unexpected(Falha(dominio::FRASE_PERIODO_FLUXO));
     auto f = TRY(dados::com_leitura(ch.pool(), [&](const Conexao& c) { return rel::fluxo_do_periodo(c, de, ate); }));
-    // Stored amounts are bounded far below what could overflow here.
-    f.saldo = f.vendas_recebidas + f.crediario_recebido - f.contas_pagas;
+    // Checked, though the stored amounts' limits keep it far from overflowing.
+    const dominio::Dinheiro partes[] = {f.vendas_recebidas, f.crediario_recebido, -f.contas_pagas};
+    auto saldo = dominio::somar_todos(partes);
+    if (!saldo) return std::unexpected(Falha(dominio::mensagem(saldo.error())));
+    f.saldo = *saldo;
     return f;
 }
 
