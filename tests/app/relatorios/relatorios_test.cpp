@@ -158,6 +158,22 @@ TEST_F(Relatorios, RelatorioDoPeriodo) {
     EXPECT_EQ(dia["parados"][0]["ultima_venda"], "2025-03-15");
 }
 
+TEST_F(Relatorios, IdadesDoCrediarioContamDeHoje) {
+    sql(R"SQL(
+INSERT INTO clientes (id, nome, cpf) VALUES (1, 'Cliente Um', '11111111111');
+INSERT INTO turnos (id, computador, aberto_por, fundo) VALUES (1, 'CAIXA-2', 't', 0);
+INSERT INTO vendas (id, chave, turno_id, operador, subtotal, desconto, total, troco, cliente_id, criada_em)
+    VALUES (1, 'venda-0001', 1, 't', 6300, 0, 6300, 0, 1, '2024-12-01T15:00:00.000Z');
+INSERT INTO crediario_parcelas (venda_id, cliente_id, numero, vencimento, valor, juros_mora) VALUES
+    (1, 1, 1, '2025-03-15', 1, 0), (1, 1, 2, '2025-03-14', 10, 0), (1, 1, 3, '2025-02-13', 100, 0),
+    (1, 1, 4, '2025-02-12', 1000, 0), (1, 1, 5, '2025-01-14', 10000, 0), (1, 1, 6, '2025-01-13', 100000, 0);
+)SQL");
+    // Today 2025-03-15: due today is not late; 30 days late is the first band, 31 and 60 the second, 61 the third.
+    EXPECT_EQ(ok("relatorio", Json{{"periodo", {{"de", "2020-01-01"}, {"ate", "2020-01-01"}}}})["crediario"].dump(),
+              R"({"a_vencer":1,"vencido_ate_30":110,"vencido_31_a_60":11000,"vencido_mais_60":100000,)"
+              R"("clientes_em_atraso":1,"recebido":0,"encargos":0})");
+}
+
 TEST_F(Relatorios, RecusasDoRelatorio) {
     struct Caso {
         Json periodo;
