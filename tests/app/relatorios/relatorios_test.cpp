@@ -120,6 +120,25 @@ TEST_F(Relatorios, PainelDaLojaDeExemplo) {
     EXPECT_EQ(ok("painel_dia")["ontem_ate_agora"], 5000);
 }
 
+TEST_F(Relatorios, CincoMaisVendidosPorPecasEDepoisReceita) {
+    sql(R"SQL(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6)
+INSERT INTO produtos (id, descricao, categoria_id, preco) SELECT i, 'P' || i, 1, 100 FROM n;
+INSERT INTO variacoes (id, produto_id, codigo) SELECT id, id, 'c' || id FROM produtos;
+INSERT INTO turnos (id, computador, aberto_por, fundo) VALUES (1, 'CAIXA-2', 't', 0);
+INSERT INTO vendas (id, chave, turno_id, operador, subtotal, desconto, total, troco, criada_em)
+    VALUES (1, 'venda-0001', 1, 't', 2300, 0, 2300, 0, '2025-03-15T12:00:00.000Z');
+INSERT INTO venda_itens (venda_id, numero, variacao_id, descricao, variacao, codigo, quantidade, preco_unitario, total)
+    VALUES (1, 1, 1, 'P1', '', 'c1', 1, 100, 100), (1, 2, 2, 'P2', '', 'c2', 2, 100, 200),
+           (1, 3, 3, 'P3', '', 'c3', 3, 100, 300), (1, 4, 4, 'P4', '', 'c4', 3, 200, 600),
+           (1, 5, 5, 'P5', '', 'c5', 4, 100, 400), (1, 6, 6, 'P6', '', 'c6', 7, 100, 700);
+)SQL");
+    EXPECT_EQ(ok("painel_dia")["mais_vendidos"].dump(),
+              R"([{"descricao":"P6","pecas":7,"receita":700},{"descricao":"P5","pecas":4,"receita":400},)"
+              R"({"descricao":"P4","pecas":3,"receita":600},{"descricao":"P3","pecas":3,"receita":300},)"
+              R"({"descricao":"P2","pecas":2,"receita":200}])");
+}
+
 TEST_F(Relatorios, RelatorioDoPeriodo) {
     sql(LOJA);
     const auto r = ok("relatorio", Json{{"periodo", {{"de", "2025-03-14"}, {"ate", "2025-03-15"}}}});
