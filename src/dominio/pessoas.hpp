@@ -113,6 +113,14 @@ struct DadosVendedor {
     bool operator==(const DadosVendedor&) const = default;
 };
 
+// What the user edits: exactly these three keys, or an array of the three in order.
+inline auto descrever(registro::De<DadosVendedor>) {
+    return registro::estrito("DadosVendedor", registro::campo("nome", &DadosVendedor::nome),
+                             registro::campo("comissao", &DadosVendedor::comissao),
+                             registro::campo("ativo", &DadosVendedor::ativo))
+        .tambem_lista();
+}
+
 enum class ErroVendedor : std::uint8_t { nome_tamanho, nome_caracteres, comissao_alta };
 std::string mensagem(ErroVendedor e);
 
