@@ -30,9 +30,11 @@ function comandoComAutorizacao(nome: string, ...chaves: string[]): Metodo {
   };
 }
 
+export type Perfil = "operador" | "fiscal" | "gerente" | "dono";
+
 export interface Sessao {
   nome: string;
-  perfil: "operador" | "fiscal" | "gerente" | "dono";
+  perfil: Perfil;
   acessos?: string[] | null;
   vendedorId: number | null;
 }
@@ -78,8 +80,8 @@ export const apiSessao = {
   criarDono: ((nome: string, login: string, senha: string) =>
     invocar("instalacao_criar_dono", { nome, login, senha, eula: VERSAO_CONTRATO })) as (
     nome: string, login: string, senha: string) => Promise<Sessao>,
-  sessaoTempo: comando("sessao_tempo"),
-  definirSessaoTempo: comando("sessao_definir_tempo", "minutos"),
+  sessaoTempo: comando("sessao_tempo") as () => Promise<number>,
+  definirSessaoTempo: comando("sessao_definir_tempo", "minutos") as (minutos: number) => Promise<null>,
 };
 
 export interface SituacaoAtualizacao {
@@ -196,8 +198,14 @@ export const apiRelatorios = {
   relatorio: comando("relatorio", "periodo"),
 };
 
+export interface VendedorDaLista {
+  id: number;
+  nome: string;
+  ativo: boolean;
+}
+
 export const apiVendedores = {
-  listar: comando("vendedores_listar"),
+  listar: comando("vendedores_listar") as () => Promise<VendedorDaLista[]>,
   salvar: comando("vendedor_salvar", "id", "dados"),
   comissoes: comando("comissoes", "de", "ate"),
 };
@@ -230,15 +238,46 @@ export const apiImpressora = {
 };
 
 export const apiPoliticaTroca = {
-  obter: comando("politica_troca_obter"),
-  salvar: comando("politica_troca_salvar", "texto"),
+  obter: comando("politica_troca_obter") as () => Promise<string>,
+  salvar: comando("politica_troca_salvar", "texto") as (texto: string) => Promise<string>,
 };
 
+export interface UsuarioDaLista {
+  id: number;
+  login: string;
+  nome: string;
+  perfil: Perfil;
+  ativo: boolean;
+  bloqueado: boolean;
+  acessos: string[];
+  personalizado: boolean;
+  vendedorId: number | null;
+}
+
+// Record fields inside the argument objects are the store's snake_case.
+export interface NovoUsuario {
+  login: string;
+  nome: string;
+  perfil: Perfil;
+  senha: string;
+  permissoes: string[] | null;
+  vendedor_id: number | null;
+}
+
+export interface AlteracaoUsuario {
+  nome: string;
+  perfil: Perfil;
+  ativo: boolean;
+  permissoes: string[] | null;
+  vendedor_id: number | null;
+}
+
 export const apiUsuarios = {
-  listar: comando("usuarios_listar"),
-  criar: comando("usuarios_criar", "usuario"),
-  alterar: comando("usuarios_alterar", "id", "alteracao"),
-  redefinirSenha: comando("usuarios_redefinir_senha", "id", "senha"),
+  listar: comando("usuarios_listar") as () => Promise<UsuarioDaLista[]>,
+  // Answers the new user's id.
+  criar: comando("usuarios_criar", "usuario") as (usuario: NovoUsuario) => Promise<number>,
+  alterar: comando("usuarios_alterar", "id", "alteracao") as (id: number, alteracao: AlteracaoUsuario) => Promise<null>,
+  redefinirSenha: comando("usuarios_redefinir_senha", "id", "senha") as (id: number, senha: string) => Promise<null>,
 };
 
 export const apiRede = {

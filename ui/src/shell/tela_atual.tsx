@@ -8,6 +8,7 @@ import type { TelaId } from "./menu";
 import type { AcaoNavegacao, Inicio, Navegacao } from "./navegacao";
 import type { LinhaEtiqueta } from "../telas/fila_etiquetas";
 import { TelaEmBreve } from "../telas/em_breve";
+import { TelaConfiguracoes } from "../telas/configuracoes/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -113,7 +114,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   contas: emBreve("contas"),
   fiscal: emBreve("fiscal"),
   impressora: emBreve("impressora"),
-  configuracoes: emBreve("configuracoes"),
+  configuracoes: TelaConfiguracoes,
 };
 
 export function TelaAtual<K extends TelaId>(props: { tela: K; props: PropsDasTelas[K] }) {
