@@ -160,7 +160,7 @@ export function SecaoEquipe(props: { aoSessaoPerdida: () => void }) {
       ) : null}
       {proprio === "dono" && tempo !== null ? (
         <CampoRotulado id="config-tempo-sessao" rotulo="Sessão da equipe fecha sozinha"
-          dica={"Com \u201cNunca\u201d, lembre a equipe de clicar em Sair ao deixar o caixa: quem chegar usa o programa com o usuário que ficou aberto."}>
+          dica={'Com "Nunca", lembre a equipe de clicar em Sair ao deixar o caixa: quem chegar usa o programa com o usuário que ficou aberto.'}>
           <select id="config-tempo-sessao" className="entrada"
             value={opcoesTempoSessao.some((o) => o.minutos === tempo) ? String(tempo) : ""}
             onChange={(e) => mudarTempo(Number(e.target.value))}>
@@ -201,12 +201,6 @@ function DialogoUsuario(props: {
       <form className="cartao dialogo dialogo-usuario" role="dialog" aria-modal="true" aria-label="Usuário"
         onSubmit={props.aoEnviar} autoComplete="off" noValidate>
         <h2>{titulo}</h2>
-        {d.tipo === "novo" ? (
-          <CampoRotulado id="usuario-login" rotulo="Login (para entrar)">
-            <input id="usuario-login" className="entrada" autoFocus autoComplete="off" autoCapitalize="off"
-              spellCheck={false} placeholder="ex.: maria.clara" value={d.login} onChange={(e) => mudar({ login: e.target.value })} />
-          </CampoRotulado>
-        ) : null}
         {d.tipo !== "senha" ? (
           <CamposDoPerfil dialogo={d} geriveis={props.geriveis} meusAcessos={props.meusAcessos}
             vendedores={props.vendedores} mudar={mudar} />
@@ -254,10 +248,19 @@ function CamposDoPerfil(props: {
   const dono = d.perfil === "dono";
   return (
     <>
-      <CampoRotulado id="usuario-nome" rotulo="Nome">
-        <input id="usuario-nome" className="entrada" autoFocus={d.tipo === "editar"} value={d.nome}
-          onChange={(e) => mudar({ nome: e.target.value })} />
-      </CampoRotulado>
+      <div className={d.tipo === "novo" ? "linha-campos" : undefined}>
+        {d.tipo === "novo" ? (
+          <CampoRotulado id="usuario-login" rotulo="Login (para entrar)">
+            <input id="usuario-login" className="entrada" autoFocus autoComplete="off" autoCapitalize="off"
+              spellCheck={false} placeholder="ex.: maria.clara" value={d.login}
+              onChange={(e) => mudar({ login: e.target.value })} />
+          </CampoRotulado>
+        ) : null}
+        <CampoRotulado id="usuario-nome" rotulo="Nome">
+          <input id="usuario-nome" className="entrada" autoFocus={d.tipo === "editar"} value={d.nome}
+            onChange={(e) => mudar({ nome: e.target.value })} />
+        </CampoRotulado>
+      </div>
       <div className="linha-campos">
         <CampoRotulado id="usuario-perfil" rotulo="Perfil">
           <select id="usuario-perfil" className="entrada" value={d.perfil}
