@@ -17,6 +17,7 @@
 
 #include "app/contexto.hpp"
 #include "app/despachante.hpp"
+#include "app/pedido.hpp"
 #include "app/janela_permissoes.hpp"
 #include "app/inicio.hpp"
 #include "plataforma/abrir_externo.hpp"
@@ -31,20 +32,13 @@ namespace {
 
 constexpr std::string_view ARG_AUTOMACAO = "--automacao-de-teste";
 
-// The page sends the argument object as JSON text; repeated keys are noted
-// for the dispatcher as the headless host does.
-std::expected<app::Pedido, std::string> pedido_de(const plataforma::Chamada& c) {
+// The page sends the argument object as JSON text of its own, parsed here
+// once; the rest is the headless host's road (app/pedido.hpp).
+std::expected<app::Pedido, std::string> pedido_de(plataforma::Chamada& c) {
     auto lido = app::ler_json(c.argumentos);
     if (!lido) return std::unexpected("Pedido inválido: " + lido.error());
-    app::Pedido p;
-    p.comando = c.comando;
-    p.janela = c.janela;
-    p.args = std::move(lido->valor);
-    for (const auto& caminho : lido->repeticoes) {
-        if (!caminho.empty()) p.repetidas.emplace(caminho.front(), caminho.back());
-    }
-    p.repeticoes = std::move(lido->onde);
-    return p;
+    if (!lido->valor.is_object()) lido->valor = app::Json::object();  // as the bridge always sent
+    return app::montar_pedido(std::move(c.comando), std::move(c.janela), std::move(lido->valor), lido->onde);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 
 #include "app/janela_permissoes.hpp"
@@ -59,9 +60,26 @@ struct FundoDemais {};
 }  // namespace
 
 std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
+    // The keys of one object seen so far: a short list searched in order (no
+    // allocation for short keys), or a set once the object is large.
+    struct Chaves {
+        std::vector<std::string> poucas;
+        std::set<std::string> muitas;
+        bool inserir(const std::string& k) {
+            if (muitas.empty()) {
+                if (std::find(poucas.begin(), poucas.end(), k) != poucas.end()) return false;
+                poucas.push_back(k);
+                if (poucas.size() < 32) return true;
+                muitas.insert(poucas.begin(), poucas.end());
+                poucas.clear();
+                return true;
+            }
+            return muitas.insert(k).second;
+        }
+    };
     struct Nivel {
         bool objeto;
-        std::set<std::string> chaves;
+        Chaves chaves;
         std::string atual;
         std::size_t elementos = 0;  // of an array: how many were read so far
     };
@@ -90,7 +108,7 @@ std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
             case Json::parse_event_t::key: {
                 auto& topo = pilha.back();
                 topo.atual = v.get<std::string>();
-                if (!topo.chaves.insert(topo.atual).second) {
+                if (!topo.chaves.inserir(topo.atual)) {
                     std::vector<std::string> caminho;
                     for (const auto& n : pilha)
                         if (n.objeto) caminho.push_back(n.atual);

@@ -22,14 +22,18 @@
 // ends with exit code 2.
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 #include <string>
 
 #include "app/despachante.hpp"
 #include "app/inicio.hpp"
+#include "app/pedido.hpp"
 #include "plataforma/abrir_externo.hpp"
 
 using namespace balcora;
@@ -37,22 +41,73 @@ using app::Json;
 
 namespace {
 
+// Answers are written to the stdio buffer and flushed together: by the reader
+// before it waits for more input, and by whoever answers while it waits, so
+// an interactive caller sees each answer at once.
 class Saida {
 public:
     void escrever(const std::optional<Json>& id, const app::Resposta& r) {
-        Json linha = Json::object();
-        if (id) linha["id"] = *id;
-        if (r) linha["ok"] = *r;
-        else linha["erro"] = r.error();
-        auto texto = linha.dump(-1, ' ', false, Json::error_handler_t::replace);
+        // {"id":…,"ok":…} or {"id":…,"erro":…}, written without copying the answer.
+        auto json = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+        std::string texto = "{";
+        if (id) texto += "\"id\":" + json(*id) + ",";
+        texto += r ? "\"ok\":" + json(*r) : "\"erro\":" + json(Json(r.error()));
+        texto += "}\n";
         std::scoped_lock lk(m_);
         std::fwrite(texto.data(), 1, texto.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        if (esperando_) std::fflush(stdout);
+    }
+    // Around every wait of the reader (for input, or for the last answers).
+    void esperando(bool sim) {
+        std::scoped_lock lk(m_);
+        esperando_ = sim;
+        if (sim) std::fflush(stdout);
     }
 
 private:
     std::mutex m_;
+    bool esperando_ = false;
+};
+
+// Standard input read in large blocks, split into lines.
+class Entrada {
+public:
+    explicit Entrada(Saida& saida) : saida_(saida) {}
+    // The next line without its end; none at the end of input.
+    std::optional<std::string_view> linha() {
+        for (;;) {
+            if (auto fim = buffer_.find('\n', inicio_); fim != std::string::npos) {
+                std::string_view l(buffer_.data() + inicio_, fim - inicio_);
+                inicio_ = fim + 1;
+                return l;
+            }
+            buffer_.erase(0, inicio_);
+            inicio_ = 0;
+            if (acabou_) {
+                if (buffer_.empty()) return std::nullopt;
+                ultima_ = std::move(buffer_);
+                buffer_.clear();
+                return ultima_;
+            }
+            const auto tinha = buffer_.size();
+            buffer_.resize(tinha + BLOCO);
+            saida_.esperando(true);
+            ssize_t n;
+            do n = ::read(0, buffer_.data() + tinha, BLOCO);
+            while (n < 0 && errno == EINTR);
+            saida_.esperando(false);
+            buffer_.resize(tinha + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            if (n <= 0) acabou_ = true;
+        }
+    }
+
+private:
+    static constexpr std::size_t BLOCO = 1 << 16;
+    Saida& saida_;
+    std::string buffer_;
+    std::string ultima_;
+    std::size_t inicio_ = 0;
+    bool acabou_ = false;
 };
 
 class EmCurso {
@@ -73,27 +128,24 @@ private:
     int n_ = 0;
 };
 
-std::expected<app::Pedido, std::string> ler_pedido(const app::JsonLido& lido, std::optional<Json>& id) {
+std::expected<app::Pedido, std::string> ler_pedido(app::JsonLido& lido, std::optional<Json>& id) {
     const Json& v = lido.valor;
     if (!v.is_object()) return std::unexpected(std::string("Pedido inválido: a linha não é um objeto JSON."));
     if (auto it = v.find("id"); it != v.end()) id = *it;
-    app::Pedido p;
-    for (const auto& caminho : lido.repeticoes) {
-        if (caminho.size() >= 2 && caminho[0] == "args") p.repetidas.emplace(caminho[1], caminho.back());
-        else return std::unexpected(fmt::format("Pedido inválido: a chave \"{}\" aparece mais de uma vez.", caminho.back()));
-    }
+    for (const auto& [onde, chave] : lido.onde)
+        if (onde != "/args" && !onde.starts_with("/args/"))
+            return std::unexpected(fmt::format("Pedido inválido: a chave \"{}\" aparece mais de uma vez.", chave));
     auto c = v.find("comando");
     if (c == v.end() || !c->is_string())
         return std::unexpected(std::string("Pedido inválido: falta o texto \"comando\"."));
-    p.comando = c->get<std::string>();
+    std::string janela{"main"};
     if (auto j = v.find("janela"); j != v.end()) {
         if (!j->is_string()) return std::unexpected(std::string("Pedido inválido: \"janela\" deve ser um texto."));
-        p.janela = j->get<std::string>();
+        janela = j->get<std::string>();
     }
-    if (auto a = v.find("args"); a != v.end()) p.args = *a;
-    for (const auto& [onde, chave] : lido.onde)
-        if (onde.starts_with("/args")) p.repeticoes.emplace(onde.substr(5), chave);
-    return p;
+    Json args = Json::object();
+    if (auto a = lido.valor.find("args"); a != lido.valor.end()) args = std::move(*a);
+    return app::montar_pedido(c->get<std::string>(), std::move(janela), std::move(args), lido.onde, "/args");
 }
 
 }  // namespace
@@ -104,11 +156,11 @@ int main(int argc, char** argv) {
     return app::executar(argc, argv, janelas, abridor, [](app::Despachante& despachante) {
         Saida saida;
         EmCurso em_curso;
-        std::string linha;
-        while (std::getline(std::cin, linha)) {
-            if (linha.find_first_not_of(" \t\r") == std::string::npos) continue;
+        Entrada entrada(saida);
+        while (auto linha = entrada.linha()) {
+            if (linha->find_first_not_of(" \t\r") == std::string::npos) continue;
             std::optional<Json> id;
-            auto lido = app::ler_json(linha);
+            auto lido = app::ler_json(*linha);
             if (!lido) {
                 saida.escrever(id, std::unexpected("Pedido inválido: " + lido.error()));
                 continue;
@@ -124,6 +176,7 @@ int main(int argc, char** argv) {
                 em_curso.sair();
             });
         }
+        saida.esperando(true);
         em_curso.esperar();
         return 0;
     });

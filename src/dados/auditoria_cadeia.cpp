@@ -2,45 +2,26 @@
 
 #include <vector>
 
+#include "dados/acesso.hpp"
 #include "dados/auditoria.hpp"
 
 namespace balcora::dados {
 
 namespace {
-struct Registro {
-    std::int64_t id;
-    std::string campos[7];  // quando, usuario, computador, acao, detalhe, hash_anterior, hash
-};
+using Registro = std::tuple<std::int64_t, std::string, std::string, std::string, std::string, std::string,
+                            std::string, std::string>;  // id, quando, usuario, computador, acao, detalhe, anterior, hash
 }  // namespace
 
 Resultado<std::optional<std::int64_t>> primeiro_registro_quebrado(Pool& pool) {
-    std::vector<Registro> registros;
-    {
-        auto c = pool.emprestar();
-        if (!c) return std::unexpected(ErroDados::consulta(c.error().causa));
-        auto st = (*c)->preparar(
-            "SELECT id, quando, usuario, computador, acao, detalhe, hash_anterior, hash FROM auditoria ORDER BY id");
-        if (!st) return std::unexpected(ErroDados::consulta(st.error().causa));
-        for (;;) {
-            auto r = st->passo();
-            if (!r) return std::unexpected(ErroDados::consulta(r.error().causa));
-            if (!*r) break;
-            if (st->tipo(0) != SQLITE_INTEGER) return std::unexpected(ErroDados::consulta("auditoria: id ilegível"));
-            Registro reg{st->inteiro(0), {}};
-            for (int i = 0; i < 7; ++i) {
-                if (st->tipo(i + 1) != SQLITE_TEXT)
-                    return std::unexpected(ErroDados::consulta("auditoria: campo ilegível"));
-                reg.campos[i] = st->texto(i + 1);
-            }
-            registros.push_back(std::move(reg));
-        }
-    }
+    auto registros = TRY(com_conexao(pool, [](const Conexao& c) {
+        return todas<Registro>(
+            c, "SELECT id, quando, usuario, computador, acao, detalhe, hash_anterior, hash FROM auditoria ORDER BY id");
+    }));
     std::string esperado(HASH_INICIAL);
-    for (const auto& r : registros) {
-        const auto& [quando, usuario, computador, acao, detalhe, anterior, hash] = r.campos;
-        if (anterior != esperado) return std::optional<std::int64_t>(r.id);
+    for (const auto& [id, quando, usuario, computador, acao, detalhe, anterior, hash] : registros) {
+        if (anterior != esperado) return std::optional<std::int64_t>(id);
         if (hash_auditoria(anterior, quando, usuario, computador, acao, detalhe) != hash)
-            return std::optional<std::int64_t>(r.id);
+            return std::optional<std::int64_t>(id);
         esperado = hash;
     }
     return std::optional<std::int64_t>{};

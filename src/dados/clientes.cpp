@@ -14,15 +14,9 @@ constexpr const char* resumo_por_id =
     "FROM clientes c WHERE c.id = ?1";
 
 Resultado<ClienteResumo> ler_resumo(const Conexao& c, std::int64_t id) {
-    auto st = c.preparar(resumo_por_id);
-    if (!st) return std::unexpected(st.error());
-    st->com(id);
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return std::unexpected(ErroDados::consulta("cliente gravado não foi encontrado"));
-    return ClienteResumo{st->inteiro(0),      st->texto(1),      st->texto(2),   st->texto(3),
-                         st->texto(4),        st->inteiro(5),    st->inteiro(6) != 0,
-                         st->inteiro(7) != 0, st->texto_opcional(8), st->inteiro(9), st->inteiro(10)};
+    auto r = TRY(um<ClienteResumo>(c, resumo_por_id, id));
+    if (!r) return std::unexpected(ErroDados::consulta("cliente gravado não foi encontrado"));
+    return *r;
 }
 
 Resultado<std::int64_t> inserir(const Conexao& c, const dominio::DadosCliente& d, bool pode_mexer_no_credito) {
@@ -43,27 +37,23 @@ Resultado<std::int64_t> inserir(const Conexao& c, const dominio::DadosCliente& d
 
 Resultado<std::int64_t> alterar(const Conexao& c, std::int64_t id, const dominio::DadosCliente& d,
                                 bool pode_mexer_no_credito) {
-    auto st = c.preparar("SELECT cpf, limite, ativo FROM clientes WHERE id = ?1");
-    if (!st) return std::unexpected(st.error());
-    st->com(id);
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return std::unexpected(ErroDados::regra("Cliente não encontrado. Atualize a tela."));
-    if (st->texto(0) != d.cpf)
+    auto atual = TRY(um<std::tuple<std::string, std::int64_t, bool>>(
+        c, "SELECT cpf, limite, ativo FROM clientes WHERE id = ?1", id));
+    if (!atual) return std::unexpected(ErroDados::regra("Cliente não encontrado. Atualize a tela."));
+    const auto& [cpf, limite, ativo] = *atual;
+    if (cpf != d.cpf)
         return std::unexpected(
             ErroDados::regra("O CPF do cliente não muda. Se foi digitado errado, cadastre outro cliente."));
     if (!pode_mexer_no_credito) {
-        if (st->inteiro(1) != d.limite)
+        if (limite != d.limite)
             return std::unexpected(ErroDados::regra("Só o gerente ou o dono mudam o limite de crédito."));
-        if ((st->inteiro(2) != 0) != d.ativo)
+        if (ativo != d.ativo)
             return std::unexpected(ErroDados::regra("Só o gerente ou o dono bloqueiam ou reativam um cliente."));
     }
-    if (auto u = c.executar(
-            "UPDATE clientes SET nome = ?2, telefone = ?3, endereco = ?4, limite = ?5, ativo = ?6, nascimento = ?7 "
-            "WHERE id = ?1",
-            id, d.nome, d.telefone, d.endereco, d.limite, d.ativo, d.nascimento);
-        !u)
-        return std::unexpected(u.error());
+    TRY(c.executar(
+        "UPDATE clientes SET nome = ?2, telefone = ?3, endereco = ?4, limite = ?5, ativo = ?6, nascimento = ?7 "
+        "WHERE id = ?1",
+        id, d.nome, d.telefone, d.endereco, d.limite, d.ativo, d.nascimento));
     return id;
 }
 

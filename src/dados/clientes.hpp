@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dados/pool.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/pessoas.hpp"
 
 namespace balcora::dados {
@@ -25,6 +26,14 @@ struct ClienteResumo {
 
     bool operator==(const ClienteResumo&) const = default;
 };
+inline auto descrever(dominio::registro::De<ClienteResumo>) {
+    using namespace dominio::registro;
+    using C = ClienteResumo;
+    return estrito("ClienteResumo", campo("id", &C::id), campo("nome", &C::nome), campo("cpf", &C::cpf),
+                   campo("telefone", &C::telefone), campo("endereco", &C::endereco), campo("limite", &C::limite),
+                   campo("ativo", &C::ativo), campo("removido", &C::removido), campo("nascimento", &C::nascimento),
+                   campo("em_aberto", &C::em_aberto), campo("vencidas", &C::vencidas));
+}
 
 // Creates (no id) or changes a customer in one transaction and answers its
 // summary read inside it. `dados` has passed validar_cliente;

@@ -1,5 +1,7 @@
 #include "dados/sqlite.hpp"
 
+#include "dados/relogio_banco.hpp"
+
 #include <fmt/format.h>
 
 #include <unordered_map>
@@ -78,7 +80,7 @@ void Conexao::fechar() {
 
 Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(caminho.c_str(), &db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+    int rc = sqlite3_open_v2(caminho.c_str(), &db, flags | SQLITE_OPEN_EXRESCODE, vfs_do_programa());
     Conexao c(db);
     if (rc != SQLITE_OK) {
         auto e = erro_de(db, rc);

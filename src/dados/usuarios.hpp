@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dados/banco.hpp"
+#include "dominio/descricao.hpp"
 #include "dados/usuarios_linha.hpp"
 
 namespace balcora::dados {
@@ -20,6 +21,10 @@ struct LoginEPerfil {
     std::string login;   // as stored
     std::string perfil;  // one of the four profile names
 };
+inline auto descrever(dominio::registro::De<LoginEPerfil>) {
+    using namespace dominio::registro;
+    return estrito("LoginEPerfil", campo("login", &LoginEPerfil::login), campo("perfil", &LoginEPerfil::perfil));
+}
 // Regra("Usuário não encontrado.") when there is no such row; Invalido for an unknown stored profile.
 Resultado<LoginEPerfil> ler_login_e_perfil(Pool& pool, std::int64_t id);
 
@@ -94,6 +99,13 @@ struct LinhaListagem {
     std::optional<std::int64_t> vendedor_id;
     bool bloqueado = false;
 };
+inline auto descrever(dominio::registro::De<LinhaListagem>) {
+    using namespace dominio::registro;
+    using L = LinhaListagem;
+    return estrito("LinhaListagem", campo("id", &L::id), campo("login", &L::login), campo("nome", &L::nome),
+                   campo("perfil", &L::perfil), campo("ativo", &L::ativo), campo("permissoes", &L::permissoes),
+                   campo("vendedor_id", &L::vendedor_id), campo("bloqueado", &L::bloqueado));
+}
 Resultado<std::vector<LinhaListagem>> ler_listagem_usuarios(Pool& pool);
 
 }  // namespace balcora::dados
