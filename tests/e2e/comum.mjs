@@ -121,8 +121,9 @@ export async function entrar(login, senha) {
 
 // --- the run --------------------------------------------------------------
 // Starts everything, runs `passos(contexto)` and ends the process with the
-// test's exit code. `contexto` carries the tray host's registrations.
-export async function rodar(nome, passos) {
+// test's exit code. `contexto` carries the tray host's registrations and the
+// test's private folder. `{ demo: true }` starts the demonstration store.
+export async function rodar(nome, passos, opcoes = {}) {
   const [programa, capturas, vigia] = process.argv.slice(2);
   for (const [p, pacote] of [[XVFB, "xvfb"], [DRIVER, "webkit2gtk-driver"], [DBUS, "dbus"]]) {
     if (!fs.existsSync(p)) {
@@ -190,12 +191,18 @@ export async function rodar(nome, passos) {
     assert.equal(wd.exitCode, null);
 
     const caps = new Capabilities({
-      "webkitgtk:browserOptions": { binary: path.resolve(programa), args: ["--automacao-de-teste"] },
+      "webkitgtk:browserOptions": { binary: path.resolve(programa),
+        args: ["--automacao-de-teste", ...(opcoes.demo ? ["--demo"] : [])] },
     });
     driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
     assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
 
-    await passos({ bandeja, endereco, erros: () => processos.map((p) => p.erro()).join("") });
+    const pasta = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-e2e-arquivos-"));
+    try {
+      await passos({ bandeja, endereco, pasta, erros: () => processos.map((p) => p.erro()).join("") });
+    } finally {
+      fs.rmSync(pasta, { recursive: true, force: true });
+    }
 
     console.log(`${nome} e2e: 1 passed, 0 failed (${((Date.now() - inicio) / 1000).toFixed(1)} s)`);
     await encerrar();

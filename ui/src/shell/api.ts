@@ -168,14 +168,76 @@ export const apiCashback = {
   aniversariantes: comando("aniversariantes", "mes"),
 };
 
+export interface Categoria {
+  id: number;
+  nome: string;
+  de_fabrica: boolean;
+}
+
+export interface ProdutoDaLista {
+  id: number;
+  descricao: string;
+  categoria_id: number;
+  categoria: string;
+  preco: number;
+  custo: number;
+  ativo: boolean;
+  variacoes: number;
+  estoque: number;
+  em_alerta: number;
+}
+
+export interface Atacado {
+  preco: number;
+  minimo: number;
+}
+
+export interface VariacaoDoProduto {
+  id: number;
+  tamanho: string;
+  cor: string;
+  codigo: string;
+  estoque_minimo: number;
+  saldo: number;
+  ativa: boolean;
+  fora: number;
+}
+
+export interface Produto {
+  id: number;
+  descricao: string;
+  categoria_id: number;
+  preco: number;
+  custo: number;
+  garantia_meses: number | null;
+  ativo: boolean;
+  atacado: Atacado | null;
+  variacoes: VariacaoDoProduto[];
+}
+
+export interface DadosVariacao {
+  id: number | null;
+  tamanho: string;
+  cor: string;
+  codigo: string | null;
+  estoque_minimo: number;
+  estoque_inicial: number;
+  ativa: boolean;
+}
+
+// What a save sends: the product's own fields, and the grid as lines to write.
+export type DadosProduto = Omit<Produto, "id" | "variacoes"> & { variacoes: DadosVariacao[] };
+
 export const apiProdutos = {
-  categorias: comando("categorias_listar"),
-  criarCategoria: comando("categoria_criar", "nome"),
-  listar: comando("produtos_listar", "busca"),
-  obter: comando("produto_obter", "id"),
-  salvar: comando("produto_salvar", "id", "produto"),
-  foto: comando("produto_foto", "id"),
-  salvarFoto: comando("produto_foto_salvar", "id", "jpeg"),
+  categorias: comando("categorias_listar") as () => Promise<Categoria[]>,
+  criarCategoria: comando("categoria_criar", "nome") as (nome: string) => Promise<Categoria>,
+  listar: comando("produtos_listar", "busca") as (busca: string) => Promise<ProdutoDaLista[]>,
+  obter: comando("produto_obter", "id") as (id: number) => Promise<Produto>,
+  // Answers the product's id.
+  salvar: comando("produto_salvar", "id", "produto") as (id: number | null, produto: DadosProduto) => Promise<number>,
+  // Base64 JPEG, or null without a photo.
+  foto: comando("produto_foto", "id") as (id: number) => Promise<string | null>,
+  salvarFoto: comando("produto_foto_salvar", "id", "jpeg") as (id: number, jpeg: string | null) => Promise<null>,
 };
 
 export const apiEstoque = {
@@ -189,8 +251,15 @@ export const apiNotas = {
   confirmar: comando("nota_confirmar", "xml", "decisoes", "atualizarCusto"),
 };
 
+export type QualCadastro = "produto" | "categoria" | "cliente" | "vendedor";
+
+export type ResultadoExclusao =
+  | { resultado: "excluido" }
+  | { resultado: "nao_encontrado" }
+  | { resultado: "tem_historico"; historico: string[] };
+
 export const apiCadastro = {
-  excluir: comando("cadastro_excluir", "qual", "id"),
+  excluir: comando("cadastro_excluir", "qual", "id") as (qual: QualCadastro, id: number) => Promise<ResultadoExclusao>,
 };
 
 export const apiRelatorios = {

@@ -16,6 +16,12 @@ vi.mock("../telas/em_breve", () => ({
   },
 }));
 // Built screens are recorded the same way.
+vi.mock("../telas/produtos/tela", () => ({
+  TelaProdutos: (props: Record<string, any>) => {
+    recebidas.set("produtos", props);
+    return <h1>tela produtos</h1>;
+  },
+}));
 vi.mock("../telas/configuracoes/tela", () => ({
   TelaConfiguracoes: (props: Record<string, any>) => {
     recebidas.set("configuracoes", props);

@@ -9,6 +9,7 @@ import type { AcaoNavegacao, Inicio, Navegacao } from "./navegacao";
 import type { LinhaEtiqueta } from "../telas/fila_etiquetas";
 import { TelaEmBreve } from "../telas/em_breve";
 import { TelaConfiguracoes } from "../telas/configuracoes/tela";
+import { TelaProdutos } from "../telas/produtos/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -105,7 +106,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   condicionais: emBreve("condicionais"),
   orcamentos: emBreve("orcamentos"),
   trocas: emBreve("trocas"),
-  produtos: emBreve("produtos"),
+  produtos: TelaProdutos,
   estoque: emBreve("estoque"),
   etiquetas: emBreve("etiquetas"),
   promocoes: emBreve("promocoes"),
