@@ -140,6 +140,8 @@ export async function rodar(nome, passos, opcoes = {}) {
   pastaCapturas = capturas;
   prefixo = `${nome}-`;
   fs.mkdirSync(pastaCapturas, { recursive: true });
+  // Only this run's screenshots stay: earlier ones of this test would mislead.
+  for (const f of fs.readdirSync(pastaCapturas)) if (f.startsWith(prefixo)) fs.rmSync(path.join(pastaCapturas, f));
   const pastaDados = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-e2e-"));
   const encerrar = async () => {
     if (driver) await driver.quit().catch(() => {});

@@ -70,10 +70,45 @@ await rodar("produtos", async ({ pasta }) => {
   await achar(By.css("[aria-label='Abrir Blusa listrada']"));
   await captura("busca");
 
+  // Stock: an entry, whose pieces can go to the label queue.
+  await clicar("button", "Estoque");
+  await digitar("estoque-busca", "Blusa listrada");
+  await clicar("button", "Buscar");
+  await (await achar(By.xpath("//ul[@aria-label='Produtos encontrados']//button"))).click();
+  await achar(porTexto("b", "Blusa listrada"));
+  await (await achar(By.css("[aria-label='Recebido de P · Preta']"))).sendKeys("2");
+  await digitar("estoque-detalhe", "NF 1234");
+  await captura("entrada");
+  await clicar("button", "Lançar entrada");
+  await esperarTexto(".tela-estoque .mensagem-ok", "Entrada lançada em 1 variação.");
+  await achar(porTexto("button", "Imprimir etiquetas destas 2 peças"));
+  await captura("entrada-lancada");
+
+  // A blind inventory count with a difference, confirmed before it is recorded.
+  await clicar("button", "Inventário");
+  await (await achar(By.css("[aria-label='Contado de M · Preta']"))).sendKeys("5");
+  await (await achar(By.css("[aria-label='Contado de P · Branca']"))).sendKeys("3");
+  await clicar("button", "Conferir diferenças");
+  await achar(porTexto("td", "+2"));
+  await achar(porTexto("td", "certo"));
+  await captura("inventario-diferencas");
+  await clicar("button", "Gravar inventário");
+  await esperarTexto(".tela-estoque .mensagem-ok",
+    "Inventário gravado: 2 conferidas, 1 ajustadas (faltaram 0, sobraram 2).");
+
+  // The history of the product, newest first.
+  await clicar("button", "Histórico");
+  await achar(porTexto("td", "NF 1234"));
+  const tipos = await driver.executeScript(
+    "return [...document.querySelectorAll('.tela-estoque tbody tr td:nth-child(3)')].map((c) => c.textContent)");
+  assert.deepEqual(tipos.slice(0, 2), ["Ajuste", "Entrada"]);
+  assert.equal(tipos.filter((t) => t === "Estoque inicial").length, 4);
+  await captura("historico");
+
   // A product with a stock entry has history: the exclusion is refused.
-  const entrada = await invocar("estoque_lancar", {
-    lancamento: { tipo: "entrada", motivo: "Reposição", itens: [[produto.variacoes[0].id, 2]] } });
-  assert.equal(entrada.erro, undefined, entrada.erro);
+  await clicar("button", "Produtos e grade");
+  await digitar("busca-produto", "listrada");
+  await clicar("button", "Buscar");
   await (await achar(By.css("[aria-label='Abrir Blusa listrada']"))).click();
   await achar(porTexto("h1", "Blusa listrada"));
   await clicar("button", "Excluir");

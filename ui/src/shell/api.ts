@@ -240,10 +240,42 @@ export const apiProdutos = {
   salvarFoto: comando("produto_foto_salvar", "id", "jpeg") as (id: number, jpeg: string | null) => Promise<null>,
 };
 
+export interface Lancamento {
+  tipo: "entrada" | "ajuste";
+  motivo: string;
+  itens: { variacao_id: number; quantidade: number }[];
+}
+
+export interface Inventario {
+  observacao: string;
+  contagens: { variacao_id: number; contado: number }[];
+}
+
+export interface ResultadoInventario {
+  conferidas: number;
+  ajustadas: number;
+  sobras: number;
+  faltas: number;
+}
+
+export interface Movimento {
+  id: number;
+  quando: string;
+  produto_id: number;
+  produto: string;
+  tamanho: string;
+  cor: string;
+  tipo: string;
+  quantidade: number;
+  motivo: string | null;
+  usuario: string;
+}
+
 export const apiEstoque = {
-  lancar: comando("estoque_lancar", "lancamento"),
-  inventario: comando("estoque_inventario", "inventario"),
-  historico: comando("estoque_historico", "produtoId"),
+  // Answers the number of variations moved.
+  lancar: comando("estoque_lancar", "lancamento") as (lancamento: Lancamento) => Promise<number>,
+  inventario: comando("estoque_inventario", "inventario") as (inventario: Inventario) => Promise<ResultadoInventario>,
+  historico: comando("estoque_historico", "produtoId") as (produtoId: number | null) => Promise<Movimento[]>,
 };
 
 export const apiNotas = {

@@ -16,6 +16,12 @@ vi.mock("../telas/em_breve", () => ({
   },
 }));
 // Built screens are recorded the same way.
+vi.mock("../telas/estoque/tela", () => ({
+  TelaEstoque: (props: Record<string, any>) => {
+    recebidas.set("estoque", props);
+    return <h1>tela estoque</h1>;
+  },
+}));
 vi.mock("../telas/produtos/tela", () => ({
   TelaProdutos: (props: Record<string, any>) => {
     recebidas.set("produtos", props);

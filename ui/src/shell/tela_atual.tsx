@@ -10,6 +10,7 @@ import type { LinhaEtiqueta } from "../telas/fila_etiquetas";
 import { TelaEmBreve } from "../telas/em_breve";
 import { TelaConfiguracoes } from "../telas/configuracoes/tela";
 import { TelaProdutos } from "../telas/produtos/tela";
+import { TelaEstoque } from "../telas/estoque/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -107,7 +108,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   orcamentos: emBreve("orcamentos"),
   trocas: emBreve("trocas"),
   produtos: TelaProdutos,
-  estoque: emBreve("estoque"),
+  estoque: TelaEstoque,
   etiquetas: emBreve("etiquetas"),
   promocoes: emBreve("promocoes"),
   relatorios: emBreve("relatorios"),
