@@ -84,8 +84,21 @@ await rodar("produtos", async ({ pasta }) => {
   await achar(porTexto("button", "Imprimir etiquetas destas 2 peças"));
   await captura("entrada-lancada");
 
+  // The entry's pieces go to the label queue: two roll labels with the
+  // variation's bars in the print area.
+  await clicar("button", "Imprimir etiquetas destas 2 peças");
+  await achar(porTexto("h2", "Fila de impressão"));
+  assert.equal((await driver.findElements(
+    By.css(".area-impressao .etiqueta svg[aria-label='Código de barras 2000000000268']"))).length, 2);
+  await achar(porTexto("button", "Imprimir 2 etiquetas"));
+  await captura("etiquetas");
+  await clicar("button", "Estoque");
+
   // A blind inventory count with a difference, confirmed before it is recorded.
   await clicar("button", "Inventário");
+  await digitar("estoque-busca", "Blusa listrada");
+  await clicar("button", "Buscar");
+  await (await achar(By.xpath("//ul[@aria-label='Produtos encontrados']//button"))).click();
   await (await achar(By.css("[aria-label='Contado de M · Preta']"))).sendKeys("5");
   await (await achar(By.css("[aria-label='Contado de P · Branca']"))).sendKeys("3");
   await clicar("button", "Conferir diferenças");

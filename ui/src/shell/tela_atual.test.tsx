@@ -16,6 +16,12 @@ vi.mock("../telas/em_breve", () => ({
   },
 }));
 // Built screens are recorded the same way.
+vi.mock("../telas/etiquetas/tela", () => ({
+  TelaEtiquetas: (props: Record<string, any>) => {
+    recebidas.set("etiquetas", props);
+    return <h1>tela etiquetas</h1>;
+  },
+}));
 vi.mock("../telas/estoque/tela", () => ({
   TelaEstoque: (props: Record<string, any>) => {
     recebidas.set("estoque", props);

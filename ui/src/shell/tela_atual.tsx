@@ -11,6 +11,7 @@ import { TelaEmBreve } from "../telas/em_breve";
 import { TelaConfiguracoes } from "../telas/configuracoes/tela";
 import { TelaProdutos } from "../telas/produtos/tela";
 import { TelaEstoque } from "../telas/estoque/tela";
+import { TelaEtiquetas } from "../telas/etiquetas/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -109,7 +110,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   trocas: emBreve("trocas"),
   produtos: TelaProdutos,
   estoque: TelaEstoque,
-  etiquetas: emBreve("etiquetas"),
+  etiquetas: TelaEtiquetas,
   promocoes: emBreve("promocoes"),
   relatorios: emBreve("relatorios"),
   vendedores: emBreve("vendedores"),

@@ -10,7 +10,7 @@ export interface Aviso {
   texto: string;
 }
 
-function Lixeira() {
+export function Lixeira() {
   return (
     <svg width={16} height={16} viewBox="0 0 16 16" aria-hidden="true" fill="none" stroke="currentColor"
       strokeWidth={1.5} strokeLinecap="round" strokeLinejoin="round">
