@@ -1,6 +1,7 @@
 // End-to-end test of the products screen in the real window, in the
 // demonstration store: a product with a 2 × 2 grid and a photo, found by the
 // search, and the exclusion refused for a product with history.
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {
@@ -117,6 +118,24 @@ await rodar("produtos", async ({ pasta }) => {
   assert.deepEqual(tipos.slice(0, 2), ["Ajuste", "Entrada"]);
   assert.equal(tipos.filter((t) => t === "Estoque inicial").length, 4);
   await captura("historico");
+
+  // A supplier's NF-e: one item known by its barcode, one registered as new.
+  const xml = path.join(pasta, "nota.xml");
+  fs.writeFileSync(xml, execFileSync(process.argv[5], ["00000000000191"]));
+  await clicar("button", "Entrada pela nota (XML)");
+  await (await achar(By.css(".importacao-nota input[type=file]"))).sendKeys(xml);
+  await achar(porTexto("h2", "NF-e 1234 · Malharia Boa Vista Ltda"));
+  assert.equal(await (await achar(By.id("nota-item-2-acao"))).getAttribute("value"), "existente");
+  assert.equal(await (await achar(By.id("nota-item-2-codigo"))).getAttribute("value"), "7891000100110");
+  assert.equal(await (await achar(By.id("nota-item-1-nome"))).getAttribute("value"), "Camisa Polo Piquet Azul");
+  assert.equal(await (await achar(By.id("nota-item-1-preco"))).getAttribute("value"), "300,00");
+  await (await achar(By.xpath("//select[@id='nota-item-1-categoria']/option[normalize-space()='Moda masculina']"))).click();
+  await captura("nota-previa");
+  await clicar("button", "Lançar a nota no estoque");
+  await esperarTexto(".importacao-nota .mensagem-ok",
+    "Nota 1234 lançada: 2 itens entraram no estoque, 1 produto cadastrado. 1 duplicata entrou no contas a pagar.");
+  assert.equal((await invocar("produtos_listar", { busca: "Camisa Polo Piquet Azul" })).ok[0].estoque, 2);
+  await captura("nota-lancada");
 
   // A product with a stock entry has history: the exclusion is refused.
   await clicar("button", "Produtos e grade");

@@ -278,9 +278,50 @@ export const apiEstoque = {
   historico: comando("estoque_historico", "produtoId") as (produtoId: number | null) => Promise<Movimento[]>,
 };
 
+export interface ItemDaNota {
+  numero: number;
+  codigo: string;
+  ean: string | null;
+  descricao: string;
+  ncm: string;
+  unidade: string;
+  // In ten-thousandths of the invoice unit.
+  quantidade: number;
+  custoTotal: number;
+  fatorNota: number | null;
+  sugestao: { descricao: string; codigo: string; fator: number; origem: "fornecedor" | "codigo_barras" } | null;
+}
+
+export interface PreviaNota {
+  chave: string;
+  numero: number;
+  serie: number;
+  emissao: string;
+  fornecedor: string;
+  fornecedorCnpj: string;
+  valorTotal: number;
+  jaLancada: { quando: string; usuario: string } | null;
+  aviso: string | null;
+  itens: ItemDaNota[];
+}
+
+export type Decisao =
+  | { acao: "ignorar"; item: number }
+  | { acao: "existente"; item: number; codigo: string; fator: number }
+  | { acao: "novo"; item: number; descricao: string; categoria_id: number; preco: number; fator: number;
+      tamanho: string; cor: string; usar_codigo_da_nota: boolean };
+
+export interface NotaLancada {
+  notaId: number;
+  lancados: number;
+  cadastrados: number;
+  ignorados: number;
+}
+
 export const apiNotas = {
-  previa: comando("nota_previa", "xml"),
-  confirmar: comando("nota_confirmar", "xml", "decisoes", "atualizarCusto"),
+  previa: comando("nota_previa", "xml") as (xml: string) => Promise<PreviaNota>,
+  confirmar: comando("nota_confirmar", "xml", "decisoes", "atualizarCusto") as (
+    xml: string, decisoes: Decisao[], atualizarCusto: boolean) => Promise<NotaLancada>,
 };
 
 export type QualCadastro = "produto" | "categoria" | "cliente" | "vendedor";
@@ -315,7 +356,8 @@ export const apiContas = {
   listar: comando("contas_listar"),
   resumo: comando("contas_resumo"),
   lancar: comando("conta_lancar", "conta"),
-  daNota: comando("conta_da_nota", "notaId"),
+  // Answers the number of bills created.
+  daNota: comando("conta_da_nota", "notaId") as (notaId: number) => Promise<number>,
   pagar: comando("conta_pagar", "id", "forma"),
   cancelar: comando("conta_cancelar", "id", "motivo"),
   fluxo: comando("fluxo_caixa", "de", "ate"),

@@ -7,6 +7,7 @@ import { CampoRotulado, Mensagem } from "../../shell/widgets";
 import type { LinhaEtiqueta } from "../fila_etiquetas";
 import { rotuloVariacao } from "../produtos/regras_produtos";
 import { SeletorProduto } from "./seletor";
+import { ImportacaoNota } from "./importacao_nota";
 import {
   lerGrade, linhasDeEtiqueta, motivoDoLancamento, motivosAjuste, rotulosMovimento, textoMomento, textoQuantidade,
   type Leitura,
@@ -163,7 +164,7 @@ export function TelaEstoque(props: {
       </div>
       {gerencia ? null : <p className="nota">Entradas, ajustes e inventário são feitos pelo gerente ou pelo dono.</p>}
       {aba === "nota" ? (
-        <div className="cartao"><p className="nota">Esta parte chega numa próxima versão do programa.</p></div>
+        <ImportacaoNota aoErro={(texto) => { if (sessaoPerdida(texto)) aoSessaoPerdida(); }} />
       ) : (
         <div className="cartao">
           <SeletorProduto id="estoque-busca" aoEscolher={escolher} aoErro={(t) => falhou(t)} />

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { Produto } from "../../shell/api";
 import type { LinhaEtiqueta } from "../fila_etiquetas";
-import { TelaEtiquetas } from "./tela";
+import { filaComContagens, TelaEtiquetas } from "./tela";
 
 const produto: Produto = {
   id: 1, descricao: "Blusa", categoria_id: 1, preco: 5990, custo: 0, garantia_meses: null, ativo: true, atacado: null,
@@ -33,8 +33,8 @@ function abrir(fila: LinhaEtiqueta[]) {
 async function escolherBlusa() {
   fireEvent.change(screen.getByLabelText("Buscar produto"), { target: { value: "blusa" } });
   fireEvent.click(screen.getByRole("button", { name: "Buscar" }));
-  fireEvent.click(await screen.findByRole("button", { name: /Blusa/ }));
-  await screen.findByLabelText("Etiquetas de P");
+  fireEvent.click(await screen.findByRole("button", { name: /Blusa/ }, { timeout: 10000 }));
+  await screen.findByLabelText("Etiquetas de P", undefined, { timeout: 10000 });
 }
 
 afterEach(() => {
@@ -53,19 +53,22 @@ describe("labels screen", () => {
   });
 
   it.each([
-    // A code without bars keeps the preview of 990 labels light.
-    [[{ ...linha(990), codigo: "X" }], "5", "Imprima no máximo 1000 etiquetas por vez."],
+    [[linha(990)], "5", "Imprima no máximo 1000 etiquetas por vez."],
+    [[linha(990)], "", [linha(990), expect.objectContaining({ variacao_id: 11, quantidade: 10 })]],
     [[], "12345", "Quantidade de etiquetas inválida: use números inteiros."],
     [[], "1,5", "Quantidade de etiquetas inválida: use números inteiros."],
-  ])("queue %j plus %j refuses with %s", async (fila, contagem, frase) => {
-    const aoMudarFila = abrir(fila);
+  ])("queue %j plus P %j and M 10 gives %j", (fila, contagem, esperado) => {
+    expect(filaComContagens(fila, produto, { 10: contagem, 11: "10", 12: "0" })).toEqual(esperado);
+  });
+
+  it("shows the refusal and keeps the queue", async () => {
+    const aoMudarFila = abrir([]);
     await escolherBlusa();
-    fireEvent.change(screen.getByLabelText("Etiquetas de P"), { target: { value: contagem } });
-    fireEvent.change(screen.getByLabelText("Etiquetas de M"), { target: { value: "10" } });
+    fireEvent.change(screen.getByLabelText("Etiquetas de P"), { target: { value: "1,5" } });
     fireEvent.click(screen.getByRole("button", { name: "Pôr na fila" }));
-    expect(await screen.findByText(frase)).toBeTruthy();
+    expect(await screen.findByText("Quantidade de etiquetas inválida: use números inteiros.")).toBeTruthy();
     expect(aoMudarFila).not.toHaveBeenCalled();
-  }, 30000);
+  });
 
   it("draws bars for a valid code and the digits twice for another; an empty queue cannot print", () => {
     abrir([linha(1), { ...linha(1), variacao_id: 98, codigo: "7891000100142" }]);

@@ -25,6 +25,22 @@ export const LIMITE_ETIQUETAS = 1000;
 
 const total = (fila: readonly LinhaEtiqueta[]) => fila.reduce((s, l) => s + l.quantidade, 0);
 
+// The queue with a product's typed counts added, or the sentence that keeps
+// the queue as it was (a count that is not up to four digits, or more than
+// the limit in all).
+export function filaComContagens(fila: readonly LinhaEtiqueta[], produto: Produto, contagens: Record<number, string>)
+  : LinhaEtiqueta[] | string {
+  const numeros: Record<number, number> = {};
+  for (const [id, texto] of Object.entries(contagens)) {
+    const t = texto.trim();
+    if (t !== "" && !/^\d{1,4}$/.test(t)) return "Quantidade de etiquetas inválida: use números inteiros.";
+    numeros[Number(id)] = t === "" ? 0 : Number(t);
+  }
+  const nova = juntarNaFila(fila, linhasDeEtiqueta(produto, numeros));
+  if (total(nova) > LIMITE_ETIQUETAS) return `Imprima no máximo ${LIMITE_ETIQUETAS} etiquetas por vez.`;
+  return nova;
+}
+
 export function CodigoDeBarras(props: { codigo: string }) {
   const modulos = codigoEan13(props.codigo);
   if (!modulos) return <div className="codigo-texto">{props.codigo}</div>;
@@ -71,18 +87,9 @@ export function TelaEtiquetas(props: { nomeLoja: string; fila: LinhaEtiqueta[]; 
 
   function porNaFila() {
     if (!produto) return;
-    const numeros: Record<number, number> = {};
-    for (const [id, texto] of Object.entries(contagens)) {
-      const t = texto.trim();
-      if (t !== "" && !/^\d{1,4}$/.test(t)) {
-        setErro("Quantidade de etiquetas inválida: use números inteiros.");
-        return;
-      }
-      numeros[Number(id)] = t === "" ? 0 : Number(t);
-    }
-    const nova = juntarNaFila(props.fila, linhasDeEtiqueta(produto, numeros));
-    if (total(nova) > LIMITE_ETIQUETAS) {
-      setErro(`Imprima no máximo ${LIMITE_ETIQUETAS} etiquetas por vez.`);
+    const nova = filaComContagens(props.fila, produto, contagens);
+    if (typeof nova === "string") {
+      setErro(nova);
       return;
     }
     props.aoMudarFila(nova);
