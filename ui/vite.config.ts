@@ -14,9 +14,9 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    // The whole-program suite runs these beside the C++ tests on every core;
-    // a screen test that renders several steps must not fail for want of a
-    // turn of the processor.
+    // The suite shares the machine with the rest of the build's tests: a
+    // slow moment is not a failure.
     testTimeout: 30000,
+    setupFiles: ["src/configurar_testes.ts"],
   },
 });
