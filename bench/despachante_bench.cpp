@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "../tests/apoio/processo.hpp"
 #include "app/despachante.hpp"
@@ -76,3 +77,41 @@ static void BM_DespachanteTarefaObterLoja(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DespachanteTarefaObterLoja);
+
+namespace {
+
+// Ten thousand requests written as fast as the program takes them while the
+// answers are read: the headless host's throughput, against the same road
+// through a C line echo (the floor; aim: within 2× of it).
+void dez_mil_em_fila(benchmark::State& state, const std::string& programa, std::vector<std::string> argumentos) {
+    teste::Processo p(programa, argumentos, {});
+    if (!p.iniciou() || p.pedir(R"({"comando":"info_app"})").empty()) {
+        state.SkipWithError("o programa não iniciou");
+        return;
+    }
+    constexpr int N = 10000;
+    for (auto _ : state) {
+        std::thread escritor([&] {
+            std::string bloco;
+            for (int i = 0; i < N; ++i) bloco += R"({"id":)" + std::to_string(i) + R"(,"comando":"info_app"})" "\n";
+            p.escrever_linha(bloco.substr(0, bloco.size() - 1));
+        });
+        int lidas = 0;
+        while (lidas < N && p.ler_linha()) ++lidas;
+        escritor.join();
+        if (lidas != N) state.SkipWithError("faltaram respostas");
+    }
+    state.SetItemsProcessed(state.iterations() * N);
+}
+
+}  // namespace
+
+static void BM_DezMilPedidosEmFilaBalcoraCmd(benchmark::State& state) {
+    dez_mil_em_fila(state, pasta_do_programa() + "/balcora-cmd", {"--demo"});
+}
+BENCHMARK(BM_DezMilPedidosEmFilaBalcoraCmd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_DezMilPedidosEmFilaPisoEcoC(benchmark::State& state) {
+    dez_mil_em_fila(state, pasta_do_programa() + "/balcora_eco", {});
+}
+BENCHMARK(BM_DezMilPedidosEmFilaPisoEcoC)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 // --automacao-de-teste, which lets WebKit's WebDriver drive the main window;
 // without it the window cannot be automated.
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -17,6 +18,7 @@
 
 #include "app/contexto.hpp"
 #include "app/despachante.hpp"
+#include "app/pedido.hpp"
 #include "app/janela_permissoes.hpp"
 #include "app/inicio.hpp"
 #include "plataforma/abrir_externo.hpp"
@@ -31,20 +33,13 @@ namespace {
 
 constexpr std::string_view ARG_AUTOMACAO = "--automacao-de-teste";
 
-// The page sends the argument object as JSON text; repeated keys are noted
-// for the dispatcher as the headless host does.
-std::expected<app::Pedido, std::string> pedido_de(const plataforma::Chamada& c) {
+// The page sends the argument object as JSON text of its own, parsed here
+// once; the rest is the headless host's road (app/pedido.hpp).
+std::expected<app::Pedido, std::string> pedido_de(plataforma::Chamada& c) {
     auto lido = app::ler_json(c.argumentos);
     if (!lido) return std::unexpected("Pedido inválido: " + lido.error());
-    app::Pedido p;
-    p.comando = c.comando;
-    p.janela = c.janela;
-    p.args = std::move(lido->valor);
-    for (const auto& caminho : lido->repeticoes) {
-        if (!caminho.empty()) p.repetidas.emplace(caminho.front(), caminho.back());
-    }
-    p.repeticoes = std::move(lido->onde);
-    return p;
+    if (!lido->valor.is_object()) lido->valor = app::Json::object();  // as the bridge always sent
+    return app::montar_pedido(std::move(c.comando), std::move(c.janela), std::move(lido->valor), lido->onde);
 }
 
 }  // namespace
@@ -126,6 +121,12 @@ int main(int argc, char** argv) {
         despachante = nullptr;
         // The windows go before the state and the workers.
         host.reset();
+        if (janelas.codigo() == app::Janelas::CODIGO_REINICIO) {
+            // A restore waits for the next start: the same program with the same
+            // arguments replaces this process (the thread that asked is still waiting).
+            ::execv("/proc/self/exe", argv);
+            return 1;
+        }
         return janelas.codigo();
     });
 }

@@ -128,19 +128,29 @@ std::expected<UsuarioAutorizado, std::string> autorizar_credencial(Estado& estad
     const auto& u = **achado;
     if (u.bloqueado) return std::unexpected(std::string(FRASE_BLOQUEADO));
 
-    // A password longer than any the program accepts is counted without the
-    // costly verification.
-    if (dominio::contar_caracteres(senha) > SENHA_MAXIMA || !dados::conferir_senha(senha, u.senha_hash)) {
-        auto r = dados::contar_falha(pool, u.id);
-        if (!r) return std::unexpected(sem_sentenca(r.error()));
+    // The attempt is counted before the slow verification, in the statement
+    // that checks the block: attempts sent together cannot all slip through
+    // before the fifth failure is written.
+    auto contagem = dados::contar_tentativa(pool, u.id);
+    if (!contagem) return std::unexpected(sem_sentenca(contagem.error()));
+    if (!*contagem) return std::unexpected(std::string(FRASE_BLOQUEADO));
+
+    // A password longer than any the program accepts is a failure, but costs
+    // the same verification as any other, so its answer tells nothing.
+    if (dominio::contar_caracteres(senha) > SENHA_MAXIMA) {
+        (void)dados::conferir_senha(senha, hash_ficticio());
         return std::unexpected(std::string(FRASE_SENHA_INCORRETA));
     }
+    if (!dados::conferir_senha(senha, u.senha_hash)) return std::unexpected(std::string(FRASE_SENHA_INCORRETA));
 
     if (auto chave = estado.banco.chave_selo ? estado.banco.chave_selo->ler() : std::nullopt) {
         auto linhas = dados::ler_usuarios_do_selo(pool, u.id);
         if (!linhas) return std::unexpected(sem_sentenca(linhas.error()));
-        if (linhas->size() != 1 || !dados::usuarios_violados(*chave, *linhas).empty())
+        if (linhas->size() != 1 || !dados::usuarios_violados(*chave, *linhas).empty()) {
+            // A row changed by hand is no password failure: nothing stays counted.
+            (void)dados::descontar_tentativa(pool, u.id, **contagem);
             return std::unexpected(frase_selo_violado());
+        }
     }
 
     if (auto r = dados::zerar_falhas(pool, u.id); !r) return std::unexpected(sem_sentenca(r.error()));

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,15 +54,36 @@ std::optional<Permissao> permissao_da_exclusao(std::string_view qual) {
     return std::nullopt;
 }
 
+// The commands whose guard their body applies: the owner's gate.
+constexpr std::string_view SO_DO_DONO[] = {"backup_nuvem_pedir_codigo", "backup_nuvem_confirmar",
+                                           "backup_nuvem_restaurar"};
+
+// The guard of cadastro_excluir depends on `qual`, so `qual` and `id` are read
+// first: a missing or unknown kind is refused as the reader refuses it.
+std::expected<void, std::string> ler_cadastro_excluir(const Argumentos& args) {
+    auto qual = args.ler<std::string>("qual");
+    if (!qual) return std::unexpected(qual.error());
+    constexpr std::string_view TIPOS[] = {"produto", "categoria", "cliente", "vendedor"};
+    if (!permissao_da_exclusao(*qual))
+        return std::unexpected(args.falha("qual", registro::variante_desconhecida(*qual, TIPOS)));
+    if (auto id = args.ler<std::int64_t>("id"); !id) return std::unexpected(id.error());
+    return {};
+}
+
 // A command whose function is not there yet still behaves at its door as the
 // table says: a call without an argument object is refused by the argument
 // reader, and a guarded command asks for its session (and refuses on a
-// station) before answering that the function is not available.
+// station) before answering that the function is not available; so does a
+// command whose guard its body or an argument decides.
 Resposta ainda_nao_disponivel(const EntradaComando& e, Estado& estado, const Argumentos& args) {
     if (!e.argumentos.empty() && !args.objeto()) {
         auto v = args.ler<Json>(e.argumentos.front());
         if (!v) return std::unexpected(v.error());
     }
+    if (e.guarda_de == GuardaDe::argumento)
+        if (auto r = ler_cadastro_excluir(args); !r) return std::unexpected(r.error());
+    if (std::ranges::find(SO_DO_DONO, e.nome) != std::end(SO_DO_DONO))
+        if (auto r = exigir_dono_se_houver_usuarios(estado); !r) return std::unexpected(r.error());
     if (auto sessao = aplicar_guarda(e, estado, args); !sessao) return std::unexpected(sessao.error());
     return std::unexpected(frase_nao_disponivel(e.nome));
 }

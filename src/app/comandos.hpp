@@ -231,6 +231,7 @@ template <class T>
 Resposta responder(const Chamada& ch, Retorno<T> r) {
     if (!r) return std::unexpected(frase_da_falha(ch.comando, ch.estado, r.error()));
     if constexpr (std::is_void_v<T>) return Json(nullptr);
+    else if constexpr (std::is_same_v<T, Json>) return std::move(*r);
     else return registro::escrever(*r);
 }
 

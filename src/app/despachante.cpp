@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <set>
 
 #include "app/janela_permissoes.hpp"
 #include "app/runtime.hpp"
@@ -49,72 +48,6 @@ Resposta Despachante::executar(const EntradaComando& e, const Pedido& p) {
 std::string Despachante::serializar(const Resposta& r) {
     const Json valor = r ? *r : Json(r.error());
     return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-namespace {
-// Copying and writing a JSON value recurse once per level: a request nested
-// without end would exhaust the stack. No argument of any command comes near.
-constexpr std::size_t PROFUNDIDADE_MAXIMA = 128;
-struct FundoDemais {};
-}  // namespace
-
-std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
-    struct Nivel {
-        bool objeto;
-        std::set<std::string> chaves;
-        std::string atual;
-        std::size_t elementos = 0;  // of an array: how many were read so far
-    };
-    // The pointer of the object at the top of the stack.
-    auto ponteiro = [](const std::vector<Nivel>& pilha) {
-        std::string p;
-        for (std::size_t i = 0; i + 1 < pilha.size(); ++i)
-            p = pilha[i].objeto ? registro::detalhe::filho(p, pilha[i].atual)
-                                : registro::detalhe::filho(p, std::to_string(pilha[i].elementos));
-        return p;
-    };
-    std::vector<Nivel> pilha;
-    JsonLido lido;
-    auto observar = [&](int, Json::parse_event_t ev, Json& v) -> bool {
-        switch (ev) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                if (pilha.size() >= PROFUNDIDADE_MAXIMA) throw FundoDemais{};
-                pilha.push_back({ev == Json::parse_event_t::object_start, {}, {}});
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                if (!pilha.empty()) pilha.pop_back();
-                if (!pilha.empty() && !pilha.back().objeto) ++pilha.back().elementos;
-                break;
-            case Json::parse_event_t::key: {
-                auto& topo = pilha.back();
-                topo.atual = v.get<std::string>();
-                if (!topo.chaves.insert(topo.atual).second) {
-                    std::vector<std::string> caminho;
-                    for (const auto& n : pilha)
-                        if (n.objeto) caminho.push_back(n.atual);
-                    lido.repeticoes.push_back(std::move(caminho));
-                    lido.onde.try_emplace(ponteiro(pilha), topo.atual);
-                }
-                break;
-            }
-            case Json::parse_event_t::value:
-                if (!pilha.empty() && !pilha.back().objeto) ++pilha.back().elementos;
-                break;
-        }
-        return true;
-    };
-    try {
-        lido.valor = Json::parse(texto.begin(), texto.end(), observar);
-    } catch (const FundoDemais&) {
-        return std::unexpected(fmt::format("more than {} nested levels", PROFUNDIDADE_MAXIMA));
-    } catch (const Json::parse_error& e) {
-        std::string s = e.what();
-        if (auto i = s.find("] "); s.starts_with("[json.exception") && i != std::string::npos) s = s.substr(i + 2);
-        return std::unexpected(s);
-    }
-    return lido;
 }
 
 }  // namespace balcora::app

@@ -48,7 +48,8 @@ private:
 
 // Parses JSON text, noting repeated keys: for each repeated key, the path of
 // keys from the top down to it, and each object holding one by its JSON
-// pointer (array elements included). Fails with the parser's description.
+// pointer (array elements included). Fails with the parser's description,
+// never throws. Defined with the request line reader (app/pedido/).
 struct JsonLido {
     Json valor;
     std::vector<std::vector<std::string>> repeticoes;

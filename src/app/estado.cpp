@@ -1,5 +1,7 @@
 #include "app/estado.hpp"
 
+#include "dados/relogio_banco.hpp"
+
 namespace balcora::app {
 
 Estado::Estado(std::shared_ptr<Sinal> sincronizacao, std::shared_ptr<Sinal> backup)
@@ -17,6 +19,10 @@ Estado::~Estado() = default;
 std::uint8_t papel_na_rede(Protegido<EstadoRede>& rede) {
     auto papel = rede.com([](EstadoRede& r) { return r.papel; });
     return papel ? *papel : static_cast<std::uint8_t>(Papel::caixa);
+}
+
+void usar_relogio_no_banco(const std::shared_ptr<Relogio>& relogio) {
+    dados::definir_relogio_do_banco([relogio] { return relogio->utc(); });
 }
 
 std::uint8_t papel_na_rede(Estado& e) { return papel_na_rede(*e.estado_rede); }

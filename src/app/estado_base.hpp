@@ -86,6 +86,10 @@ struct Estado {
     std::shared_ptr<Relogio> relogio = relogio_do_sistema();
 };
 
+// Makes SQLite's 'now' (the business date, the time stamps written by SQL)
+// follow this clock on every connection of the process.
+void usar_relogio_no_banco(const std::shared_ptr<Relogio>& relogio);
+
 // The role byte, read under the network lock for the moment of the read; an
 // unusable lock answers 2, so the computer is treated as a station.
 std::uint8_t papel_na_rede(Protegido<EstadoRede>& rede);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "dados/usuarios.hpp"
+
 namespace balcora::app {
 
 namespace {
@@ -45,5 +47,15 @@ ResultadoGuarda exigir_sessao(Estado& estado, Permissao permissao) {
 }
 
 ResultadoGuarda exigir_escrita(Estado& estado, Permissao permissao) { return exigir_sessao(estado, permissao); }
+
+std::expected<std::string, std::string> exigir_dono_se_houver_usuarios(Estado& estado) {
+    auto ha_usuarios = dados::contar_usuarios(*estado.banco.pool);
+    if (!ha_usuarios) return std::unexpected(ha_usuarios.error().mensagem());
+    if (!*ha_usuarios) return std::string("instalacao");
+    auto sessao = exigir_sessao(estado, Permissao::configurar_loja);
+    if (!sessao) return std::unexpected(sessao.error());
+    if (sessao->perfil != Perfil::dono) return recusa("Só o dono pode fazer isso.");
+    return sessao->login;
+}
 
 }  // namespace balcora::app

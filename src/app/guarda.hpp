@@ -18,4 +18,11 @@ ResultadoGuarda exigir_sessao(Estado& estado, Permissao permissao);
 // The guard of the commands that change stored data; the same checks.
 ResultadoGuarda exigir_escrita(Estado& estado, Permissao permissao);
 
+// The gate of the owner-only cloud commands: while the store has no user at all
+// (a new or formatted computer) they run without a session; once any user
+// exists, deactivated ones included, only an owner's session holding
+// `configurar_loja` passes. Answers the actor: the owner's login, or
+// "instalacao" before the first user.
+std::expected<std::string, std::string> exigir_dono_se_houver_usuarios(Estado& estado);
+
 }  // namespace balcora::app

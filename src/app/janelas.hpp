@@ -2,6 +2,7 @@
 // The tray icon and the main window as the rest of the program sees them. The
 // desktop build puts the real window framework behind this; the headless host
 // and the tests use JanelasSemTela, which has no screen and only records.
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <mutex>
@@ -29,6 +30,12 @@ public:
     virtual void mostrar(std::string_view rotulo) = 0;
     // Ends the event loop with this exit code.
     virtual void sair(int codigo) = 0;
+    // Starts the program again with the same arguments. In the programs it
+    // does not return (the event loop ends with CODIGO_REINICIO and the
+    // process replaces itself); hosts without a screen only record it.
+    virtual void reiniciar() { sair(CODIGO_REINICIO); }
+
+    static constexpr int CODIGO_REINICIO = 2147483647;
 };
 
 class JanelasSemTela : public Janelas {
@@ -44,7 +51,9 @@ public:
     void esconder(std::string_view) override {}
     void mostrar(std::string_view) override {}
     void sair(int) override {}
+    void reiniciar() override { ++reinicios_; }
 
+    int reinicios() const { return reinicios_; }
     std::string bandeja() const { std::scoped_lock lk(m_); return bandeja_; }
     std::vector<ItemMenu> menu() const { std::scoped_lock lk(m_); return menu_; }
 
@@ -52,6 +61,7 @@ private:
     mutable std::mutex m_;
     std::string bandeja_;
     std::vector<ItemMenu> menu_;
+    std::atomic<int> reinicios_{0};
 };
 
 }  // namespace balcora::app

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/backup/backup_app.hpp"
 #include "app/contexto.hpp"
 #include "app/selo_app.hpp"
+#include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/ambiente.hpp"
 
@@ -156,7 +158,8 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     }
 
     // 5: the database.
-    auto banco = demonstracao ? dados::abrir_demonstracao() : dados::abrir_banco((*pasta / "loja.db").string());
+    auto banco = demonstracao ? dados::abrir_demonstracao(dados::esquema_demonstracao())
+                              : dados::abrir_banco((*pasta / "loja.db").string());
     if (!banco) return std::unexpected(banco.error().mensagem());
 
     auto estado = std::make_shared<Estado>(runtime.executor());
@@ -166,10 +169,13 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     estado->demonstracao = demonstracao;
     estado->relogio = relogio;
 
-    // 6: finishing a restore; nothing it meets stops the start.
+    // 6: finishing a restore; nothing it meets stops the start. While the
+    // restored database still waits beside the old one (its swap failed) the
+    // step waits too: the restored key must never reach the old database.
     std::error_code ec;
-    if (pasta && (restaurado || fs::exists(*pasta / "loja.db.restaurar.chave", ec)))
-        sub.aplicar_restauracao_pendente(*estado, *pasta);
+    if (pasta && (restaurado || (!fs::exists(*pasta / "loja.db.restaurar", ec) &&
+                                 fs::exists(*pasta / "loja.db.restaurar.chave", ec))))
+        sub.aplicar_restauracao_pendente(*estado, *pasta, restaurado);
 
     // 7: the network role; a failure sentence is dropped.
     (void)sub.restaurar_papel_na_rede(*estado);
@@ -217,6 +223,12 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
 Subsistemas subsistemas_do_programa() {
     Subsistemas s;
     s.conferir_selos = [](Estado& e, const std::filesystem::path& pasta) { return conferir_selos_na_partida(e, pasta); };
+    s.aplicar_restauracao_pendente = [](Estado& e, const std::filesystem::path& pasta, bool posto_agora) {
+        aplicar_restauracao_pendente(pasta, *e.banco.pool, *cofre::cofre_do_sistema(), posto_agora);
+    };
+    s.tarefa_backup_automatico = [](std::shared_ptr<Estado> e, Runtime& runtime) {
+        iniciar_backup_automatico(std::move(e), runtime);
+    };
     return s;
 }
 

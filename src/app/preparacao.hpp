@@ -35,9 +35,10 @@ struct Ambiente {
 // area replaces its own.
 struct Subsistemas {
     // Stores the restored backup key, removes its file, and makes the computer
-    // standalone when the restored network key does not open here.
-    std::function<void(Estado&, const std::filesystem::path& pasta)> aplicar_restauracao_pendente =
-        [](Estado&, const std::filesystem::path&) {};
+    // standalone when the restored network key does not open here. The flag:
+    // this start put the restored database in place.
+    std::function<void(Estado&, const std::filesystem::path& pasta, bool posto_agora)> aplicar_restauracao_pendente =
+        [](Estado&, const std::filesystem::path&, bool) {};
     // Sets the role from the stored settings and starts the server or the loop.
     std::function<std::expected<void, std::string>(Estado&)> restaurar_papel_na_rede =
         [](Estado&) -> std::expected<void, std::string> { return {}; };

@@ -14,22 +14,26 @@
 //     {"id":1,"ok":{"versao":"1.2.1","demonstracao":true}}
 //     {"id":2,"erro":"Entre com seu usuário e senha."}
 //
-// A line that is not such a request gets {"erro":"Pedido inválido: …"}.
+// A line that is not such a request gets {"erro":"Pedido inválido: …"}, and
+// so does a line longer than 16 MB, which is skipped without being held.
 // Calls go through the same window permission check and dispatcher as the
 // window's, so nothing is reachable here that the window could not reach.
 // When standard input closes, the program waits for the running commands and
-// ends with exit code 0. A failed setup writes its text on standard error and
+// ends with exit code 0. A command that restarts the program (a prepared
+// restore) gets no answer: the host ends at once with exit code 0, and the
+// next start applies what was prepared. A failed setup writes its text on standard error and
 // ends with exit code 2.
-#include <fmt/format.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "app/despachante.hpp"
 #include "app/inicio.hpp"
+#include "app/pedido/linha_pedido.hpp"
 #include "plataforma/abrir_externo.hpp"
 
 using namespace balcora;
@@ -37,22 +41,32 @@ using app::Json;
 
 namespace {
 
+// Answers are written to the stdio buffer and flushed together: by the reader
+// before it waits for more input, and by whoever answers while it waits, so
+// an interactive caller sees each answer at once.
 class Saida {
 public:
     void escrever(const std::optional<Json>& id, const app::Resposta& r) {
-        Json linha = Json::object();
-        if (id) linha["id"] = *id;
-        if (r) linha["ok"] = *r;
-        else linha["erro"] = r.error();
-        auto texto = linha.dump(-1, ' ', false, Json::error_handler_t::replace);
+        // {"id":…,"ok":…} or {"id":…,"erro":…}, written without copying the answer.
+        auto json = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+        std::string texto = "{";
+        if (id) texto += "\"id\":" + json(*id) + ",";
+        texto += r ? "\"ok\":" + json(*r) : "\"erro\":" + json(Json(r.error()));
+        texto += "}\n";
         std::scoped_lock lk(m_);
         std::fwrite(texto.data(), 1, texto.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        if (esperando_) std::fflush(stdout);
+    }
+    // Around every wait of the reader (for input, or for the last answers).
+    void esperando(bool sim) {
+        std::scoped_lock lk(m_);
+        esperando_ = sim;
+        if (sim) std::fflush(stdout);
     }
 
 private:
     std::mutex m_;
+    bool esperando_ = false;
 };
 
 class EmCurso {
@@ -73,47 +87,33 @@ private:
     int n_ = 0;
 };
 
-std::expected<app::Pedido, std::string> ler_pedido(const app::JsonLido& lido, std::optional<Json>& id) {
-    const Json& v = lido.valor;
-    if (!v.is_object()) return std::unexpected(std::string("Pedido inválido: a linha não é um objeto JSON."));
-    if (auto it = v.find("id"); it != v.end()) id = *it;
-    app::Pedido p;
-    for (const auto& caminho : lido.repeticoes) {
-        if (caminho.size() >= 2 && caminho[0] == "args") p.repetidas.emplace(caminho[1], caminho.back());
-        else return std::unexpected(fmt::format("Pedido inválido: a chave \"{}\" aparece mais de uma vez.", caminho.back()));
-    }
-    auto c = v.find("comando");
-    if (c == v.end() || !c->is_string())
-        return std::unexpected(std::string("Pedido inválido: falta o texto \"comando\"."));
-    p.comando = c->get<std::string>();
-    if (auto j = v.find("janela"); j != v.end()) {
-        if (!j->is_string()) return std::unexpected(std::string("Pedido inválido: \"janela\" deve ser um texto."));
-        p.janela = j->get<std::string>();
-    }
-    if (auto a = v.find("args"); a != v.end()) p.args = *a;
-    for (const auto& [onde, chave] : lido.onde)
-        if (onde.starts_with("/args")) p.repeticoes.emplace(onde.substr(5), chave);
-    return p;
-}
-
 }  // namespace
 
+// A restart ends the host at once with exit status 0 and without answering
+// the call that asked for it; the next start applies what was prepared.
+class JanelasDoHost : public app::JanelasSemTela {
+public:
+    void reiniciar() override {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+};
+
 int main(int argc, char** argv) {
-    app::JanelasSemTela janelas;
+    JanelasDoHost janelas;
     plataforma::AbridorXdg abridor;
     return app::executar(argc, argv, janelas, abridor, [](app::Despachante& despachante) {
         Saida saida;
         EmCurso em_curso;
-        std::string linha;
-        while (std::getline(std::cin, linha)) {
-            if (linha.find_first_not_of(" \t\r") == std::string::npos) continue;
-            std::optional<Json> id;
-            auto lido = app::ler_json(linha);
-            if (!lido) {
-                saida.escrever(id, std::unexpected("Pedido inválido: " + lido.error()));
+        // Standard input in large blocks; the answers are flushed around each wait.
+        app::LeitorDeLinhas entrada(STDIN_FILENO, app::LIMITE_LINHA_PEDIDO, [&saida](bool sim) { saida.esperando(sim); });
+        while (auto linha = entrada.proxima()) {
+            if (linha->longa) {
+                saida.escrever(std::nullopt, std::unexpected(std::string(app::FRASE_LINHA_LONGA)));
                 continue;
             }
-            auto pedido = ler_pedido(*lido, id);
+            if (linha->texto.find_first_not_of(" \t\r") == std::string::npos) continue;
+            auto [id, pedido] = app::ler_linha_de_pedido(linha->texto);
             if (!pedido) {
                 saida.escrever(id, std::unexpected(pedido.error()));
                 continue;
@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
                 em_curso.sair();
             });
         }
+        saida.esperando(true);
         em_curso.esperar();
         return 0;
     });

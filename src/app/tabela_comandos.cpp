@@ -11,7 +11,7 @@ namespace {
 
 const std::vector<EntradaComando>& entradas() {
     static const std::vector<EntradaComando> tabela = {
-        {"abrir_externo", {"url"}, Modo::sync, 2, TipoGuarda::nenhuma, std::nullopt},
+        {"abrir_externo", {"url"}, Modo::async, 2, TipoGuarda::nenhuma, std::nullopt},
         {"alterar_nome_empresa", {"nome"}, Modo::async, 2, TipoGuarda::exigir_escrita, Permissao::configurar_loja},
         {"aniversariantes", {"mes"}, Modo::async, 9, TipoGuarda::exigir_sessao, Permissao::vender},
         {"atualizacao_instalar", {}, Modo::async, 15, TipoGuarda::exigir_sessao, Permissao::configurar_loja},

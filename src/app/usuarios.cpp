@@ -171,8 +171,11 @@ Retorno<void> usuarios_redefinir_senha(const Chamada& ch, std::int64_t id, const
     return gravar_e_auditar(
         ch, [&] { return dados::gravar_nova_senha(ch.banco(), id, senha); },
         [&] { return Auditoria{"senha_redefinida", {{"login", alvo.login}, {"usuario_id", id}}}; },
-        // Whoever was working under the old password signs in again with the new one.
-        [&] { encerrar_sessao_de(ch.estado, alvo.login); });
+        // Whoever was working under the old password signs in again with the
+        // new one; a user who set his own password goes on working.
+        [&] {
+            if (!mesmo_login(alvo.login, ch.ator().login)) encerrar_sessao_de(ch.estado, alvo.login);
+        });
 }
 
 Resposta usuarios_criar(Estado& estado, const NovoUsuario& novo) {

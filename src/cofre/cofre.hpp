@@ -18,9 +18,10 @@ enum class ErroCofre { Guardar, AbrirSegredo, SemCofre };
 
 std::string_view mensagem(ErroCofre e);
 
-// Fixed for every installation and every secret; a blob sealed with one value
+// Names the product, its maker and the vault's version (1). Fixed for every
+// installation and every secret; a blob sealed with one value
 // opens only with the same value.
-inline constexpr std::string_view ENTROPIA = "Balcora|Balcora Sistemas Ltda|cofre versao 1";
+inline constexpr std::string_view ENTROPIA = "Balcora|Pellmar|org.pellmar.balcora|cofre v1";
 static_assert(ENTROPIA.size() == 44);
 
 class Cofre {

@@ -1,5 +1,9 @@
 #include "dados/banco.hpp"
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include "dados/demonstracao.hpp"
 #include "dados/migracoes.hpp"
 
@@ -16,7 +20,15 @@ Resultado<Conexao> conexao_arquivo(const std::string& caminho) {
         "PRAGMA cache_size = -32768", "PRAGMA mmap_size = 2147418112",
     };
     for (const char* p : pragmas) {
-        if (auto r = c->executar_script(p); !r) return std::unexpected(ErroDados::abrir(r.error().causa));
+        auto r = c->executar_script(p);
+        // Switching a new file to WAL needs it alone for a moment, and SQLite
+        // answers "busy" at once there instead of waiting: a second copy of the
+        // program starting at the same time waits for the first like any writer.
+        for (int i = 0; !r && (r.error().codigo & 0xff) == SQLITE_BUSY && i < 500; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            r = c->executar_script(p);
+        }
+        if (!r) return std::unexpected(ErroDados::abrir(r.error().causa));
     }
     return c;
 }
@@ -38,10 +50,21 @@ Resultado<Banco> abrir_banco(const std::string& caminho) {
     return migrar_e_montar(std::move(pool));
 }
 
-Resultado<Banco> abrir_memoria_sem_dados() {
-    auto fabrica = [] {
+Resultado<Banco> abrir_memoria_sem_dados(std::span<const std::uint8_t> esquema) {
+    auto fabrica = [esquema] {
         auto c = Conexao::abrir(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
         if (!c) return c;
+        if (!esquema.empty()) {
+            // SQLite owns (and may grow) its copy of the image.
+            auto* copia = static_cast<unsigned char*>(sqlite3_malloc64(esquema.size()));
+            if (!copia) return Resultado<Conexao>(std::unexpected(ErroDados::abrir("sem memória para o esquema")));
+            std::memcpy(copia, esquema.data(), esquema.size());
+            const auto n = static_cast<sqlite3_int64>(esquema.size());
+            if (int rc = sqlite3_deserialize(c->bruto(), "main", copia, n, n,
+                                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+                rc != SQLITE_OK)
+                return Resultado<Conexao>(std::unexpected(ErroDados::abrir(sqlite3_errstr(rc))));
+        }
         if (auto r = c->executar_script("PRAGMA foreign_keys = ON"); !r)
             return Resultado<Conexao>(std::unexpected(ErroDados::abrir(r.error().causa)));
         return c;
@@ -56,8 +79,8 @@ Resultado<Banco> abrir_memoria_sem_dados() {
     return migrar_e_montar(std::move(pool));
 }
 
-Resultado<Banco> abrir_demonstracao() {
-    auto banco = abrir_memoria_sem_dados();
+Resultado<Banco> abrir_demonstracao(std::span<const std::uint8_t> esquema) {
+    auto banco = abrir_memoria_sem_dados(esquema);
     if (!banco) return banco;
     if (auto r = semear_demonstracao(*banco); !r) return std::unexpected(r.error());
     return banco;

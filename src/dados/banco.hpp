@@ -2,9 +2,11 @@
 // Opening the store database: the file in normal mode, or a private in-memory
 // database in demonstration mode.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 
 #include "dados/pool.hpp"
 
@@ -38,8 +40,11 @@ struct Banco {
 // Opens (creating when missing) the file, checks one connection and migrates.
 Resultado<Banco> abrir_banco(const std::string& caminho);
 // The in-memory database, migrated and seeded with the fictitious store.
-Resultado<Banco> abrir_demonstracao();
+// `esquema`, when given, is the image of the empty database already migrated
+// (made once per build, see esquema_demonstracao.hpp): the start then only
+// checks the migration records instead of running every migration.
+Resultado<Banco> abrir_demonstracao(std::span<const std::uint8_t> esquema = {});
 // Same, without the seed (for tests of the schema and of the seed itself).
-Resultado<Banco> abrir_memoria_sem_dados();
+Resultado<Banco> abrir_memoria_sem_dados(std::span<const std::uint8_t> esquema = {});
 
 }  // namespace balcora::dados

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dados/clientes.hpp"
+#include "dados/demonstracao_usuarios.hpp"
 #include "dados/loja.hpp"
 #include "dados/produtos/produtos.hpp"
 #include "dados/senha.hpp"
@@ -26,19 +27,6 @@ struct LojaDemo {
 
 constexpr LojaDemo loja_demo{"Arvoredo Variedades", "Arvoredo Variedades Comércio Ltda (fictícia)",
                              "00.000.000/0001-91", "(19) 3232-4545", "13010-100"};
-
-// One user per profile. Fictitious people; the passwords are the ones the
-// interface's demonstration hints show.
-struct UsuarioDemo {
-    std::string_view login, nome, perfil, senha;
-};
-
-constexpr UsuarioDemo usuarios_demo[] = {
-    {"bruno", "Bruno Carvalho", "operador", "1111"},
-    {"carla", "Carla Mendes", "fiscal", "2222"},
-    {"diego", "Diego Ramos", "gerente", "3333"},
-    {"helena", "Helena Arvoredo", "dono", "444444"},
-};
 
 struct ProdutoDemo {
     std::string_view descricao;
@@ -129,15 +117,17 @@ Resultado<void> semear_loja(Pool& pool) {
 }
 
 Resultado<void> semear_usuarios(const Banco& banco) {
-    for (const auto& u : usuarios_demo) {
+    for (std::size_t i = 0; i < QUANTOS_USUARIOS_DEMO; ++i) {
+        const auto& u = usuarios_demo[i];
         auto n = dominio::contar_caracteres(u.senha);
         if (n < 4 || n > dominio::maximo_senha)
             return std::unexpected(ErroDados::invalido("a senha precisa ter de 4 a 64 caracteres"));
-        auto hash = proteger_senha(u.senha);
-        if (!hash) return std::unexpected(hash.error());
+        // Hashed when the program was built, like any password (same Argon2id
+        // parameters, a salt of its own): the demonstration starts without the work.
+        const std::string hash(senhas_demonstracao[i]);
         // The seal key slot is still empty here, so the row goes in unsealed.
         auto id = inserir_usuario(banco, {std::string(dominio::aparar(u.login)), std::string(dominio::aparar(u.nome)),
-                                          std::string(u.perfil), *hash, std::nullopt, std::nullopt});
+                                          std::string(u.perfil), hash, std::nullopt, std::nullopt});
         if (!id) return std::unexpected(id.error());
     }
     return {};

@@ -1,6 +1,12 @@
 #include "dados/selo.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <fstream>
 #include <iterator>
@@ -49,6 +55,106 @@ std::optional<cofre::Bytes> ler_arquivo(const std::filesystem::path& caminho) {
     return b;
 }
 
+std::optional<ChaveSelo> abrir_chave(cofre::Cofre& cofre, const cofre::Bytes& blob) {
+    auto aberto = cofre.proteger_no_cofre(blob, false);
+    if (!aberto) return std::nullopt;
+    std::optional<ChaveSelo> chave;
+    if (aberto->size() == 32) {
+        chave.emplace();
+        std::copy(aberto->begin(), aberto->end(), chave->begin());
+    }
+    sodium_memzero(aberto->data(), aberto->size());
+    return chave;
+}
+
+// The vault refused the blob (another account, computer or vault key): a key
+// that may open again one day. A blob that opens to the wrong size is damaged.
+bool cofre_recusou(cofre::Cofre& cofre, const cofre::Bytes& blob) {
+    auto aberto = cofre.proteger_no_cofre(blob, false);
+    if (!aberto) return true;
+    sodium_memzero(aberto->data(), aberto->size());
+    return false;
+}
+
+// Exclusive lock on the data folder for as long as the object lives (other
+// processes wait); when the folder cannot be locked the work goes on unlocked.
+class TravaPasta {
+public:
+    explicit TravaPasta(const std::filesystem::path& pasta)
+        : fd_(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~TravaPasta() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TravaPasta(const TravaPasta&) = delete;
+    TravaPasta& operator=(const TravaPasta&) = delete;
+
+private:
+    int fd_;
+};
+
+// Written beside the target under a name of its own and renamed over it: a
+// crash halfway never leaves a truncated file, and nobody else's half-written
+// file is ever renamed into place.
+std::expected<void, std::string> gravar_inteiro(const std::filesystem::path& caminho, const cofre::Bytes& conteudo) {
+    std::string modelo = caminho.string() + ".XXXXXX";
+    int fd = ::mkstemp(modelo.data());
+    if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    std::size_t feito = 0;
+    int erro = 0;
+    while (feito < conteudo.size()) {
+        auto n = ::write(fd, conteudo.data() + feito, conteudo.size() - feito);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            erro = errno ? errno : EIO;
+            break;
+        }
+        feito += static_cast<std::size_t>(n);
+    }
+    if (!erro && ::fsync(fd) != 0) erro = errno;
+    if (::close(fd) != 0 && !erro) erro = errno;
+    if (!erro && ::rename(modelo.c_str(), caminho.c_str()) != 0) erro = errno;
+    if (erro) {
+        ::unlink(modelo.c_str());
+        return std::unexpected(std::error_code(erro, std::generic_category()).message());
+    }
+    return {};
+}
+
+// Keys kept aside are named after their content, so the same blob is kept once
+// however often the program starts under a vault that cannot open it.
+constexpr std::string_view PREFIXO_GUARDADA = ".guardada-";
+
+std::expected<void, std::string> guardar_de_lado(const std::filesystem::path& pasta, const cofre::Bytes& blob) {
+    unsigned char d[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(d, blob.data(), blob.size());
+    auto destino = pasta / (std::string(ARQUIVO_CHAVE_SELO) + std::string(PREFIXO_GUARDADA) + hex(d, 16));
+    std::error_code ec;
+    if (std::filesystem::exists(destino, ec)) return {};
+    return gravar_inteiro(destino, blob);
+}
+
+// The keys kept aside, the most recently kept first.
+std::vector<std::filesystem::path> guardadas(const std::filesystem::path& pasta) {
+    const std::string prefixo = std::string(ARQUIVO_CHAVE_SELO) + std::string(PREFIXO_GUARDADA);
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> achadas;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+        auto nome = it->path().filename().string();
+        if (!nome.starts_with(prefixo) || nome.size() != prefixo.size() + 32) continue;
+        std::error_code ec2;
+        auto quando = std::filesystem::last_write_time(it->path(), ec2);
+        if (!ec2) achadas.emplace_back(quando, it->path());
+    }
+    std::sort(achadas.begin(), achadas.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::vector<std::filesystem::path> caminhos;
+    for (auto& [q, c] : achadas) caminhos.push_back(std::move(c));
+    return caminhos;
+}
+
 }  // namespace
 
 std::string selo_do_usuario(const ChaveSelo& chave, const LinhaUsuario& l) {
@@ -84,45 +190,43 @@ std::string id_da_chave_do_selo(const ChaveSelo& chave) {
 }
 
 std::expected<ChaveSelo, std::string> chave_do_selo(const std::filesystem::path& pasta, cofre::Cofre& cofre) {
+    // Two copies of the program starting together must end up with one key:
+    // the whole read-or-make runs under an exclusive lock on the data folder.
+    TravaPasta trava(pasta);
     auto caminho = pasta / ARQUIVO_CHAVE_SELO;
-    if (auto blob = ler_arquivo(caminho)) {
-        if (auto aberto = cofre.proteger_no_cofre(*blob, false); aberto && aberto->size() == 32) {
-            ChaveSelo chave;
-            std::copy(aberto->begin(), aberto->end(), chave.begin());
-            sodium_memzero(aberto->data(), aberto->size());
-            return chave;
+    auto atual = ler_arquivo(caminho);
+    if (atual) {
+        if (auto chave = abrir_chave(cofre, *atual)) return *chave;
+    }
+    // This vault cannot open the current file. A key kept aside earlier may be
+    // this vault's own (the right account or vault key file came back): it is
+    // put back in place, and the one that does not open here is kept aside in turn.
+    for (const auto& guardada : guardadas(pasta)) {
+        auto blob = ler_arquivo(guardada);
+        if (!blob) continue;
+        auto chave = abrir_chave(cofre, *blob);
+        if (!chave) continue;
+        if (atual && cofre_recusou(cofre, *atual)) {
+            if (auto r = guardar_de_lado(pasta, *atual); !r) return std::unexpected(r.error());
         }
+        if (auto r = gravar_inteiro(caminho, *blob); !r) return std::unexpected(r.error());
+        std::error_code ignorado;
+        std::filesystem::remove(guardada, ignorado);
+        return *chave;
     }
     // No usable key here (none yet, damaged, or sealed for another computer
-    // or account): a new one replaces it; users sealed under the old key
-    // then fail the check until the program seals them again.
+    // or account): a new one takes its place; users sealed under the old key
+    // then fail the check until the program seals them again. A file the vault
+    // refused is kept aside, never destroyed: it may open again later.
+    if (atual && cofre_recusou(cofre, *atual)) {
+        if (auto r = guardar_de_lado(pasta, *atual); !r) return std::unexpected(r.error());
+    }
     if (sodium_init() < 0) return std::unexpected("Não foi possível gerar a chave do backup.");
     ChaveSelo chave;
     randombytes_buf(chave.data(), chave.size());
     auto blob = cofre.proteger_no_cofre(chave, true);
     if (!blob) return std::unexpected(std::string(cofre::mensagem(cofre::ErroCofre::Guardar)));
-    // Written beside the old file and renamed over it: a crash halfway never
-    // leaves a truncated key that would fail every user at the next start.
-    auto temporario = caminho;
-    temporario += ".novo";
-    {
-        std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-        if (f) f.write(reinterpret_cast<const char*>(blob->data()), static_cast<std::streamsize>(blob->size()));
-        if (f) f.close();
-        if (!f) {
-            auto erro = std::error_code(errno, std::generic_category()).message();
-            std::error_code ignorado;
-            std::filesystem::remove(temporario, ignorado);
-            return std::unexpected(erro);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporario, caminho, ec);
-    if (ec) {
-        std::error_code ignorado;
-        std::filesystem::remove(temporario, ignorado);
-        return std::unexpected(ec.message());
-    }
+    if (auto r = gravar_inteiro(caminho, *blob); !r) return std::unexpected(r.error());
     return chave;
 }
 

@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <utility>
 
@@ -110,11 +111,18 @@ std::optional<TextoPhc> ler_texto_phc(std::string_view texto) {
     return t;
 }
 
+namespace {
+std::atomic<std::uint64_t> calculos{0};
+}  // namespace
+
+std::uint64_t calculos_de_senha() { return calculos.load(std::memory_order_relaxed); }
+
 Resultado<std::string> proteger_senha(std::string_view senha) {
     if (sodium_init() < 0) return std::unexpected(falha_protecao());
     unsigned char sal[SAL_BYTES];
     randombytes_buf(sal, sizeof sal);
     unsigned char hash[HASH_BYTES];
+    calculos.fetch_add(1, std::memory_order_relaxed);
     if (crypto_pwhash(hash, sizeof hash, senha.data(), senha.size(), sal, SENHA_PASSADAS,
                       std::size_t{SENHA_MEMORIA_KIB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return std::unexpected(falha_protecao());
@@ -164,6 +172,7 @@ bool conferir_senha(std::string_view senha, std::string_view armazenado) {
     ctx.threads = 1;  // the lanes are computed one after the other in the calling command
     ctx.version = t->versao;
     ctx.flags = ARGON2_DEFAULT_FLAGS;
+    calculos.fetch_add(1, std::memory_order_relaxed);
     const bool igual = argon2_ctx(&ctx, tipo) == ARGON2_OK &&
                        sodium_memcmp(calculado.data(), t->hash.data(), calculado.size()) == 0;
     sodium_memzero(calculado.data(), calculado.size());

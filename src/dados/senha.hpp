@@ -45,4 +45,9 @@ Resultado<std::string> proteger_senha(std::string_view senha);
 // True exactly when `senha` matches `armazenado`; every problem is a false.
 bool conferir_senha(std::string_view senha, std::string_view armazenado);
 
+// How many Argon2 computations this process has made (hashes and
+// verifications): every login attempt must cost the same, whatever the login
+// or the password, and the demonstration starts without any.
+std::uint64_t calculos_de_senha();
+
 }  // namespace balcora::dados

@@ -1,5 +1,7 @@
 #include "dados/sqlite.hpp"
 
+#include "dados/relogio_banco.hpp"
+
 #include <fmt/format.h>
 
 #include <unordered_map>
@@ -76,9 +78,22 @@ void Conexao::fechar() {
     db_ = nullptr;
 }
 
+Resultado<void> Conexao::fechar_conferindo() {
+    if (cache_) {
+        for (auto& [sql, g] : cache_->por_sql) sqlite3_finalize(g.stmt);
+        cache_->por_sql.clear();
+    }
+    sqlite3* db = std::exchange(db_, nullptr);
+    if (db && sqlite3_close(db) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return std::unexpected(ErroDados::consulta("fechar a conexão"));
+    }
+    return {};
+}
+
 Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(caminho.c_str(), &db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+    int rc = sqlite3_open_v2(caminho.c_str(), &db, flags | SQLITE_OPEN_EXRESCODE, vfs_do_programa());
     Conexao c(db);
     if (rc != SQLITE_OK) {
         auto e = erro_de(db, rc);

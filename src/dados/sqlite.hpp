@@ -152,6 +152,8 @@ public:
     ErroDados erro_atual() const;
     sqlite3* bruto() const { return db_; }
     explicit operator bool() const { return db_ != nullptr; }
+    // Closes now and says whether SQLite closed cleanly (every statement finished).
+    Resultado<void> fechar_conferindo();
 
 private:
     void fechar();

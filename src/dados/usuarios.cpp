@@ -56,17 +56,13 @@ ErroDados traduzir_erro_usuario(const ErroDados& e) {
 }
 
 Resultado<LoginEPerfil> ler_login_e_perfil(Pool& pool, std::int64_t id) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(so_consulta(c.error()));
-    auto st = (*c)->preparar("SELECT login, perfil FROM usuarios WHERE id = ?1");
-    if (!st) return std::unexpected(so_consulta(st.error()));
-    st->com(id);
-    auto r = st->passo();
-    if (!r) return std::unexpected(so_consulta(r.error()));
-    if (!*r) return std::unexpected(ErroDados::regra("Usuário não encontrado."));
-    LoginEPerfil lp{st->texto(0), st->texto(1)};
-    if (!perfil_conhecido(lp.perfil)) return std::unexpected(ErroDados::invalido("perfil desconhecido: " + lp.perfil));
-    return lp;
+    return com_conexao(pool, [id](const Conexao& c) -> Resultado<LoginEPerfil> {
+        auto lp = TRY(um<LoginEPerfil>(c, "SELECT login, perfil FROM usuarios WHERE id = ?1", id));
+        if (!lp) return std::unexpected(ErroDados::regra("Usuário não encontrado."));
+        if (!perfil_conhecido(lp->perfil))
+            return std::unexpected(ErroDados::invalido("perfil desconhecido: " + lp->perfil));
+        return *lp;
+    });
 }
 
 Resultado<void> gravar_nova_senha(const Banco& banco, std::int64_t id, std::string_view senha) {
@@ -86,14 +82,9 @@ Resultado<void> gravar_nova_senha(const Banco& banco, std::int64_t id, std::stri
 
 Resultado<void> conferir_vendedor_ligado(Pool& pool, std::optional<std::int64_t> vendedor_id) {
     if (!vendedor_id) return {};
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(so_consulta(c.error()));
-    auto st = (*c)->preparar("SELECT 1 FROM vendedores WHERE id = ?1");
-    if (!st) return std::unexpected(so_consulta(st.error()));
-    st->com(*vendedor_id);
-    auto r = st->passo();
-    if (!r) return std::unexpected(so_consulta(r.error()));
-    if (!*r) return std::unexpected(ErroDados::regra("Vendedor não encontrado."));
+    auto existe = TRY(com_conexao(
+        pool, [&](const Conexao& c) { return um<std::int64_t>(c, "SELECT 1 FROM vendedores WHERE id = ?1", *vendedor_id); }));
+    if (!existe) return std::unexpected(ErroDados::regra("Vendedor não encontrado."));
     return {};
 }
 
@@ -122,11 +113,9 @@ Resultado<void> alterar_usuario(const Banco& banco, std::int64_t id, const Alter
 }
 
 Resultado<bool> contar_usuarios(Pool& pool) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(so_consulta(c.error()));
-    auto n = contar(**c, "SELECT COUNT(*) FROM usuarios");
-    if (!n) return std::unexpected(n.error());
-    return *n > 0;
+    return com_conexao(pool, [](const Conexao& c) -> Resultado<bool> {
+        return TRY(contar(c, "SELECT COUNT(*) FROM usuarios")) > 0;
+    });
 }
 
 Resultado<std::int64_t> inserir_primeiro_dono(const Banco& banco, const std::string& login, const std::string& nome,
@@ -175,6 +164,38 @@ Resultado<void> contar_falha(Pool& pool, std::int64_t id) {
     return {};
 }
 
+Resultado<std::optional<std::int64_t>> contar_tentativa(Pool& pool, std::int64_t id) {
+    auto c = pool.emprestar();
+    if (!c) return std::unexpected(so_consulta(c.error()));
+    auto st = (*c)->preparar(
+        "UPDATE usuarios SET tentativas_falhas = tentativas_falhas + 1, "
+        "bloqueado_ate = CASE WHEN tentativas_falhas + 1 >= ?2 "
+        "THEN strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?3) ELSE bloqueado_ate END "
+        "WHERE id = ?1 AND (bloqueado_ate IS NULL OR bloqueado_ate <= strftime('%Y-%m-%dT%H:%M:%fZ', 'now')) "
+        "RETURNING tentativas_falhas");
+    if (!st) return std::unexpected(so_consulta(st.error()));
+    st->com(id, LIMITE_FALHAS, "+" + std::to_string(MINUTOS_BLOQUEIO) + " minutes");
+    auto r = st->passo();
+    if (!r) return std::unexpected(so_consulta(r.error()));
+    if (!*r) return std::optional<std::int64_t>{};
+    auto contagem = st->inteiro(0);
+    if (auto fim = st->passo(); !fim) return std::unexpected(so_consulta(fim.error()));
+    return std::optional<std::int64_t>(contagem);
+}
+
+Resultado<void> descontar_tentativa(Pool& pool, std::int64_t id, std::int64_t contagem) {
+    auto c = pool.emprestar();
+    if (!c) return std::unexpected(so_consulta(c.error()));
+    // A block this attempt set is lifted with it; the count then says again
+    // what it said before (a block that ran out stays run out).
+    auto r = (*c)->executar(
+        "UPDATE usuarios SET tentativas_falhas = max(tentativas_falhas - 1, 0), "
+        "bloqueado_ate = CASE WHEN ?2 >= ?3 THEN NULL ELSE bloqueado_ate END WHERE id = ?1",
+        id, contagem, LIMITE_FALHAS);
+    if (!r) return std::unexpected(so_consulta(r.error()));
+    return {};
+}
+
 Resultado<void> zerar_falhas(Pool& pool, std::int64_t id) {
     auto c = pool.emprestar();
     if (!c) return std::unexpected(so_consulta(c.error()));
@@ -184,26 +205,14 @@ Resultado<void> zerar_falhas(Pool& pool, std::int64_t id) {
 }
 
 Resultado<std::vector<LinhaListagem>> ler_listagem_usuarios(Pool& pool) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(so_consulta(c.error()));
-    auto st = (*c)->preparar(
-        "SELECT id, login, nome, perfil, ativo = 1 AS ativo, permissoes, vendedor_id, "
-        "(bloqueado_ate IS NOT NULL AND bloqueado_ate > strftime('%Y-%m-%dT%H:%M:%fZ', 'now')) AS bloqueado "
-        "FROM usuarios ORDER BY ativo DESC, "
-        "CASE perfil WHEN 'dono' THEN 0 WHEN 'gerente' THEN 1 WHEN 'fiscal' THEN 2 ELSE 3 END, nome");
-    if (!st) return std::unexpected(so_consulta(st.error()));
-    std::vector<LinhaListagem> linhas;
-    for (;;) {
-        auto r = st->passo();
-        if (!r) return std::unexpected(so_consulta(r.error()));
-        if (!*r) return linhas;
-        if (st->tipo(0) != SQLITE_INTEGER || st->tipo(1) != SQLITE_TEXT || st->tipo(2) != SQLITE_TEXT ||
-            st->tipo(3) != SQLITE_TEXT || (!st->nulo(5) && st->tipo(5) != SQLITE_TEXT) ||
-            (!st->nulo(6) && st->tipo(6) != SQLITE_INTEGER))
-            return std::unexpected(ErroDados::consulta("usuarios: linha ilegível"));
-        linhas.push_back(LinhaListagem{st->inteiro(0), st->texto(1), st->texto(2), st->texto(3), st->inteiro(4) != 0,
-                                       st->texto_opcional(5), st->inteiro_opcional(6), st->inteiro(7) != 0});
-    }
+    return com_conexao(pool, [](const Conexao& c) {
+        return todas<LinhaListagem>(
+            c,
+            "SELECT id, login, nome, perfil, ativo = 1 AS ativo, permissoes, vendedor_id, "
+            "(bloqueado_ate IS NOT NULL AND bloqueado_ate > strftime('%Y-%m-%dT%H:%M:%fZ', 'now')) AS bloqueado "
+            "FROM usuarios ORDER BY ativo DESC, "
+            "CASE perfil WHEN 'dono' THEN 0 WHEN 'gerente' THEN 1 WHEN 'fiscal' THEN 2 ELSE 3 END, nome");
+    });
 }
 
 }  // namespace balcora::dados

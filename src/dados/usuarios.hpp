@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dados/banco.hpp"
+#include "dominio/descricao.hpp"
 #include "dados/usuarios_linha.hpp"
 
 namespace balcora::dados {
@@ -20,6 +21,10 @@ struct LoginEPerfil {
     std::string login;   // as stored
     std::string perfil;  // one of the four profile names
 };
+inline auto descrever(dominio::registro::De<LoginEPerfil>) {
+    using namespace dominio::registro;
+    return estrito("LoginEPerfil", campo("login", &LoginEPerfil::login), campo("perfil", &LoginEPerfil::perfil));
+}
 // Regra("Usuário não encontrado.") when there is no such row; Invalido for an unknown stored profile.
 Resultado<LoginEPerfil> ler_login_e_perfil(Pool& pool, std::int64_t id);
 
@@ -81,6 +86,14 @@ inline constexpr int LIMITE_FALHAS = 5;
 inline constexpr int MINUTOS_BLOQUEIO = 5;
 // Counts one failure in one statement; the fifth and every later one blocks for five minutes.
 Resultado<void> contar_falha(Pool& pool, std::int64_t id);
+// Counts the attempt as a failure before its password is verified, in one
+// statement that also checks the block, so a block holds however many attempts
+// arrive together. None when the user is blocked (nothing counted); otherwise
+// the count this attempt made.
+Resultado<std::optional<std::int64_t>> contar_tentativa(Pool& pool, std::int64_t id);
+// Takes back the attempt counted by `contar_tentativa` (whose count was
+// `contagem`) when it turns out to be no failure of the password.
+Resultado<void> descontar_tentativa(Pool& pool, std::int64_t id, std::int64_t contagem);
 Resultado<void> zerar_falhas(Pool& pool, std::int64_t id);
 
 // A row of the users list before the effective permissions are worked out.
@@ -94,6 +107,13 @@ struct LinhaListagem {
     std::optional<std::int64_t> vendedor_id;
     bool bloqueado = false;
 };
+inline auto descrever(dominio::registro::De<LinhaListagem>) {
+    using namespace dominio::registro;
+    using L = LinhaListagem;
+    return estrito("LinhaListagem", campo("id", &L::id), campo("login", &L::login), campo("nome", &L::nome),
+                   campo("perfil", &L::perfil), campo("ativo", &L::ativo), campo("permissoes", &L::permissoes),
+                   campo("vendedor_id", &L::vendedor_id), campo("bloqueado", &L::bloqueado));
+}
 Resultado<std::vector<LinhaListagem>> ler_listagem_usuarios(Pool& pool);
 
 }  // namespace balcora::dados

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dados/pool.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/pessoas.hpp"
 
 namespace balcora::dados {
@@ -20,6 +21,12 @@ struct Vendedor {
 
     bool operator==(const Vendedor&) const = default;
 };
+inline auto descrever(dominio::registro::De<Vendedor>) {
+    using namespace dominio::registro;
+    return estrito("Vendedor", campo("id", &Vendedor::id), campo("codigo", &Vendedor::codigo),
+                   campo("nome", &Vendedor::nome), campo("comissao", &Vendedor::comissao),
+                   campo("ativo", &Vendedor::ativo));
+}
 
 // Every salesperson, deactivated ones included: active first, then by number.
 Resultado<std::vector<Vendedor>> listar_vendedores(Pool& pool);

@@ -1,5 +1,8 @@
 #include "desktop/janelas_gtk.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include <gtk/gtk.h>
 
 #include "app/contexto.hpp"
@@ -94,6 +97,12 @@ void JanelasGtk::sair(int codigo) {
         if (ao_sair) ao_sair();
         else gtk_main_quit();
     });
+}
+
+void JanelasGtk::reiniciar() {
+    sair(CODIGO_REINICIO);
+    // The asking thread never returns to its command: the process is replaced.
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 }  // namespace balcora::desktop

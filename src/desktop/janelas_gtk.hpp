@@ -34,6 +34,9 @@ public:
     void esconder(std::string_view rotulo) override;
     void mostrar(std::string_view rotulo) override;
     void sair(int codigo) override;
+    // Ends the event loop with the restart code and waits for the process to
+    // be replaced; main() starts the program again when the loop has ended.
+    void reiniciar() override;
 
     // Sends an event to every window whose page listens to it (from any thread).
     void emitir(std::string_view evento, std::string_view carga_json = "null");

@@ -92,6 +92,12 @@ std::size_t contar_caracteres(std::string_view texto) {
     return n;
 }
 
+std::string primeiros_caracteres(std::string_view texto, std::size_t maximo) {
+    std::u32string cs = caracteres(texto);
+    if (cs.size() > maximo) cs.resize(maximo);
+    return utf8(cs);
+}
+
 bool eh_espaco(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
 bool eh_controle(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }

@@ -16,6 +16,8 @@ std::u32string caracteres(std::string_view texto);
 std::string utf8(std::u32string_view texto);
 void acrescentar_utf8(std::string& destino, char32_t c);
 std::size_t contar_caracteres(std::string_view texto);
+// The first `maximo` characters of the text (the whole text when shorter); a malformed sequence as U+FFFD.
+std::string primeiros_caracteres(std::string_view texto, std::size_t maximo);
 
 // Unicode White_Space (tab to carriage return, space, U+0085, U+00A0, U+1680, U+2000..U+200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000).

@@ -59,6 +59,7 @@ public:
     Processo& operator=(const Processo&) = delete;
 
     bool iniciou() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     void escrever_linha(const std::string& linha) {
         if (!entrada_) return;

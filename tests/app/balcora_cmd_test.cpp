@@ -1,6 +1,7 @@
 // balcora-cmd driven as a separate process, as tools and other tests use it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "apoio/pasta_temporaria.hpp"
@@ -105,4 +106,37 @@ TEST(BalcoraCmd, FalhasDeInicio) {
         EXPECT_EQ(erro.find("O Balcora não conseguiu iniciar"), std::string::npos);
         EXPECT_FALSE(p.ler_linha());
     }
+}
+
+namespace {
+// The most memory the child has held so far, from /proc (kB).
+long pico_de_memoria_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string linha;
+    while (std::getline(status, linha))
+        if (linha.starts_with("VmHWM:")) return std::stol(linha.substr(6));
+    return -1;
+}
+}  // namespace
+
+TEST(BalcoraCmd, LinhaRuimNaoDerrubaOsPedidosSeguintes) {
+    std::signal(SIGPIPE, SIG_IGN);  // a host that ended fails the test, not the test program
+    PastaTemporaria pasta;
+    Processo p(PROGRAMA, {"--demo"}, {{"BALCORA_PASTA_DADOS", pasta.caminho().string()}});
+    const std::string info = R"({"versao":"1.2.1","demonstracao":true})";
+    // Numbers a double cannot hold, anywhere in the line.
+    for (std::string ruim : {std::string(R"({"id":1,"comando":"info_app","args":{"x":1e400}})"),
+                             std::string(R"({"id":-1e309,"comando":"info_app"})"),
+                             R"({"comando":"info_app","args":[)" + std::string(400, '9') + "]}"}) {
+        auto r = p.pedir(ruim);
+        EXPECT_TRUE(r.starts_with(R"({"erro":"Pedido inválido: number overflow)")) << r;
+        EXPECT_EQ(p.pedir(R"({"id":2,"comando":"info_app"})"), R"({"id":2,"ok":)" + info + "}");
+    }
+    // A line four times the limit is refused without being held in memory.
+    p.escrever_linha(R"({"comando":"info_app","args":{"x":")" + std::string(64 << 20, 'a') + "\"}}");
+    EXPECT_EQ(p.ler_linha(), R"({"erro":"Pedido inválido: a linha passa de 16 MB."})");
+    EXPECT_EQ(p.pedir(R"({"id":3,"comando":"info_app"})"), R"({"id":3,"ok":)" + info + "}");
+    EXPECT_LT(pico_de_memoria_kb(p.pid()), 48 * 1024);
+    p.fechar_entrada();
+    EXPECT_EQ(p.esperar(), 0);
 }

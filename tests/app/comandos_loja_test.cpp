@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "ambiente_teste.hpp"
 
 using namespace balcora::app;
@@ -165,4 +168,15 @@ TEST(ComandosPrograma, AbrirExternoQuandoNadaAbre) {
     app.abridor.sucesso = false;
     EXPECT_EQ(app.texto("abrir_externo", {{"url", "https://wa.me/55"}}),
               R"("Não foi possível abrir o navegador. Fale com a PM: (11) 4003-0420.")");
+}
+
+TEST(ComandosPrograma, AbrirExternoRespondeForaDaLinhaDaJanela) {
+    // Handing the address over may wait for the desktop's handler: the window
+    // that asked must not wait with it.
+    AppTeste app;
+    std::promise<std::thread::id> linha;
+    app.despachante->chamar(Pedido{"abrir_externo", {{"url", "https://wa.me/55"}}, "main", {}},
+                            [&](Resposta) { linha.set_value(std::this_thread::get_id()); });
+    EXPECT_NE(linha.get_future().get(), std::this_thread::get_id());
+    EXPECT_EQ(app.abridor.abertos, std::vector<std::string>{"https://wa.me/55"});
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <future>
 #include <map>
 #include <set>
@@ -35,13 +37,15 @@ TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
         EXPECT_EQ(buscar_comando(e.nome), &e);
     }
     EXPECT_EQ(nomes.size(), 136u);
-    EXPECT_EQ(sync, 7);
+    EXPECT_EQ(sync, 6);
     EXPECT_EQ(sessao, 73);
     EXPECT_EQ(escrita, 39);
     EXPECT_EQ(nenhuma, 24);
-    for (auto n : {"info_app", "abrir_externo", "gestao_situacao", "gestao_sair", "selo_situacao",
-                   "atualizacao_situacao", "suporte_situacao"})
+    for (auto n : {"info_app", "gestao_situacao", "gestao_sair", "selo_situacao", "atualizacao_situacao",
+                   "suporte_situacao"})
         EXPECT_EQ(buscar_comando(n)->modo, Modo::sync) << n;
+    // Starting the browser may take a while: never on the window's thread.
+    EXPECT_EQ(buscar_comando("abrir_externo")->modo, Modo::async);
     const auto* vender = buscar_comando("caixa_vender");
     EXPECT_EQ(vender->argumentos, (std::vector<std::string_view>{"pedido", "autorizacao"}));
     EXPECT_EQ(vender->guarda, TipoGuarda::exigir_escrita);
@@ -117,7 +121,11 @@ TEST(Despachante, ComandoSemCorpoPassaAntesPelaGuardaDaTabela) {
         const char* comando;
         const char* args;
         std::string resposta;
+        Perfil perfil = Perfil::dono;
+        bool usuarios = false;  // whether the store already has a user
     };
+    const std::string excluir = "\"invalid args `{}` for command `cadastro_excluir`: {}\"";
+    const std::string so_dono = R"("Só o dono pode fazer isso.")";
     const Caso casos[] = {
         {{}, 0, "produto_salvar", "{}", entre},
         {{}, 0, "suporte_estado", "{}", nao},
@@ -133,11 +141,35 @@ TEST(Despachante, ComandoSemCorpoPassaAntesPelaGuardaDaTabela) {
         {{Permissao::cadastrar_produtos}, 0, "cadastro_excluir", R"({"qual":"cliente","id":1})", sem_permissao},
         {{Permissao::gerenciar_crediario}, 0, "cadastro_excluir", R"({"qual":"cliente","id":1})", nao},
         {{Permissao::gerenciar_crediario}, 0, "cadastro_excluir", R"({"qual":"produto","id":1})", sem_permissao},
+        // The kind decides the guard, so it is read before it.
+        {{}, 0, "cadastro_excluir", "{}",
+         fmt::format(fmt::runtime(excluir), "qual", "command cadastro_excluir missing required key qual")},
+        {{}, 0, "cadastro_excluir", R"({"qual":"fornecedor","id":1})",
+         fmt::format(fmt::runtime(excluir), "qual",
+                     "unknown variant `fornecedor`, expected one of `produto`, `categoria`, `cliente`, `vendedor`")},
+        {{}, 0, "cadastro_excluir", R"({"qual":"cliente"})",
+         fmt::format(fmt::runtime(excluir), "id", "command cadastro_excluir missing required key id")},
+        {{}, 0, "cadastro_excluir", R"({"qual":"cliente","id":1})", entre},
+        // The owner's cloud commands: free before the first user, then an owner's session.
+        {{}, 0, "backup_nuvem_pedir_codigo", R"({"celular":null})", nao},
+        {{}, 0, "backup_nuvem_pedir_codigo", R"({"celular":null})", entre, Perfil::dono, true},
+        {{}, 0, "backup_nuvem_confirmar", R"({"celular":"1","codigo":"2"})", entre, Perfil::dono, true},
+        {{}, 0, "backup_nuvem_restaurar", R"({"backupId":"x"})", entre, Perfil::dono, true},
+        {{Permissao::configurar_loja}, 0, "backup_nuvem_restaurar", R"({"backupId":"x"})", so_dono, Perfil::gerente, true},
+        {{Permissao::acessar_gerencia}, 0, "backup_nuvem_restaurar", R"({"backupId":"x"})", sem_permissao,
+         Perfil::dono, true},
+        {{Permissao::configurar_loja}, 0, "backup_nuvem_confirmar", R"({"celular":"1","codigo":"2"})", nao,
+         Perfil::dono, true},
     };
     for (const auto& c : casos) {
         AppTeste app;
         Despachante vazio(app.estado, Aplicacao{app.janelas, app.abridor, app.runtime}, Comandos{});
-        if (!c.sessao.empty()) app.entrar(c.sessao);
+        if (!c.sessao.empty()) app.entrar(c.sessao, c.perfil);
+        if (c.usuarios) {
+            auto con = app.estado->banco.pool->emprestar();
+            ASSERT_TRUE((*con)->executar("INSERT INTO usuarios (login, nome, perfil, senha_hash, ativo) "
+                                         "VALUES ('ana', 'Ana', 'dono', 'x', 0)"));
+        }
         (void)app.estado->estado_rede->com([&](EstadoRede& r) { r.papel = c.papel; });
         std::promise<Resposta> pronto;
         vazio.chamar(Pedido{c.comando, Json::parse(c.args), "main", {}}, [&](Resposta r) { pronto.set_value(std::move(r)); });

@@ -10,21 +10,15 @@
 #include "ambiente_teste.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "app/despachante.hpp"
+#include "dominio/registro_formas.hpp"
 
 namespace balcora::app {
 namespace {
 
-struct Linha {
-    std::int64_t variacao_id = 0;
-    std::int64_t quantidade = 0;
-};
-inline auto descrever(registro::De<Linha>) {
-    return registro::estrito("Linha", registro::campo("variacao_id", &Linha::variacao_id),
-                             registro::campo("quantidade", &Linha::quantidade))
-        .tambem_lista();
-}
+using dominio::registro_teste::Item;
+
 struct PedidoTeste {
-    std::vector<Linha> itens;
+    std::vector<Item> itens;
 };
 inline auto descrever(registro::De<PedidoTeste>) {
     return registro::estrito("PedidoTeste", registro::campo("itens", &PedidoTeste::itens));
@@ -66,7 +60,7 @@ TEST(Ligacao, ArgumentosDepoisGuardaDepoisCorpo) {
         std::string resposta;
     };
     const Caso casos[] = {
-        {false, R"({"pedido":{"itens":[[1]]}})", args + "invalid length 1, expected struct Linha with 2 elements"},
+        {false, R"({"pedido":{"itens":[[1]]}})", args + "invalid length 1, expected struct Item with 2 elements"},
         {false, R"({"pedido":{"itens":[[1,2],{"variacao_id":1,"variacao_id":2,"quantidade":1}]}})",
          args + "duplicate field `variacao_id`"},
         {false, R"({"pedido":{"itens":[]},"autorizacao":{"senha":"x"}})",

@@ -171,12 +171,13 @@ TEST_F(Usuarios, RedefinirSenha) {
     EXPECT_TRUE(autorizar_credencial(t.estado, {"op", "4321"}, Permissao::vender, "x"));
 }
 
-TEST_F(Usuarios, SessaoDoUsuarioTerminaQuandoASenhaMuda) {
+TEST_F(Usuarios, QuemTrocaAPropriaSenhaContinuaNaSessao) {
     como(GER);
     EXPECT_EQ(resultado(usuarios_redefinir_senha(t.estado, ger, "654321")), "ok:null");
     auto r = exigir_sessao(t.estado, Permissao::acessar_gerencia);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Entre com seu usuário e senha.");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->login, "ger");
+    EXPECT_TRUE(autorizar_credencial(t.estado, {"ger", "654321"}, Permissao::acessar_gerencia, "x"));
 
     // A change that keeps what the session may do leaves it open.
     como(DONA);

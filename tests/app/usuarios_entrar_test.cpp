@@ -5,6 +5,7 @@
 #include "app/gestao.hpp"
 #include "app/usuarios_apoio.hpp"
 #include "dados/selo.hpp"
+#include "dados/senha.hpp"
 
 using namespace balcora;
 using namespace balcora::app;
@@ -55,7 +56,7 @@ TEST_F(Entrar, BloqueioDepoisDeCincoFalhasEDepoisDeVencer) {
     EXPECT_EQ(autorizar("caixa", "1234"), "ok:caixa");  // four, a success, four: not blocked
     for (int i = 0; i < 4; ++i) EXPECT_EQ(autorizar("caixa", "errada"), INCORRETOS);
     EXPECT_EQ(falhas(), "4");
-    EXPECT_EQ(autorizar("caixa", std::string(65, 'x')), INCORRETOS);  // too long counts without hashing
+    EXPECT_EQ(autorizar("caixa", std::string(65, 'x')), INCORRETOS);  // too long counts as a failure
     auto ate = t.texto("SELECT bloqueado_ate FROM usuarios WHERE login = 'caixa'");
     EXPECT_EQ(ate.size(), 24u);
     // Five minutes from the failure that blocked, on the database's clock.
@@ -72,6 +73,37 @@ TEST_F(Entrar, BloqueioDepoisDeCincoFalhasEDepoisDeVencer) {
     bloqueio_vencido();
     EXPECT_EQ(autorizar("caixa", "1234"), "ok:caixa");
     EXPECT_EQ(falhas(), "0");
+}
+
+TEST_F(Entrar, CadaTentativaCustaUmaConferenciaMenosOBloqueio) {
+    // The answer's delay must not tell an unknown, inactive or too long try
+    // from a wrong password: each costs one verification. Only the block, whose
+    // own sentence names the user, answers without one.
+    teste::criar_usuario(t.estado.banco, "inativo", "operador", "1234");
+    teste::sql(t.estado.banco, "UPDATE usuarios SET ativo = 0 WHERE login = 'inativo'");
+    struct Caso {
+        const char* login;
+        std::string senha;
+        const char* resposta;
+        std::uint64_t conferencias;
+    };
+    const Caso casos[] = {
+        {"ninguem", "1234", INCORRETOS, 1},
+        {"inativo", "1234", INCORRETOS, 1},
+        {"caixa", "errada", INCORRETOS, 1},
+        {"caixa", std::string(65, 'x'), INCORRETOS, 1},
+        {"caixa", "1234", "ok:caixa", 1},
+    };
+    (void)autorizar("ninguem", "");  // the dummy hash is made once, at the first unknown login
+    for (const auto& c : casos) {
+        auto antes = dados::calculos_de_senha();
+        EXPECT_EQ(autorizar(c.login, c.senha), c.resposta) << c.login;
+        EXPECT_EQ(dados::calculos_de_senha() - antes, c.conferencias) << c.login << " " << c.senha.size();
+    }
+    for (int i = 0; i < 5; ++i) (void)autorizar("caixa", "errada");
+    auto antes = dados::calculos_de_senha();
+    EXPECT_EQ(autorizar("caixa", "1234"), BLOQUEADO);
+    EXPECT_EQ(dados::calculos_de_senha() - antes, 0u);
 }
 
 TEST_F(Entrar, InativoNaoEntraENadaEhContado) {

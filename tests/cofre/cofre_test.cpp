@@ -62,3 +62,11 @@ TEST(Cofre, Frases) {
               "Windows). Cadastre de novo.");
     EXPECT_EQ(mensagem(ErroCofre::SemCofre), "O cofre só existe no Windows.");
 }
+
+TEST(Cofre, EntropiaNomeiaOProdutoOFabricanteEAVersao) {
+    EXPECT_EQ(ENTROPIA.size(), 44u);
+    for (char c : ENTROPIA) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
+    for (std::string_view nome : {"Balcora", "Pellmar", "1"}) EXPECT_NE(ENTROPIA.find(nome), std::string_view::npos) << nome;
+    // The maker is Pellmar, as everywhere else in the program.
+    EXPECT_EQ(ENTROPIA.find("Sistemas"), std::string_view::npos);
+}

@@ -122,6 +122,36 @@ TEST(Banco, MigracaoQueFalhaDesfazSoElaMesma) {
     EXPECT_EQ(contar(*c, "PRAGMA foreign_keys"), 1);
 }
 
+TEST(Banco, ChaveEstrangeiraConfereSoOQueAMigracaoQuebrou) {
+    // An old orphan row in an unrelated table, written with the references off.
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        bool aplicada;
+    };
+    const Caso casos[] = {
+        {"tabela nova sem relacao", "CREATE TABLE c (x INTEGER);", true},
+        {"filha nova sem pai", "CREATE TABLE c (p INTEGER REFERENCES pai(id)); INSERT INTO c VALUES (7);", false},
+        {"pai refeito sem a linha", "DELETE FROM pai;", false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        PastaTemporaria pasta;
+        auto c = abrir_simples(pasta / "loja.db");
+        ASSERT_TRUE(c);
+        std::vector<MigracaoEmbutida> lista = {
+            {1, "um", "CREATE TABLE pai (id INTEGER PRIMARY KEY); CREATE TABLE filha (p INTEGER REFERENCES pai(id));"
+                      "INSERT INTO pai VALUES (1); INSERT INTO filha VALUES (1);"},
+        };
+        ASSERT_TRUE(aplicar_migracoes(*c, lista));
+        ASSERT_TRUE(c->executar_script("PRAGMA foreign_keys = OFF; INSERT INTO filha VALUES (99);"));
+        lista.push_back({2, "dois", caso.sql});
+        auto r = aplicar_migracoes(*c, lista);
+        EXPECT_EQ(r.has_value(), caso.aplicada);
+        EXPECT_EQ(contar(*c, "SELECT count(*) FROM migracoes_aplicadas"), caso.aplicada ? 2 : 1);
+    }
+}
+
 TEST(Banco, ArquivoQueNaoEBancoDizAFraseDeAbrir) {
     PastaTemporaria pasta;
     const auto caminho = pasta / "loja.db";

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "dados/senha.hpp"
 #include "dados/usuarios.hpp"
 
@@ -23,4 +26,23 @@ TEST(UsuariosDemonstracao, UmPorPerfilSemSeloEComSenhaQueConfere) {
         for (int col = 3; col <= 6; ++col) EXPECT_EQ(st->inteiro(col), 1);
     }
     EXPECT_FALSE(*st->passo());
+}
+
+TEST(UsuariosDemonstracao, AberturaNaoCalculaSenhasEOsTextosSaoComoOsDeSempre) {
+    // The demonstration starts as fast as a store on disk: its users' texts
+    // were made when the program was built, not at each start.
+    auto antes = calculos_de_senha();
+    auto banco = abrir_demonstracao();
+    ASSERT_TRUE(banco);
+    EXPECT_EQ(calculos_de_senha(), antes);
+    auto c = banco->pool->emprestar();
+    auto st = (*c)->preparar("SELECT senha_hash FROM usuarios ORDER BY id");
+    std::set<std::string> textos;
+    while (*st->passo()) {
+        auto texto = st->texto(0);
+        EXPECT_EQ(texto.size(), 97u);
+        EXPECT_TRUE(texto.starts_with("$argon2id$v=19$m=19456,t=2,p=1$")) << texto;
+        textos.insert(texto.substr(31, 22));  // each with a salt of its own
+    }
+    EXPECT_EQ(textos.size(), 4u);
 }

@@ -9,20 +9,17 @@ namespace balcora::app {
 
 namespace {
 
-Retorno<std::uint64_t> estoque_lancar(const Chamada& ch, const dominio::Lancamento& lancamento) {
+Retorno<std::size_t> estoque_lancar(const Chamada& ch, const dominio::Lancamento& lancamento) {
     auto valido = dominio::validar_lancamento(lancamento);
     if (!valido) return std::unexpected(Falha(dominio::mensagem(valido.error())));
     const std::string& login = ch.ator().login;
     return gravar_e_auditar(
-        ch,
-        [&](const dados::Conexao& c) -> dados::Resultado<std::uint64_t> {
-            return TRY(dados::lancar_estoque(c, *valido, login));
-        },
-        [&](std::uint64_t) {
-            nlohmann::json itens = nlohmann::json::array();
-            for (const auto& i : valido->itens) itens.push_back({{"quantidade", i.quantidade}, {"variacao_id", i.variacao_id}});
+        ch, [&](const dados::Conexao& c) { return dados::lancar_estoque(c, *valido, login); },
+        [&](std::size_t) {
             return Auditoria{"estoque_lancado",
-                             {{"itens", itens}, {"motivo", valido->motivo}, {"tipo", dominio::nome(valido->tipo)}}};
+                             {{"itens", registro::detalhe_auditoria(valido->itens)},
+                              {"motivo", valido->motivo},
+                              {"tipo", dominio::nome(valido->tipo)}}};
         });
 }
 

@@ -41,7 +41,9 @@ constexpr std::string_view SCRIPT_DA_PONTE = R"JS((() => {
   const ouvintes = new Map();
   const canal = {
     janela: __ROTULO__,
-    invoke: (comando, args) => chamar({ op: "invoke", comando, args: args === undefined ? {} : args }),
+    // The arguments travel as JSON text of their own, so the core parses them
+    // once, keeping their key order.
+    invoke: (comando, args) => chamar({ op: "invoke", comando, args: JSON.stringify(args === undefined ? {} : args) }),
     listen: async (evento, ouvinte) => {
       await chamar({ op: "plugin:event|listen", evento });
       if (!ouvintes.has(evento)) ouvintes.set(evento, new Set());
@@ -207,13 +209,15 @@ struct Acesso {
             return m.contains(chave) && m[chave].is_string() ? m[chave].get<std::string>() : std::string();
         };
         if (op == "invoke") {
-            json args = m.contains("args") && m["args"].is_object() ? m["args"] : json::object();
+            std::string args = "{}";
+            if (auto a = m.find("args"); a != m.end() && a->is_string()) args = a->get<std::string>();
+            else if (a != m.end() && a->is_object()) args = a->dump();
             if (!h.config_.despachar) {
                 responder(envelope_erro("O programa ainda não atende comandos."));
                 return TRUE;
             }
             auto pendente = std::make_shared<Pendente>(reply, contexto);
-            h.config_.despachar(Chamada{comando, args.dump(), j.rotulo}, [pendente](RespostaComando r) {
+            h.config_.despachar(Chamada{comando, std::move(args), j.rotulo}, [pendente](RespostaComando r) {
                 pendente->responder(r ? envelope_ok(*r) : envelope_erro(r.error()));
             });
             return TRUE;

@@ -97,6 +97,16 @@ TEST_F(Lista, PaginaDeQuinhentos) {
     ASSERT_EQ(lista.size(), 500u);
     EXPECT_EQ(lista.front().descricao, "Item 001");
     EXPECT_EQ(lista.back().descricao, "Item 500");
+
+    // A product found only by its code takes its place in the order: first
+    // when it sorts first, out of the page when it sorts after 500 others.
+    gravar("Aba", {var("", "ITEM")});
+    gravar("Zinco", {var("", "ITEM2")}, false);
+    lista = listar("item");
+    ASSERT_EQ(lista.size(), 500u);
+    EXPECT_EQ(lista.front().descricao, "Aba");
+    EXPECT_EQ(lista.back().descricao, "Item 499");
+    EXPECT_EQ(descricoes("item2"), (Nomes{"Zinco"}));
 }
 
 TEST(EscaparLike, TresSinais) { EXPECT_EQ(escapar_like(R"(a%b_c\d)"), R"(a\%b\_c\\d)"); }

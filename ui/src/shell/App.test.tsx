@@ -218,3 +218,14 @@ describe("owner password recovery", () => {
       { codigo: "123456", login: "ana", senha: "novasenha" });
   });
 });
+
+describe("lost session", () => {
+  it("any command answering that the session is gone brings the login back", async () => {
+    programa(inicio({
+      gestao_situacao: () => ({ nome: "Ana", perfil: "dono", acessos: null, vendedorId: null }),
+      selo_situacao: () => { throw "Sua sessão expirou. Entre de novo."; },
+    }));
+    render(<App />);
+    expect(await screen.findByRole("heading", { name: "Entrar" })).toBeTruthy();
+  });
+});

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useReducer, useState } from "react";
 import { apiLoja, apiSessao, aplicarTitulo, type InfoApp, type Loja, type Sessao } from "./api";
 import { telaMostrada, telaPedida } from "./menu";
+import { aoPerderSessao } from "./ponte";
 import { AvisoAtualizacao, AvisoIntegridade, MenuPrincipal } from "./moldura";
 import { TelaInstalacao } from "./instalacao";
 import { TelaEntrada } from "./entrada";
@@ -27,6 +28,8 @@ export function App() {
     [],
   );
   const aoSessaoPerdida = useCallback(() => mudar({ gestao: null }), [mudar]);
+  // Any command answering that the session is gone brings the login back.
+  useEffect(() => aoPerderSessao(aoSessaoPerdida), [aoSessaoPerdida]);
   const aoAlterarEmpresa = useCallback((loja: Loja) => mudar({ loja }), [mudar]);
 
   useEffect(() => {

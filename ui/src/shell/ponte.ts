@@ -1,3 +1,5 @@
+import { sessaoPerdida } from "./erros";
+
 // The page's side of the program's command channel. The desktop host puts
 // `__BALCORA__` into the page before any script runs; outside the program it
 // is absent and nothing can be called.
@@ -30,8 +32,22 @@ export function rotuloDaJanela(): string | undefined {
   return canal()?.janela;
 }
 
+// Who wants to know that the staff session is gone (the App, to go back to
+// the login). Recognised here once, for every command, instead of by each screen.
+const ouvintesDaSessao = new Set<() => void>();
+
+export function aoPerderSessao(ouvinte: () => void): () => void {
+  ouvintesDaSessao.add(ouvinte);
+  return () => {
+    ouvintesDaSessao.delete(ouvinte);
+  };
+}
+
 export function invocar<T>(comando: string, args?: Record<string, unknown>): Promise<T> {
   const c = canal();
   if (!c) return Promise.reject(new Error("fora do programa"));
-  return c.invoke(comando, args) as Promise<T>;
+  return (c.invoke(comando, args) as Promise<T>).catch((falha: unknown) => {
+    if (typeof falha === "string" && sessaoPerdida(falha)) ouvintesDaSessao.forEach((ouvinte) => ouvinte());
+    throw falha;
+  });
 }

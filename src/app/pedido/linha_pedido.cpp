@@ -1,0 +1,187 @@
+#include "app/pedido/linha_pedido.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <vector>
+
+#include "app/pedido.hpp"
+
+namespace balcora::app {
+
+namespace {
+
+std::unexpected<std::string> invalido(std::string_view detalhe) {
+    return std::unexpected("Pedido inválido: " + std::string(detalhe));
+}
+
+std::expected<Pedido, std::string> ler_pedido(JsonLido& lido, std::optional<Json>& id) {
+    const Json& v = lido.valor;
+    if (!v.is_object()) return invalido("a linha não é um objeto JSON.");
+    if (auto it = v.find("id"); it != v.end()) id = *it;
+    for (const auto& [onde, chave] : lido.onde)
+        if (onde != "/args" && !onde.starts_with("/args/"))
+            return invalido(fmt::format("a chave \"{}\" aparece mais de uma vez.", chave));
+    auto c = v.find("comando");
+    if (c == v.end() || !c->is_string()) return invalido("falta o texto \"comando\".");
+    std::string janela{"main"};
+    if (auto j = v.find("janela"); j != v.end()) {
+        if (!j->is_string()) return invalido("\"janela\" deve ser um texto.");
+        janela = j->get<std::string>();
+    }
+    Json args = Json::object();
+    if (auto a = lido.valor.find("args"); a != lido.valor.end()) args = std::move(*a);
+    return montar_pedido(c->get<std::string>(), std::move(janela), std::move(args), lido.onde, "/args");
+}
+
+}  // namespace
+
+namespace {
+// Copying and writing a JSON value recurse once per level: a request nested
+// without end would exhaust the stack. No argument of any command comes near.
+constexpr std::size_t PROFUNDIDADE_MAXIMA = 128;
+struct FundoDemais {};
+}  // namespace
+
+std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
+    // The keys of one object seen so far: a short list searched in order (no
+    // allocation for short keys), or a set once the object is large.
+    struct Chaves {
+        std::vector<std::string> poucas;
+        std::set<std::string> muitas;
+        bool inserir(const std::string& k) {
+            if (muitas.empty()) {
+                if (std::find(poucas.begin(), poucas.end(), k) != poucas.end()) return false;
+                poucas.push_back(k);
+                if (poucas.size() < 32) return true;
+                muitas.insert(poucas.begin(), poucas.end());
+                poucas.clear();
+                return true;
+            }
+            return muitas.insert(k).second;
+        }
+    };
+    struct Nivel {
+        bool objeto;
+        Chaves chaves;
+        std::string atual;
+        std::size_t elementos = 0;  // of an array: how many were read so far
+    };
+    // The pointer of the object at the top of the stack.
+    auto ponteiro = [](const std::vector<Nivel>& pilha) {
+        std::string p;
+        for (std::size_t i = 0; i + 1 < pilha.size(); ++i)
+            p = pilha[i].objeto ? registro::detalhe::filho(p, pilha[i].atual)
+                                : registro::detalhe::filho(p, std::to_string(pilha[i].elementos));
+        return p;
+    };
+    std::vector<Nivel> pilha;
+    JsonLido lido;
+    auto observar = [&](int, Json::parse_event_t ev, Json& v) -> bool {
+        switch (ev) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start:
+                if (pilha.size() >= PROFUNDIDADE_MAXIMA) throw FundoDemais{};
+                pilha.push_back({ev == Json::parse_event_t::object_start, {}, {}});
+                break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!pilha.empty()) pilha.pop_back();
+                if (!pilha.empty() && !pilha.back().objeto) ++pilha.back().elementos;
+                break;
+            case Json::parse_event_t::key: {
+                auto& topo = pilha.back();
+                topo.atual = v.get<std::string>();
+                if (!topo.chaves.inserir(topo.atual)) {
+                    std::vector<std::string> caminho;
+                    for (const auto& n : pilha)
+                        if (n.objeto) caminho.push_back(n.atual);
+                    lido.repeticoes.push_back(std::move(caminho));
+                    lido.onde.try_emplace(ponteiro(pilha), topo.atual);
+                }
+                break;
+            }
+            case Json::parse_event_t::value:
+                if (!pilha.empty() && !pilha.back().objeto) ++pilha.back().elementos;
+                break;
+        }
+        return true;
+    };
+    try {
+        lido.valor = Json::parse(texto.begin(), texto.end(), observar);
+    } catch (const FundoDemais&) {
+        return std::unexpected(fmt::format("more than {} nested levels", PROFUNDIDADE_MAXIMA));
+    } catch (const Json::exception& e) {
+        // Any failure of the reader is the line's refusal, not only a syntax
+        // error: a number too large for a double (1e400) is an out-of-range
+        // failure, and it must not end the host with every request in flight.
+        std::string s = e.what();
+        if (auto i = s.find("] "); s.starts_with("[json.exception") && i != std::string::npos) s = s.substr(i + 2);
+        return std::unexpected(s);
+    }
+    return lido;
+}
+
+LinhaDePedido ler_linha_de_pedido(std::string_view linha) {
+    LinhaDePedido r{std::nullopt, std::unexpected(std::string())};
+    auto lido = ler_json(linha);
+    if (!lido) {
+        r.pedido = invalido(lido.error());
+        return r;
+    }
+    r.pedido = ler_pedido(*lido, r.id);
+    return r;
+}
+
+LeitorDeLinhas::LeitorDeLinhas(int fd, std::size_t limite, std::function<void(bool)> esperando)
+    : fd_(fd), limite_(limite), esperando_(std::move(esperando)) {}
+
+bool LeitorDeLinhas::ler_bloco() {
+    if (inicio_ > 0) {
+        buffer_.erase(0, inicio_);
+        inicio_ = 0;
+    }
+    const auto tinha = buffer_.size();
+    buffer_.resize(tinha + BLOCO);
+    if (esperando_) esperando_(true);
+    ssize_t n;
+    do n = ::read(fd_, buffer_.data() + tinha, BLOCO);
+    while (n < 0 && errno == EINTR);
+    if (esperando_) esperando_(false);
+    buffer_.resize(tinha + static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n <= 0) fim_ = true;
+    return n > 0;
+}
+
+std::optional<LeitorDeLinhas::Linha> LeitorDeLinhas::proxima() {
+    bool longa = false;
+    for (;;) {
+        auto fim_da_linha = buffer_.find('\n', inicio_);
+        if (fim_da_linha != std::string::npos) {
+            Linha l;
+            l.longa = longa || fim_da_linha - inicio_ > limite_;
+            if (!l.longa) l.texto = std::string_view(buffer_).substr(inicio_, fim_da_linha - inicio_);
+            inicio_ = fim_da_linha + 1;
+            return l;
+        }
+        // The line goes on: past the limit its bytes are dropped as they come.
+        if (buffer_.size() - inicio_ > limite_) {
+            longa = true;
+            buffer_.clear();
+            inicio_ = 0;
+        }
+        if (fim_ || !ler_bloco()) {
+            if (longa) return Linha{{}, true};
+            if (inicio_ >= buffer_.size()) return std::nullopt;
+            ultima_.assign(buffer_, inicio_);
+            buffer_.clear();
+            inicio_ = 0;
+            return Linha{ultima_, false};
+        }
+    }
+}
+
+}  // namespace balcora::app

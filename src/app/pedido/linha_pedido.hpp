@@ -1,0 +1,61 @@
+#pragma once
+// The headless host's requests: one JSON object per line on its input,
+//
+//     {"id": 1, "janela": "main", "comando": "info_app", "args": {}}
+//
+// read into the dispatcher's Pedido, and the reading of those lines with a
+// length limit that never holds an overlong line whole.
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/despachante.hpp"
+
+namespace balcora::app {
+
+// Well above what any command's arguments need (the largest are a supplier's
+// NF-e XML of up to 3 MiB and a 200 KB photo in Base64).
+inline constexpr std::size_t LIMITE_LINHA_PEDIDO = 16 * 1024 * 1024;
+inline constexpr std::string_view FRASE_LINHA_LONGA = "Pedido inválido: a linha passa de 16 MB.";
+
+struct LinhaDePedido {
+    std::optional<Json> id;                     // echoed in the answer when the line gave one
+    std::expected<Pedido, std::string> pedido;  // or the refusal sentence, "Pedido inválido: …"
+};
+
+// Reads one whole line: JSON, `id`, `janela`, `comando` and `args`. Never
+// throws, whatever the line holds.
+LinhaDePedido ler_linha_de_pedido(std::string_view linha);
+
+// Lines from a file descriptor, read in large blocks.
+class LeitorDeLinhas {
+public:
+    // `esperando` is called with true before each wait for more input and
+    // with false after it (the host flushes its answers then).
+    explicit LeitorDeLinhas(int fd, std::size_t limite = LIMITE_LINHA_PEDIDO,
+                            std::function<void(bool)> esperando = {});
+
+    struct Linha {
+        std::string_view texto;  // without its line feed; valid until the next call
+        bool longa = false;      // longer than the limit: skipped as it arrived, no text
+    };
+    // None at the end of the input (a last line without a line feed is given).
+    std::optional<Linha> proxima();
+
+private:
+    static constexpr std::size_t BLOCO = 1 << 16;
+    bool ler_bloco();
+
+    int fd_;
+    std::size_t limite_;
+    std::string buffer_;
+    std::string ultima_;  // a last line without a line feed
+    std::size_t inicio_ = 0;
+    bool fim_ = false;
+    std::function<void(bool)> esperando_;
+};
+
+}  // namespace balcora::app

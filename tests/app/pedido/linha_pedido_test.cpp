@@ -1,0 +1,58 @@
+#include "app/pedido/linha_pedido.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace balcora::app;
+
+TEST(LinhaDePedido, TodaLinhaRuimTemSuaRecusa) {
+    struct Caso {
+        std::string linha;
+        std::string id;  // the echoed id as JSON, empty when none
+        std::string erro;
+    };
+    const Caso casos[] = {
+        {"[1]", "", "Pedido inválido: a linha não é um objeto JSON."},
+        {R"({"id":7})", "7", "Pedido inválido: falta o texto \"comando\"."},
+        {R"({"id":"a","comando":"x","janela":1})", "\"a\"", "Pedido inválido: \"janela\" deve ser um texto."},
+        {R"({"comando":"x","comando":"y"})", "", "Pedido inválido: a chave \"comando\" aparece mais de uma vez."},
+        {R"({"comando":"x","args":{"v":1e400}})", "",
+         "Pedido inválido: number overflow parsing '1e400'"},
+        {R"({"comando":"x","args":[-1e309]})", "", "Pedido inválido: number overflow parsing '-1e309'"},
+        {std::string(200, '[') + std::string(200, ']'), "", "Pedido inválido: more than 128 nested levels"},
+    };
+    for (const auto& c : casos) {
+        auto r = ler_linha_de_pedido(c.linha);
+        ASSERT_FALSE(r.pedido) << c.linha;
+        EXPECT_EQ(r.pedido.error(), c.erro);
+        EXPECT_EQ(r.id ? r.id->dump() : "", c.id);
+    }
+    auto ok = ler_linha_de_pedido(R"({"id":1,"janela":"main","comando":"info_app","args":{"a":1,"a":2}})");
+    ASSERT_TRUE(ok.pedido);
+    EXPECT_EQ(ok.pedido->comando, "info_app");
+    EXPECT_EQ(ok.pedido->repetidas.at("a"), "a");
+}
+
+TEST(LeitorDeLinhas, LinhaLongaEhPuladaSemSerGuardada) {
+    int tubo[2];
+    ASSERT_EQ(::pipe(tubo), 0);
+    // Longer than a read block, so the limit is met before its line feed.
+    const std::string enorme(200000, 'x');
+    std::thread escritor([&] {
+        const std::string texto = "abc\n123456789\n\n" + enorme + "\nfim";
+        for (std::size_t feito = 0; feito < texto.size();) {
+            auto n = ::write(tubo[1], texto.data() + feito, texto.size() - feito);
+            if (n <= 0) break;
+            feito += static_cast<std::size_t>(n);
+        }
+        ::close(tubo[1]);
+    });
+    LeitorDeLinhas leitor(tubo[0], 8);
+    std::vector<std::string> lidas;
+    while (auto l = leitor.proxima()) lidas.emplace_back(l->longa ? "<longa>" : l->texto);
+    escritor.join();
+    ::close(tubo[0]);
+    EXPECT_EQ(lidas, (std::vector<std::string>{"abc", "<longa>", "", "<longa>", "fim"}));
+}
