@@ -3,14 +3,13 @@
 // width, the character table and what the printer has (cutter, cash drawer,
 // native QR). Stored per computer as one compact JSON document; whatever is
 // wrong with a stored document, readers fall back to settings that print nothing.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "dominio/descricao.hpp"
 #include "impressora/cupom.hpp"
 
 namespace balcora::impressora {
@@ -35,6 +34,21 @@ struct ConexaoSimulada {
 };
 using ConexaoImpressora = std::variant<ConexaoNenhuma, ConexaoWindows, ConexaoRede, ConexaoSimulada>;
 
+namespace registro = dominio::registro;
+// Each connection takes only its own keys beside `tipo`, the data-less ones included.
+inline auto descrever(registro::De<ConexaoNenhuma>) { return registro::estrito<ConexaoNenhuma>("ConexaoNenhuma"); }
+inline auto descrever(registro::De<ConexaoWindows>) {
+    return registro::estrito("ConexaoWindows", registro::campo("nome", &ConexaoWindows::nome));
+}
+inline auto descrever(registro::De<ConexaoRede>) {
+    return registro::estrito("ConexaoRede", registro::campo("ip", &ConexaoRede::ip),
+                             registro::campo("porta", &ConexaoRede::porta));
+}
+inline auto descrever(registro::De<ConexaoSimulada>) { return registro::estrito<ConexaoSimulada>("ConexaoSimulada"); }
+inline registro::Variante<ConexaoImpressora> descrever(registro::De<ConexaoImpressora>) {
+    return {"ConexaoImpressora", "tipo", {"nenhuma", "windows", "rede", "simulada"}};
+}
+
 struct ConfigImpressora {
     ConexaoImpressora conexao = ConexaoNenhuma{};
     std::uint8_t colunas = 48;
@@ -45,6 +59,21 @@ struct ConfigImpressora {
     bool imprimir_cupom = true;
     bool operator==(const ConfigImpressora&) const = default;
 };
+
+// "cp860", "cp850", "sem_acento".
+std::string_view nome_da_pagina(PaginaDeCodigo p);
+inline registro::Enumeracao<PaginaDeCodigo> descrever(registro::De<PaginaDeCodigo>) {
+    return {"PaginaDeCodigo", 3, nome_da_pagina};
+}
+// Stored compactly with the keys in this order; `qr_nativo` may be absent (older settings: on).
+inline auto descrever(registro::De<ConfigImpressora>) {
+    using C = ConfigImpressora;
+    return registro::estrito("ConfigImpressora", registro::campo("conexao", &C::conexao),
+                             registro::campo("colunas", &C::colunas), registro::campo("pagina", &C::pagina),
+                             registro::campo("guilhotina", &C::guilhotina), registro::campo("gaveta", &C::gaveta),
+                             registro::padrao("qr_nativo", &C::qr_nativo),
+                             registro::campo("imprimir_cupom", &C::imprimir_cupom));
+}
 
 // 48 columns, cp860, every flag on; the connection Simulada in demonstration mode, else Nenhuma.
 ConfigImpressora configuracao_padrao(bool demonstracao);
@@ -66,16 +95,9 @@ std::expected<void, ErroConfigImpressora> validar_config_impressora(const Config
 // Whether the text is an IPv4 address in dotted decimal or an IPv6 address in text form.
 bool eh_endereco_ip(std::string_view ip);
 
-// "cp860", "cp850", "sem_acento".
-std::string_view nome_da_pagina(PaginaDeCodigo p);
-// The name, or an object whose only key is the name with null; the detail of the refusal otherwise.
-std::expected<PaginaDeCodigo, std::string> ler_pagina(const nlohmann::ordered_json& v);
-
-// The stored form: keys in field order, the connection's `tipo` first.
-nlohmann::ordered_json json_config_impressora(const ConfigImpressora& c);
+// The stored text: compact, keys in field order, the connection's `tipo` first.
 std::string escrever_config_impressora(const ConfigImpressora& c);
-// Keys in any order; `qr_nativo` optional (true); any other key refused. The detail on refusal.
-std::expected<ConfigImpressora, std::string> ler_config_impressora_json(const nlohmann::ordered_json& v);
+// The detail of the refusal when the text is not settings.
 std::expected<ConfigImpressora, std::string> ler_config_impressora_texto(std::string_view texto);
 
 // "2025-03-07" and "2025-03-07 10:15" give "07/03/2025"; any other text comes back unchanged.

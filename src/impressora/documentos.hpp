@@ -13,6 +13,7 @@
 #include "dominio/calendario.hpp"
 #include "dominio/dinheiro.hpp"
 #include "dominio/fiscal.hpp"
+#include "dominio/caixa/gaveta.hpp"
 #include "dominio/caixa/venda_completa.hpp"
 #include "dominio/venda.hpp"
 #include "impressora/config.hpp"
@@ -102,6 +103,12 @@ std::string linha_do_consumidor(const std::optional<std::string>& consumidor);
 // The sale's pieces with codes and the exchange policy, never a price; loose lines left out.
 Bytes montar_cupom_de_presente(const ConfigImpressora& config, std::string_view loja,
                                const dominio::VendaCompleta& venda, std::string_view politica_troca);
+
+// The shift closing report: sales, forms, the cash drawer's account and the difference, signed by
+// who closed. Never opens the drawer.
+Bytes montar_cupom_de_fechamento(const ConfigImpressora& config, std::string_view loja, std::string_view computador,
+                                 std::string_view data_hora, const dominio::FechamentoDeCaixa& fechamento,
+                                 std::string_view fechado_por);
 
 Bytes montar_pagina_de_teste(const ConfigImpressora& config, std::string_view loja, std::string_view computador);
 

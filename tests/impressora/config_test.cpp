@@ -49,17 +49,17 @@ TEST(ConfigImpressora, JsonRecusado) {
         {"não é json", "not JSON"},
         {trocar("\"imprimir_cupom\":true", "\"imprimir_cupom\":true,\"extra\":1"), "unknown field `extra`"},
         {trocar(",\"gaveta\":false", ""), "missing field `gaveta`"},
-        {trocar("\"colunas\":48", "\"colunas\":256"), "`colunas`"},
-        {trocar("\"colunas\":48", "\"colunas\":-1"), "`colunas`"},
+        {trocar("\"colunas\":48", "\"colunas\":256"), "integer `256`, expected u8"},
+        {trocar("\"colunas\":48", "\"colunas\":-1"), "integer `-1`, expected u8"},
         {trocar("\"cp860\"", "\"cp437\""), "unknown variant `cp437`"},
         {trocar("\"tipo\":\"windows\"", "\"tipo\":\"usb\""), "unknown variant `usb`"},
         {trocar(",\"nome\":\"Termica\"", ""), "missing field `nome`"},
         {trocar("\"nome\":\"Termica\"", "\"nome\":\"Termica\",\"ip\":\"1.2.3.4\""), "unknown field `ip`"},
         {trocar("{\"tipo\":\"windows\",\"nome\":\"Termica\"}", "{\"tipo\":\"rede\",\"ip\":\"1.2.3.4\",\"porta\":70000}"),
-         "`porta`"},
+         "integer `70000`, expected u16"},
         {trocar("{\"tipo\":\"windows\",\"nome\":\"Termica\"}", "{\"tipo\":\"nenhuma\",\"nome\":\"x\"}"),
          "unknown field `nome`"},
-        {trocar("\"gaveta\":false", "\"gaveta\":0"), "`gaveta`"},
+        {trocar("\"gaveta\":false", "\"gaveta\":0"), "expected a boolean"},
     };
     for (const auto& [texto, trecho] : casos) {
         auto r = ler_config_impressora_texto(texto);

@@ -12,13 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "app/estado.hpp"
-#include "app/runtime.hpp"
+#include "app/comandos.hpp"
+#include "app/estado_base.hpp"
+#include "dominio/caixa/gaveta.hpp"
 #include "dominio/caixa/venda_completa.hpp"
 #include "impressora/config.hpp"
 #include "impressora/documentos.hpp"
 
 namespace balcora::app {
+
+class Runtime;
 
 // Never fails: no row gives the defaults (the simulated printer in demonstration mode); a row that
 // cannot be read, is not settings or breaks a rule gives the defaults with no printer.
@@ -30,19 +33,31 @@ std::string ler_nome_da_loja(Estado& estado);
 std::expected<void, impressora::ErroConfigImpressora> tarefa_imprimir(const impressora::ConexaoImpressora& conexao,
                                                                       std::string_view titulo,
                                                                       std::span<const std::uint8_t> bytes);
-// Runs the job on the blocking pool and waits; the user's sentence on failure.
-std::expected<void, std::string> enviar_para_impressora(Runtime& runtime, impressora::ConexaoImpressora conexao,
+// Runs the job on the blocking pool and waits; the user's sentence on failure. Without a runtime
+// (a body called outside the dispatcher) the job runs on the calling thread.
+std::expected<void, std::string> enviar_para_impressora(Runtime* runtime, impressora::ConexaoImpressora conexao,
                                                         std::string titulo, impressora::Bytes bytes);
 // The system's printers, read on the blocking pool; empty when the list cannot be made.
-std::vector<std::string> listar_impressoras(Runtime& runtime);
+std::vector<std::string> listar_impressoras(Runtime* runtime);
 
 // What the DANFE of the sale needs, when the sale has a stored NFC-e and the issuer can be read.
 std::optional<impressora::DadosDanfe> ler_dados_danfe(Estado& estado, std::int64_t numero);
 
 // Prints a registered sale: the DANFE NFC-e (followed by the full receipt when the sale has
 // instalments or warranties) or the non-fiscal receipt. Job title "Venda " and the number.
-std::expected<void, std::string> imprimir_venda(Estado& estado, Runtime& runtime,
+std::expected<void, std::string> imprimir_venda(Estado& estado, Runtime* runtime,
                                                 const impressora::ConfigImpressora& config,
                                                 const dominio::VendaCompleta& venda, bool segunda_via);
+
+// The blocking pool of the running program; none for a body called outside the dispatcher.
+Runtime* runtime_da_chamada(const Chamada& ch);
+
+// The receipt of a sale just registered, when this computer prints receipts: the warning for
+// `aviso_impressao`, or none (printed, or nothing to print on).
+std::optional<std::string> imprimir_venda_registrada(const Chamada& ch, const dominio::VendaCompleta& venda);
+
+// The closing report of a shift, when a printer is configured (job "Fechamento de caixa"): the
+// warning for `aviso_impressao`, or none. Signed with the name of the session's user.
+std::optional<std::string> imprimir_fechamento_de_caixa(const Chamada& ch, const dominio::FechamentoDeCaixa& f);
 
 }  // namespace balcora::app

@@ -1,16 +1,11 @@
 #include "dados/impressora/config_impressora.hpp"
 
+#include "dados/acesso.hpp"
+
 namespace balcora::dados {
 
 Resultado<std::optional<std::string>> ler_config_impressora_gravada(const Conexao& c, std::string_view computador) {
-    auto st = c.preparar("SELECT json FROM config_impressora WHERE computador = ?1");
-    if (!st) return std::unexpected(st.error());
-    st->com(computador);
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return std::optional<std::string>{};
-    if (st->tipo(0) != SQLITE_TEXT) return std::unexpected(ErroDados::consulta("config_impressora.json não é texto"));
-    return st->texto(0);
+    return um<std::string>(c, "SELECT json FROM config_impressora WHERE computador = ?1", computador);
 }
 
 Resultado<void> gravar_config_impressora(const Conexao& c, std::string_view computador, std::string_view json) {
@@ -19,6 +14,12 @@ Resultado<void> gravar_config_impressora(const Conexao& c, std::string_view comp
         "ON CONFLICT (computador) DO UPDATE SET json = excluded.json,\n"
         "atualizado_em = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')",
         computador, json);
+}
+
+Resultado<std::string> ler_data_hora_local(const Conexao& c) {
+    auto r = um<std::string>(c, "SELECT strftime('%d/%m/%Y %H:%M', 'now', 'localtime')");
+    if (!r) return std::unexpected(r.error());
+    return r->value_or(std::string());
 }
 
 }  // namespace balcora::dados

@@ -14,4 +14,7 @@ Resultado<std::optional<std::string>> ler_config_impressora_gravada(const Conexa
 // One statement: the computer's row is created or its document and time replaced.
 Resultado<void> gravar_config_impressora(const Conexao& c, std::string_view computador, std::string_view json);
 
+// The local date and time as receipts print it: day/month/year hours:minutes.
+Resultado<std::string> ler_data_hora_local(const Conexao& c);
+
 }  // namespace balcora::dados

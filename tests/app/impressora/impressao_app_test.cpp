@@ -82,17 +82,17 @@ TEST(ImpressaoApp, NomeDaLoja) {
 TEST(ImpressaoApp, EnviarPorConexao) {
     AppTeste app;
     impressora::Bytes doc{0x1B, 0x40, 0x87, 0x0A};
-    EXPECT_EQ(enviar_para_impressora(app.runtime, impressora::ConexaoNenhuma{}, "Teste", doc),
+    EXPECT_EQ(enviar_para_impressora(&app.runtime, impressora::ConexaoNenhuma{}, "Teste", doc),
               std::unexpected(std::string("Nenhuma impressora configurada neste computador. Configure em Impressora.")));
-    EXPECT_TRUE(enviar_para_impressora(app.runtime, impressora::ConexaoSimulada{}, "Teste", doc));
-    EXPECT_EQ(enviar_para_impressora(app.runtime, impressora::ConexaoRede{"impressora.local", 9100}, "Teste", doc),
+    EXPECT_TRUE(enviar_para_impressora(&app.runtime, impressora::ConexaoSimulada{}, "Teste", doc));
+    EXPECT_EQ(enviar_para_impressora(&app.runtime, impressora::ConexaoRede{"impressora.local", 9100}, "Teste", doc),
               std::unexpected(std::string("Configuração da impressora inválida: IP inválido.")));
     OuvinteTcp ouvinte;
-    EXPECT_TRUE(enviar_para_impressora(app.runtime, impressora::ConexaoRede{"127.0.0.1", ouvinte.porta()}, "Teste", doc));
+    EXPECT_TRUE(enviar_para_impressora(&app.runtime, impressora::ConexaoRede{"127.0.0.1", ouvinte.porta()}, "Teste", doc));
     EXPECT_EQ(ouvinte.bytes(), doc);
     std::uint16_t fechada;
     { OuvinteTcp o; fechada = o.porta(); }
-    EXPECT_EQ(enviar_para_impressora(app.runtime, impressora::ConexaoRede{"127.0.0.1", fechada}, "Teste", doc),
+    EXPECT_EQ(enviar_para_impressora(&app.runtime, impressora::ConexaoRede{"127.0.0.1", fechada}, "Teste", doc),
               std::unexpected(std::string("Não foi possível imprimir: Connection refused (os error 111). Confira o cabo "
                                           "de rede e o IP impresso no autoteste da impressora.")));
 }
@@ -100,9 +100,9 @@ TEST(ImpressaoApp, EnviarPorConexao) {
 TEST(ImpressaoApp, TarefaPerdidaNaoRespondeu) {
     AppTeste app;
     app.runtime.parar();
-    EXPECT_EQ(enviar_para_impressora(app.runtime, impressora::ConexaoSimulada{}, "Teste", {}),
+    EXPECT_EQ(enviar_para_impressora(&app.runtime, impressora::ConexaoSimulada{}, "Teste", {}),
               std::unexpected(std::string("A impressora não respondeu.")));
-    EXPECT_TRUE(listar_impressoras(app.runtime).empty());
+    EXPECT_TRUE(listar_impressoras(&app.runtime).empty());
 }
 
 TEST(ImpressaoApp, ImprimirVendaManda_O_ComprovanteComGavetaSoNaPrimeiraVia) {
@@ -111,11 +111,11 @@ TEST(ImpressaoApp, ImprimirVendaManda_O_ComprovanteComGavetaSoNaPrimeiraVia) {
     for (bool segunda_via : {false, true}) {
         OuvinteTcp ouvinte;
         auto config = na_rede(ouvinte.porta());
-        ASSERT_TRUE(imprimir_venda(*app.estado, app.runtime, config, venda(), segunda_via));
+        ASSERT_TRUE(imprimir_venda(*app.estado, &app.runtime, config, venda(), segunda_via));
         auto comprovante = impressora::comprovante_da_venda(venda(), "Ateliê", "CAIXA-1", "", segunda_via);
         EXPECT_EQ(ouvinte.bytes(), impressora::montar_comprovante_de_venda(config, comprovante, !segunda_via));
     }
-    EXPECT_EQ(imprimir_venda(*app.estado, app.runtime, ConfigImpressora{}, venda(), true),
+    EXPECT_EQ(imprimir_venda(*app.estado, &app.runtime, ConfigImpressora{}, venda(), true),
               std::unexpected(std::string("Nenhuma impressora configurada neste computador. Configure em Impressora.")));
 }
 
@@ -127,10 +127,10 @@ TEST(ImpressaoApp, FilaDoSistemaPeloCups) {
     AppTeste app;
     ConfigImpressora config;
     config.conexao = impressora::ConexaoWindows{"Termica"};
-    ASSERT_TRUE(imprimir_venda(*app.estado, app.runtime, config, venda(), false));
+    ASSERT_TRUE(imprimir_venda(*app.estado, &app.runtime, config, venda(), false));
     auto comprovante = impressora::comprovante_da_venda(venda(), "Loja", "CAIXA-1", "", false);
     EXPECT_EQ(ouvinte.bytes(), impressora::montar_comprovante_de_venda(config, comprovante, true));
-    auto filas = listar_impressoras(app.runtime);
+    auto filas = listar_impressoras(&app.runtime);
     EXPECT_NE(std::find(filas.begin(), filas.end(), "Termica"), filas.end());
 }
 
