@@ -2,12 +2,12 @@
 // of every scan, the sale request, and the sales read back.
 #include <nlohmann/json.hpp>
 
-#include "app/caixa/impressao_caixa.hpp"
 #include "app/caixa/pedido_venda.hpp"
 #include "app/caixa/vender.hpp"
 #include "app/sinal.hpp"
 #include "app/comandos.hpp"
 #include "app/efeitos.hpp"
+#include "app/impressora/impressao.hpp"
 #include "dados/acesso.hpp"
 #include "dados/caixa/cancelamento.hpp"
 #include "dados/caixa/gaveta.hpp"
@@ -57,7 +57,19 @@ inline auto descrever(registro::De<SituacaoCaixa>) {
                              registro::campo("impressora_configurada", &S::impressora_configurada));
 }
 
+// Whether this computer's printer settings name a connection. No settings:
+// the defaults, a simulated printer only in demonstration mode; settings
+// that cannot be read count as none.
+bool impressora_configurada(Estado& estado) {
+    return !std::holds_alternative<impressora::ConexaoNenhuma>(ler_config_impressora(estado).conexao);
+}
+
 Falha recusa(std::string frase) { return Falha(std::move(frase)); }
+
+// The closing report on this computer's receipt printer: the printing warning or none.
+std::optional<std::string> imprimir_fechamento(const Chamada& ch, const dominio::FechamentoDeCaixa& f) {
+    return imprimir_fechamento_de_caixa(ch, f);
+}
 
 Retorno<caixa::Turno> caixa_abrir(const Chamada& ch, std::int64_t fundo) {
     if (auto ok = dominio::conferir_fundo_caixa(fundo); !ok) return std::unexpected(recusa(dominio::mensagem(ok.error())));
@@ -177,7 +189,7 @@ Retorno<dominio::VendaCompleta> caixa_cancelar(const Chamada& ch, std::int64_t n
     // The credential comes first: a wrong password counts even when the reason is wrong too.
     auto dono = autorizar_credencial(ch.estado, autorizacao, Permissao::cancelar_venda, "Só o dono pode cancelar uma venda.");
     if (!dono) return std::unexpected(recusa(dono.error()));
-    auto normal = dominio::normalizar_motivo_cancelamento(motivo);
+    auto normal = dominio::normalizar_motivo_cancelamento_venda(motivo);
     if (!normal) return std::unexpected(recusa(std::string(dominio::FRASE_MOTIVO_CANCELAMENTO)));
     const std::string& operador = ch.ator().login;
     return gravar_e_auditar(

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/caixa/impressao_caixa.hpp"
 #include "app/efeitos.hpp"
+#include "app/impressora/impressao.hpp"
 #include "cofre/cofre.hpp"
 #include "dados/acesso.hpp"
 #include "dados/caixa/registro_venda.hpp"
@@ -65,6 +65,10 @@ Retorno<std::optional<EmissaoNfce>> preparar_fiscal(const Chamada& ch, const dom
 }
 
 }  // namespace
+
+std::optional<std::string> imprimir_cupom_da_venda(const Chamada& ch, const dominio::VendaCompleta& venda) {
+    return imprimir_venda_registrada(ch, venda);
+}
 
 Retorno<ResultadoVenda> vender(const Chamada& ch, const dominio::PedidoVenda& pedido,
                                const std::optional<Credencial>& autorizacao) {

@@ -34,4 +34,7 @@ inline constexpr std::string_view FRASE_CASHBACK_PEDE_SENHA =
 Retorno<ResultadoVenda> vender(const Chamada& ch, const dominio::PedidoVenda& pedido,
                                const std::optional<Credencial>& autorizacao);
 
+// The receipt of a new sale, when this computer prints receipts: the printing warning or none.
+std::optional<std::string> imprimir_cupom_da_venda(const Chamada& ch, const dominio::VendaCompleta& venda);
+
 }  // namespace balcora::app

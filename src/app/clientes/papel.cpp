@@ -14,14 +14,9 @@ bool tem_impressora(const impressora::ConfigImpressora& config) {
 std::optional<std::string> imprimir_papel(const Chamada& ch, const impressora::ConfigImpressora& config,
                                           std::string titulo, impressora::Bytes bytes) {
     if (!tem_impressora(config)) return std::nullopt;
-    if (ch.origem) {
-        auto r = enviar_para_impressora(ch.origem->app.runtime, config.conexao, std::move(titulo), std::move(bytes));
-        if (!r) return r.error();
-        return std::nullopt;
-    }
-    // Off the dispatcher (a direct call) there is no runtime to lend the blocking pool.
-    auto r = tarefa_imprimir(config.conexao, titulo, bytes);
-    if (!r) return impressora::mensagem(r.error());
+    auto r = enviar_para_impressora(ch.origem ? &ch.origem->app.runtime : nullptr, config.conexao, std::move(titulo),
+                                    std::move(bytes));
+    if (!r) return r.error();
     return std::nullopt;
 }
 

@@ -49,10 +49,6 @@ Resultado<bool> venda_cancelada(const Conexao& t, std::int64_t venda_id) {
         .value_or(false);
 }
 
-Resultado<std::string> agora_local(const Conexao& t) {
-    return TRY(um<std::string>(t, "SELECT strftime('%d/%m/%Y %H:%M', 'now', 'localtime')")).value_or("");
-}
-
 Resultado<std::int64_t> turno_aberto(const Conexao& t, std::string_view computador) {
     auto turno = TRY(caixa::buscar_turno_aberto(t, computador));
     if (!turno) return std::unexpected(ErroDados::regra(std::string(FRASE_SEM_CAIXA)));
@@ -136,7 +132,7 @@ Resultado<ParcelaRecebida> receber_parcela(const Conexao& t, std::string_view co
         parcela_id));
     if (!cliente) return std::unexpected(ErroDados::consulta("parcela sem cliente"));
     const auto divida = TRY(ler_divida_do_cliente(t, std::get<2>(*cliente), hoje));
-    auto data_hora = TRY(agora_local(t));
+    auto data_hora = TRY(caixa::ler_data_hora_local(t));
     parcela.paga_em = data_hora;
     parcela.forma = forma;
     return ParcelaRecebida{std::get<0>(*cliente), std::get<1>(*cliente), std::move(parcela), std::move(data_hora),
@@ -180,7 +176,7 @@ Resultado<Quitacao> quitar_parcelas(const Conexao& t, std::string_view computado
         q.parcelas.push_back(std::move(parcela));
     }
     q.restante_em_aberto = TRY(ler_divida_do_cliente(t, cliente_id, hoje)).em_aberto;
-    q.data_hora = TRY(agora_local(t));
+    q.data_hora = TRY(caixa::ler_data_hora_local(t));
     return q;
 }
 

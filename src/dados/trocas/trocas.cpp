@@ -158,7 +158,7 @@ Resultado<TrocaGravada> registrar_troca(const Conexao& t, const VendaParaTroca& 
             TRY(registrar_movimento_estoque(t, linhas[i]->variacao_id, dominio::TipoMovimento::troca,
                                             pedida.quantidade, nota, login));
     }
-    g.data_hora = TRY(um<std::string>(t, "SELECT strftime('%d/%m/%Y %H:%M', 'now', 'localtime')")).value_or("");
+    g.data_hora = TRY(caixa::ler_data_hora_local(t));
     return g;
 }
 

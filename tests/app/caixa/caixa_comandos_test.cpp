@@ -6,7 +6,6 @@
 
 #include "app/ambiente_teste.hpp"
 #include "dados/caixa/caixa_apoio.hpp"
-#include "impressora/config.hpp"
 
 using namespace balcora::app;
 using balcora::teste::AppTeste;
@@ -85,18 +84,14 @@ TEST(CaixaComandos, SituacaoDoCaixa) {
         cx.entrar({Permissao::vender}, perfil);
         EXPECT_EQ(cx.chamar("caixa_situacao")->at("limite_desconto"), teto);
     }
-    auto configuracao = [](balcora::impressora::ConexaoImpressora conexao) {
-        balcora::impressora::ConfigImpressora c;
-        c.conexao = std::move(conexao);
-        return balcora::impressora::escrever_config_impressora(c);
-    };
+    const std::string resto = R"(,"colunas":48,"pagina":"cp860","guilhotina":true,"gaveta":true,"imprimir_cupom":true})";
     const std::pair<std::string, bool> impressoras[] = {
-        {configuracao(balcora::impressora::ConexaoNenhuma{}), false},
-        {configuracao(balcora::impressora::ConexaoRede{"10.0.0.9", 9100}), true},
-        {configuracao(balcora::impressora::ConexaoWindows{"EPSON"}), true},
+        {R"({"conexao":{"tipo":"nenhuma"})" + resto, false},
+        {R"({"conexao":{"tipo":"rede","ip":"10.0.0.9","porta":9100})" + resto, true},
+        {R"({"conexao":{"tipo":"windows","nome":"EPSON"})" + resto, true},
         // Settings that cannot be used count as none: the simulated printer outside demonstration
         // mode, a document missing its keys, text that is not JSON.
-        {configuracao(balcora::impressora::ConexaoSimulada{}), false},
+        {R"({"conexao":{"tipo":"simulada"})" + resto, false},
         {R"({"conexao":{"tipo":"rede","ip":"10.0.0.9","porta":9100}})", false},
         {"não é json", false},
     };

@@ -47,6 +47,8 @@ TEST(ClienteSalvar, CreditoSoComPermissaoCpfFixoEAuditoria) {
              Caso{nullptr, dados_cliente("Outra", "52998224725"), "Já existe um cliente com este CPF. Procure pelo nome ou CPF."},
              Caso{99, dados_cliente("Ana", "11144477735"), "Cliente não encontrado. Atualize a tela."},
              Caso{nullptr, dados_cliente("Eva", "11.222.333/0001-81"), "No crediário o cliente precisa ser pessoa física (CPF)."},
+             // The customer rule names the field before the document rule's sentence.
+             Caso{nullptr, dados_cliente("Eva", "529.982.247-24"), "CPF do cliente: CPF inválido: confira os números digitados."},
          }) {
         EXPECT_EQ(resposta(l.app.chamar("cliente_salvar", {{"id", c.id}, {"dados", c.dados}})), c.esperado)
             << c.dados.dump();

@@ -12,10 +12,18 @@ TEST(CrediarioDePonta, VendaParcelasAtrasoQuitacaoTrocaEVale) {
     const auto camisa = cadastrar(l.pool, "Camisa", 10000, {{"M", "Azul", "CAM-M", 5}})[0];
     const auto meia = cadastrar(l.pool, "Meia", 5000, {{"U", "", "MEIA", 5}})[0];
 
-    auto venda = l.vender_no_crediario(camisa, 10000, 3, "venda-crediario");
-    ASSERT_EQ(venda.parcelas.size(), 3U);
-    EXPECT_EQ(venda.parcelas[0].valor, 3334);
-    EXPECT_EQ(venda.parcelas[1].valor, 3333);
+    auto vendida = l.app.chamar("caixa_vender", {{"pedido", {{"chave", "venda-crediario"},
+                                                             {"itens", Json::array({Json::array({camisa, 1})})},
+                                                             {"pagamentos", Json::array({Json::array({"crediario", 10000})})},
+                                                             {"cliente_id", 1},
+                                                             {"parcelas", 3}}}});
+    ASSERT_TRUE(vendida) << vendida.error();
+    const Json venda = (*vendida)["venda"];
+    const std::int64_t numero = venda["numero"];
+    ASSERT_EQ(venda["parcelas"].size(), 3U);
+    EXPECT_EQ(venda["parcelas"][0]["valor"], 3334);
+    EXPECT_EQ(venda["parcelas"][1]["valor"], 3333);
+    EXPECT_EQ(venda["parcelas"][2]["valor"], 3333);
     // The first instalment fell due ten days ago (the rows are otherwise never changed).
     executar(l.pool,
              "DROP TRIGGER crediario_parcelas_sem_update; "
@@ -66,11 +74,11 @@ TEST(CrediarioDePonta, VendaParcelasAtrasoQuitacaoTrocaEVale) {
                   segunda.dump() + "," + terceira.dump() + "]}");
 
     // The shirt comes back in another size: a voucher of what was paid, the piece back on the shelf.
-    auto tela = l.app.chamar("troca_venda", {{"numero", venda.numero}});
+    auto tela = l.app.chamar("troca_venda", {{"numero", numero}});
     ASSERT_TRUE(tela) << tela.error();
     EXPECT_EQ((*tela)["itens"][0]["trocado"], 0);
     auto troca = l.app.chamar("troca_registrar",
-                              {{"pedido", {{"venda", venda.numero},
+                              {{"pedido", {{"venda", numero},
                                            {"itens", {{{"item", 1}, {"quantidade", 1}}}},
                                            {"motivo", "tamanho_ou_cor"}}}});
     ASSERT_TRUE(troca) << troca.error();
@@ -80,7 +88,7 @@ TEST(CrediarioDePonta, VendaParcelasAtrasoQuitacaoTrocaEVale) {
     ASSERT_EQ(dominio::normalizar_codigo_vale(codigo), codigo);
     EXPECT_EQ(l.um("SELECT saldo FROM estoque_saldos WHERE variacao_id = " + std::to_string(camisa)), "5");
     EXPECT_EQ(l.um("SELECT motivo FROM estoque_movimentos WHERE tipo = 'troca'"),
-              "Troca da venda nº " + std::to_string(venda.numero) + " (Tamanho ou cor)");
+              "Troca da venda nº " + std::to_string(numero) + " (Tamanho ou cor)");
 
     // Typed in lower case with a dash and a space, the voucher pays half of a new sale.
     std::string digitado = "vt-" + codigo.substr(2, 4) + " " + codigo.substr(6);
@@ -89,12 +97,12 @@ TEST(CrediarioDePonta, VendaParcelasAtrasoQuitacaoTrocaEVale) {
     ASSERT_TRUE(saldo) << saldo.error();
     EXPECT_EQ((*saldo)["saldo"], 10000);
 
-    dominio::PedidoVenda nova{.chave = "venda-com-vale",
-                              .itens = {{meia, 1}},
-                              .pagamentos = {{dominio::FormaPagamento::vale_troca, 5000}}};
-    nova.vale_troca = digitado;
-    auto usada = l.vender(nova);
-    EXPECT_EQ(usada.vale_troca, codigo);
+    auto usada = l.app.chamar("caixa_vender", {{"pedido", {{"chave", "venda-com-vale"},
+                                                           {"itens", Json::array({Json::array({meia, 1})})},
+                                                           {"pagamentos", Json::array({Json::array({"vale_troca", 5000})})},
+                                                           {"vale_troca", digitado}}}});
+    ASSERT_TRUE(usada) << usada.error();
+    EXPECT_EQ((*usada)["venda"]["vale_troca"], codigo);
     saldo = l.app.chamar("vale_consultar", {{"codigo", codigo}});
     ASSERT_TRUE(saldo) << saldo.error();
     EXPECT_EQ((*saldo)["valor"], 10000);

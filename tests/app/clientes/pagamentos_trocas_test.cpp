@@ -199,3 +199,24 @@ TEST(ValeConsultar, CodigoNormalizadoOuRecusadoSemLerOBanco) {
     EXPECT_EQ((*vale)["criado_em"], l.um("SELECT strftime('%d/%m/%Y', '2026-03-10T01:30:00.000Z', 'localtime')"));
     EXPECT_TRUE(l.app.chamar("vale_consultar", {{"codigo", "VT00000000"}})->is_null());
 }
+
+TEST(TrocaVenda, GarantiaAteNoFimDoMesEDiasDesdeAVenda) {
+    LojaClientes l;
+    const auto saia = cadastrar(l.pool, "Saia", 3000, {{"P", "", "", 3}})[0];
+    const auto numero = l.vender_no_crediario(saia, 3000, 1, "venda-0001").numero;
+    // Sold on 2025-11-30 (local noon) with a 3-month warranty: February has only 28 days.
+    executar(l.pool,
+             "DROP TRIGGER vendas_sem_update; DROP TRIGGER venda_itens_sem_update; "
+             "UPDATE vendas SET criada_em = datetime('2025-11-30 12:00', 'utc'); "
+             "UPDATE venda_itens SET garantia_meses = 3;");
+    auto tela = l.app.chamar("troca_venda", {{"numero", numero}});
+    ASSERT_TRUE(tela) << tela.error();
+    EXPECT_EQ((*tela)["data"], "2025-11-30");
+    EXPECT_EQ((*tela)["data_hora"], "30/11/2025 12:00");
+    EXPECT_EQ((*tela)["dias"], l.inteiro("SELECT julianday(date('now', 'localtime')) - julianday('2025-11-30')"));
+    EXPECT_EQ((*tela)["cliente"], "Rita");
+    EXPECT_TRUE((*tela)["vendedor"].is_null());
+    EXPECT_EQ((*tela)["itens"][0]["garantia_meses"], 3);
+    EXPECT_EQ((*tela)["itens"][0]["garantia_ate"], "2026-02-28");
+    EXPECT_EQ((*tela)["itens"][0].dump().substr(0, 9), R"({"item":1)");
+}
