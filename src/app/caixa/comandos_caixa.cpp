@@ -189,7 +189,7 @@ Retorno<dominio::VendaCompleta> caixa_cancelar(const Chamada& ch, std::int64_t n
     // The credential comes first: a wrong password counts even when the reason is wrong too.
     auto dono = autorizar_credencial(ch.estado, autorizacao, Permissao::cancelar_venda, "Só o dono pode cancelar uma venda.");
     if (!dono) return std::unexpected(recusa(dono.error()));
-    auto normal = dominio::normalizar_motivo_cancelamento(motivo);
+    auto normal = dominio::normalizar_motivo_cancelamento_venda(motivo);
     if (!normal) return std::unexpected(recusa(std::string(dominio::FRASE_MOTIVO_CANCELAMENTO)));
     const std::string& operador = ch.ator().login;
     return gravar_e_auditar(

@@ -42,7 +42,7 @@ ItemDaVenda linha_avulsa(const ItemAvulso& avulso) {
                        .total = avulso.valor};
 }
 
-std::optional<std::string> normalizar_motivo_cancelamento(std::string_view motivo) {
+std::optional<std::string> normalizar_motivo_cancelamento_venda(std::string_view motivo) {
     std::string normal = juntar_espacos(motivo);
     const std::size_t n = contar_caracteres(normal);
     if (n < 3 || n > 200) return std::nullopt;

@@ -35,6 +35,6 @@ ItemDaVenda linha_avulsa(const ItemAvulso& avulso);
 inline constexpr std::string_view FRASE_MOTIVO_CANCELAMENTO = "Explique o motivo do cancelamento (de 3 a 200 letras).";
 
 // The words of the reason joined by single spaces, 3 to 200 characters; none otherwise.
-std::optional<std::string> normalizar_motivo_cancelamento(std::string_view motivo);
+std::optional<std::string> normalizar_motivo_cancelamento_venda(std::string_view motivo);
 
 }  // namespace balcora::dominio

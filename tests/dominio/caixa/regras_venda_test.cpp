@@ -29,12 +29,12 @@ TEST(RegrasDaVenda, CashbackGanho) {
 }
 
 TEST(RegrasDaVenda, MotivoDoCancelamento) {
-    EXPECT_EQ(normalizar_motivo_cancelamento("  cliente \t desistiu\n "), "cliente desistiu");
-    EXPECT_EQ(normalizar_motivo_cancelamento("não"), "não");
-    EXPECT_EQ(normalizar_motivo_cancelamento(" ok "), std::nullopt);
-    EXPECT_EQ(normalizar_motivo_cancelamento("      "), std::nullopt);
-    EXPECT_TRUE(normalizar_motivo_cancelamento(std::string(200, 'x')));
-    EXPECT_FALSE(normalizar_motivo_cancelamento(std::string(201, 'x')));
+    EXPECT_EQ(normalizar_motivo_cancelamento_venda("  cliente \t desistiu\n "), "cliente desistiu");
+    EXPECT_EQ(normalizar_motivo_cancelamento_venda("não"), "não");
+    EXPECT_EQ(normalizar_motivo_cancelamento_venda(" ok "), std::nullopt);
+    EXPECT_EQ(normalizar_motivo_cancelamento_venda("      "), std::nullopt);
+    EXPECT_TRUE(normalizar_motivo_cancelamento_venda(std::string(200, 'x')));
+    EXPECT_FALSE(normalizar_motivo_cancelamento_venda(std::string(201, 'x')));
 }
 
 }  // namespace
