@@ -81,15 +81,15 @@ struct DadosDanfe {
     std::string qr_code;
     std::string url_chave;
     std::string data_emissao;  // AAAA-MM-DDTHH:MM:SS and the offset
-    std::optional<std::string> consumidor;
-    std::optional<std::string> protocolo;
+    std::optional<std::string> consumidor{};
+    std::optional<std::string> protocolo{};
     std::int64_t serie = 0;
     std::int64_t numero = 0;
     std::int64_t ambiente = 1;  // 1 production, 2 homologation
-    std::string razao_social;
-    std::string cnpj_impresso;
-    std::string inscricao_estadual;
-    std::string endereco_em_linha;
+    std::string razao_social{};
+    std::string cnpj_impresso{};
+    std::string inscricao_estadual{};
+    std::string endereco_em_linha{};
 };
 
 Bytes montar_danfe_nfce(const ConfigImpressora& config, const DadosDanfe& danfe, const ComprovanteVenda& venda,

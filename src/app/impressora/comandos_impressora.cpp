@@ -19,7 +19,7 @@ using impressora::ConfigImpressora;
 
 struct ImpressoraNaTela {
     ConfigImpressora config;
-    std::vector<std::string> impressoras;
+    std::vector<std::string> impressoras{};
     bool demonstracao = false;
 };
 inline auto descrever(registro::De<ImpressoraNaTela>) {

@@ -69,10 +69,10 @@ Resultado<ParcelaRecebida> receber_parcela(const Conexao& transacao, std::string
 struct Quitacao {
     std::string cliente;
     std::string cpf;  // as stored
-    std::vector<dominio::ParcelaComEncargos> parcelas;  // total net of the discount, forma set
+    std::vector<dominio::ParcelaComEncargos> parcelas{};  // total net of the discount, forma set
     dominio::Dinheiro bruto = 0;
     dominio::Dinheiro desconto = 0;
-    std::string data_hora;
+    std::string data_hora{};
     dominio::Dinheiro restante_em_aberto = 0;
 };
 // Several instalments of one customer paid together, in the order given (ascending ids, no
