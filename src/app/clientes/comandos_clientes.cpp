@@ -3,7 +3,6 @@
 #include "app/comandos.hpp"
 #include "app/efeitos.hpp"
 #include "dados/acesso.hpp"
-#include "dados/caixa/linha.hpp"
 #include "dados/clientes.hpp"
 #include "dados/crediario/crediario.hpp"
 #include "dominio/crediario.hpp"
@@ -83,7 +82,7 @@ RegrasNaTela na_tela(const dominio::RegrasCrediario& regras, bool pode_alterar) 
 }
 
 Retorno<RegrasNaTela> crediario_regras_obter(const Chamada& ch) {
-    auto regras = TRY(dados::caixa::em_leitura_unica(ch.pool(), dados::crediario::ler_regras_crediario));
+    auto regras = TRY(dados::com_leitura(ch.pool(), dados::crediario::ler_regras_crediario));
     return na_tela(regras, ch.ator().perfil == Perfil::dono);
 }
 

@@ -82,41 +82,4 @@ Resultado<std::int64_t> um_inteiro(const Conexao& c, std::string_view sql, const
     return **valor;
 }
 
-// A plain BEGIN: every read until the commit sees one snapshot. Rolled back
-// when abandoned.
-class LeituraUnica {
-public:
-    static Resultado<LeituraUnica> abrir(const Conexao& c) {
-        if (auto r = c.executar_script("BEGIN"); !r) return std::unexpected(r.error());
-        return LeituraUnica(&c);
-    }
-    LeituraUnica(LeituraUnica&& o) noexcept : c_(std::exchange(o.c_, nullptr)) {}
-    LeituraUnica& operator=(LeituraUnica&&) = delete;
-    ~LeituraUnica() {
-        if (c_ && !sqlite3_get_autocommit(c_->bruto())) sqlite3_exec(c_->bruto(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    Resultado<void> confirmar() {
-        auto r = c_->executar_script("COMMIT");
-        if (r) c_ = nullptr;
-        return r;
-    }
-
-private:
-    explicit LeituraUnica(const Conexao* c) : c_(c) {}
-    const Conexao* c_;
-};
-
-// `ler(const Conexao&)` on a pooled connection inside one LeituraUnica.
-template <class F>
-auto em_leitura_unica(Pool& pool, F&& ler) -> decltype(ler(std::declval<const Conexao&>())) {
-    auto c = pool.emprestar();
-    if (!c) return std::unexpected(c.error());
-    auto leitura = LeituraUnica::abrir(**c);
-    if (!leitura) return std::unexpected(leitura.error());
-    auto r = std::forward<F>(ler)(**c);
-    if (!r) return r;
-    if (auto ok = leitura->confirmar(); !ok) return std::unexpected(ok.error());
-    return r;
-}
-
 }  // namespace balcora::dados::caixa

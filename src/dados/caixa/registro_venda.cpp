@@ -10,11 +10,16 @@
 #include "dados/caixa/linha.hpp"
 #include "dados/caixa/turnos.hpp"
 #include "dados/caixa/vendas.hpp"
-#include "dados/caixa/vizinhos.hpp"
 #include "dados/crediario/crediario.hpp"
+#include "dados/moda/cashback.hpp"
+#include "dados/moda/condicional.hpp"
+#include "dados/moda/orcamentos.hpp"
+#include "dados/trocas/trocas.hpp"
+#include "dados/vendedores.hpp"
 #include "dominio/caixa/preco.hpp"
 #include "dominio/caixa/regras_venda.hpp"
 #include "dominio/crediario.hpp"
+#include "dominio/relatorios/periodo.hpp"
 
 namespace balcora::dados::caixa {
 
@@ -36,10 +41,10 @@ std::optional<Dinheiro> pago_com(const PedidoVenda& p, FormaPagamento forma) {
 // Marks as returned every lent piece the customer did not buy.
 Resultado<void> acertar_condicional(const Conexao& t, const PedidoVenda& p) {
     const std::int64_t id = *p.condicional_id;
-    auto lido = ler_condicional(t, id);
+    auto lido = condicional::ler_condicional(t, id);
     if (!lido) return std::unexpected(lido.error());
     if (!*lido) return recusa(fmt::format("Condicional nº {} não encontrado.", id));
-    const Condicional& cond = **lido;
+    const dominio::Condicional& cond = **lido;
     if (cond.situacao != "aberto" && cond.situacao != "vencido") {
         return recusa(fmt::format("O condicional nº {} já foi acertado.", id));
     }
@@ -50,8 +55,8 @@ Resultado<void> acertar_condicional(const Conexao& t, const PedidoVenda& p) {
         return recusa(fmt::format("A venda do condicional nº {} precisa ser no nome de {}.", id, cond.cliente));
     }
     for (const auto& item : p.itens) {
-        auto linha = std::ranges::find(cond.linhas, item.variacao_id, &LinhaCondicional::variacao_id);
-        if (linha == cond.linhas.end()) {
+        auto linha = std::ranges::find(cond.itens, item.variacao_id, &dominio::ItemDoCondicional::variacao_id);
+        if (linha == cond.itens.end()) {
             return recusa("Esta venda é o acerto do condicional: só entram as peças que ficaram com o cliente.");
         }
         const std::int64_t com_cliente = linha->quantidade - linha->devolvida;
@@ -60,7 +65,7 @@ Resultado<void> acertar_condicional(const Conexao& t, const PedidoVenda& p) {
                                       linha->variacao, com_cliente));
         }
     }
-    for (const auto& linha : cond.linhas) {
+    for (const auto& linha : cond.itens) {
         auto item = std::ranges::find(p.itens, linha.variacao_id, &dominio::ItemPedido::variacao_id);
         const std::int64_t vendida = item == p.itens.end() ? 0 : item->quantidade;
         if (auto r = t.executar("UPDATE condicional_itens SET devolvida = quantidade - ?3 "
@@ -77,10 +82,10 @@ Resultado<std::unordered_map<std::int64_t, Dinheiro>> precos_do_orcamento(const 
     std::unordered_map<std::int64_t, Dinheiro> mapa;
     if (!p.orcamento_id) return mapa;
     const std::int64_t id = *p.orcamento_id;
-    auto lido = ler_orcamento(t, id);
+    auto lido = orcamentos::ler_orcamento(t, id);
     if (!lido) return std::unexpected(lido.error());
     if (!*lido) return recusa(fmt::format("Orçamento nº {} não encontrado.", id));
-    const Orcamento& orc = **lido;
+    const dominio::Orcamento& orc = **lido;
     if (orc.situacao == "vencido") {
         auto validade = dominio::data_de_texto(orc.validade);
         const std::string dia = validade ? fmt::format("{:02}/{:02}/{:04}", validade->dia, validade->mes, validade->ano)
@@ -90,12 +95,12 @@ Resultado<std::unordered_map<std::int64_t, Dinheiro>> precos_do_orcamento(const 
     if (orc.situacao != "aberto") return recusa(fmt::format("O orçamento nº {} já foi vendido ou cancelado.", id));
     std::unordered_map<std::int64_t, std::int64_t> pedidas;
     for (const auto& i : p.itens) pedidas[i.variacao_id] += i.quantidade;
-    const bool confere = std::ranges::all_of(orc.linhas, [&](const LinhaOrcamento& l) {
+    const bool confere = std::ranges::all_of(orc.itens, [&](const dominio::ItemDoOrcamento& l) {
         auto it = pedidas.find(l.variacao_id);
         return it != pedidas.end() && it->second == l.quantidade;
     });
     if (!confere) return mapa;
-    for (const auto& l : orc.linhas) mapa[l.variacao_id] = l.preco_unitario;
+    for (const auto& l : orc.itens) mapa[l.variacao_id] = l.preco_unitario;
     return mapa;
 }
 
@@ -137,20 +142,13 @@ Resultado<std::optional<UsoDoVale>> uso_do_vale(const Conexao& t, const PedidoVe
     auto valor = pago_com(p, FormaPagamento::vale_troca);
     if (!valor) return std::nullopt;
     if (!p.vale_troca) return recusa("Digite o código do vale-troca (VT + 8 letras e números).");
-    std::optional<std::pair<std::int64_t, Dinheiro>> vale;
-    auto r = cada_linha(
-        t, "SELECT vale_id, saldo FROM vales_saldo WHERE codigo = ?1",
-        [&](LeitorLinha& l) {
-            vale = std::pair{l.inteiro(), l.inteiro()};  // braces: read left to right
-            return l.fim();
-        },
-        *p.vale_troca);
-    if (!r) return std::unexpected(r.error());
-    if (!vale) return recusa(fmt::format("Vale-troca {} não encontrado.", *p.vale_troca));
-    if (vale->second < *valor) {
-        return recusa(fmt::format("O vale-troca {} tem saldo de {}.", *p.vale_troca, dominio::texto_dinheiro(vale->second)));
+    auto vale = trocas::buscar_vale_para_uso(t, *p.vale_troca);
+    if (!vale) return std::unexpected(vale.error());
+    if (!*vale) return recusa(fmt::format("Vale-troca {} não encontrado.", *p.vale_troca));
+    if ((*vale)->saldo < *valor) {
+        return recusa(fmt::format("O vale-troca {} tem saldo de {}.", *p.vale_troca, dominio::texto_dinheiro((*vale)->saldo)));
     }
-    return UsoDoVale{vale->first, *valor};
+    return UsoDoVale{(*vale)->vale_id, *valor};
 }
 
 // Spends from the usable credits, nearest expiry first, then grants what the sale earns.
@@ -188,13 +186,13 @@ Resultado<void> movimentar_cashback(const Conexao& t, const PedidoVenda& p, cons
         }
     }
     if (!cliente.ativo) return {};
-    auto regras = ler_regras_cashback(t);
+    auto regras = cashback::ler_regras_cashback(t);
     if (!regras) return std::unexpected(regras.error());
     const Dinheiro ganho = dominio::calcular_cashback(regras->percentual, p.pagamentos, troco);
     if (ganho < 1) return {};
     return t.executar(
         "INSERT INTO cashback_creditos (cliente_id, venda_id, valor, restante, vence_em) VALUES (?1, ?2, ?3, ?3, ?4)",
-        *p.cliente_id, numero, ganho, dominio::escrever_data(dominio::somar_dias(hoje, regras->validade_dias)));
+        *p.cliente_id, numero, ganho, dominio::escrever_data(dominio::somar_dias(hoje, static_cast<std::int64_t>(regras->validade_dias))));
 }
 
 Resultado<dominio::VendaCompleta> reler(const Conexao& t, std::int64_t numero, bool repetida) {
@@ -263,20 +261,8 @@ Resultado<dominio::VendaCompleta> registrar_venda_em(const Conexao& t, const Que
     if (!turno) return std::unexpected(turno.error());
     if (!*turno) return recusa(std::string(FRASE_CAIXA_FECHADO));
 
-    std::int64_t taxa = 0;
-    if (p.vendedor_id) {
-        std::optional<std::int64_t> lida;
-        r = cada_linha(
-            t, "SELECT comissao FROM vendedores WHERE id = ?1 AND ativo = 1",
-            [&](LeitorLinha& l) {
-                lida = l.inteiro();
-                return l.fim();
-            },
-            *p.vendedor_id);
-        if (!r) return std::unexpected(r.error());
-        if (!lida) return recusa("Vendedor não encontrado ou desativado. Escolha outro.");
-        taxa = *lida;
-    }
+    auto taxa = taxa_de_comissao(t, p.vendedor_id);
+    if (!taxa) return std::unexpected(taxa.error());
 
     auto hoje = ler_data_de_hoje(t);
     if (!hoje) return std::unexpected(hoje.error());
@@ -295,7 +281,7 @@ Resultado<dominio::VendaCompleta> registrar_venda_em(const Conexao& t, const Que
     if (!totais) return std::unexpected(de_regra(totais.error()));
     auto autorizado_por = dominio::conferir_limite_desconto(*totais, quem.perfil, quem.autorizador);
     if (!autorizado_por) return std::unexpected(de_regra(autorizado_por.error()));
-    const Dinheiro comissao = dominio::comissao_da_venda(taxa, totais->total);
+    const Dinheiro comissao = dominio::comissao_do_vendedor(*taxa, totais->total);
 
     std::optional<Cliente> cliente;
     if (p.cliente_id) {
@@ -321,7 +307,7 @@ Resultado<dominio::VendaCompleta> registrar_venda_em(const Conexao& t, const Que
                             "troco, desconto_autorizado_por, comissao_taxa, comissao, cliente_id) "
                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
                             p.chave, (*turno)->id, quem.operador, p.vendedor_id, totais->subtotal, desconto,
-                            totais->total, totais->troco, *autorizado_por, taxa, comissao, p.cliente_id);
+                            totais->total, totais->troco, *autorizado_por, *taxa, comissao, p.cliente_id);
         !w)
         return std::unexpected(w.error());
     const std::int64_t numero = t.ultimo_id();
@@ -338,9 +324,7 @@ Resultado<dominio::VendaCompleta> registrar_venda_em(const Conexao& t, const Que
         }
     }
     if (*vale) {
-        if (auto w = t.executar("INSERT INTO vale_usos (vale_id, venda_id, valor) VALUES (?1, ?2, ?3)", (*vale)->vale_id,
-                                numero, (*vale)->valor);
-            !w)
+        if (auto w = trocas::registrar_uso_vale(t, (*vale)->vale_id, numero, (*vale)->valor); !w)
             return std::unexpected(w.error());
     }
     if (totais->desconto_promocoes > 0) {

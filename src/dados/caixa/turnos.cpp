@@ -1,5 +1,6 @@
 #include "dados/caixa/turnos.hpp"
 
+#include "dados/acesso.hpp"
 #include "dados/caixa/linha.hpp"
 
 namespace balcora::dados::caixa {
@@ -10,7 +11,7 @@ Resultado<std::optional<Turno>> buscar_turno_aberto(const Conexao& c, std::strin
 }
 
 Resultado<std::optional<Turno>> consultar_turno_aberto(Pool& pool, std::string_view computador) {
-    return em_leitura_unica(pool, [&](const Conexao& c) { return buscar_turno_aberto(c, computador); });
+    return com_leitura(pool, [&](const Conexao& c) { return buscar_turno_aberto(c, computador); });
 }
 
 Resultado<dominio::Data> ler_data_de_hoje(const Conexao& c) {

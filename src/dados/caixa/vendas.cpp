@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dados/acesso.hpp"
 #include "dados/caixa/linha.hpp"
 #include "dominio/dinheiro.hpp"
 #include "dominio/venda.hpp"
@@ -184,7 +185,7 @@ Resultado<std::optional<VendaCompleta>> ler_venda(const Conexao& c, std::int64_t
 }
 
 Resultado<std::optional<VendaCompleta>> carregar_venda(Pool& pool, std::int64_t numero) {
-    return em_leitura_unica(pool, [&](const Conexao& c) { return ler_venda(c, numero); });
+    return com_leitura(pool, [&](const Conexao& c) { return ler_venda(c, numero); });
 }
 
 Resultado<std::vector<dominio::VendaRecente>> listar_vendas_recentes(const Conexao& c) {

@@ -1,7 +1,6 @@
 #include "dados/crediario/crediario.hpp"
 
 #include "dados/acesso.hpp"
-#include "dados/caixa/linha.hpp"
 #include "dados/caixa/turnos.hpp"
 
 namespace balcora::dados::crediario {
@@ -100,7 +99,7 @@ Resultado<std::optional<CrediarioDoCliente>> ler_crediario_do_cliente(Pool& pool
         dominio::Data hoje;
         std::vector<LinhaParcela> abertas, pagas;
     };
-    auto lido = TRY(caixa::em_leitura_unica(pool, [&](const Conexao& c) -> Resultado<std::optional<Lido>> {
+    auto lido = TRY(com_leitura(pool, [&](const Conexao& c) -> Resultado<std::optional<Lido>> {
         auto cliente = TRY(ler_cliente_resumo(c, id));
         if (!cliente) return std::optional<Lido>{};
         auto hoje = TRY(caixa::ler_data_de_hoje(c));

@@ -6,8 +6,6 @@
 #include <tuple>
 
 #include "dados/acesso.hpp"
-#include "dados/caixa/linha.hpp"
-#include "dados/caixa/vizinhos.hpp"
 #include "dados/crediario/crediario.hpp"
 #include "dados/moda/orcamentos.hpp"
 #include "dominio/produto.hpp"
@@ -61,7 +59,7 @@ Resultado<std::optional<dominio::Condicional>> ler_condicional(const Conexao& c,
 }
 
 Resultado<std::optional<dominio::Condicional>> carregar_condicional(Pool& pool, std::int64_t id) {
-    return caixa::em_leitura_unica(pool, [&](const Conexao& c) { return ler_condicional(c, id); });
+    return com_leitura(pool, [&](const Conexao& c) { return ler_condicional(c, id); });
 }
 
 Resultado<std::int64_t> abrir_condicional(const Conexao& t, const CabecalhoCondicional& cab,

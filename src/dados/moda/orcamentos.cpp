@@ -3,7 +3,6 @@
 #include <tuple>
 
 #include "dados/acesso.hpp"
-#include "dados/caixa/linha.hpp"
 #include "dominio/produto.hpp"
 
 namespace balcora::dados::orcamentos {
@@ -50,7 +49,7 @@ Resultado<std::optional<dominio::Orcamento>> ler_orcamento(const Conexao& c, std
 }
 
 Resultado<std::optional<dominio::Orcamento>> carregar_orcamento(Pool& pool, std::int64_t id) {
-    return caixa::em_leitura_unica(pool, [&](const Conexao& c) { return ler_orcamento(c, id); });
+    return com_leitura(pool, [&](const Conexao& c) { return ler_orcamento(c, id); });
 }
 
 Resultado<std::int64_t> inserir_orcamento(const Conexao& t, const CabecalhoOrcamento& cab,

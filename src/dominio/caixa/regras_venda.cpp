@@ -6,11 +6,6 @@
 
 namespace balcora::dominio {
 
-Dinheiro comissao_da_venda(std::int64_t taxa, Dinheiro total) {
-    const std::int64_t t = std::clamp<std::int64_t>(taxa, 0, teto_comissao);
-    return static_cast<Dinheiro>((static_cast<__int128>(t) * total + 5000) / 10000);
-}
-
 Dinheiro credito_disponivel(Dinheiro limite, Dinheiro em_aberto) {
     const __int128 resto = static_cast<__int128>(limite) - em_aberto;
     return resto < 1 ? 0 : static_cast<Dinheiro>(resto);

@@ -15,12 +15,7 @@
 
 namespace balcora::dominio {
 
-inline constexpr std::int64_t teto_comissao = 3000;
 inline constexpr Taxa teto_cashback = 2000;
-
-// (rate × total + 5000) ÷ 10000 with the rate held to 0..3000; computed in 128
-// bits, so it always fits.
-Dinheiro comissao_da_venda(std::int64_t taxa, Dinheiro total);
 
 // The limit less what is open, never below zero.
 Dinheiro credito_disponivel(Dinheiro limite, Dinheiro em_aberto);

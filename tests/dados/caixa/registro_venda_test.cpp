@@ -273,3 +273,42 @@ TEST(RegistrarVenda, AcertoDoCondicionalEOrcamento) {
     EXPECT_EQ(cx.vender(orc).error().mensagem(),
               "O orçamento nº 2 venceu em 03/02/2000: venda pelo preço do dia, sem o orçamento.");
 }
+
+// The quoted prices count only when the sale holds every quoted line at its exact quantity; other
+// pieces may come along. Either way the quote is closed as sold, and a quoted price never beats a lower one.
+TEST(RegistrarVenda, PrecoDoOrcamentoSoComAsQuantidadesCotadas) {
+    using Linha = std::pair<Dinheiro, std::optional<std::string>>;
+    struct Caso {
+        const char* nome;
+        Dinheiro preco_camiseta;  // quoted for 2 Camisetas P, beside 1 Boné at 9000
+        std::vector<std::pair<int, std::int64_t>> pedido;  // 0 Camiseta P, 1 Camiseta M, 2 Boné
+        std::vector<Linha> esperado;
+    };
+    const std::optional<std::string> orc = "Orçamento nº 1";
+    const Caso casos[] = {
+        {"quantidades cotadas", 4000, {{0, 2}, {2, 1}}, {{4000, orc}, {9000, orc}}},
+        {"com peça fora do orçamento", 4000, {{0, 2}, {2, 1}, {1, 1}}, {{4000, orc}, {9000, orc}, {5000, {}}}},
+        {"quantidade diferente", 4000, {{0, 3}, {2, 1}}, {{5000, {}}, {10050, {}}}},
+        {"linha cotada ausente", 4000, {{0, 2}}, {{5000, {}}}},
+        {"cotado acima do preço do dia", 6000, {{0, 2}, {2, 1}}, {{5000, {}}, {9000, orc}}},
+    };
+    for (const auto& caso : casos) {
+        Caixa cx;
+        const std::int64_t pecas[] = {cx.camiseta[0], cx.camiseta[1], cx.bone[0]};
+        executar(cx.pool, "INSERT INTO orcamentos (id, validade, usuario) VALUES (1, '2099-01-01', 'ana');"
+                          "INSERT INTO orcamento_itens (orcamento_id, variacao_id, quantidade, preco_unitario) VALUES (1, " +
+                              std::to_string(pecas[0]) + ", 2, " + std::to_string(caso.preco_camiseta) + "), (1, " +
+                              std::to_string(pecas[2]) + ", 1, 9000);");
+        std::vector<ItemPedido> itens;
+        for (const auto& [peca, quantidade] : caso.pedido) itens.push_back({pecas[peca], quantidade});
+        auto p = pedido(std::move(itens), {{F::dinheiro, 100000}});
+        p.orcamento_id = 1;
+        auto venda = cx.vender(p);
+        ASSERT_TRUE(venda) << caso.nome << ": " << venda.error().depuracao();
+        std::vector<Linha> cobrado;
+        for (const auto& item : venda->itens) cobrado.emplace_back(item.preco_unitario, item.promocao);
+        EXPECT_EQ(cobrado, caso.esperado) << caso.nome;
+        EXPECT_EQ(linhas(cx.pool, "SELECT situacao FROM orcamentos WHERE id = 1"), std::vector<std::string>{"vendido"})
+            << caso.nome;
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dominio/relatorios/periodo.hpp"
+
 namespace balcora::dominio {
 namespace {
 
@@ -10,7 +12,7 @@ using F = FormaPagamento;
 TEST(RegrasDaVenda, Comissao) {
     const std::tuple<std::int64_t, Dinheiro, Dinheiro> casos[] = {
         {500, 10050, 503}, {333, 1000, 33}, {3500, 10000, 3000}, {-5, 10000, 0}, {0, 10000, 0}, {500, 10, 1}};
-    for (const auto& [taxa, total, comissao] : casos) EXPECT_EQ(comissao_da_venda(taxa, total), comissao) << taxa;
+    for (const auto& [taxa, total, comissao] : casos) EXPECT_EQ(comissao_do_vendedor(taxa, total), comissao) << taxa;
 }
 
 TEST(RegrasDaVenda, CreditoDisponivelNuncaNegativo) {
