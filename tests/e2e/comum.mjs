@@ -40,7 +40,12 @@ function iniciar(cmd, args, env, saida = "ignore") {
 export async function esperar(condicao, descricao, ms = 15000) {
   const fim = Date.now() + ms;
   for (;;) {
-    if (await condicao()) return;
+    try {
+      if (await condicao()) return;
+    } catch (e) {
+      // An element the page re-rendered between finding and reading it: ask again.
+      if (e.name !== "StaleElementReferenceError") throw e;
+    }
     if (Date.now() > fim) throw new Error(`tempo esgotado esperando ${descricao}`);
     await new Promise((r) => setTimeout(r, 50));
   }
