@@ -3,6 +3,8 @@
 #include "app/comandos.hpp"
 #include "app/efeitos.hpp"
 #include "dados/acesso.hpp"
+#include "dados/caixa/gaveta.hpp"
+#include "dados/caixa/turnos.hpp"
 #include "dados/contas_pagar/contas_pagar.hpp"
 #include "dominio/contas_pagar/contas.hpp"
 #include "integracoes/nfe/leitor_nfe.hpp"
@@ -30,19 +32,20 @@ Retorno<std::vector<std::int64_t>> conta_lancar(const Chamada& ch, const dominio
 // never beyond the cash it holds.
 Resultado<std::int64_t> sangria_da_conta(const Conexao& c, const Chamada& ch, std::int64_t id,
                                          const cp::ContaParaPagar& conta) {
-    const auto gaveta = TRY(cp::gaveta_aberta(c, ch.estado.computador));
-    if (!gaveta) {
+    // The till's own drawer reading, so a bill paid from the drawer and the
+    // shift closing count the same cash.
+    const auto turno = TRY(dados::caixa::buscar_turno_aberto(c, ch.estado.computador));
+    if (!turno) {
         return std::unexpected(
             ErroDados::regra("Para pagar com o dinheiro da gaveta, o caixa precisa estar aberto."));
     }
-    const dominio::Dinheiro entradas[] = {gaveta->fundo,        gaveta->vendas,    gaveta->suprimentos,
-                                          gaveta->recebimentos, -gaveta->sangrias, -gaveta->devolucoes};
-    auto na_gaveta = dominio::somar_todos(entradas);
+    const auto totais = TRY(dados::caixa::totais_da_gaveta(c, turno->id));
+    auto na_gaveta = dominio::esperado_na_gaveta(totais);
     if (!na_gaveta) return std::unexpected(dados::de_regra(na_gaveta.error()));
     if (conta.valor > *na_gaveta) {
         return std::unexpected(ErroDados::regra(dominio::frase_gaveta_insuficiente(*na_gaveta, conta.valor)));
     }
-    return cp::inserir_sangria(c, gaveta->turno_id, conta.valor,
+    return cp::inserir_sangria(c, turno->id, conta.valor,
                                dominio::motivo_da_sangria(id, conta.descricao), ch.ator().login);
 }
 

@@ -50,28 +50,6 @@ Resultado<std::optional<ContaParaPagar>> ler_conta_para_pagar(const Conexao& c, 
     return ContaParaPagar{std::move(descricao), valor, aberta};
 }
 
-Resultado<std::optional<GavetaAberta>> gaveta_aberta(const Conexao& c, std::string_view computador) {
-    using Linha = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
-                             std::int64_t, std::int64_t>;
-    auto linha = TRY(um<Linha>(
-        c,
-        "SELECT t.id, t.fundo, "
-        "  COALESCE((SELECT SUM(d.dinheiro) FROM vendas_dinheiro d WHERE d.turno_id = t.id), 0), "
-        "  COALESCE((SELECT SUM(m.valor) FROM caixa_movimentos m WHERE m.turno_id = t.id AND m.tipo = "
-        "'suprimento'), 0), "
-        "  COALESCE((SELECT SUM(p.total - p.desconto) FROM crediario_pagamentos p "
-        "            WHERE p.turno_id = t.id AND p.forma = 'dinheiro'), 0), "
-        "  COALESCE((SELECT SUM(m.valor) FROM caixa_movimentos m WHERE m.turno_id = t.id AND m.tipo = "
-        "'sangria'), 0), "
-        "  COALESCE((SELECT SUM(d.dinheiro) FROM vendas_dinheiro d "
-        "            JOIN venda_cancelamentos x ON x.venda_id = d.venda_id WHERE x.turno_id = t.id), 0) "
-        "FROM turnos t WHERE t.computador = ?1 AND t.fechado_em IS NULL",
-        computador));
-    if (!linha) return std::optional<GavetaAberta>{};
-    const auto& [id, fundo, vendas, suprimentos, recebimentos, sangrias, devolucoes] = *linha;
-    return GavetaAberta{id, fundo, vendas, suprimentos, recebimentos, sangrias, devolucoes};
-}
-
 Resultado<std::int64_t> inserir_sangria(const Conexao& transacao, std::int64_t turno_id,
                                         dominio::Dinheiro valor, std::string_view motivo,
                                         std::string_view login) {

@@ -35,16 +35,6 @@ struct ContaParaPagar {
 };
 Resultado<std::optional<ContaParaPagar>> ler_conta_para_pagar(const Conexao& c, std::int64_t id);
 
-// The drawer of this computer's open shift: its id and the six cash amounts
-// (float, sales, cash put in, store-credit received, cash taken out, cash
-// given back), none when no shift is open here. A stand-in until the till's
-// own drawer reading is merged; the amounts follow the same definitions.
-struct GavetaAberta {
-    std::int64_t turno_id = 0;
-    dominio::Dinheiro fundo = 0, vendas = 0, suprimentos = 0, recebimentos = 0, sangrias = 0, devolucoes = 0;
-};
-Resultado<std::optional<GavetaAberta>> gaveta_aberta(const Conexao& c, std::string_view computador);
-
 // The drawer withdrawal that pays a bill, on the given shift; its id.
 Resultado<std::int64_t> inserir_sangria(const Conexao& transacao, std::int64_t turno_id,
                                         dominio::Dinheiro valor, std::string_view motivo,
