@@ -125,18 +125,96 @@ export const apiTrocas = {
   vale: comando("vale_consultar", "codigo"),
 };
 
+export interface ClienteDaLista {
+  id: number;
+  nome: string;
+  cpf: string;
+  telefone: string;
+  endereco: string;
+  limite: number;
+  ativo: boolean;
+  nascimento: string | null;
+  em_aberto: number;
+  vencidas: number;
+}
+
+export interface ParcelaCrediario {
+  id: number;
+  venda: number | null;
+  numero: number;
+  de: number;
+  vencimento: string;
+  valor: number;
+  dias_atraso: number;
+  multa: number;
+  juros: number;
+  total: number;
+  desconto: number;
+  paga_em: string | null;
+  forma: string | null;
+}
+
+export interface ClienteComCrediario extends ClienteDaLista {
+  hoje: string;
+  abertas: ParcelaCrediario[];
+  pagas: ParcelaCrediario[];
+}
+
+export interface DadosCliente {
+  nome: string;
+  cpf: string;
+  telefone: string;
+  endereco: string;
+  limite: number;
+  ativo: boolean;
+  nascimento: string | null;
+}
+
+export interface RegrasCrediario {
+  juros_mora: number;
+  tolerancia_dias: number;
+  parcelas_max: number;
+}
+
+export interface RegrasCrediarioNaTela extends RegrasCrediario {
+  texto: string;
+  pode_alterar: boolean;
+}
+
+export interface Credencial {
+  login: string;
+  senha: string;
+}
+
+export interface RecebimentoDeParcela {
+  parcela: ParcelaCrediario;
+  restante_em_aberto: number;
+  aviso_impressao: string | null;
+}
+
+export interface Quitacao {
+  parcelas: ParcelaCrediario[];
+  pago: number;
+  desconto: number;
+  restante_em_aberto: number;
+  aviso_impressao: string | null;
+}
+
 export const apiClientes = {
-  listar: comando("clientes_listar", "busca"),
-  obter: comando("cliente_obter", "id"),
-  salvar: comando("cliente_salvar", "id", "dados"),
-  removerDados: comando("cliente_remover_dados", "id"),
+  listar: comando("clientes_listar", "busca") as (busca: string) => Promise<ClienteDaLista[]>,
+  obter: comando("cliente_obter", "id") as (id: number) => Promise<ClienteComCrediario | null>,
+  salvar: comando("cliente_salvar", "id", "dados") as (id: number | null, dados: DadosCliente) => Promise<ClienteDaLista>,
+  removerDados: comando("cliente_remover_dados", "id") as (id: number) => Promise<null>,
 };
 
 export const apiCrediario = {
-  regras: comando("crediario_regras_obter"),
-  salvarRegras: comando("crediario_regras_salvar", "regras"),
-  receber: comando("crediario_receber", "parcelaId", "forma"),
-  quitar: comandoComAutorizacao("crediario_quitar", "clienteId", "parcelas", "forma", "descontoTaxa", "autorizacao"),
+  regras: comando("crediario_regras_obter") as () => Promise<RegrasCrediarioNaTela>,
+  salvarRegras: comando("crediario_regras_salvar", "regras") as (regras: RegrasCrediario) => Promise<RegrasCrediarioNaTela>,
+  receber: comando("crediario_receber", "parcelaId", "forma") as (
+    parcelaId: number, forma: string) => Promise<RecebimentoDeParcela>,
+  quitar: comandoComAutorizacao("crediario_quitar", "clienteId", "parcelas", "forma", "descontoTaxa", "autorizacao") as (
+    clienteId: number, parcelas: number[], forma: string, descontoTaxa: number,
+    autorizacao: Credencial | null) => Promise<Quitacao>,
 };
 
 export const apiCondicionais = {
@@ -155,18 +233,50 @@ export const apiOrcamentos = {
   imprimir: comando("orcamento_imprimir", "id"),
 };
 
+export type RegraPromocao =
+  | { tipo: "percentual"; percentual: number }
+  | { tipo: "leve_pague"; leve: number; pague: number };
+
+export interface PromocaoDaLista {
+  id: number;
+  nome: string;
+  regra: RegraPromocao;
+  alvo: string;
+  inicio: string;
+  fim: string;
+  situacao: "em_vigor" | "agendada" | "encerrada";
+}
+
+export interface NovaPromocao {
+  nome: string;
+  regra: RegraPromocao;
+  produto_id: number | null;
+  categoria_id: number | null;
+  inicio: string;
+  fim: string;
+}
+
 export const apiPromocoes = {
-  listar: comando("promocoes_listar"),
-  criar: comandoComAutorizacao("promocao_criar", "promocao", "autorizacao"),
-  encerrar: comando("promocao_encerrar", "id"),
+  listar: comando("promocoes_listar") as () => Promise<PromocaoDaLista[]>,
+  criar: comandoComAutorizacao("promocao_criar", "promocao", "autorizacao") as (
+    promocao: NovaPromocao, autorizacao: Credencial | null) => Promise<unknown>,
+  encerrar: comando("promocao_encerrar", "id") as (id: number) => Promise<unknown>,
 };
 
 export const apiCashback = {
   regras: comando("cashback_regras_obter"),
   salvarRegras: comando("cashback_regras_salvar", "regras"),
   saldo: comando("cashback_saldo", "clienteId"),
-  aniversariantes: comando("aniversariantes", "mes"),
+  aniversariantes: comando("aniversariantes", "mes") as (mes: number) => Promise<Aniversariante[]>,
 };
+
+export interface Aniversariante {
+  id: number;
+  nome: string;
+  telefone: string | null;
+  dia: number;
+  saldo_cashback: number;
+}
 
 export interface Categoria {
   id: number;

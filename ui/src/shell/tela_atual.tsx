@@ -12,6 +12,7 @@ import { TelaConfiguracoes } from "../telas/configuracoes/tela";
 import { TelaProdutos } from "../telas/produtos/tela";
 import { TelaEstoque } from "../telas/estoque/tela";
 import { TelaEtiquetas } from "../telas/etiquetas/tela";
+import { TelaClientes } from "../telas/clientes/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -104,7 +105,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   painel: emBreve("painel"),
   caixa: emBreve("caixa"),
   consulta: emBreve("consulta"),
-  clientes: emBreve("clientes"),
+  clientes: TelaClientes,
   condicionais: emBreve("condicionais"),
   orcamentos: emBreve("orcamentos"),
   trocas: emBreve("trocas"),
