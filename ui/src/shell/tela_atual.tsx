@@ -13,6 +13,7 @@ import { TelaProdutos } from "../telas/produtos/tela";
 import { TelaEstoque } from "../telas/estoque/tela";
 import { TelaEtiquetas } from "../telas/etiquetas/tela";
 import { TelaClientes } from "../telas/clientes/tela";
+import { TelaPromocoes } from "../telas/promocoes/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -112,7 +113,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   produtos: TelaProdutos,
   estoque: TelaEstoque,
   etiquetas: TelaEtiquetas,
-  promocoes: emBreve("promocoes"),
+  promocoes: TelaPromocoes,
   relatorios: emBreve("relatorios"),
   vendedores: emBreve("vendedores"),
   contas: emBreve("contas"),
