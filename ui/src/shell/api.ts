@@ -125,8 +125,7 @@ export const apiTrocas = {
   vale: comando("vale_consultar", "codigo"),
 };
 
-export interface ClienteDaLista {
-  id: number;
+export interface DadosCliente {
   nome: string;
   cpf: string;
   telefone: string;
@@ -134,6 +133,10 @@ export interface ClienteDaLista {
   limite: number;
   ativo: boolean;
   nascimento: string | null;
+}
+
+export interface ClienteDaLista extends DadosCliente {
+  id: number;
   em_aberto: number;
   vencidas: number;
 }
@@ -158,16 +161,6 @@ export interface ClienteComCrediario extends ClienteDaLista {
   hoje: string;
   abertas: ParcelaCrediario[];
   pagas: ParcelaCrediario[];
-}
-
-export interface DadosCliente {
-  nome: string;
-  cpf: string;
-  telefone: string;
-  endereco: string;
-  limite: number;
-  ativo: boolean;
-  nascimento: string | null;
 }
 
 export interface RegrasCrediario {

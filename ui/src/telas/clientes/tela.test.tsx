@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { ClienteComCrediario, ParcelaCrediario, Sessao } from "../../shell/api";
+import { simularPonte, type Respostas } from "../ponte_de_teste";
 import { TelaClientes } from "./tela";
 
 const sessao = (perfil: Sessao["perfil"], acessos: string[] | null = null): Sessao =>
@@ -21,27 +22,15 @@ const cliente: ClienteComCrediario = {
 };
 
 let chamadas: [string, any][] = [];
-function abrir(usuario: Sessao, respostas: Record<string, (a: any) => unknown> = {}) {
-  chamadas = [];
-  const base: Record<string, (a: any) => unknown> = {
+function abrir(usuario: Sessao, respostas: Respostas = {}) {
+  const base: Respostas = {
     clientes_listar: () => [linha, { ...linha, id: 6, nome: "João Inativo", ativo: false, vencidas: 2 }],
     cliente_obter: () => cliente,
     crediario_regras_obter: () => ({ juros_mora: 100, tolerancia_dias: 0, parcelas_max: 6,
       texto: "juros de mora de 1% ao mês", pode_alterar: false }),
     aniversariantes: () => [],
-    ...respostas,
   };
-  window.__BALCORA__ = {
-    janela: "main",
-    invoke: async (comando, args) => {
-      chamadas.push([comando, args]);
-      const r = base[comando]?.(args);
-      if (r instanceof Error) throw r.message;
-      return r;
-    },
-    listen: async () => () => {}, emit: async () => {}, emitTo: async () => {},
-    setTitle: async () => {}, startDragging: async () => {},
-  };
+  chamadas = simularPonte({ ...base, ...respostas });
   render(<TelaClientes usuario={usuario} aoSessaoPerdida={vi.fn()} />);
 }
 const chamou = (nome: string) => chamadas.filter(([c]) => c === nome).map(([, a]) => a);

@@ -49,6 +49,11 @@ function Icone(props: { d: string }) {
   );
 }
 
+// A printing problem never fails the payment: it is shown beside its success.
+function AvisoRecibo(props: { aviso: string | null }) {
+  return props.aviso ? <Mensagem tipo="erro">{`O recibo não saiu: ${props.aviso}`}</Mensagem> : null;
+}
+
 export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => void }) {
   const gerencia = temGerenciaCrediario(props.usuario);
   const dono = props.usuario.perfil === "dono";
@@ -368,9 +373,7 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
                     {ultimaQuitacao.desconto > 0 ? ` (desconto de ${formatarDinheiro(ultimaQuitacao.desconto)})` : ""}
                     {`. Ainda em aberto: ${formatarDinheiro(ultimaQuitacao.restante_em_aberto)}.`}
                   </Mensagem>
-                  {ultimaQuitacao.aviso_impressao ? (
-                    <Mensagem tipo="erro">{`O recibo não saiu: ${ultimaQuitacao.aviso_impressao}`}</Mensagem>
-                  ) : null}
+                  <AvisoRecibo aviso={ultimaQuitacao.aviso_impressao} />
                 </>
               ) : null}
               {quitacaoAberta ? (
@@ -391,9 +394,7 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
                       : ""}
                     {`. Ainda em aberto: ${formatarDinheiro(ultimoRecebimento.restante_em_aberto)}.`}
                   </Mensagem>
-                  {ultimoRecebimento.aviso_impressao ? (
-                    <Mensagem tipo="erro">{`O recibo não saiu: ${ultimoRecebimento.aviso_impressao}`}</Mensagem>
-                  ) : null}
+                  <AvisoRecibo aviso={ultimoRecebimento.aviso_impressao} />
                 </>
               ) : null}
               {emRecebimento ? (

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import type { Sessao } from "../../shell/api";
+import { simularPonte, type Respostas } from "../ponte_de_teste";
 import { TelaPromocoes, textoDaRegra } from "./tela";
 
 const sessao = (perfil: Sessao["perfil"], acessos: string[] | null = null): Sessao =>
@@ -13,25 +14,13 @@ const promocoes = [
 ];
 
 let chamadas: [string, any][] = [];
-function abrir(usuario: Sessao, respostas: Record<string, (a: any) => unknown> = {}) {
-  chamadas = [];
-  const base: Record<string, (a: any) => unknown> = {
+function abrir(usuario: Sessao, respostas: Respostas = {}) {
+  const base: Respostas = {
     promocoes_listar: () => promocoes,
     categorias_listar: () => [{ id: 3, nome: "Bonés", de_fabrica: true }],
     produtos_listar: () => [{ id: 7, descricao: "Boné", ativo: true }, { id: 8, descricao: "Velho", ativo: false }],
-    ...respostas,
   };
-  window.__BALCORA__ = {
-    janela: "main",
-    invoke: async (comando, args) => {
-      chamadas.push([comando, args]);
-      const r = base[comando]?.(args);
-      if (r instanceof Error) throw r.message;
-      return r;
-    },
-    listen: async () => () => {}, emit: async () => {}, emitTo: async () => {},
-    setTitle: async () => {}, startDragging: async () => {},
-  };
+  chamadas = simularPonte({ ...base, ...respostas });
   render(<TelaPromocoes usuario={usuario} aoSessaoPerdida={vi.fn()} />);
 }
 const chamou = (nome: string) => chamadas.filter(([c]) => c === nome).map(([, a]) => a);
