@@ -256,9 +256,14 @@ export const apiPromocoes = {
   encerrar: comando("promocao_encerrar", "id") as (id: number) => Promise<unknown>,
 };
 
+export interface RegrasCashback {
+  percentual: number;
+  validade_dias: number;
+}
+
 export const apiCashback = {
-  regras: comando("cashback_regras_obter"),
-  salvarRegras: comando("cashback_regras_salvar", "regras"),
+  regras: comando("cashback_regras_obter") as () => Promise<RegrasCashback>,
+  salvarRegras: comando("cashback_regras_salvar", "regras") as (regras: RegrasCashback) => Promise<null>,
   saldo: comando("cashback_saldo", "clienteId"),
   aniversariantes: comando("aniversariantes", "mes") as (mes: number) => Promise<Aniversariante[]>,
 };
