@@ -141,3 +141,24 @@ describe("customers screen", () => {
     await waitFor(() => expect(screen.queryByRole("region", { name: "Crediário de Maria Souza" })).toBeNull());
   });
 });
+
+describe("birthdays block", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("starts on the current month and marks today's birthday", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2026, 11, 5, 10, 0));
+    abrir(sessao("operador"), {
+      aniversariantes: ({ mes }) => (mes === 12
+        ? [{ id: 5, nome: "Maria Souza", telefone: "11987654321", dia: 5, saldo_cashback: 1250 }] : []),
+    });
+    const bloco = await screen.findByRole("region", { name: "Aniversariantes" });
+    expect((within(bloco).getByLabelText("Mês") as HTMLSelectElement).value).toBe("12");
+    expect(await within(bloco).findByText("05")).toBeTruthy();
+    expect(bloco.querySelector(".destaque")?.textContent).toBe(" · hoje!");
+    expect(within(bloco).getByText("cashback R$ 12,50")).toBeTruthy();
+    fireEvent.change(within(bloco).getByLabelText("Mês"), { target: { value: "3" } });
+    expect(await within(bloco).findByText(
+      "Nenhum cliente faz aniversário em março. Informe a data de nascimento no cadastro.")).toBeTruthy();
+  });
+});
