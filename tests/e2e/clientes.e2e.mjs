@@ -2,7 +2,7 @@
 // demonstration store: a customer registered by a manager, a credit sale made
 // through the commands, one instalment received and the rest settled early.
 import {
-  By, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
+  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
 } from "./comum.mjs";
 
 await rodar("clientes", async () => {
@@ -41,6 +41,9 @@ await rodar("clientes", async () => {
     cliente_id: cliente.id, parcelas: 3 }, autorizacao: null });
   assert.equal(vendida.erro, undefined, vendida.erro);
   const numero = vendida.ok.venda.numero;
+  // The list is searched again with Enter; the row then shows the open total.
+  await (await achar(By.id("busca-cliente"))).sendKeys("Marina", Key.ENTER);
+  await esperar(async () => (await driver.findElements(By.css(".lista-clientes li"))).length === 1, "a busca");
   await (await achar(By.xpath("//button[contains(@class,'cliente-linha')][.//span[@title='Marina Albuquerque Teixeira']]"))).click();
   await achar(porTexto("caption", "Parcelas em aberto"));
   assert.equal((await driver.findElements(By.css(".clientes-detalhe tbody tr"))).length, 3);
