@@ -40,7 +40,13 @@ function iniciar(cmd, args, env, saida = "ignore") {
 export async function esperar(condicao, descricao, ms = 15000) {
   const fim = Date.now() + ms;
   for (;;) {
-    if (await condicao()) return;
+    // A node that the page replaced while the driver was reading it only means
+    // "not yet": the next round reads the new one.
+    const pronto = await Promise.resolve().then(condicao).catch((e) => {
+      if (e?.name === "StaleElementReferenceError") return false;
+      throw e;
+    });
+    if (pronto) return;
     if (Date.now() > fim) throw new Error(`tempo esgotado esperando ${descricao}`);
     await new Promise((r) => setTimeout(r, 50));
   }
