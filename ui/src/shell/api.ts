@@ -218,12 +218,35 @@ export const apiCondicionais = {
   imprimir: comando("condicional_imprimir", "id"),
 };
 
+export type SituacaoOrcamento = "aberto" | "vencido" | "vendido" | "cancelado";
+
+export interface OrcamentoDaLista {
+  id: number;
+  cliente: string;
+  validade: string;
+  reservar: boolean;
+  situacao: SituacaoOrcamento;
+  pecas: number;
+  total: number;
+}
+
+export interface OrcamentoLido {
+  id: number;
+  cliente: string;
+  criado_em: string;
+  usuario: string;
+  validade: string;
+  situacao: SituacaoOrcamento;
+  total: number;
+  itens: { variacao_id: number; descricao: string; variacao: string; quantidade: number; preco_unitario: number }[];
+}
+
 export const apiOrcamentos = {
   criar: comando("orcamento_criar", "orcamento", "imprimir"),
-  listar: comando("orcamentos_listar"),
-  obter: comando("orcamento_obter", "id"),
-  cancelar: comando("orcamento_cancelar", "id"),
-  imprimir: comando("orcamento_imprimir", "id"),
+  listar: comando("orcamentos_listar") as () => Promise<OrcamentoDaLista[]>,
+  obter: comando("orcamento_obter", "id") as (id: number) => Promise<OrcamentoLido | null>,
+  cancelar: comando("orcamento_cancelar", "id") as (id: number) => Promise<null>,
+  imprimir: comando("orcamento_imprimir", "id") as (id: number) => Promise<null>,
 };
 
 export type RegraPromocao =

@@ -14,6 +14,7 @@ import { TelaEstoque } from "../telas/estoque/tela";
 import { TelaEtiquetas } from "../telas/etiquetas/tela";
 import { TelaClientes } from "../telas/clientes/tela";
 import { TelaPromocoes } from "../telas/promocoes/tela";
+import { TelaOrcamentos } from "../telas/orcamentos/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -108,7 +109,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   consulta: emBreve("consulta"),
   clientes: TelaClientes,
   condicionais: emBreve("condicionais"),
-  orcamentos: emBreve("orcamentos"),
+  orcamentos: TelaOrcamentos,
   trocas: emBreve("trocas"),
   produtos: TelaProdutos,
   estoque: TelaEstoque,
