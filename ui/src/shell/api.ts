@@ -125,18 +125,89 @@ export const apiTrocas = {
   vale: comando("vale_consultar", "codigo"),
 };
 
+export interface DadosCliente {
+  nome: string;
+  cpf: string;
+  telefone: string;
+  endereco: string;
+  limite: number;
+  ativo: boolean;
+  nascimento: string | null;
+}
+
+export interface ClienteDaLista extends DadosCliente {
+  id: number;
+  em_aberto: number;
+  vencidas: number;
+}
+
+export interface ParcelaCrediario {
+  id: number;
+  venda: number | null;
+  numero: number;
+  de: number;
+  vencimento: string;
+  valor: number;
+  dias_atraso: number;
+  multa: number;
+  juros: number;
+  total: number;
+  desconto: number;
+  paga_em: string | null;
+  forma: string | null;
+}
+
+export interface ClienteComCrediario extends ClienteDaLista {
+  hoje: string;
+  abertas: ParcelaCrediario[];
+  pagas: ParcelaCrediario[];
+}
+
+export interface RegrasCrediario {
+  juros_mora: number;
+  tolerancia_dias: number;
+  parcelas_max: number;
+}
+
+export interface RegrasCrediarioNaTela extends RegrasCrediario {
+  texto: string;
+  pode_alterar: boolean;
+}
+
+export interface Credencial {
+  login: string;
+  senha: string;
+}
+
+export interface RecebimentoDeParcela {
+  parcela: ParcelaCrediario;
+  restante_em_aberto: number;
+  aviso_impressao: string | null;
+}
+
+export interface Quitacao {
+  parcelas: ParcelaCrediario[];
+  pago: number;
+  desconto: number;
+  restante_em_aberto: number;
+  aviso_impressao: string | null;
+}
+
 export const apiClientes = {
-  listar: comando("clientes_listar", "busca"),
-  obter: comando("cliente_obter", "id"),
-  salvar: comando("cliente_salvar", "id", "dados"),
-  removerDados: comando("cliente_remover_dados", "id"),
+  listar: comando("clientes_listar", "busca") as (busca: string) => Promise<ClienteDaLista[]>,
+  obter: comando("cliente_obter", "id") as (id: number) => Promise<ClienteComCrediario | null>,
+  salvar: comando("cliente_salvar", "id", "dados") as (id: number | null, dados: DadosCliente) => Promise<ClienteDaLista>,
+  removerDados: comando("cliente_remover_dados", "id") as (id: number) => Promise<null>,
 };
 
 export const apiCrediario = {
-  regras: comando("crediario_regras_obter"),
-  salvarRegras: comando("crediario_regras_salvar", "regras"),
-  receber: comando("crediario_receber", "parcelaId", "forma"),
-  quitar: comandoComAutorizacao("crediario_quitar", "clienteId", "parcelas", "forma", "descontoTaxa", "autorizacao"),
+  regras: comando("crediario_regras_obter") as () => Promise<RegrasCrediarioNaTela>,
+  salvarRegras: comando("crediario_regras_salvar", "regras") as (regras: RegrasCrediario) => Promise<RegrasCrediarioNaTela>,
+  receber: comando("crediario_receber", "parcelaId", "forma") as (
+    parcelaId: number, forma: string) => Promise<RecebimentoDeParcela>,
+  quitar: comandoComAutorizacao("crediario_quitar", "clienteId", "parcelas", "forma", "descontoTaxa", "autorizacao") as (
+    clienteId: number, parcelas: number[], forma: string, descontoTaxa: number,
+    autorizacao: Credencial | null) => Promise<Quitacao>,
 };
 
 export const apiCondicionais = {
@@ -147,26 +218,86 @@ export const apiCondicionais = {
   imprimir: comando("condicional_imprimir", "id"),
 };
 
+export type SituacaoOrcamento = "aberto" | "vencido" | "vendido" | "cancelado";
+
+export interface OrcamentoDaLista {
+  id: number;
+  cliente: string;
+  validade: string;
+  reservar: boolean;
+  situacao: SituacaoOrcamento;
+  pecas: number;
+  total: number;
+}
+
+export interface OrcamentoLido {
+  id: number;
+  cliente: string;
+  criado_em: string;
+  usuario: string;
+  validade: string;
+  situacao: SituacaoOrcamento;
+  total: number;
+  itens: { variacao_id: number; descricao: string; variacao: string; quantidade: number; preco_unitario: number }[];
+}
+
 export const apiOrcamentos = {
   criar: comando("orcamento_criar", "orcamento", "imprimir"),
-  listar: comando("orcamentos_listar"),
-  obter: comando("orcamento_obter", "id"),
-  cancelar: comando("orcamento_cancelar", "id"),
-  imprimir: comando("orcamento_imprimir", "id"),
+  listar: comando("orcamentos_listar") as () => Promise<OrcamentoDaLista[]>,
+  obter: comando("orcamento_obter", "id") as (id: number) => Promise<OrcamentoLido | null>,
+  cancelar: comando("orcamento_cancelar", "id") as (id: number) => Promise<null>,
+  imprimir: comando("orcamento_imprimir", "id") as (id: number) => Promise<null>,
 };
+
+export type RegraPromocao =
+  | { tipo: "percentual"; percentual: number }
+  | { tipo: "leve_pague"; leve: number; pague: number };
+
+export interface PromocaoDaLista {
+  id: number;
+  nome: string;
+  regra: RegraPromocao;
+  alvo: string;
+  inicio: string;
+  fim: string;
+  situacao: "em_vigor" | "agendada" | "encerrada";
+}
+
+export interface NovaPromocao {
+  nome: string;
+  regra: RegraPromocao;
+  produto_id: number | null;
+  categoria_id: number | null;
+  inicio: string;
+  fim: string;
+}
 
 export const apiPromocoes = {
-  listar: comando("promocoes_listar"),
-  criar: comandoComAutorizacao("promocao_criar", "promocao", "autorizacao"),
-  encerrar: comando("promocao_encerrar", "id"),
+  listar: comando("promocoes_listar") as () => Promise<PromocaoDaLista[]>,
+  criar: comandoComAutorizacao("promocao_criar", "promocao", "autorizacao") as (
+    promocao: NovaPromocao, autorizacao: Credencial | null) => Promise<unknown>,
+  encerrar: comando("promocao_encerrar", "id") as (id: number) => Promise<unknown>,
 };
 
+export interface RegrasCashback {
+  percentual: number;
+  validade_dias: number;
+}
+
 export const apiCashback = {
-  regras: comando("cashback_regras_obter"),
-  salvarRegras: comando("cashback_regras_salvar", "regras"),
+  regras: comando("cashback_regras_obter") as () => Promise<RegrasCashback>,
+  salvarRegras: comando("cashback_regras_salvar", "regras") as (regras: RegrasCashback) => Promise<null>,
   saldo: comando("cashback_saldo", "clienteId"),
-  aniversariantes: comando("aniversariantes", "mes"),
+  aniversariantes: comando("aniversariantes", "mes") as (mes: number) => Promise<Aniversariante[]>,
 };
+
+export interface Aniversariante {
+  id: number;
+  nome: string;
+  telefone: string | null;
+  dia: number;
+  saldo_cashback: number;
+}
 
 export interface Categoria {
   id: number;

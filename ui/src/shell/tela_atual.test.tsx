@@ -41,6 +41,25 @@ vi.mock("../telas/configuracoes/tela", () => ({
   },
 }));
 
+vi.mock("../telas/clientes/tela", () => ({
+  TelaClientes: (props: Record<string, any>) => {
+    recebidas.set("clientes", props);
+    return <h1>tela clientes</h1>;
+  },
+}));
+vi.mock("../telas/promocoes/tela", () => ({
+  TelaPromocoes: (props: Record<string, any>) => {
+    recebidas.set("promocoes", props);
+    return <h1>tela promocoes</h1>;
+  },
+}));
+vi.mock("../telas/orcamentos/tela", () => ({
+  TelaOrcamentos: (props: Record<string, any>) => {
+    recebidas.set("orcamentos", props);
+    return <h1>tela orcamentos</h1>;
+  },
+}));
+
 const loja: Loja = { nome: "Loja da Ana", razao_social: null, cnpj: null, telefone: null, cep: null };
 const sessao = (perfil: Sessao["perfil"]): Sessao => ({ nome: "Ana", perfil, acessos: null, vendedorId: null });
 

@@ -12,6 +12,9 @@ import { TelaConfiguracoes } from "../telas/configuracoes/tela";
 import { TelaProdutos } from "../telas/produtos/tela";
 import { TelaEstoque } from "../telas/estoque/tela";
 import { TelaEtiquetas } from "../telas/etiquetas/tela";
+import { TelaClientes } from "../telas/clientes/tela";
+import { TelaPromocoes } from "../telas/promocoes/tela";
+import { TelaOrcamentos } from "../telas/orcamentos/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -104,14 +107,14 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   painel: emBreve("painel"),
   caixa: emBreve("caixa"),
   consulta: emBreve("consulta"),
-  clientes: emBreve("clientes"),
+  clientes: TelaClientes,
   condicionais: emBreve("condicionais"),
-  orcamentos: emBreve("orcamentos"),
+  orcamentos: TelaOrcamentos,
   trocas: emBreve("trocas"),
   produtos: TelaProdutos,
   estoque: TelaEstoque,
   etiquetas: TelaEtiquetas,
-  promocoes: emBreve("promocoes"),
+  promocoes: TelaPromocoes,
   relatorios: emBreve("relatorios"),
   vendedores: emBreve("vendedores"),
   contas: emBreve("contas"),

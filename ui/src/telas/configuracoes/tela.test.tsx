@@ -19,6 +19,7 @@ function abrir(perfil: Sessao["perfil"], respostas: Record<string, (args: any) =
       { bloqueado: true, personalizado: true })],
     vendedores_listar: () => [],
     sessao_tempo: () => 30,
+    cashback_regras_obter: () => ({ percentual: 0, validade_dias: 30 }),
     ...respostas,
   };
   window.__BALCORA__ = {

@@ -3,6 +3,7 @@
 import type { Loja } from "../../shell/api";
 import { SecaoLoja, SecaoPoliticaTroca } from "./loja";
 import { SecaoEquipe } from "./equipe";
+import { SecaoCashback } from "./cashback";
 import { Secao } from "./secao";
 
 const semEfeito = () => {};
@@ -31,7 +32,7 @@ export function TelaConfiguracoes(props: {
       <SecaoLoja empresa={props.empresa} podeAlterar={props.podeAlterarEmpresa} aoAlterar={props.aoAlterarEmpresa}
         aoSessaoPerdida={aoSessaoPerdida} />
       <SecaoPoliticaTroca podeAlterar={props.podeAlterarEmpresa} aoSessaoPerdida={aoSessaoPerdida} />
-      {gerencia ? <SecaoDepois titulo="Cashback" /> : null}
+      {gerencia ? <SecaoCashback podeAlterar={gerencia} aoSessaoPerdida={aoSessaoPerdida} /> : null}
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoDepois titulo="Rede da loja" /> : null}
       {gerencia ? <SecaoDepois titulo="Backup" /> : null}
