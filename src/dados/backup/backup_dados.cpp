@@ -139,14 +139,6 @@ Resultado<void> ajustar_banco_restaurado(const std::filesystem::path& arquivo,
     return c->fechar_conferindo();
 }
 
-Resultado<std::optional<IdentidadeRede>> ler_identidade_rede(const Conexao& c) {
-    auto l = TRY(um<std::tuple<std::optional<Bytes>, std::optional<Bytes>>>(
-        c, "SELECT cert_der, chave_protegida FROM rede_config WHERE id = 1"));
-    if (!l || !std::get<0>(*l) || !std::get<1>(*l)) return std::optional<IdentidadeRede>{};
-    return std::optional<IdentidadeRede>(
-        IdentidadeRede{std::move(*std::get<0>(*l)), std::move(*std::get<1>(*l))});
-}
-
 Resultado<void> tornar_sozinho(const Conexao& c) {
     return c.executar(
         "UPDATE rede_config SET papel = 'sozinho', cert_der = NULL, chave_protegida = NULL, "
