@@ -1,7 +1,10 @@
 #pragma once
 // The network area's part of the application state.
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,16 +26,30 @@ struct CodigoPareamento {
     bool usavel(std::chrono::steady_clock::time_point agora) const { return agora < expira && tentativas > 0; }
 };
 
+// A started pairing, waiting for its confirmation (60 seconds at most).
+struct PareamentoPendente {
+    std::array<std::uint8_t, 32> chave_compartilhada{};
+    std::string nome_caixa;
+    std::string impressao;
+    std::chrono::steady_clock::time_point inicio;
+};
+
 // The running server's shared record: fixed at its start, except the code
-// cell, which has a lock of its own (never held with the network lock).
+// cell and the pending pairings, each behind a lock of its own (never held
+// together, nor with the network lock).
 struct EstadoServidor {
-    EstadoServidor(std::string computador, std::string nome_servidor, std::string impressao)
-        : computador(std::move(computador)), nome_servidor(std::move(nome_servidor)),
+    EstadoServidor(std::shared_ptr<dados::Pool> pool, std::string computador, std::string nome_servidor,
+                   std::string impressao)
+        : pool(std::move(pool)), computador(std::move(computador)), nome_servidor(std::move(nome_servidor)),
           impressao(std::move(impressao)) {}
+    const std::shared_ptr<dados::Pool> pool;
     const std::string computador;
     const std::string nome_servidor;
     const std::string impressao;
     Protegido<std::optional<CodigoPareamento>> codigo{std::string(FRASE_REDE_INDISPONIVEL)};
+    Protegido<std::map<std::string, PareamentoPendente>> pendentes{std::string(FRASE_REDE_INDISPONIVEL)};
+    // The monotonic clock; tests move it.
+    std::function<std::chrono::steady_clock::time_point()> agora = [] { return std::chrono::steady_clock::now(); };
 };
 
 // A copy of the station's contact fields.

@@ -23,7 +23,7 @@ TEST(EstadoRede, PararServidorParaOQueRodaELimpaOContatoMasNaoOPapel) {
         r.conectado = true;
         r.contato = std::chrono::steady_clock::time_point{};
         r.parar = *servidor;
-        r.estado_servidor = std::make_shared<EstadoServidor>("PC", "Loja", "imp");
+        r.estado_servidor = std::make_shared<EstadoServidor>(nullptr, "PC", "Loja", "imp");
     });
     servidor->reset();
     EXPECT_TRUE(estado_do_servidor(rede));
