@@ -11,11 +11,13 @@
 #include <memory>
 
 #include "dados/banco.hpp"
+#include "lado_a_lado.hpp"
 #include "dados/produtos/listagem.hpp"
 #include "dados/produtos/produtos.hpp"
 #include "dominio/produto.hpp"
 
 using namespace balcora::dados;
+namespace bench = balcora::bench;
 
 namespace {
 
@@ -48,79 +50,21 @@ SELECT i, 'inicial', 1 + i % 9, 'carga' FROM n;
 UPDATE codigo_interno_seq SET ultimo = 300000;
 )";
 
-struct Catalogo {
-    std::string pasta;
-    Banco banco;
-
-    Catalogo() {
-        pasta = (std::filesystem::temp_directory_path() / "balcora-bench-XXXXXX").string();
-        ::mkdtemp(pasta.data());
-        auto aberto = abrir_banco(pasta + "/loja.db");
-        if (!aberto) return;
-        banco = std::move(*aberto);
-        auto c = banco.pool->emprestar();
-        if (!c || !(*c)->executar_script(std::string("BEGIN;") + CARGA + "COMMIT; ANALYZE;")) banco = {};
-    }
-    ~Catalogo() {
-        banco = {};
-        std::filesystem::remove_all(pasta);
-    }
-};
-
-Catalogo& catalogo() {
-    static Catalogo c;
+bench::BancoDeCarga& catalogo() {
+    static bench::BancoDeCarga c(CARGA);
     return c;
 }
 
-// A statement of its own, outside the connection's cache, so that holding it
-// never makes the data layer prepare a second copy of the same text.
-Instrucao bare(const Conexao& c, std::string_view sql) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v3(c.bruto(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    return Instrucao(st);
-}
-
-// The bare statement: prepared once, bound, every row stepped, no column read.
-void passar(Instrucao& st, const auto&... parametros) {
-    st.reiniciar();
-    st.com(parametros...);
-    while (st.passo().value_or(false)) {
-    }
-}
-
-// Each iteration runs the data-layer call and then its bare statement(s) on
-// the same connection, timing each; the counters give both per call (µs) and
-// their ratio, so the two are measured side by side under the same load.
-template <class Chamada, class Bare>
-void lado_a_lado(benchmark::State& state, Chamada chamada, Bare bare) {
-    using Relogio = std::chrono::steady_clock;
-    auto& cat = catalogo();
-    if (!cat.banco.pool) return state.SkipWithError("carga do catálogo");
-    auto c = cat.banco.pool->emprestar();
-    Relogio::duration na_chamada{}, no_bare{};
-    for (auto _ : state) {
-        const auto t0 = Relogio::now();
-        if (!chamada(**c)) return state.SkipWithError("a chamada falhou");
-        const auto t1 = Relogio::now();
-        bare(**c);
-        const auto t2 = Relogio::now();
-        na_chamada += t1 - t0;
-        no_bare += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
-    const double n = static_cast<double>(state.iterations());
-    const double chamada_us = std::chrono::duration<double, std::micro>(na_chamada).count() / n;
-    const double bare_us = std::chrono::duration<double, std::micro>(no_bare).count() / n;
-    state.counters["chamada_us"] = chamada_us;
-    state.counters["select_us"] = bare_us;
-    state.counters["razao"] = chamada_us / bare_us;
-}
+using bench::bare;
+using bench::passar;
 
 void listar(benchmark::State& state, std::string busca) {
     const std::string termo = balcora::dominio::termo_da_busca(busca);
     std::optional<Instrucao> st;
-    lado_a_lado(
-        state, [&](const Conexao& c) { return listar_produtos(c, busca).has_value(); },
+    const auto& cat = catalogo();
+    bench::lado_a_lado<std::micro>(
+        state, cat.banco.pool.get(), "carga do catálogo",
+        [&](const Conexao& c) { return listar_produtos(c, busca).has_value(); },
         [&](const Conexao& c) {
             if (!st) st = bare(c, SQL_LISTA_DE_PRODUTOS);
             passar(*st, termo, escapar_like(termo), produtos_por_pagina);
@@ -144,8 +88,9 @@ BENCHMARK(BM_ListarCodigo)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_LerProduto(benchmark::State& state) {
     std::optional<Instrucao> produto, variacoes;
-    lado_a_lado(
-        state, [&](const Conexao& c) { return ler_produto(c, UM_PRODUTO).value_or(std::nullopt).has_value(); },
+    bench::lado_a_lado<std::micro>(
+        state, catalogo().banco.pool.get(), "carga do catálogo",
+        [&](const Conexao& c) { return ler_produto(c, UM_PRODUTO).value_or(std::nullopt).has_value(); },
         [&](const Conexao& c) {
             if (!produto) produto = bare(c, SQL_PRODUTO);
             if (!variacoes) variacoes = bare(c, SQL_VARIACOES_DO_PRODUTO);

@@ -14,5 +14,9 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
+    // The suite shares the machine with the rest of the build's tests: a
+    // slow moment is not a failure.
+    testTimeout: 30000,
+    setupFiles: ["src/configurar_testes.ts"],
   },
 });

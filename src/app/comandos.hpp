@@ -192,7 +192,12 @@ struct Falha {
     Falha(const char* f) : frase(f) {}
     Falha(std::string_view f) : frase(f) {}
     Falha(std::string f, std::string c) : frase(std::move(f)), causa(std::move(c)) {}
-    Falha(const dados::ErroDados& e) : frase(e.mensagem()), causa(e.causa.empty() ? e.depuracao() : e.causa) {}
+    // A rule's refusal is only its sentence; anything else keeps what went wrong.
+    Falha(const dados::ErroDados& e)
+        : frase(e.mensagem()),
+          causa(e.tipo == dados::ErroDados::Tipo::Regra ? std::string()
+                : e.causa.empty()                        ? e.depuracao()
+                                                         : e.causa) {}
 };
 
 // What a body answers: its result (Json, a described record, or void for

@@ -47,6 +47,7 @@ Runtime::Runtime(std::size_t trabalhadores, std::size_t bloqueio)
 Runtime::~Runtime() { parar(); }
 
 void Runtime::parar() {
+    parado_ = true;
     trabalho_.stop();
     bloqueio_.stop();
     trabalho_.join();

@@ -9,6 +9,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -49,10 +50,13 @@ public:
 
     // Stops both pools (pending work is dropped) and joins their threads.
     void parar();
+    // True once parar began: work posted from then on never runs.
+    bool parado() const { return parado_.load(); }
 
 private:
     boost::asio::thread_pool trabalho_;
     boost::asio::thread_pool bloqueio_;
+    std::atomic<bool> parado_{false};
 };
 
 }  // namespace balcora::app

@@ -155,4 +155,18 @@ auto com_transacao(Pool& pool, F&& f, A&&... args) -> std::invoke_result_t<F, co
     return r;
 }
 
+// Runs `f(connection, args...)` inside a plain BEGIN (reads that must agree
+// with each other), committed when it succeeds, rolled back otherwise.
+template <class F, class... A>
+auto com_leitura(Pool& pool, F&& f, A&&... args) -> std::invoke_result_t<F, const Conexao&, A...> {
+    auto c = pool.emprestar();
+    if (!c) return std::unexpected(c.error());
+    auto t = Transacao::leitura(**c);
+    if (!t) return std::unexpected(t.error());
+    auto r = std::forward<F>(f)(**c, std::forward<A>(args)...);
+    if (!r) return r;
+    if (auto ok = t->confirmar(); !ok) return std::unexpected(ok.error());
+    return r;
+}
+
 }  // namespace balcora::dados

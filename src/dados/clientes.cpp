@@ -5,24 +5,24 @@ namespace balcora::dados {
 
 namespace {
 
-constexpr const char* resumo_por_id =
+constexpr std::string_view colunas_resumo =
     "SELECT c.id, c.nome, c.cpf, c.telefone, c.endereco, c.limite, c.ativo, "
     "c.removido_em IS NOT NULL AS removido, c.nascimento, "
     "COALESCE((SELECT SUM(valor) FROM crediario_em_aberto p WHERE p.cliente_id = c.id), 0) AS em_aberto, "
     "(SELECT COUNT(*) FROM crediario_em_aberto p "
     "WHERE p.cliente_id = c.id AND p.vencimento < date('now', 'localtime')) AS vencidas "
-    "FROM clientes c WHERE c.id = ?1";
+    "FROM clientes c ";
+
+const std::string resumo_por_id = std::string(colunas_resumo) + "WHERE c.id = ?1";
+const std::string lista =
+    std::string(colunas_resumo) +
+    "WHERE c.removido_em IS NULL AND (?1 = '' OR c.nome LIKE '%' || ?1 || '%' OR (length(?2) >= 3 AND c.cpf LIKE ?2 || '%')) "
+    "ORDER BY c.ativo DESC, c.nome COLLATE NOCASE LIMIT ?3";
 
 Resultado<ClienteResumo> ler_resumo(const Conexao& c, std::int64_t id) {
-    auto st = c.preparar(resumo_por_id);
-    if (!st) return std::unexpected(st.error());
-    st->com(id);
-    auto r = st->passo();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return std::unexpected(ErroDados::consulta("cliente gravado não foi encontrado"));
-    return ClienteResumo{st->inteiro(0),      st->texto(1),      st->texto(2),   st->texto(3),
-                         st->texto(4),        st->inteiro(5),    st->inteiro(6) != 0,
-                         st->inteiro(7) != 0, st->texto_opcional(8), st->inteiro(9), st->inteiro(10)};
+    auto resumo = TRY(ler_cliente_resumo(c, id));
+    if (!resumo) return std::unexpected(ErroDados::consulta("cliente gravado não foi encontrado"));
+    return *resumo;
 }
 
 Resultado<std::int64_t> inserir(const Conexao& c, const dominio::DadosCliente& d, bool pode_mexer_no_credito) {
@@ -68,6 +68,34 @@ Resultado<std::int64_t> alterar(const Conexao& c, std::int64_t id, const dominio
 }
 
 }  // namespace
+
+Resultado<std::optional<ClienteResumo>> ler_cliente_resumo(const Conexao& c, std::int64_t id) {
+    return um<ClienteResumo>(c, resumo_por_id, id);
+}
+
+Resultado<std::vector<ClienteResumo>> listar_clientes(const Conexao& c, std::string_view texto,
+                                                      std::string_view digitos, std::int64_t limite) {
+    return todas<ClienteResumo>(c, lista, texto, digitos, limite);
+}
+
+Resultado<void> remover_dados_cliente(const Conexao& t, std::int64_t id, std::string_view login) {
+    auto removido = TRY(um<bool>(t, "SELECT removido_em IS NOT NULL FROM clientes WHERE id = ?1", id));
+    if (!removido) return std::unexpected(ErroDados::regra("Cliente não encontrado. Atualize a tela."));
+    if (*removido) return std::unexpected(ErroDados::regra("Os dados deste cliente já foram apagados."));
+    if (TRY(um<std::int64_t>(t, "SELECT COUNT(*) FROM condicionais WHERE cliente_id = ?1 AND fechado_em IS NULL", id))
+            .value_or(0) > 0)
+        return std::unexpected(
+            ErroDados::regra("O cliente está com peças em condicional. Faça o acerto antes de apagar os dados."));
+    if (TRY(um<std::int64_t>(t, "SELECT COUNT(*) FROM crediario_em_aberto WHERE cliente_id = ?1", id)).value_or(0) > 0)
+        return std::unexpected(ErroDados::regra(
+            "O cliente ainda tem parcelas em aberto no crediário. Receba ou quite as parcelas antes: enquanto houver "
+            "dívida, a loja guarda os dados para cobrar."));
+    return t.executar(
+        "UPDATE clientes SET nome = 'Cliente removido nº ' || id, cpf = printf('R%010d', id), "
+        "telefone = '', endereco = '', limite = 0, ativo = 0, nascimento = NULL, "
+        "removido_em = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), removido_por = ?2 WHERE id = ?1",
+        id, login);
+}
 
 Resultado<ClienteResumo> gravar_cliente(Pool& pool, std::optional<std::int64_t> id, const dominio::DadosCliente& dados,
                                         bool pode_mexer_no_credito) {

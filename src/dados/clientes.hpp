@@ -4,7 +4,11 @@
 #include <optional>
 #include <string>
 
+#include <string_view>
+#include <vector>
+
 #include "dados/pool.hpp"
+#include "dominio/descricao.hpp"
 #include "dominio/pessoas.hpp"
 
 namespace balcora::dados {
@@ -25,6 +29,29 @@ struct ClienteResumo {
 
     bool operator==(const ClienteResumo&) const = default;
 };
+inline auto descrever(dominio::registro::De<ClienteResumo>) {
+    namespace r = dominio::registro;
+    using C = ClienteResumo;
+    return r::estrito("ClienteResumo", r::campo("id", &C::id), r::campo("nome", &C::nome), r::campo("cpf", &C::cpf),
+                      r::campo("telefone", &C::telefone), r::campo("endereco", &C::endereco),
+                      r::campo("limite", &C::limite), r::campo("ativo", &C::ativo), r::campo("removido", &C::removido),
+                      r::campo("nascimento", &C::nascimento), r::campo("em_aberto", &C::em_aberto),
+                      r::campo("vencidas", &C::vencidas));
+}
+
+// One customer's summary; none when no customer has that id.
+Resultado<std::optional<ClienteResumo>> ler_cliente_resumo(const Conexao& c, std::int64_t id);
+
+// Customers not removed whose name contains `texto` or, with at least 3 digits, whose CPF starts
+// with `digitos`; active ones first, then by name; at most `limite` rows. `texto` carries no LIKE
+// wildcard (the caller drops them).
+Resultado<std::vector<ClienteResumo>> listar_clientes(const Conexao& c, std::string_view texto,
+                                                      std::string_view digitos, std::int64_t limite);
+
+// Erases a customer's personal data on request, inside the caller's BEGIN IMMEDIATE: refuses a
+// customer missing or already removed, one with pieces on an open consignment, or one who still
+// owes instalments; then anonymises the row in one statement (the id and every link stay).
+Resultado<void> remover_dados_cliente(const Conexao& transacao, std::int64_t id, std::string_view login);
 
 // Creates (no id) or changes a customer in one transaction and answers its
 // summary read inside it. `dados` has passed validar_cliente;

@@ -145,6 +145,12 @@ Resultado<Transacao> Transacao::imediata(const Conexao& c) {
     return Transacao(&c);
 }
 
+Resultado<Transacao> Transacao::leitura(const Conexao& c) {
+    auto r = c.executar("BEGIN");
+    if (!r) return std::unexpected(r.error());
+    return Transacao(&c);
+}
+
 Transacao::~Transacao() {
     if (c_ && !sqlite3_get_autocommit(c_->bruto())) {
         sqlite3_exec(c_->bruto(), "ROLLBACK", nullptr, nullptr, nullptr);

@@ -167,6 +167,8 @@ private:
 class Transacao {
 public:
     static Resultado<Transacao> imediata(const Conexao& c);
+    // A plain (deferred) BEGIN: for reads that must see one state of the database.
+    static Resultado<Transacao> leitura(const Conexao& c);
     Transacao(Transacao&& o) noexcept : c_(std::exchange(o.c_, nullptr)) {}
     Transacao& operator=(Transacao&&) = delete;
     Transacao(const Transacao&) = delete;

@@ -32,16 +32,28 @@ Resultado<std::int64_t> alterar(const Conexao& c, std::int64_t id, const dominio
 
 }  // namespace
 
+Resultado<std::vector<Vendedor>> listar_vendedores(const Conexao& c) {
+    return todas<Vendedor>(c, std::string(colunas) + " ORDER BY ativo DESC, codigo");
+}
+
 Resultado<std::vector<Vendedor>> listar_vendedores(Pool& pool) {
-    return com_conexao(pool, [](const Conexao& c) {
-        return todas<Vendedor>(c, std::string(colunas) + " ORDER BY ativo DESC, codigo");
-    });
+    return com_conexao(pool, [](const Conexao& c) { return listar_vendedores(c); });
+}
+
+Resultado<Vendedor> salvar_vendedor(const Conexao& c, std::optional<std::int64_t> id,
+                                    const dominio::DadosVendedor& dados) {
+    return reler(c, TRY(id ? alterar(c, *id, dados) : inserir(c, dados)));
 }
 
 Resultado<Vendedor> salvar_vendedor(Pool& pool, std::optional<std::int64_t> id, const dominio::DadosVendedor& dados) {
-    return com_transacao(pool, [&](const Conexao& c) -> Resultado<Vendedor> {
-        return reler(c, TRY(id ? alterar(c, *id, dados) : inserir(c, dados)));
-    });
+    return com_transacao(pool, [&](const Conexao& c) { return salvar_vendedor(c, id, dados); });
+}
+
+Resultado<std::int64_t> taxa_de_comissao(const Conexao& c, std::optional<std::int64_t> vendedor_id) {
+    if (!vendedor_id) return 0;
+    auto taxa = TRY(um<std::int64_t>(c, "SELECT comissao FROM vendedores WHERE id = ?1 AND ativo = 1", *vendedor_id));
+    if (!taxa) return std::unexpected(ErroDados::regra("Vendedor não encontrado ou desativado. Escolha outro."));
+    return *taxa;
 }
 
 }  // namespace balcora::dados

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "dominio/descricao.hpp"
+
 namespace balcora::dominio {
 
 // Signed count of centavos (1 = R$ 0,01). Negative amounts occur (differences, adjustments).
@@ -59,6 +61,17 @@ struct PromocaoLevePague {
     bool operator==(const PromocaoLevePague&) const = default;
 };
 using RegraPromocao = std::variant<PromocaoPercentual, PromocaoLevePague>;
+// Written tagged by `tipo` ("percentual" or "leve_pague") followed by the rule's numbers.
+inline auto descrever(registro::De<PromocaoPercentual>) {
+    return registro::livre("PromocaoPercentual", registro::campo("percentual", &PromocaoPercentual::percentual));
+}
+inline auto descrever(registro::De<PromocaoLevePague>) {
+    return registro::livre("PromocaoLevePague", registro::campo("leve", &PromocaoLevePague::leve),
+                             registro::campo("pague", &PromocaoLevePague::pague));
+}
+inline registro::Variante<RegraPromocao> descrever(registro::De<RegraPromocao>) {
+    return registro::variante<RegraPromocao>("RegraPromocao", "tipo", {"percentual", "leve_pague"});
+}
 // "Leve 3 pague 2" or "15% de desconto".
 std::string texto_promocao(const RegraPromocao& regra);
 

@@ -113,6 +113,14 @@ struct DadosVendedor {
     bool operator==(const DadosVendedor&) const = default;
 };
 
+// What the user edits: exactly these three keys, or an array of the three in order.
+inline auto descrever(registro::De<DadosVendedor>) {
+    return registro::estrito("DadosVendedor", registro::campo("nome", &DadosVendedor::nome),
+                             registro::campo("comissao", &DadosVendedor::comissao),
+                             registro::campo("ativo", &DadosVendedor::ativo))
+        .tambem_lista();
+}
+
 enum class ErroVendedor : std::uint8_t { nome_tamanho, nome_caracteres, comissao_alta };
 std::string mensagem(ErroVendedor e);
 
@@ -131,6 +139,15 @@ struct DadosCliente {
     std::optional<std::string> nascimento{};  // year-month-day
     bool operator==(const DadosCliente&) const = default;
 };
+
+// Strict: an unknown key and a missing required one are refused; telefone and endereco may be absent.
+inline auto descrever(registro::De<DadosCliente>) {
+    using D = DadosCliente;
+    return registro::estrito("DadosCliente", registro::campo("nome", &D::nome), registro::campo("cpf", &D::cpf),
+                             registro::padrao("telefone", &D::telefone), registro::padrao("endereco", &D::endereco),
+                             registro::campo("limite", &D::limite), registro::campo("ativo", &D::ativo),
+                             registro::campo("nascimento", &D::nascimento));
+}
 
 // The customer and store-credit refusals; several carry a value.
 struct ErroCliente {

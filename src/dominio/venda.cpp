@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -282,6 +283,32 @@ std::expected<std::optional<std::string>, ErroVenda> conferir_limite_desconto(
     const __int128 produto = static_cast<__int128>(desconto) * 10000;
     const auto percentual = static_cast<Taxa>((produto + *base - 1) / *base);
     return std::unexpected(ErroVenda{.tipo = T::acima_do_teto, .percentual = percentual, .teto = teto_vendedor});
+}
+
+std::optional<std::string_view> codigo_de_leitura(std::string_view digitado) {
+    const std::string_view codigo = aparar(digitado);
+    const bool ascii = std::ranges::all_of(
+        codigo, [](char c) { return eh_digito_ascii(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    if (codigo.empty() || codigo.size() > 20 || !ascii) return std::nullopt;
+    return codigo;
+}
+
+std::optional<RegraPromocao> regra_promocao(std::string_view tipo, std::optional<std::int64_t> percentual,
+                                            std::optional<std::int64_t> leve, std::optional<std::int64_t> pague) {
+    auto u32 = [](std::optional<std::int64_t> v) -> std::optional<std::uint32_t> {
+        if (!v || *v < 0 || *v > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        return static_cast<std::uint32_t>(*v);
+    };
+    if (tipo == "percentual") {
+        if (auto p = u32(percentual)) return PromocaoPercentual{*p};
+        return std::nullopt;
+    }
+    if (tipo == "leve_pague") {
+        auto l = u32(leve);
+        auto p = u32(pague);
+        if (l && p) return PromocaoLevePague{*l, *p};
+    }
+    return std::nullopt;
 }
 
 }  // namespace balcora::dominio

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 #include "dominio/documento.hpp"
 #include "dominio/pessoas.hpp"
@@ -128,6 +129,39 @@ struct PedidoVenda {
     bool operator==(const PedidoVenda&) const = default;
 };
 
+// The JSON forms of the sale request and its parts, each also read from an
+// array of its fields in order. The discount's tagged form ({tipo, valor} or
+// [tipo, valor]) is read by the sale command's reader.
+inline registro::Enumeracao<FormaPagamento> descrever(registro::De<FormaPagamento>) {
+    return {"FormaPagamento", 7, nome_da_forma};
+}
+inline auto descrever(registro::De<ItemPedido>) {
+    return registro::estrito("ItemPedido", registro::campo("variacao_id", &ItemPedido::variacao_id),
+                             registro::campo("quantidade", &ItemPedido::quantidade))
+        .tambem_lista();
+}
+inline auto descrever(registro::De<Pagamento>) {
+    return registro::estrito("Pagamento", registro::campo("forma", &Pagamento::forma),
+                             registro::campo("valor", &Pagamento::valor))
+        .tambem_lista();
+}
+inline auto descrever(registro::De<ItemAvulso>) {
+    return registro::estrito("ItemAvulso", registro::campo("descricao", &ItemAvulso::descricao),
+                             registro::campo("valor", &ItemAvulso::valor))
+        .tambem_lista();
+}
+inline auto descrever(registro::De<PedidoVenda>) {
+    using P = PedidoVenda;
+    return registro::estrito("PedidoVenda", registro::campo("chave", &P::chave), registro::campo("itens", &P::itens),
+                             registro::padrao("desconto", &P::desconto), registro::campo("pagamentos", &P::pagamentos),
+                             registro::campo("vendedor_id", &P::vendedor_id), registro::campo("cliente_id", &P::cliente_id),
+                             registro::campo("parcelas", &P::parcelas), registro::campo("vale_troca", &P::vale_troca),
+                             registro::campo("cpf_nota", &P::cpf_nota),
+                             registro::campo("condicional_id", &P::condicional_id),
+                             registro::campo("orcamento_id", &P::orcamento_id), registro::padrao("avulsos", &P::avulsos))
+        .tambem_lista();
+}
+
 std::expected<PedidoVenda, ErroVenda> validar_venda(PedidoVenda pedido);
 
 // VT followed by eight hexadecimal characters, from whatever was typed around them.
@@ -165,5 +199,15 @@ struct Autorizador {
 // The authoriser's login when the discount needed one and it suffices; nothing when none was needed.
 std::expected<std::optional<std::string>, ErroVenda> conferir_limite_desconto(
     const TotaisVenda& totais, Perfil vendedor, const std::optional<Autorizador>& autorizador);
+
+// A code scanned or typed at the till as the catalogue could hold it: white
+// space around it removed, then 1 to 20 ASCII letters and digits, case kept;
+// none for anything else, which no variation can have.
+std::optional<std::string_view> codigo_de_leitura(std::string_view digitado);
+
+// A stored promotion's rule: "percentual" with its percentage, "leve_pague"
+// with both numbers, every value within 32 bits; anything else forms no rule.
+std::optional<RegraPromocao> regra_promocao(std::string_view tipo, std::optional<std::int64_t> percentual,
+                                            std::optional<std::int64_t> leve, std::optional<std::int64_t> pague);
 
 }  // namespace balcora::dominio

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <string>
@@ -91,6 +92,10 @@ public:
         int c;
         while (erro_ && (c = std::fgetc(erro_)) != EOF) t.push_back(static_cast<char>(c));
         return t;
+    }
+    // Sends a signal to the child (SIGKILL: it dies at once, mid-write or not).
+    void sinalizar(int sinal) {
+        if (pid_ > 0) ::kill(pid_, sinal);
     }
     // The exit code (-1 when killed by a signal or never started).
     int esperar() {

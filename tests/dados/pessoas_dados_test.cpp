@@ -82,3 +82,21 @@ TEST(Clientes, GravaNovoERecusaOQueAsRegrasDoCadastroProibem) {
     ASSERT_TRUE(alterado);
     EXPECT_EQ(alterado->nome, "Beatriz");
 }
+
+TEST(Vendedores, TaxaDaVendaSoDeVendedorAtivo) {
+    auto banco = abrir_memoria_sem_dados();
+    ASSERT_TRUE(banco);
+    Pool& pool = *banco->pool;
+    auto ana = salvar_vendedor(pool, std::nullopt, {"Ana", 500, true});
+    auto bia = salvar_vendedor(pool, std::nullopt, {"Bia", 700, false});
+    ASSERT_TRUE(ana && bia);
+    auto c = pool.emprestar();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(taxa_de_comissao(**c, std::nullopt), 0);
+    EXPECT_EQ(taxa_de_comissao(**c, ana->id), 500);
+    for (std::int64_t id : {bia->id, std::int64_t{99}}) {
+        auto r = taxa_de_comissao(**c, id);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().mensagem(), "Vendedor não encontrado ou desativado. Escolha outro.");
+    }
+}

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dominio/registro.hpp"
+
+#include <limits>
+
 namespace balcora::dominio {
 namespace {
 
@@ -88,4 +92,76 @@ TEST(TextoRegrasCrediario, JurosComoPercentual) {
 }
 
 }  // namespace
+LinhaParcela aberta(Dinheiro valor, std::int64_t juros_mora, std::string vencimento = "2025-01-10") {
+    return LinhaParcela{.id = 7, .venda_id = 3, .numero = 1, .de = 2, .vencimento = std::move(vencimento),
+                        .valor = valor, .juros_mora = juros_mora};
+}
+
+TEST(CalcularEncargos, MultaTruncadaEJurosPorDiaArredondadosParaCima) {
+    struct Caso {
+        Dinheiro valor;
+        std::int64_t juros_mora;
+        std::int64_t dias;  // after the due date 2025-01-10
+        std::int64_t atraso, multa, juros, total;
+    };
+    for (const auto& c : {
+             Caso{10000, 100, -5, 0, 0, 0, 10000},   // not due yet
+             Caso{10000, 100, 0, 0, 0, 0, 10000},    // due today: nothing
+             Caso{10000, 100, 1, 1, 200, 3, 10203},  // 3,33
+             Caso{10000, 100, 30, 30, 200, 100, 10300},
+             Caso{10000, 100, 365, 365, 200, 1217, 11417},  // 1216,67
+             Caso{1500, 100, 1, 1, 30, 1, 1531},             // exactly half a centavo goes up
+             Caso{1499, 100, 1, 1, 29, 0, 1528},             // just under half goes down; the fine truncated
+             Caso{149, 100, 1, 1, 2, 0, 151},
+             Caso{49, 100, 30, 30, 0, 0, 49},
+             Caso{10000, 0, 365, 365, 200, 0, 10200},  // no rate: the fine only
+         }) {
+        const Data dia = somar_dias(*criar_data(2025, 1, 10), c.dias);
+        auto p = calcular_encargos(aberta(c.valor, c.juros_mora), dia);
+        ASSERT_TRUE(p) << c.valor << " " << c.dias;
+        EXPECT_EQ(p->dias_atraso, c.atraso) << c.valor << " " << c.dias;
+        EXPECT_EQ(p->multa, c.multa) << c.valor << " " << c.dias;
+        EXPECT_EQ(p->juros, c.juros) << c.valor << " " << c.dias;
+        EXPECT_EQ(p->total, c.total) << c.valor << " " << c.dias;
+        EXPECT_EQ(p->desconto, 0);
+        EXPECT_EQ(p->paga_em, std::nullopt);
+    }
+}
+
+TEST(CalcularEncargos, PagaMostraOQueFoiPagoEFalhas) {
+    auto paga = aberta(1000, 100);
+    paga.paga_em = "02/02/2025 10:00";
+    paga.forma = "pix";
+    paga.multa_paga = 20;
+    paga.juros_pago = 5;
+    paga.total_pago = 1025;
+    paga.desconto_pago = 100;
+    auto p = calcular_encargos(paga, *criar_data(2030, 1, 1));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(*p, (ParcelaComEncargos{.id = 7, .venda = 3, .numero = 1, .de = 2, .vencimento = "2025-01-10",
+                                      .valor = 1000, .dias_atraso = 0, .multa = 20, .juros = 5, .total = 925,
+                                      .desconto = 100, .paga_em = "02/02/2025 10:00", .forma = FormaPagamento::pix}));
+    EXPECT_EQ(registro::escrever(*p).dump(),
+              R"({"id":7,"venda":3,"numero":1,"de":2,"vencimento":"2025-01-10","valor":1000,"dias_atraso":0,)"
+              R"("multa":20,"juros":5,"total":925,"desconto":100,"paga_em":"02/02/2025 10:00","forma":"pix"})");
+
+    EXPECT_EQ(calcular_encargos(aberta(1000, 100, "2025-13-01"), *criar_data(2025, 1, 1)).error(),
+              "Vencimento inválido.");
+    EXPECT_EQ(calcular_encargos(aberta(std::numeric_limits<Dinheiro>::max(), 100), *criar_data(2026, 1, 10)).error(),
+              "O valor ficou grande demais para ser calculado.");
+}
+
+TEST(DescontoAntecipado, ArredondadoParaBaixoENuncaAParcelaInteira) {
+    struct Caso {
+        Dinheiro valor;
+        Taxa taxa;
+        Dinheiro desconto;
+    };
+    for (const auto& c : {Caso{10000, 1000, 1000}, Caso{3333, 3000, 999}, Caso{1, 3000, 0}, Caso{9999, 1, 0},
+                          Caso{10000, 10000, 9999}, Caso{10000, 0, 0},
+                          Caso{std::numeric_limits<Dinheiro>::max(), 3000, 2767011611056432742}}) {
+        EXPECT_EQ(desconto_antecipado(c.valor, c.taxa), c.desconto) << c.valor << " " << c.taxa;
+    }
+}
+
 }  // namespace balcora::dominio

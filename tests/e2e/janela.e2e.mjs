@@ -1,167 +1,23 @@
-// End-to-end test of the real program in a real window: starts a private
-// Xvfb and WebKitWebDriver, lets the driver start `balcora` on an empty data
-// folder with automation allowed, and walks the first run, logout, a refused
-// password, a new login and a cashier's menu. A screenshot of each step is
-// kept in the folder given as the second argument.
-//
-// Usage: node janela.e2e.mjs <programa> <pasta-das-capturas>
-// Exit code 77 (skipped) when Xvfb or WebKitWebDriver is not installed.
-import { createRequire } from "node:module";
-import { spawn } from "node:child_process";
-import fs from "node:fs";
-import net from "node:net";
-import os from "node:os";
-import path from "node:path";
-import assert from "node:assert/strict";
+// End-to-end test of the real program in a real window: walks the first run,
+// logout, a refused password, a new login and a cashier's menu, and checks
+// that the tray icon registers with the desktop's tray host.
+import { execFileSync } from "node:child_process";
+import {
+  By, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, itensDoMenu, pagina, porTexto,
+  rodar, textoDe,
+} from "./comum.mjs";
 
-const require = createRequire(new URL("../../ui/package.json", import.meta.url));
-const { WebDriver, Capabilities, By, until, Key } = require("selenium-webdriver");
-const { HttpClient, Executor } = require("selenium-webdriver/http");
-
-const [programa, pastaCapturas] = process.argv.slice(2);
-const XVFB = "/usr/bin/Xvfb";
-const DRIVER = "/usr/bin/WebKitWebDriver";
-for (const [p, pacote] of [[XVFB, "xvfb"], [DRIVER, "webkit2gtk-driver"]]) {
-  if (!fs.existsSync(p)) {
-    console.log(`PULADO: ${p} não está instalado (pacote Debian ${pacote}).`);
-    process.exit(77);
-  }
-}
-if (!programa || !fs.existsSync(programa)) {
-  console.error(`Programa não encontrado: ${programa}`);
-  process.exit(1);
-}
-fs.mkdirSync(pastaCapturas, { recursive: true });
-
-const processos = [];
-const pastaDados = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-e2e-"));
-let driver = null;
-
-function iniciar(cmd, args, env) {
-  const p = spawn(cmd, args, { env: { ...process.env, ...env }, stdio: ["ignore", "ignore", "pipe"] });
-  let erro = "";
-  p.stderr.on("data", (d) => { erro = (erro + d).slice(-4000); });
-  p.erro = () => erro;
-  processos.push(p);
-  return p;
+// The icon's own answer on the bus: the item's service is either a bus name
+// or, as the indicator library sends it, the object path on the sender.
+function propriedadeDaBandeja({ remetente, servico }, endereco, nome) {
+  const [destino, caminho] = servico.startsWith("/") ? [remetente, servico] : [servico, "/StatusNotifierItem"];
+  return execFileSync("gdbus", ["call", "--session", "--dest", destino, "--object-path", caminho, "--method",
+    "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", nome],
+  { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: endereco }, encoding: "utf8" }).trim();
 }
 
-async function esperar(condicao, descricao, ms = 15000) {
-  const fim = Date.now() + ms;
-  for (;;) {
-    if (await condicao()) return;
-    if (Date.now() > fim) throw new Error(`tempo esgotado esperando ${descricao}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-async function telaLivre() {
-  for (let n = 100 + (process.pid % 400); n < 1000; n++) {
-    if (!fs.existsSync(`/tmp/.X${n}-lock`) && !fs.existsSync(`/tmp/.X11-unix/X${n}`)) return n;
-  }
-  throw new Error("nenhuma tela livre");
-}
-
-function portaLivre() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-    s.on("error", reject);
-  });
-}
-
-async function encerrar() {
-  if (driver) await driver.quit().catch(() => {});
-  for (const p of processos.reverse()) {
-    if (p.exitCode === null) p.kill("SIGTERM");
-  }
-  fs.rmSync(pastaDados, { recursive: true, force: true });
-}
-
-// --- helpers over the page ------------------------------------------------
-let passo = 0;
-async function captura(nome) {
-  passo += 1;
-  // Wait until the page has painted what the last step changed: a screenshot
-  // taken right after an element appears can still show the empty page.
-  await driver.executeAsyncScript(`
-    const feito = arguments[arguments.length - 1];
-    document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => feito())));`);
-  const png = await driver.takeScreenshot();
-  fs.writeFileSync(path.join(pastaCapturas, `${String(passo).padStart(2, "0")}-${nome}.png`), png, "base64");
-}
-const porTexto = (tag, texto) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(texto)}]`);
-async function achar(localizador) {
-  return driver.wait(until.elementLocated(localizador), 15000);
-}
-async function digitar(id, texto) {
-  const campo = await achar(By.id(id));
-  await campo.clear();
-  await campo.sendKeys(texto);
-}
-async function clicar(tag, texto) {
-  await (await achar(porTexto(tag, texto))).click();
-}
-async function textoDe(css) {
-  return (await achar(By.css(css))).getText();
-}
-// Typed keys reach the page a little after sendKeys answers: wait for the text.
-async function esperarTexto(css, esperado) {
-  let ultimo = "";
-  await esperar(async () => {
-    ultimo = await driver.executeScript(
-      "const e = document.querySelector(arguments[0]); return e ? e.textContent.trim() : '';", css);
-    return ultimo === esperado;
-  }, `"${esperado}" em ${css} (último: "${ultimo}")`);
-}
-async function invocar(comando, args) {
-  return driver.executeAsyncScript(
-    `const feito = arguments[arguments.length - 1];
-     window.__BALCORA__.invoke(arguments[0], arguments[1]).then((ok) => feito({ ok }), (erro) => feito({ erro: String(erro) }));`,
-    comando,
-    args ?? {},
-  );
-}
-async function itensDoMenu() {
-  const botoes = await driver.findElements(By.css("nav.menu .menu-item"));
-  return Promise.all(botoes.map((b) => b.getText()));
-}
-async function entrar(login, senha) {
-  await digitar("login", login);
-  await digitar("senha", senha);
-  await clicar("button", "Entrar");
-}
-
-// --- the run --------------------------------------------------------------
-const inicio = Date.now();
-try {
-  const tela = await telaLivre();
-  const xvfb = iniciar(XVFB, [`:${tela}`, "-screen", "0", "1600x900x24", "-nolisten", "tcp"]);
-  await esperar(() => fs.existsSync(`/tmp/.X11-unix/X${tela}`) || xvfb.exitCode !== null, "o Xvfb");
-  assert.equal(xvfb.exitCode, null, `Xvfb não iniciou: ${xvfb.erro()}`);
-
-  const porta = await portaLivre();
-  const wd = iniciar(DRIVER, [`--port=${porta}`], {
-    DISPLAY: `:${tela}`,
-    BALCORA_PASTA_DADOS: pastaDados,
-    COMPUTERNAME: "CAIXA-E2E",
-    BALCORA_DEMO: "",
-  });
-  const url = `http://127.0.0.1:${porta}`;
-  await esperar(
-    () => fetch(`${url}/status`).then((r) => r.ok, () => false),
-    "o WebKitWebDriver",
-  );
-
-  const caps = new Capabilities({
-    "webkitgtk:browserOptions": { binary: path.resolve(programa), args: ["--automacao-de-teste"] },
-  });
-  driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
-  assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
-
+await rodar("janela", async ({ bandeja, endereco, erros }) => {
+  const driver = pagina();
   // The page talks to the core through the bridge.
   const info = await invocar("info_app");
   assert.deepEqual(info, { ok: { versao: "1.2.1", demonstracao: false } });
@@ -191,6 +47,10 @@ try {
     await captura("nome-da-loja");
     await clicar("button", "Continuar");
     assert.equal(await textoDe(".campo-dica [role=alert]"), "Digite o nome da loja.");
+    // In red, not in the hint's grey.
+    assert.equal(await driver.executeScript(
+      "return getComputedStyle(document.querySelector('.campo-dica [role=alert]')).color"), "rgb(194, 38, 43)");
+    await captura("nome-vazio");
     await digitar("nome-loja", "Loja da Ana");
     await esperarTexto(".previa-menu .logo-nome", "Loja da Ana");
     await clicar("button", "Continuar");
@@ -283,13 +143,11 @@ try {
       .then((t) => feito(JSON.parse(t)), (e) => feito({ falhou: String(e) }));`);
   assert.ok(recusa.erro && !recusa.ok, JSON.stringify(recusa));
 
-  console.log(`janela e2e: 1 passed, 0 failed (${((Date.now() - inicio) / 1000).toFixed(1)} s)`);
-  await encerrar();
-  process.exit(0);
-} catch (e) {
-  console.error(e);
-  if (driver) await captura("falha").catch(() => {});
-  for (const p of processos) if (p.erro()) console.error(p.erro());
-  await encerrar();
-  process.exit(1);
-}
+
+  // The tray icon registered on the session bus, active, with its title.
+  await esperar(() => bandeja.registros.length > 0, "o ícone na bandeja");
+  assert.equal(bandeja.registros.length, 1);
+  assert.equal(propriedadeDaBandeja(bandeja.registros[0], endereco, "Status"), "(<'Active'>,)");
+  assert.match(propriedadeDaBandeja(bandeja.registros[0], endereco, "Title"), /Balcora/);
+  assert.doesNotMatch(erros(), /autolaunch|dbus-launch/i);
+});

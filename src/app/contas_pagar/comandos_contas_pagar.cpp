@@ -64,7 +64,7 @@ Retorno<void> conta_pagar(const Chamada& ch, std::int64_t id, dominio::FormaDaCo
 }
 
 Retorno<void> conta_cancelar(const Chamada& ch, std::int64_t id, const std::string& motivo) {
-    auto normalizado = dominio::normalizar_motivo_cancelamento(motivo);
+    auto normalizado = dominio::normalizar_motivo_cancelamento_conta(motivo);
     if (!normalizado) return std::unexpected(Falha(dominio::mensagem(normalizado.error())));
     // One conditional statement: of a cancellation racing a payment, one wins.
     const bool cancelada = TRY(dados::com_conexao(ch.pool(), [&](const Conexao& c) {

@@ -137,7 +137,11 @@ LinhaDePedido ler_linha_de_pedido(std::string_view linha) {
 }
 
 LeitorDeLinhas::LeitorDeLinhas(int fd, std::size_t limite, std::function<void(bool)> esperando)
-    : fd_(fd), limite_(limite), esperando_(std::move(esperando)) {}
+    : fd_(fd), limite_(limite), esperando_(std::move(esperando)) {
+    // The buffer never holds more than the limit and one block: reserved once, it never doubles
+    // (a line just past the limit would otherwise leave twice the limit allocated). Untouched pages cost nothing.
+    buffer_.reserve(limite_ + BLOCO);
+}
 
 bool LeitorDeLinhas::ler_bloco() {
     if (inicio_ > 0) {

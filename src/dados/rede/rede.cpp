@@ -32,12 +32,13 @@ Resultado<ConfigRede> ler_rede_config(const Conexao& c) {
 }
 
 Resultado<std::optional<IdentidadeRede>> ler_identidade_rede(const Conexao& c) {
-    using Linha = std::tuple<std::optional<Bytes>, std::optional<Bytes>>;
-    auto linha = TRY(um<Linha>(c, "SELECT cert_der, chave_protegida FROM rede_config WHERE id = 1"));
-    if (!linha) return std::nullopt;
-    auto& [cert, chave] = *linha;
-    if (!cert || !chave) return std::nullopt;
-    return IdentidadeRede{std::move(*cert), std::move(*chave)};
+    // Each blob read on its own: GCC 12 warns, wrongly, that an optional tuple
+    // of optional vectors may be read before it is set.
+    auto cert = TRY(um<std::optional<Bytes>>(c, "SELECT cert_der FROM rede_config WHERE id = 1"));
+    if (!cert || !*cert) return std::optional<IdentidadeRede>{};
+    auto chave = TRY(um<std::optional<Bytes>>(c, "SELECT chave_protegida FROM rede_config WHERE id = 1"));
+    if (!chave || !*chave) return std::optional<IdentidadeRede>{};
+    return std::optional<IdentidadeRede>(IdentidadeRede{std::move(**cert), std::move(**chave)});
 }
 
 Resultado<std::vector<Estacao>> listar_estacoes(const Conexao& c) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dominio/descricao.hpp"
 #include "dominio/dinheiro.hpp"
 #include "dominio/venda.hpp"
 
@@ -90,5 +91,50 @@ struct VendaRecente {
 
     bool operator==(const VendaRecente&) const = default;
 };
+
+// The JSON forms, keys in the order of the fields.
+inline auto descrever(registro::De<ItemDaVenda>) {
+    using I = ItemDaVenda;
+    return registro::estrito("ItemDaVenda", registro::campo("variacao_id", &I::variacao_id),
+                             registro::campo("descricao", &I::descricao), registro::campo("variacao", &I::variacao),
+                             registro::campo("codigo", &I::codigo), registro::campo("quantidade", &I::quantidade),
+                             registro::campo("preco_unitario", &I::preco_unitario), registro::campo("total", &I::total),
+                             registro::campo("garantia_meses", &I::garantia_meses),
+                             registro::campo("preco_cheio", &I::preco_cheio), registro::campo("promocao", &I::promocao));
+}
+inline auto descrever(registro::De<ParcelaDaVenda>) {
+    return registro::estrito("ParcelaDaVenda", registro::campo("numero", &ParcelaDaVenda::numero),
+                             registro::campo("vencimento", &ParcelaDaVenda::vencimento),
+                             registro::campo("valor", &ParcelaDaVenda::valor));
+}
+inline auto descrever(registro::De<ResumoDaVenda>) {
+    using R = ResumoDaVenda;
+    return registro::estrito("ResumoDaVenda", registro::campo("subtotal", &R::subtotal),
+                             registro::campo("promocao", &R::promocao), registro::campo("desconto", &R::desconto),
+                             registro::campo("total", &R::total), registro::campo("pago", &R::pago),
+                             registro::campo("troco", &R::troco), registro::campo("pecas", &R::pecas));
+}
+inline auto descrever(registro::De<VendaCompleta>) {
+    using V = VendaCompleta;
+    return registro::estrito(
+        "VendaCompleta", registro::campo("numero", &V::numero), registro::campo("criada_em", &V::criada_em),
+        registro::campo("data_hora", &V::data_hora), registro::campo("data", &V::data),
+        registro::campo("operador", &V::operador), registro::campo("cliente", &V::cliente),
+        registro::campo("parcelas", &V::parcelas), registro::campo("juros_mora", &V::juros_mora),
+        registro::campo("vale_troca", &V::vale_troca), registro::campo("vendedor", &V::vendedor),
+        registro::campo("itens", &V::itens), registro::campo("pagamentos", &V::pagamentos),
+        registro::campo("resumo", &V::resumo), registro::campo("desconto_autorizado_por", &V::desconto_autorizado_por),
+        registro::campo("comissao", &V::comissao), registro::campo("cancelada", &V::cancelada),
+        registro::campo("repetida", &V::repetida), registro::campo("cashback_ganho", &V::cashback_ganho),
+        registro::campo("cashback_vence", &V::cashback_vence));
+}
+inline auto descrever(registro::De<VendaRecente>) {
+    using V = VendaRecente;
+    return registro::estrito("VendaRecente", registro::campo("numero", &V::numero),
+                             registro::campo("criada_em", &V::criada_em), registro::campo("operador", &V::operador),
+                             registro::campo("vendedor", &V::vendedor), registro::campo("total", &V::total),
+                             registro::campo("pecas", &V::pecas), registro::campo("formas", &V::formas),
+                             registro::campo("cancelada", &V::cancelada));
+}
 
 }  // namespace balcora::dominio

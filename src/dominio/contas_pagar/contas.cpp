@@ -65,7 +65,7 @@ std::expected<std::vector<ContaPlanejada>, ErroConta> planejar_contas(const Nova
     return contas;
 }
 
-std::expected<std::string, ErroConta> normalizar_motivo_cancelamento(std::string_view motivo) {
+std::expected<std::string, ErroConta> normalizar_motivo_cancelamento_conta(std::string_view motivo) {
     std::string m = juntar_espacos(motivo);
     const std::size_t letras = contar_caracteres(m);
     if (letras < 3 || letras > 120) return std::unexpected(ErroConta::motivo);

@@ -70,7 +70,7 @@ struct ContaPlanejada {
 std::expected<std::vector<ContaPlanejada>, ErroConta> planejar_contas(const NovaConta& nova);
 
 // The reason of a cancellation, white space collapsed, 3 to 120 characters.
-std::expected<std::string, ErroConta> normalizar_motivo_cancelamento(std::string_view motivo);
+std::expected<std::string, ErroConta> normalizar_motivo_cancelamento_conta(std::string_view motivo);
 
 // An invoice instalment as the bills take it.
 struct DuplicataDaNota {

@@ -60,9 +60,9 @@ TEST(ContasPagar, MesesContadosDaDataDigitada) {
 }
 
 TEST(ContasPagar, MotivoDeCancelamento) {
-    EXPECT_EQ(normalizar_motivo_cancelamento(" ab "), std::unexpected(ErroConta::motivo));
-    EXPECT_EQ(normalizar_motivo_cancelamento(std::string(121, 'x')), std::unexpected(ErroConta::motivo));
-    EXPECT_EQ(normalizar_motivo_cancelamento("lançada   em  dobro"), "lançada em dobro");
+    EXPECT_EQ(normalizar_motivo_cancelamento_conta(" ab "), std::unexpected(ErroConta::motivo));
+    EXPECT_EQ(normalizar_motivo_cancelamento_conta(std::string(121, 'x')), std::unexpected(ErroConta::motivo));
+    EXPECT_EQ(normalizar_motivo_cancelamento_conta("lançada   em  dobro"), "lançada em dobro");
 }
 
 TEST(ContasPagar, ContasDaNota) {

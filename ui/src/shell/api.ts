@@ -30,9 +30,11 @@ function comandoComAutorizacao(nome: string, ...chaves: string[]): Metodo {
   };
 }
 
+export type Perfil = "operador" | "fiscal" | "gerente" | "dono";
+
 export interface Sessao {
   nome: string;
-  perfil: "operador" | "fiscal" | "gerente" | "dono";
+  perfil: Perfil;
   acessos?: string[] | null;
   vendedorId: number | null;
 }
@@ -78,8 +80,8 @@ export const apiSessao = {
   criarDono: ((nome: string, login: string, senha: string) =>
     invocar("instalacao_criar_dono", { nome, login, senha, eula: VERSAO_CONTRATO })) as (
     nome: string, login: string, senha: string) => Promise<Sessao>,
-  sessaoTempo: comando("sessao_tempo"),
-  definirSessaoTempo: comando("sessao_definir_tempo", "minutos"),
+  sessaoTempo: comando("sessao_tempo") as () => Promise<number>,
+  definirSessaoTempo: comando("sessao_definir_tempo", "minutos") as (minutos: number) => Promise<null>,
 };
 
 export interface SituacaoAtualizacao {
@@ -166,29 +168,171 @@ export const apiCashback = {
   aniversariantes: comando("aniversariantes", "mes"),
 };
 
+export interface Categoria {
+  id: number;
+  nome: string;
+  de_fabrica: boolean;
+}
+
+export interface ProdutoDaLista {
+  id: number;
+  descricao: string;
+  categoria_id: number;
+  categoria: string;
+  preco: number;
+  custo: number;
+  ativo: boolean;
+  variacoes: number;
+  estoque: number;
+  em_alerta: number;
+}
+
+export interface Atacado {
+  preco: number;
+  minimo: number;
+}
+
+export interface VariacaoDoProduto {
+  id: number;
+  tamanho: string;
+  cor: string;
+  codigo: string;
+  estoque_minimo: number;
+  saldo: number;
+  ativa: boolean;
+  fora: number;
+}
+
+export interface Produto {
+  id: number;
+  descricao: string;
+  categoria_id: number;
+  preco: number;
+  custo: number;
+  garantia_meses: number | null;
+  ativo: boolean;
+  atacado: Atacado | null;
+  variacoes: VariacaoDoProduto[];
+}
+
+export interface DadosVariacao {
+  id: number | null;
+  tamanho: string;
+  cor: string;
+  codigo: string | null;
+  estoque_minimo: number;
+  estoque_inicial: number;
+  ativa: boolean;
+}
+
+// What a save sends: the product's own fields, and the grid as lines to write.
+export type DadosProduto = Omit<Produto, "id" | "variacoes"> & { variacoes: DadosVariacao[] };
+
 export const apiProdutos = {
-  categorias: comando("categorias_listar"),
-  criarCategoria: comando("categoria_criar", "nome"),
-  listar: comando("produtos_listar", "busca"),
-  obter: comando("produto_obter", "id"),
-  salvar: comando("produto_salvar", "id", "produto"),
-  foto: comando("produto_foto", "id"),
-  salvarFoto: comando("produto_foto_salvar", "id", "jpeg"),
+  categorias: comando("categorias_listar") as () => Promise<Categoria[]>,
+  criarCategoria: comando("categoria_criar", "nome") as (nome: string) => Promise<Categoria>,
+  listar: comando("produtos_listar", "busca") as (busca: string) => Promise<ProdutoDaLista[]>,
+  obter: comando("produto_obter", "id") as (id: number) => Promise<Produto>,
+  // Answers the product's id.
+  salvar: comando("produto_salvar", "id", "produto") as (id: number | null, produto: DadosProduto) => Promise<number>,
+  // Base64 JPEG, or null without a photo.
+  foto: comando("produto_foto", "id") as (id: number) => Promise<string | null>,
+  salvarFoto: comando("produto_foto_salvar", "id", "jpeg") as (id: number, jpeg: string | null) => Promise<null>,
 };
+
+export interface Lancamento {
+  tipo: "entrada" | "ajuste";
+  motivo: string;
+  itens: { variacao_id: number; quantidade: number }[];
+}
+
+export interface Inventario {
+  observacao: string;
+  contagens: { variacao_id: number; contado: number }[];
+}
+
+export interface ResultadoInventario {
+  conferidas: number;
+  ajustadas: number;
+  sobras: number;
+  faltas: number;
+}
+
+export interface Movimento {
+  id: number;
+  quando: string;
+  produto_id: number;
+  produto: string;
+  tamanho: string;
+  cor: string;
+  tipo: string;
+  quantidade: number;
+  motivo: string | null;
+  usuario: string;
+}
 
 export const apiEstoque = {
-  lancar: comando("estoque_lancar", "lancamento"),
-  inventario: comando("estoque_inventario", "inventario"),
-  historico: comando("estoque_historico", "produtoId"),
+  // Answers the number of variations moved.
+  lancar: comando("estoque_lancar", "lancamento") as (lancamento: Lancamento) => Promise<number>,
+  inventario: comando("estoque_inventario", "inventario") as (inventario: Inventario) => Promise<ResultadoInventario>,
+  historico: comando("estoque_historico", "produtoId") as (produtoId: number | null) => Promise<Movimento[]>,
 };
+
+export interface ItemDaNota {
+  numero: number;
+  codigo: string;
+  ean: string | null;
+  descricao: string;
+  ncm: string;
+  unidade: string;
+  // In ten-thousandths of the invoice unit.
+  quantidade: number;
+  custoTotal: number;
+  fatorNota: number | null;
+  sugestao: { descricao: string; codigo: string; fator: number; origem: "fornecedor" | "codigo_barras" } | null;
+}
+
+export interface PreviaNota {
+  chave: string;
+  numero: number;
+  serie: number;
+  emissao: string;
+  fornecedor: string;
+  fornecedorCnpj: string;
+  valorTotal: number;
+  jaLancada: { quando: string; usuario: string } | null;
+  aviso: string | null;
+  itens: ItemDaNota[];
+}
+
+export type Decisao =
+  | { acao: "ignorar"; item: number }
+  | { acao: "existente"; item: number; codigo: string; fator: number }
+  | { acao: "novo"; item: number; descricao: string; categoria_id: number; preco: number; fator: number;
+      tamanho: string; cor: string; usar_codigo_da_nota: boolean };
+
+export interface NotaLancada {
+  notaId: number;
+  lancados: number;
+  cadastrados: number;
+  ignorados: number;
+}
 
 export const apiNotas = {
-  previa: comando("nota_previa", "xml"),
-  confirmar: comando("nota_confirmar", "xml", "decisoes", "atualizarCusto"),
+  previa: comando("nota_previa", "xml") as (xml: string) => Promise<PreviaNota>,
+  confirmar: comando("nota_confirmar", "xml", "decisoes", "atualizarCusto") as (
+    xml: string, decisoes: Decisao[], atualizarCusto: boolean) => Promise<NotaLancada>,
 };
 
+export type QualCadastro = "produto" | "categoria" | "cliente" | "vendedor";
+
+export type ResultadoExclusao =
+  | { resultado: "excluido" }
+  | { resultado: "nao_encontrado" }
+  | { resultado: "tem_historico"; historico: string[] };
+
 export const apiCadastro = {
-  excluir: comando("cadastro_excluir", "qual", "id"),
+  excluir: comando("cadastro_excluir", "qual", "id") as (qual: QualCadastro, id: number) => Promise<ResultadoExclusao>,
 };
 
 export const apiRelatorios = {
@@ -196,8 +340,14 @@ export const apiRelatorios = {
   relatorio: comando("relatorio", "periodo"),
 };
 
+export interface VendedorDaLista {
+  id: number;
+  nome: string;
+  ativo: boolean;
+}
+
 export const apiVendedores = {
-  listar: comando("vendedores_listar"),
+  listar: comando("vendedores_listar") as () => Promise<VendedorDaLista[]>,
   salvar: comando("vendedor_salvar", "id", "dados"),
   comissoes: comando("comissoes", "de", "ate"),
 };
@@ -206,7 +356,8 @@ export const apiContas = {
   listar: comando("contas_listar"),
   resumo: comando("contas_resumo"),
   lancar: comando("conta_lancar", "conta"),
-  daNota: comando("conta_da_nota", "notaId"),
+  // Answers the number of bills created.
+  daNota: comando("conta_da_nota", "notaId") as (notaId: number) => Promise<number>,
   pagar: comando("conta_pagar", "id", "forma"),
   cancelar: comando("conta_cancelar", "id", "motivo"),
   fluxo: comando("fluxo_caixa", "de", "ate"),
@@ -230,15 +381,46 @@ export const apiImpressora = {
 };
 
 export const apiPoliticaTroca = {
-  obter: comando("politica_troca_obter"),
-  salvar: comando("politica_troca_salvar", "texto"),
+  obter: comando("politica_troca_obter") as () => Promise<string>,
+  salvar: comando("politica_troca_salvar", "texto") as (texto: string) => Promise<string>,
 };
 
+export interface UsuarioDaLista {
+  id: number;
+  login: string;
+  nome: string;
+  perfil: Perfil;
+  ativo: boolean;
+  bloqueado: boolean;
+  acessos: string[];
+  personalizado: boolean;
+  vendedorId: number | null;
+}
+
+// Record fields inside the argument objects are the store's snake_case.
+export interface NovoUsuario {
+  login: string;
+  nome: string;
+  perfil: Perfil;
+  senha: string;
+  permissoes: string[] | null;
+  vendedor_id: number | null;
+}
+
+export interface AlteracaoUsuario {
+  nome: string;
+  perfil: Perfil;
+  ativo: boolean;
+  permissoes: string[] | null;
+  vendedor_id: number | null;
+}
+
 export const apiUsuarios = {
-  listar: comando("usuarios_listar"),
-  criar: comando("usuarios_criar", "usuario"),
-  alterar: comando("usuarios_alterar", "id", "alteracao"),
-  redefinirSenha: comando("usuarios_redefinir_senha", "id", "senha"),
+  listar: comando("usuarios_listar") as () => Promise<UsuarioDaLista[]>,
+  // Answers the new user's id.
+  criar: comando("usuarios_criar", "usuario") as (usuario: NovoUsuario) => Promise<number>,
+  alterar: comando("usuarios_alterar", "id", "alteracao") as (id: number, alteracao: AlteracaoUsuario) => Promise<null>,
+  redefinirSenha: comando("usuarios_redefinir_senha", "id", "senha") as (id: number, senha: string) => Promise<null>,
 };
 
 export const apiRede = {

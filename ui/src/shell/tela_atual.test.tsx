@@ -15,6 +15,31 @@ vi.mock("../telas/em_breve", () => ({
     return <h1>{`tela ${props.tela}`}</h1>;
   },
 }));
+// Built screens are recorded the same way.
+vi.mock("../telas/etiquetas/tela", () => ({
+  TelaEtiquetas: (props: Record<string, any>) => {
+    recebidas.set("etiquetas", props);
+    return <h1>tela etiquetas</h1>;
+  },
+}));
+vi.mock("../telas/estoque/tela", () => ({
+  TelaEstoque: (props: Record<string, any>) => {
+    recebidas.set("estoque", props);
+    return <h1>tela estoque</h1>;
+  },
+}));
+vi.mock("../telas/produtos/tela", () => ({
+  TelaProdutos: (props: Record<string, any>) => {
+    recebidas.set("produtos", props);
+    return <h1>tela produtos</h1>;
+  },
+}));
+vi.mock("../telas/configuracoes/tela", () => ({
+  TelaConfiguracoes: (props: Record<string, any>) => {
+    recebidas.set("configuracoes", props);
+    return <h1>tela configuracoes</h1>;
+  },
+}));
 
 const loja: Loja = { nome: "Loja da Ana", razao_social: null, cnpj: null, telefone: null, cep: null };
 const sessao = (perfil: Sessao["perfil"]): Sessao => ({ nome: "Ana", perfil, acessos: null, vendedorId: null });

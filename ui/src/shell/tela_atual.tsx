@@ -8,6 +8,10 @@ import type { TelaId } from "./menu";
 import type { AcaoNavegacao, Inicio, Navegacao } from "./navegacao";
 import type { LinhaEtiqueta } from "../telas/fila_etiquetas";
 import { TelaEmBreve } from "../telas/em_breve";
+import { TelaConfiguracoes } from "../telas/configuracoes/tela";
+import { TelaProdutos } from "../telas/produtos/tela";
+import { TelaEstoque } from "../telas/estoque/tela";
+import { TelaEtiquetas } from "../telas/etiquetas/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -104,16 +108,16 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   condicionais: emBreve("condicionais"),
   orcamentos: emBreve("orcamentos"),
   trocas: emBreve("trocas"),
-  produtos: emBreve("produtos"),
-  estoque: emBreve("estoque"),
-  etiquetas: emBreve("etiquetas"),
+  produtos: TelaProdutos,
+  estoque: TelaEstoque,
+  etiquetas: TelaEtiquetas,
   promocoes: emBreve("promocoes"),
   relatorios: emBreve("relatorios"),
   vendedores: emBreve("vendedores"),
   contas: emBreve("contas"),
   fiscal: emBreve("fiscal"),
   impressora: emBreve("impressora"),
-  configuracoes: emBreve("configuracoes"),
+  configuracoes: TelaConfiguracoes,
 };
 
 export function TelaAtual<K extends TelaId>(props: { tela: K; props: PropsDasTelas[K] }) {

@@ -1,0 +1,274 @@
+#include "dados/relatorios/relatorios.hpp"
+
+#include <tuple>
+
+#include "dados/acesso.hpp"
+#include "dados/relogio_banco.hpp"
+#include "dominio/calendario.hpp"
+#include "dominio/relatorios/periodo.hpp"
+
+namespace balcora::dados::relatorios {
+
+namespace {
+
+// The three time conditions on a UTC stamp column: the coarse window on the
+// stored text (served by the column's index), then the exact local day.
+std::string no_periodo(std::string_view coluna) {
+    const std::string c(coluna);
+    return c + " >= strftime('%Y-%m-%dT%H:%M:%fZ', ?1, '-1 day') AND " + c +
+           " < strftime('%Y-%m-%dT%H:%M:%fZ', ?2, '+2 days') AND date(" + c + ", 'localtime') BETWEEN ?1 AND ?2";
+}
+
+}  // namespace
+
+const std::string vendas_do_periodo =
+    "SELECT v.* FROM vendas v WHERE " + no_periodo("v.criada_em") +
+    " AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id)";
+
+const std::string itens_do_periodo =
+    "SELECT i.variacao_id AS vid, SUM(i.quantidade) AS pecas, SUM(i.total * v.total / v.subtotal) AS receita, "
+    "SUM(i.custo_unitario * i.quantidade) AS custo FROM (" +
+    vendas_do_periodo + ") v JOIN venda_itens i ON i.venda_id = v.id GROUP BY i.variacao_id";
+
+namespace {
+
+const std::string V = "(" + vendas_do_periodo + ")";
+const std::string I = "(" + itens_do_periodo + ")";
+
+const std::string SQL_TOTAIS = "SELECT COUNT(*), COALESCE(SUM(total), 0), COALESCE(SUM(desconto), 0) FROM " + V;
+const std::string SQL_CANCELADAS =
+    "SELECT COUNT(*) FROM vendas v JOIN venda_cancelamentos c ON c.venda_id = v.id WHERE " + no_periodo("v.criada_em");
+const std::string SQL_PECAS_CUSTO =
+    "SELECT COALESCE(SUM(i.quantidade), 0), "
+    "COALESCE(SUM(CASE WHEN i.custo_unitario IS NOT NULL THEN i.total * v.total / v.subtotal END), 0), "
+    "COALESCE(SUM(i.custo_unitario * i.quantidade), 0) FROM " +
+    V + " v JOIN venda_itens i ON i.venda_id = v.id";
+const std::string SQL_DEVOLVIDO = "SELECT COALESCE(SUM(valor), 0) FROM trocas WHERE " + no_periodo("criada_em");
+const std::string SQL_POR_DIA =
+    "SELECT date(v.criada_em, 'localtime') AS dia, COUNT(*) AS vendas, SUM(v.total) AS total FROM " + V +
+    " v GROUP BY dia ORDER BY dia";
+const std::string SQL_POR_HORA =
+    "SELECT CAST(strftime('%H', v.criada_em, 'localtime') AS INTEGER) AS hora, COUNT(*) AS vendas, "
+    "SUM(v.total) AS total FROM " +
+    V + " v GROUP BY hora ORDER BY hora";
+const std::string SQL_FORMAS =
+    "SELECT p.forma, SUM(p.valor) - CASE WHEN p.forma = 'dinheiro' THEN (SELECT COALESCE(SUM(x.troco), 0) FROM " + V +
+    " x) ELSE 0 END AS valor FROM " + V +
+    " v JOIN venda_pagamentos p ON p.venda_id = v.id GROUP BY p.forma ORDER BY valor DESC, p.forma";
+
+const std::string JUNTA_PRODUTO =
+    " t JOIN variacoes va ON va.id = t.vid JOIN produtos pr ON pr.id = va.produto_id "
+    "JOIN categorias c ON c.id = pr.categoria_id";
+const std::string SQL_PRODUTOS =
+    "SELECT pr.id AS produto_id, pr.descricao, c.nome AS categoria, SUM(t.pecas) AS pecas, SUM(t.receita) AS receita, "
+    "SUM(t.custo) AS custo FROM " +
+    I + JUNTA_PRODUTO + " GROUP BY pr.id ORDER BY receita DESC, pr.descricao LIMIT 5000";
+const std::string SQL_CATEGORIAS = "SELECT c.nome AS categoria, SUM(t.pecas) AS pecas, SUM(t.receita) AS receita FROM " +
+                                   I + JUNTA_PRODUTO + " GROUP BY c.id ORDER BY receita DESC";
+const std::string SQL_TAMANHOS = "SELECT va.tamanho, SUM(t.pecas) AS pecas FROM " + I +
+                                 " t JOIN variacoes va ON va.id = t.vid WHERE va.tamanho <> '' "
+                                 "GROUP BY va.tamanho ORDER BY pecas DESC, va.tamanho";
+const std::string SQL_CREDIARIO =
+    "SELECT COALESCE(SUM(CASE WHEN a.vencimento >= hoje THEN a.valor END), 0), "
+    "COALESCE(SUM(CASE WHEN a.vencimento < hoje AND julianday(hoje) - julianday(a.vencimento) <= 30 "
+    "THEN a.valor END), 0), "
+    "COALESCE(SUM(CASE WHEN julianday(hoje) - julianday(a.vencimento) BETWEEN 31 AND 60 THEN a.valor END), 0), "
+    "COALESCE(SUM(CASE WHEN julianday(hoje) - julianday(a.vencimento) > 60 THEN a.valor END), 0), "
+    "COUNT(DISTINCT CASE WHEN a.vencimento < hoje THEN a.cliente_id END), "
+    "(SELECT COALESCE(SUM(total - desconto), 0) FROM crediario_pagamentos WHERE " +
+    no_periodo("quando") +
+    "), "
+    "(SELECT COALESCE(SUM(multa + juros), 0) FROM crediario_pagamentos WHERE " +
+    no_periodo("quando") +
+    ") "
+    "FROM (SELECT date('now', 'localtime') AS hoje) h LEFT JOIN crediario_em_aberto a ON 1 = 1";
+const std::string ESTOQUE_ATIVO =
+    " FROM estoque_saldos s CROSS JOIN variacoes v ON v.id = s.variacao_id "
+    "CROSS JOIN produtos p ON p.id = v.produto_id WHERE v.ativa = 1 AND p.ativo = 1";
+const std::string SQL_ESTOQUE =
+    "SELECT COALESCE(SUM(CASE WHEN s.saldo > 0 THEN s.saldo END), 0), "
+    "COALESCE(SUM(CASE WHEN s.saldo > 0 THEN s.saldo * p.custo END), 0), "
+    "COALESCE(SUM(CASE WHEN s.saldo > 0 THEN s.saldo * p.preco END), 0), "
+    "COUNT(CASE WHEN s.saldo > 0 AND s.saldo <= v.estoque_minimo THEN 1 END), "
+    "COUNT(CASE WHEN s.saldo <= 0 THEN 1 END)" +
+    ESTOQUE_ATIVO;
+const std::string SQL_PARADOS =
+    "SELECT t.produto_id, t.descricao, t.categoria, t.saldo, t.valor_custo, "
+    "(SELECT date(MAX(vv.criada_em), 'localtime') FROM variacoes x JOIN venda_itens ii ON ii.variacao_id = x.id "
+    "JOIN vendas vv ON vv.id = ii.venda_id WHERE x.produto_id = t.produto_id) AS ultima_venda "
+    "FROM (SELECT pr.id AS produto_id, pr.descricao, c.nome AS categoria, SUM(s.saldo) AS saldo, "
+    "SUM(s.saldo) * pr.custo AS valor_custo FROM estoque_saldos s CROSS JOIN variacoes va ON va.id = s.variacao_id "
+    "CROSS JOIN produtos pr ON pr.id = va.produto_id JOIN categorias c ON c.id = pr.categoria_id "
+    "WHERE s.saldo > 0 AND va.ativa = 1 AND pr.ativo = 1 AND pr.id NOT IN (SELECT vi.produto_id FROM " +
+    I +
+    " ti JOIN variacoes vi ON vi.id = ti.vid) "
+    "GROUP BY pr.id ORDER BY valor_custo DESC, pr.id LIMIT 200) t ORDER BY t.valor_custo DESC, t.produto_id";
+
+const std::string SQL_HOJE_ONTEM = "SELECT date('now', 'localtime'), date('now', 'localtime', '-1 day')";
+const std::string SQL_DIA_TOTAIS = "SELECT COUNT(*), COALESCE(SUM(total), 0) FROM " + V;
+const std::string SQL_DIA_PECAS = "SELECT COALESCE(SUM(i.quantidade), 0) FROM " + V +
+                                  " v JOIN venda_itens i ON i.venda_id = v.id";
+const std::string SQL_ONTEM = "SELECT COALESCE(SUM(v.total), 0) FROM " + V +
+                              " v WHERE time(v.criada_em, 'localtime') <= time('now', 'localtime')";
+const std::string SQL_MAIS_VENDIDOS =
+    "SELECT pr.descricao, SUM(i.quantidade) AS pecas, SUM(i.total * v.total / v.subtotal) AS receita FROM " + V +
+    " v JOIN venda_itens i ON i.venda_id = v.id JOIN variacoes va ON va.id = i.variacao_id "
+    "JOIN produtos pr ON pr.id = va.produto_id GROUP BY pr.id ORDER BY pecas DESC, receita DESC LIMIT 5";
+const std::string SQL_VENCIDO =
+    "SELECT COALESCE(SUM(valor), 0), COUNT(DISTINCT cliente_id) FROM crediario_em_aberto "
+    "WHERE vencimento < date('now', 'localtime')";
+const std::string SQL_ALERTA =
+    "SELECT COUNT(*)" + ESTOQUE_ATIVO + " AND (s.saldo <= 0 OR s.saldo <= v.estoque_minimo)";
+const std::string SQL_TURNO =
+    "SELECT id, aberto_por, aberto_em, fundo FROM turnos WHERE computador = ?1 AND fechado_em IS NULL";
+
+const std::string SQL_COMISSOES =
+    "WITH mov AS (SELECT v.vendedor_id AS vid, 1 AS vendas, v.total AS total, 0 AS devolvido, v.comissao AS comissao "
+    "FROM vendas v WHERE v.vendedor_id IS NOT NULL AND " +
+    no_periodo("v.criada_em") +
+    " AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id) "
+    "UNION ALL SELECT t.vendedor_id, 0, 0, t.valor, -t.comissao_estornada FROM trocas t "
+    "WHERE t.vendedor_id IS NOT NULL AND " +
+    no_periodo("t.criada_em") +
+    ") SELECT d.id AS vendedor_id, d.codigo, d.nome, SUM(m.vendas) AS vendas, SUM(m.total) AS total, "
+    "SUM(m.devolvido) AS devolvido, SUM(m.comissao) AS comissao FROM mov m JOIN vendedores d ON d.id = m.vid "
+    "GROUP BY d.id ORDER BY total DESC";
+
+const std::string SQL_FLUXO =
+    "SELECT COALESCE((SELECT SUM(p.valor) FROM venda_pagamentos p JOIN vendas v ON v.id = p.venda_id "
+    "WHERE p.forma IN ('dinheiro', 'pix', 'debito', 'credito') AND date(v.criada_em, 'localtime') BETWEEN ?1 AND ?2 "
+    "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id)), 0) - "
+    "COALESCE((SELECT SUM(v.troco) FROM vendas v WHERE date(v.criada_em, 'localtime') BETWEEN ?1 AND ?2 "
+    "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id)), 0), "
+    "COALESCE((SELECT SUM(total - desconto) FROM crediario_pagamentos "
+    "WHERE date(quando, 'localtime') BETWEEN ?1 AND ?2), 0), "
+    "COALESCE((SELECT SUM(valor) FROM contas_pagar WHERE paga_em IS NOT NULL "
+    "AND date(paga_em, 'localtime') BETWEEN ?1 AND ?2), 0)";
+const std::string SQL_FLUXO_30 =
+    "SELECT COALESCE((SELECT SUM(valor) FROM crediario_em_aberto WHERE vencimento <= ?1), 0), "
+    "COALESCE((SELECT SUM(valor) FROM contas_pagar WHERE paga_em IS NULL AND cancelada_em IS NULL "
+    "AND vencimento <= ?1), 0)";
+
+// The one row an aggregate always answers; none is a Consulta failure.
+template <class T, class... A>
+Resultado<T> linha(const Conexao& c, std::string_view sql, const A&... args) {
+    auto r = TRY(um<T>(c, sql, args...));
+    if (!r) return std::unexpected(ErroDados::consulta("a consulta de totais não devolveu linha"));
+    return std::move(*r);
+}
+
+}  // namespace
+
+std::vector<std::string_view> instrucoes_do_relatorio() {
+    return {SQL_TOTAIS,    SQL_CANCELADAS,  SQL_PECAS_CUSTO, SQL_DEVOLVIDO, SQL_POR_DIA,
+            SQL_POR_HORA,  SQL_FORMAS,      SQL_PRODUTOS,    SQL_CATEGORIAS, SQL_TAMANHOS,
+            SQL_CREDIARIO, SQL_ESTOQUE,     SQL_PARADOS};
+}
+
+std::vector<std::pair<std::string_view, int>> instrucoes_do_painel() {
+    return {{SQL_HOJE_ONTEM, 0}, {SQL_DIA_TOTAIS, 1}, {SQL_DIA_PECAS, 1}, {SQL_ONTEM, 2},
+            {SQL_MAIS_VENDIDOS, 1}, {SQL_VENCIDO, 0}, {SQL_ALERTA, 0}, {SQL_TURNO, 0}, {SQL_FORMAS, 1}};
+}
+
+Resultado<std::vector<ValorPorForma>> formas_do_periodo(const Conexao& c, std::string_view de, std::string_view ate) {
+    return todas<ValorPorForma>(c, SQL_FORMAS, de, ate);
+}
+
+Resultado<RelatorioVendas> resumo_vendas(const Conexao& c, std::string_view de, std::string_view ate) {
+    RelatorioVendas r;
+    std::tie(r.vendas, r.faturamento, r.descontos) =
+        TRY(linha<std::tuple<std::int64_t, Dinheiro, Dinheiro>>(c, SQL_TOTAIS, de, ate));
+    r.canceladas = TRY(linha<std::int64_t>(c, SQL_CANCELADAS, de, ate));
+    std::tie(r.pecas, r.receita_com_custo, r.custo) =
+        TRY(linha<std::tuple<std::int64_t, Dinheiro, Dinheiro>>(c, SQL_PECAS_CUSTO, de, ate));
+    r.devolvido = TRY(linha<Dinheiro>(c, SQL_DEVOLVIDO, de, ate));
+    r.por_dia = TRY(todas<VendasDoDia>(c, SQL_POR_DIA, de, ate));
+    r.por_hora = TRY(todas<VendasDaHora>(c, SQL_POR_HORA, de, ate));
+    r.por_forma = TRY(formas_do_periodo(c, de, ate));
+    return r;
+}
+
+Resultado<std::vector<ProdutoDoRelatorio>> produtos_do_periodo(const Conexao& c, std::string_view de,
+                                                               std::string_view ate) {
+    using Linha = std::tuple<std::int64_t, std::string, std::string, std::int64_t, Dinheiro, std::optional<Dinheiro>>;
+    std::vector<ProdutoDoRelatorio> produtos;
+    for (auto& [id, descricao, categoria, pecas, receita, custo] : TRY(todas<Linha>(c, SQL_PRODUTOS, de, ate)))
+        produtos.push_back({id, std::move(descricao), std::move(categoria), pecas, receita, custo, "C"});
+    return produtos;
+}
+
+Resultado<std::vector<CategoriaDoRelatorio>> categorias_do_periodo(const Conexao& c, std::string_view de,
+                                                                   std::string_view ate) {
+    return todas<CategoriaDoRelatorio>(c, SQL_CATEGORIAS, de, ate);
+}
+
+Resultado<std::vector<TamanhoDoRelatorio>> tamanhos_do_periodo(const Conexao& c, std::string_view de,
+                                                               std::string_view ate) {
+    return todas<TamanhoDoRelatorio>(c, SQL_TAMANHOS, de, ate);
+}
+
+Resultado<ResumoCrediario> resumo_crediario(const Conexao& c, std::string_view de, std::string_view ate) {
+    return linha<ResumoCrediario>(c, SQL_CREDIARIO, de, ate);
+}
+
+Resultado<ResumoEstoque> resumo_estoque(const Conexao& c) { return linha<ResumoEstoque>(c, SQL_ESTOQUE); }
+
+Resultado<std::vector<ProdutoParado>> parados_do_periodo(const Conexao& c, std::string_view de, std::string_view ate) {
+    return todas<ProdutoParado>(c, SQL_PARADOS, de, ate);
+}
+
+Resultado<Relatorio> relatorio_do_periodo(const Conexao& c, std::string_view de, std::string_view ate) {
+    Relatorio r;
+    r.vendas = TRY(resumo_vendas(c, de, ate));
+    r.vendas.ticket_medio = dominio::ticket_medio(r.vendas.faturamento, r.vendas.vendas);
+    r.produtos = TRY(produtos_do_periodo(c, de, ate));
+    std::vector<Dinheiro> receitas;
+    receitas.reserve(r.produtos.size());
+    for (const auto& p : r.produtos) receitas.push_back(p.receita);
+    auto classes = dominio::classificar_abc(receitas);
+    for (std::size_t i = 0; i < r.produtos.size(); ++i) r.produtos[i].classe = std::move(classes[i]);
+    r.categorias = TRY(categorias_do_periodo(c, de, ate));
+    r.tamanhos = TRY(tamanhos_do_periodo(c, de, ate));
+    r.crediario = TRY(resumo_crediario(c, de, ate));
+    r.estoque = TRY(resumo_estoque(c));
+    r.parados = TRY(parados_do_periodo(c, de, ate));
+    return r;
+}
+
+Resultado<PainelDia> painel_do_dia(const Conexao& c, std::string_view computador) {
+    PainelDia p;
+    auto [hoje, ontem] = TRY(linha<std::tuple<std::string, std::string>>(c, SQL_HOJE_ONTEM));
+    std::tie(p.vendas, p.faturamento) = TRY(linha<std::tuple<std::int64_t, Dinheiro>>(c, SQL_DIA_TOTAIS, hoje, hoje));
+    p.pecas = TRY(linha<std::int64_t>(c, SQL_DIA_PECAS, hoje, hoje));
+    p.ontem_ate_agora = TRY(linha<Dinheiro>(c, SQL_ONTEM, ontem, ontem));
+    p.mais_vendidos = TRY(todas<MaisVendido>(c, SQL_MAIS_VENDIDOS, hoje, hoje));
+    std::tie(p.crediario_vencido, p.clientes_em_atraso) = TRY(linha<std::tuple<Dinheiro, std::int64_t>>(c, SQL_VENCIDO));
+    p.estoque_em_alerta = TRY(linha<std::int64_t>(c, SQL_ALERTA));
+    p.caixa_aberto = TRY(turno_aberto(c, computador));
+    p.por_forma = TRY(formas_do_periodo(c, hoje, hoje));
+    p.ticket_medio = dominio::ticket_medio(p.faturamento, p.vendas);
+    p.hoje = std::move(hoje);
+    return p;
+}
+
+Resultado<bool> turno_aberto(const Conexao& c, std::string_view computador) {
+    return TRY(um<std::int64_t>(c, SQL_TURNO, computador)).has_value();
+}
+
+Resultado<std::vector<ComissaoDoVendedor>> comissoes_do_periodo(const Conexao& c, std::string_view de,
+                                                                std::string_view ate) {
+    return todas<ComissaoDoVendedor>(c, SQL_COMISSOES, de, ate);
+}
+
+Resultado<FluxoCaixa> fluxo_do_periodo(const Conexao& c, std::string_view de, std::string_view ate) {
+    const auto hoje = dominio::data_de_texto(TRY(dados::hoje(c)));
+    if (!hoje) return std::unexpected(ErroDados::regra("Data do computador inválida. Confira o relógio do Windows."));
+    FluxoCaixa f;
+    std::tie(f.vendas_recebidas, f.crediario_recebido, f.contas_pagas) =
+        TRY(linha<std::tuple<Dinheiro, Dinheiro, Dinheiro>>(c, SQL_FLUXO, de, ate));
+    const auto limite = dominio::escrever_data(dominio::somar_dias(*hoje, 30));
+    std::tie(f.a_receber_30, f.a_pagar_30) = TRY(linha<std::tuple<Dinheiro, Dinheiro>>(c, SQL_FLUXO_30, limite));
+    return f;
+}
+
+}  // namespace balcora::dados::relatorios

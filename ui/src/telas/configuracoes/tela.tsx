@@ -1,0 +1,42 @@
+// The settings screen: a heading, a summary and the sections in a fixed
+// order; each section decides for itself what it shows to whom.
+import type { Loja } from "../../shell/api";
+import { SecaoLoja, SecaoPoliticaTroca } from "./loja";
+import { SecaoEquipe } from "./equipe";
+import { Secao } from "./secao";
+
+const semEfeito = () => {};
+
+// Sections of areas that come in a later version keep their place and say so.
+function SecaoDepois(props: { titulo: string }) {
+  return (
+    <Secao titulo={props.titulo}>
+      <p className="nota">Esta parte chega numa próxima versão do programa.</p>
+    </Secao>
+  );
+}
+
+export function TelaConfiguracoes(props: {
+  empresa: Loja;
+  podeAlterarEmpresa: boolean;
+  aoAlterarEmpresa: (loja: Loja) => void;
+  aoSessaoPerdida?: () => void;
+}) {
+  const aoSessaoPerdida = props.aoSessaoPerdida ?? semEfeito;
+  const gerencia = props.podeAlterarEmpresa;
+  return (
+    <div className="tela-configuracoes">
+      <h1>Configurações</h1>
+      <p className="nota">Loja, política de troca, cashback, equipe, rede, backup, suporte remoto e sobre o programa.</p>
+      <SecaoLoja empresa={props.empresa} podeAlterar={props.podeAlterarEmpresa} aoAlterar={props.aoAlterarEmpresa}
+        aoSessaoPerdida={aoSessaoPerdida} />
+      <SecaoPoliticaTroca podeAlterar={props.podeAlterarEmpresa} aoSessaoPerdida={aoSessaoPerdida} />
+      {gerencia ? <SecaoDepois titulo="Cashback" /> : null}
+      <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
+      {gerencia ? <SecaoDepois titulo="Rede da loja" /> : null}
+      {gerencia ? <SecaoDepois titulo="Backup" /> : null}
+      {gerencia ? <SecaoDepois titulo="Suporte remoto" /> : null}
+      <SecaoDepois titulo="Sobre o Balcora" />
+    </div>
+  );
+}

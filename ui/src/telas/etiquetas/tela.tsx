@@ -1,0 +1,192 @@
+// The labels screen: a print queue built from a product's variations or from
+// the stock screen, drawn by the page with EAN-13 bars and printed through
+// the web view's print dialog.
+import { useState } from "react";
+import type { Produto } from "../../shell/api";
+import { formatarDinheiro } from "../../shell/ajudantes";
+import { imprimir } from "../../shell/impressao";
+import { Mensagem } from "../../shell/widgets";
+import { IconeDoMenu } from "../../shell/icones";
+import { Lixeira } from "../excluir_cadastro";
+import { juntarNaFila, type LinhaEtiqueta } from "../fila_etiquetas";
+import { SeletorProduto } from "../estoque/seletor";
+import { linhasDeEtiqueta } from "../estoque/regras_estoque";
+import { codigoEan13, ehGuarda } from "./ean13";
+
+type Formato = "rolo" | "a4";
+
+export const formatosEtiqueta: Record<Formato, { nome: string; pagina: string; largura: number; altura: number; quebra: boolean }> = {
+  rolo: { nome: "Rolo de etiquetas 40 × 25 mm", pagina: "size: 40mm 25mm; margin: 0", largura: 40, altura: 25, quebra: true },
+  a4: { nome: "Folha A4 (etiquetas de 63,5 × 33,9 mm)", pagina: "size: A4; margin: 10mm 7mm", largura: 63.5, altura: 33.9,
+    quebra: false },
+};
+
+export const LIMITE_ETIQUETAS = 1000;
+
+const total = (fila: readonly LinhaEtiqueta[]) => fila.reduce((s, l) => s + l.quantidade, 0);
+
+// The queue with a product's typed counts added, or the sentence that keeps
+// the queue as it was (a count that is not up to four digits, or more than
+// the limit in all).
+export function filaComContagens(fila: readonly LinhaEtiqueta[], produto: Produto, contagens: Record<number, string>)
+  : LinhaEtiqueta[] | string {
+  const numeros: Record<number, number> = {};
+  for (const [id, texto] of Object.entries(contagens)) {
+    const t = texto.trim();
+    if (t !== "" && !/^\d{1,4}$/.test(t)) return "Quantidade de etiquetas inválida: use números inteiros.";
+    numeros[Number(id)] = t === "" ? 0 : Number(t);
+  }
+  const nova = juntarNaFila(fila, linhasDeEtiqueta(produto, numeros));
+  if (total(nova) > LIMITE_ETIQUETAS) return `Imprima no máximo ${LIMITE_ETIQUETAS} etiquetas por vez.`;
+  return nova;
+}
+
+export function CodigoDeBarras(props: { codigo: string }) {
+  const modulos = codigoEan13(props.codigo);
+  if (!modulos) return <div className="codigo-texto">{props.codigo}</div>;
+  return (
+    <svg className="barras" role="img" aria-label={`Código de barras ${props.codigo}`} viewBox="0 0 95 30"
+      preserveAspectRatio="none" shapeRendering="crispEdges">
+      <rect x={0} y={0} width={95} height={30} fill="#fff" />
+      {modulos.map((m, i) => (m ? <rect key={i} x={i} y={0} width={1} height={ehGuarda(i) ? 30 : 26} fill="#000" /> : null))}
+    </svg>
+  );
+}
+
+function Etiqueta(props: { linha: LinhaEtiqueta; nomeLoja: string; formato: Formato }) {
+  const f = formatosEtiqueta[props.formato];
+  return (
+    <div className="etiqueta" style={{ width: `${f.largura}mm`, height: `${f.altura}mm` }}>
+      <div className="etiqueta-topo">
+        <span className="etiqueta-loja">{props.nomeLoja}</span>
+        <span className="etiqueta-variacao">{props.linha.variacao}</span>
+      </div>
+      <div className="etiqueta-descricao">{props.linha.descricao}</div>
+      <div className="etiqueta-preco">{formatarDinheiro(props.linha.preco)}</div>
+      <div className="etiqueta-codigo">
+        <CodigoDeBarras codigo={props.linha.codigo} />
+        <div className="etiqueta-numeros">{props.linha.codigo}</div>
+      </div>
+    </div>
+  );
+}
+
+export function TelaEtiquetas(props: { nomeLoja: string; fila: LinhaEtiqueta[]; aoMudarFila: (fila: LinhaEtiqueta[]) => void }) {
+  const [produto, setProduto] = useState<Produto | null>(null);
+  const [contagens, setContagens] = useState<Record<number, string>>({});
+  const [formato, setFormato] = useState<Formato>("rolo");
+  const [erro, setErro] = useState<string | null>(null);
+  const soma = total(props.fila);
+  const f = formatosEtiqueta[formato];
+
+  const escolher = (p: Produto) => {
+    setProduto(p);
+    setErro(null);
+    setContagens(Object.fromEntries(linhasDeEtiqueta(p).map((l) => [l.variacao_id, String(l.quantidade)])));
+  };
+
+  function porNaFila() {
+    if (!produto) return;
+    const nova = filaComContagens(props.fila, produto, contagens);
+    if (typeof nova === "string") {
+      setErro(nova);
+      return;
+    }
+    props.aoMudarFila(nova);
+    setProduto(null);
+    setErro(null);
+  }
+
+  const mudarLinha = (i: number, quantidade: number) =>
+    props.aoMudarFila(props.fila.map((l, j) => (j === i ? { ...l, quantidade } : l)));
+
+  return (
+    <section className="tela-etiquetas">
+      <style>{`@media print { @page { ${f.pagina}; } .etiqueta { ${f.quebra ? "break-after: page;" : ""} } }`}</style>
+      <div className="nao-imprimir">
+        <h1>Etiquetas</h1>
+        <div className="cartao">
+          <SeletorProduto id="etiquetas-busca" aoEscolher={escolher} aoErro={setErro} />
+          {produto ? (
+            <>
+              <p><b>{produto.descricao}</b></p>
+              <table className="tabela">
+                <caption className="so-leitor">Quantas etiquetas de cada variação</caption>
+                <thead><tr><th>Variação</th><th>Em estoque</th><th>Etiquetas</th></tr></thead>
+                <tbody>
+                  {linhasDeEtiqueta(produto).map((l) => (
+                    <tr key={l.variacao_id}>
+                      <td>{l.variacao}</td>
+                      <td>{l.quantidade}</td>
+                      <td>
+                        <input className="entrada curta" inputMode="numeric" aria-label={`Etiquetas de ${l.variacao}`}
+                          value={contagens[l.variacao_id] ?? "0"}
+                          onChange={(e) => setContagens({ ...contagens, [l.variacao_id]: e.target.value })} />
+                      </td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+              <button type="button" className="botao-primario" onClick={porNaFila}>Pôr na fila</button>
+            </>
+          ) : null}
+        </div>
+        {erro ? <Mensagem tipo="erro">{erro}</Mensagem> : null}
+        <div className="cartao fila">
+          <div className="fila-topo">
+            <h2>Fila de impressão</h2>
+            <span className="nota">{soma === 1 ? "1 etiqueta" : `${soma} etiquetas`}</span>
+            <label className="campo-rotulo" htmlFor="etiquetas-formato">Formato</label>
+            <select id="etiquetas-formato" className="entrada" value={formato} onChange={(e) => setFormato(e.target.value as Formato)}>
+              {(Object.keys(formatosEtiqueta) as Formato[]).map((k) => <option key={k} value={k}>{formatosEtiqueta[k].nome}</option>)}
+            </select>
+            {props.fila.length > 0 ? (
+              <button type="button" className="botao-secundario" onClick={() => props.aoMudarFila([])}>Limpar fila</button>
+            ) : null}
+            <button type="button" className="botao-primario" disabled={soma === 0} onClick={imprimir}>
+              <IconeDoMenu tela="impressora" /> {`Imprimir ${soma} etiquetas`}
+            </button>
+          </div>
+          {props.fila.length === 0 ? (
+            <p className="nota">
+              A fila está vazia. Busque um produto acima, ou lance uma entrada de mercadoria e use "Imprimir etiquetas destas peças".
+            </p>
+          ) : (
+            <table className="tabela">
+              <caption className="so-leitor">Fila de etiquetas</caption>
+              <tbody>
+                {props.fila.map((l, i) => (
+                  <tr key={l.variacao_id}>
+                    <td>{l.descricao}<span className="nota">{` · ${l.variacao}`}</span></td>
+                    <td>{formatarDinheiro(l.preco)}</td>
+                    <td>
+                      <input className="entrada curta" inputMode="numeric" aria-label={`Quantidade de ${l.descricao} ${l.variacao}`}
+                        value={String(l.quantidade)}
+                        onChange={(e) => { if (/^\d{0,4}$/.test(e.target.value)) mudarLinha(i, Number(e.target.value || "0")); }} />
+                    </td>
+                    <td>
+                      <button type="button" className="botao-secundario" aria-label={`Tirar ${l.descricao} ${l.variacao} da fila`}
+                        onClick={() => props.aoMudarFila(props.fila.filter((_, j) => j !== i))}><Lixeira /></button>
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+        </div>
+        {soma > 0 ? <h2>Prévia</h2> : null}
+      </div>
+      {soma > 0 ? (
+        <div className="area-impressao etiquetas" aria-label="Prévia das etiquetas">
+          {props.fila.flatMap((l) => Array.from({ length: l.quantidade }, (_, k) => (
+            <Etiqueta key={`${l.variacao_id}-${k}`} linha={l} nomeLoja={props.nomeLoja} formato={formato} />
+          )))}
+        </div>
+      ) : null}
+      <p className="nota nao-imprimir">
+        Na janela de impressão, escolha a impressora de etiquetas (ou a comum, para A4) e deixe a escala em 100%. Códigos que não
+        são EAN-13 saem só com os números.
+      </p>
+    </section>
+  );
+}
