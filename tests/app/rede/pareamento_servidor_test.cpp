@@ -101,7 +101,9 @@ TEST_F(PareamentoServidor, CodigoErradoRecusadoECincoErrosGastamOCodigo) {
         auto r = parear();
         EXPECT_EQ(r.status, 403u);
         EXPECT_EQ(r.corpo, PROIBIDO);
-        if (i < 5) EXPECT_EQ(tentativas(), 5u - i);
+        if (i < 5) {
+            EXPECT_EQ(tentativas(), 5u - i);
+        }
     }
     // The sixth start, even with the right code, finds the code spent and clears it.
     codigo_digitado = "123456";
