@@ -10,6 +10,7 @@
 #include <set>
 
 #include "dados/backup/backup_dados.hpp"
+#include "dados/rede/rede.hpp"
 #include "dados/loja.hpp"
 #include "dados/selo.hpp"
 #include "dominio/texto.hpp"

@@ -139,16 +139,6 @@ Resultado<void> ajustar_banco_restaurado(const std::filesystem::path& arquivo,
     return c->fechar_conferindo();
 }
 
-Resultado<std::optional<IdentidadeRede>> ler_identidade_rede(const Conexao& c) {
-    // Each blob read on its own: GCC 12 warns, wrongly, that an optional tuple
-    // of optional vectors may be read before it is set.
-    auto cert = TRY(um<std::optional<Bytes>>(c, "SELECT cert_der FROM rede_config WHERE id = 1"));
-    if (!cert || !*cert) return std::optional<IdentidadeRede>{};
-    auto chave = TRY(um<std::optional<Bytes>>(c, "SELECT chave_protegida FROM rede_config WHERE id = 1"));
-    if (!chave || !*chave) return std::optional<IdentidadeRede>{};
-    return std::optional<IdentidadeRede>(IdentidadeRede{std::move(**cert), std::move(**chave)});
-}
-
 Resultado<void> tornar_sozinho(const Conexao& c) {
     return c.executar(
         "UPDATE rede_config SET papel = 'sozinho', cert_der = NULL, chave_protegida = NULL, "

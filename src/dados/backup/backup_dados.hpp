@@ -68,12 +68,6 @@ Resultado<void> ajustar_banco_restaurado(const std::filesystem::path& arquivo,
                                          const std::vector<LinhaProtegida>& linhas,
                                          const std::optional<ChaveSelo>& chave_selo);
 
-// The network identity: the certificate and the protected private key, when both are stored.
-struct IdentidadeRede {
-    Bytes cert_der;
-    Bytes chave_protegida;
-};
-Resultado<std::optional<IdentidadeRede>> ler_identidade_rede(const Conexao& c);
 // Makes this computer standalone, dropping the identity and the pairing.
 Resultado<void> tornar_sozinho(const Conexao& c);
 

@@ -1,0 +1,79 @@
+#include "dados/rede/rede.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <tuple>
+
+namespace balcora::dados {
+
+using Texto = std::optional<std::string>;
+
+Resultado<ConfigRede> ler_rede_config(const Conexao& c) {
+    using Linha = std::tuple<std::string, std::int64_t, Texto, Texto, Texto, Texto, Texto>;
+    auto linha = TRY(um<Linha>(c,
+                               "SELECT papel, porta, servidor_endereco, servidor_impressao, servidor_nome, "
+                               "estacao_id, pareado_em FROM rede_config WHERE id = 1"));
+    if (!linha) return std::unexpected(ErroDados::consulta("rede_config sem linha"));
+    auto& [papel, porta, endereco, impressao, nome, estacao, pareado] = *linha;
+    ConfigRede r;
+    if (papel == "sozinho") r.papel = 0;
+    else if (papel == "servidor") r.papel = 1;
+    else if (papel == "caixa") r.papel = 2;
+    else return std::unexpected(ErroDados::invalido("papel de rede: " + papel));
+    if (porta < 0 || porta > 65535) return std::unexpected(ErroDados::invalido("porta da rede"));
+    r.porta = static_cast<std::uint16_t>(porta);
+    r.servidor_endereco = std::move(endereco);
+    r.servidor_impressao = std::move(impressao);
+    r.servidor_nome = std::move(nome);
+    r.estacao_id = std::move(estacao);
+    r.pareado_em = std::move(pareado);
+    return r;
+}
+
+Resultado<std::optional<IdentidadeRede>> ler_identidade_rede(const Conexao& c) {
+    // Each blob read on its own: GCC 12 warns, wrongly, that an optional tuple
+    // of optional vectors may be read before it is set.
+    auto cert = TRY(um<std::optional<Bytes>>(c, "SELECT cert_der FROM rede_config WHERE id = 1"));
+    if (!cert || !*cert) return std::optional<IdentidadeRede>{};
+    auto chave = TRY(um<std::optional<Bytes>>(c, "SELECT chave_protegida FROM rede_config WHERE id = 1"));
+    if (!chave || !*chave) return std::optional<IdentidadeRede>{};
+    return std::optional<IdentidadeRede>(IdentidadeRede{std::move(**cert), std::move(**chave)});
+}
+
+Resultado<std::vector<Estacao>> listar_estacoes(const Conexao& c) {
+    using Linha = std::tuple<std::string, std::string, std::string, std::string, Texto, Texto, Texto>;
+    auto linhas = TRY(todas<Linha>(c,
+                                   "SELECT id, nome, impressao, pareada_em, ultimo_ip, ultimo_contato, removida_em "
+                                   "FROM estacoes ORDER BY removida_em IS NOT NULL, nome"));
+    std::vector<Estacao> r;
+    r.reserve(linhas.size());
+    for (auto& [id, nome, impressao, pareada, ip, contato, removida] : linhas)
+        r.push_back({std::move(id), std::move(nome), std::move(impressao), std::move(pareada), std::move(ip),
+                     std::move(contato), std::move(removida)});
+    return r;
+}
+
+ErroDados traduzir_erro_rede(ErroDados e) {
+    // Only the engine's own failures carry a message worth matching.
+    const std::string msg = (e.tipo == ErroDados::Tipo::Consulta && e.codigo != 0) ? e.causa : std::string();
+    if (msg.starts_with("caixa pareado não pode") || msg.starts_with("configuração da rede não pode"))
+        return ErroDados::invalido(msg);
+    if (msg.find("UNIQUE") != std::string::npos && msg.find("impressao") != std::string::npos)
+        return ErroDados::invalido("esta estação já foi pareada");
+    if (e.tipo == ErroDados::Tipo::Consulta) return e;
+    return ErroDados::consulta(e.causa.empty() ? e.mensagem() : e.causa, e.codigo);
+}
+
+Resultado<std::optional<std::string>> exigir_servidor_sem_estacoes(const Conexao& c) {
+    auto config = TRY(ler_rede_config(c));
+    if (config.papel != 1) return std::nullopt;
+    auto estacoes = TRY(listar_estacoes(c));
+    auto ativas = std::ranges::count_if(estacoes, [](const Estacao& e) { return !e.removida_em; });
+    if (ativas == 0) return std::nullopt;
+    return fmt::format(
+        "Este computador é o servidor de {} estação(ões). Remova as estações da lista antes de mudar o papel dele.",
+        ativas);
+}
+
+}  // namespace balcora::dados

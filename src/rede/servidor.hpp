@@ -1,0 +1,91 @@
+#pragma once
+// The store server: TLS 1.3 with a mandatory client certificate, HTTP/1.1 with
+// keep-alive, the protocol check and the five routes, at most 64 connections.
+// The route handlers live with the application (they use the database); this
+// layer hands each one the request and the peer that sent it.
+#include <boost/asio/any_io_executor.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rede/identidade.hpp"
+#include "rede/protocolo.hpp"
+
+namespace balcora::rede {
+
+// The peer of a connection: the fingerprint of the first certificate it
+// presented and its IPv4 address without port.
+struct Par {
+    std::string impressao;
+    std::string ip;
+};
+
+struct Pedido {
+    std::string corpo;
+    Par par;
+};
+
+struct RespostaHttp {
+    unsigned status = 200;
+    std::string tipo;   // content type; empty: none
+    std::string corpo;
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+};
+
+RespostaHttp resposta_json(std::string corpo);
+RespostaHttp resposta_de_recusa(const Recusa& r);
+
+using Manipulador = std::function<RespostaHttp(const Pedido&)>;
+
+// The handlers of the five routes. The pairing handlers receive a body that
+// was checked to be JSON (content type and syntax); the synchronisation
+// handlers receive the raw body, at most 16 MiB.
+struct Rotas {
+    Manipulador parear_inicio;
+    Manipulador parear_confirmar;
+    Manipulador ola;
+    Manipulador sinc_enviar;
+    Manipulador sinc_receber;
+};
+
+inline constexpr std::size_t LIMITE_CONEXOES = 64;
+inline constexpr std::size_t LIMITE_CORPO_PAREAMENTO = 2'097'152;
+inline constexpr std::size_t LIMITE_CORPO_SINC = 16 * 1024 * 1024;
+inline constexpr std::size_t LIMITE_CABECALHO = 417'792;
+
+// Time limits; tests shorten them.
+struct Prazos {
+    std::chrono::steady_clock::duration aperto = std::chrono::seconds(10);
+    std::chrono::steady_clock::duration cabecalho = std::chrono::seconds(15);
+    std::chrono::steady_clock::duration pedido = std::chrono::seconds(120);
+    std::chrono::steady_clock::duration pausa_aceite = std::chrono::milliseconds(100);
+};
+
+class ServidorRodando;
+
+// Binds 0.0.0.0:porta (backlog 128, address reuse on so a port left in
+// TIME_WAIT by the previous run binds again), checks that the key matches the
+// certificate and starts accepting on `executor`. Failures: PortaEmUso, or
+// Identidade when the key does not load or does not match.
+std::expected<std::shared_ptr<ServidorRodando>, ErroRede> ligar_servidor_tls(boost::asio::any_io_executor executor,
+                                                                             std::uint16_t porta,
+                                                                             const IdentidadeRede& identidade,
+                                                                             Rotas rotas, Prazos prazos = {});
+
+class ServidorRodando {
+public:
+    virtual ~ServidorRodando() = default;
+    // Closes the listener before answering (the port is free at once) and
+    // ends the live connections once their current answer is written.
+    // Dropping the last reference does the same.
+    virtual void parar() = 0;
+    virtual std::uint16_t porta() const = 0;
+    virtual std::size_t conexoes() const = 0;
+};
+
+}  // namespace balcora::rede
