@@ -12,6 +12,7 @@ import { TelaConfiguracoes } from "../telas/configuracoes/tela";
 import { TelaProdutos } from "../telas/produtos/tela";
 import { TelaEstoque } from "../telas/estoque/tela";
 import { TelaEtiquetas } from "../telas/etiquetas/tela";
+import { TelaCaixa } from "../telas/caixa/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -102,7 +103,7 @@ function emBreve<K extends TelaId>(tela: K): ComponentType<PropsDasTelas[K]> {
 
 const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   painel: emBreve("painel"),
-  caixa: emBreve("caixa"),
+  caixa: TelaCaixa,
   consulta: emBreve("consulta"),
   clientes: emBreve("clientes"),
   condicionais: emBreve("condicionais"),
