@@ -1,7 +1,8 @@
 // End-to-end test of the till in the real window, in the demonstration store:
 // the shift opened with a float, a sale by barcode, by "2*code" and by name
 // with the size and colour chosen, paid in cash with change, the completed
-// sale, a loose line, then the shift closed with the count.
+// sale, a loose line, then the shift closed with the count; last, the price
+// check.
 import {
   By, Key, achar, assert, captura, clicar, digitar, entrar, esperarTexto, invocar, pagina, porTexto, rodar,
 } from "./comum.mjs";
@@ -88,4 +89,12 @@ await rodar("caixa", async () => {
   await captura("conferencia");
   await clicar("button", "Abrir novo caixa");
   await achar(porTexto("h2", "Abrir o caixa"));
+
+  // The price check shows a scanned product's price.
+  await clicar("button", "Consulta de preço");
+  await digitar("consulta-codigo", "7891000100110");
+  await clicar("button", "Consultar");
+  await achar(porTexto("div", "Relógio digital esportivo"));
+  await esperarTexto(".consulta-preco", "R$ 129,90");
+  await captura("consulta-preco");
 }, { demo: true });

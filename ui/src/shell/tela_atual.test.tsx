@@ -34,6 +34,12 @@ vi.mock("../telas/caixa/tela", () => ({
     return <h1>tela caixa</h1>;
   },
 }));
+vi.mock("../telas/consulta/tela", () => ({
+  TelaConsulta: (props: Record<string, any>) => {
+    recebidas.set("consulta", props);
+    return <h1>tela consulta</h1>;
+  },
+}));
 vi.mock("../telas/produtos/tela", () => ({
   TelaProdutos: (props: Record<string, any>) => {
     recebidas.set("produtos", props);

@@ -13,6 +13,7 @@ import { TelaProdutos } from "../telas/produtos/tela";
 import { TelaEstoque } from "../telas/estoque/tela";
 import { TelaEtiquetas } from "../telas/etiquetas/tela";
 import { TelaCaixa } from "../telas/caixa/tela";
+import { TelaConsulta } from "../telas/consulta/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -104,7 +105,7 @@ function emBreve<K extends TelaId>(tela: K): ComponentType<PropsDasTelas[K]> {
 const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   painel: emBreve("painel"),
   caixa: TelaCaixa,
-  consulta: emBreve("consulta"),
+  consulta: TelaConsulta,
   clientes: emBreve("clientes"),
   condicionais: emBreve("condicionais"),
   orcamentos: emBreve("orcamentos"),
