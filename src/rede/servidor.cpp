@@ -305,7 +305,7 @@ private:
         Pedido pedido{std::move(req.body()), par};
         if (rota->pareamento) {
             try {
-                (void)nlohmann::json::parse(pedido.corpo);
+                [[maybe_unused]] auto lido = nlohmann::json::parse(pedido.corpo);
             } catch (const nlohmann::json::exception& e) {
                 co_return texto_puro(400, std::string("Failed to parse the request body as JSON: ") + e.what());
             }

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -65,10 +66,15 @@ Spake2 iniciar_spake2_com(Lado lado, std::string_view codigo, std::span<const st
     crypto_core_ed25519_scalar_reduce(e.segredo.data(), aleatorio.data());
     // T = x·G + w·M (side A) or x·G + w·N (side B).
     Ponto xg, wm;
-    crypto_scalarmult_ed25519_base_noclamp(xg.data(), e.segredo.data());
-    crypto_scalarmult_ed25519_noclamp(wm.data(), e.senha.data(), (lado == Lado::A ? M() : N()).data());
+    const bool ok = crypto_scalarmult_ed25519_base_noclamp(xg.data(), e.segredo.data()) == 0 &&
+                    crypto_scalarmult_ed25519_noclamp(wm.data(), e.senha.data(),
+                                                      (lado == Lado::A ? M() : N()).data()) == 0;
     e.mensagem[0] = lado == Lado::A ? 'A' : 'B';
-    crypto_core_ed25519_add(e.mensagem.data() + 1, xg.data(), wm.data());
+    // Only a zero scalar fails here (a chance of about 2^-252). The point part
+    // is then left all zero, a small-order point every peer refuses, so the
+    // pairing ends with its usual refusal instead of going on with a weak key.
+    if (ok) crypto_core_ed25519_add(e.mensagem.data() + 1, xg.data(), wm.data());
+    else std::fill(e.mensagem.begin() + 1, e.mensagem.end(), std::uint8_t{0});
     return e;
 }
 

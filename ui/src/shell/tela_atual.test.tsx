@@ -28,6 +28,18 @@ vi.mock("../telas/estoque/tela", () => ({
     return <h1>tela estoque</h1>;
   },
 }));
+vi.mock("../telas/caixa/tela", () => ({
+  TelaCaixa: (props: Record<string, any>) => {
+    recebidas.set("caixa", props);
+    return <h1>tela caixa</h1>;
+  },
+}));
+vi.mock("../telas/consulta/tela", () => ({
+  TelaConsulta: (props: Record<string, any>) => {
+    recebidas.set("consulta", props);
+    return <h1>tela consulta</h1>;
+  },
+}));
 vi.mock("../telas/produtos/tela", () => ({
   TelaProdutos: (props: Record<string, any>) => {
     recebidas.set("produtos", props);

@@ -15,6 +15,8 @@ import { TelaEtiquetas } from "../telas/etiquetas/tela";
 import { TelaClientes } from "../telas/clientes/tela";
 import { TelaPromocoes } from "../telas/promocoes/tela";
 import { TelaOrcamentos } from "../telas/orcamentos/tela";
+import { TelaCaixa } from "../telas/caixa/tela";
+import { TelaConsulta } from "../telas/consulta/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -105,8 +107,8 @@ function emBreve<K extends TelaId>(tela: K): ComponentType<PropsDasTelas[K]> {
 
 const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   painel: emBreve("painel"),
-  caixa: emBreve("caixa"),
-  consulta: emBreve("consulta"),
+  caixa: TelaCaixa,
+  consulta: TelaConsulta,
   clientes: TelaClientes,
   condicionais: emBreve("condicionais"),
   orcamentos: TelaOrcamentos,

@@ -1,0 +1,381 @@
+// The payment panel of the till and the view of the completed sale.
+import { useEffect, useRef, type FormEvent } from "react";
+import { apiCaixa, apiClientes, apiFiscal, apiTrocas, imprimirPresente } from "../../shell/api";
+import {
+  formatarDinheiro, mascaraCpf, rotulosFormaPagamento, textoData, type FormaPagamento,
+} from "../../shell/ajudantes";
+import { CampoRotulado, Mensagem, QrCodeSvg } from "../../shell/widgets";
+import { contasDoPagamento, textoValor, type LinhaPagamento } from "./regras_caixa";
+
+export interface ClienteDaVenda {
+  id: number;
+  nome: string;
+  cpf: string;
+  telefone?: string | null;
+  limite: number;
+  em_aberto: number;
+  vencidas: number;
+}
+
+export interface CobrancaPix {
+  copia_e_cola: string;
+  nome: string;
+  chave: string;
+  valor: number;
+}
+
+export interface EstadoPagamento {
+  linhas: LinhaPagamento[];
+  cliente: ClienteDaVenda | null;
+  busca: string;
+  encontrados: ClienteDaVenda[] | null;
+  pedirCliente: boolean;
+  cashback: { cliente: number; saldo: { saldo: number; proximo_vencimento: string | null } } | null;
+  parcelas: number;
+  vale: string;
+  valeConsultado: { codigo: string; valor: number; saldo: number; criado_em: string } | null;
+  mostrarCpf: boolean;
+  cpf: string;
+  pix: CobrancaPix | null;
+  pixConferido: boolean;
+  autorizacao: boolean;
+  login: string;
+  senha: string;
+}
+
+export const pagamentoVazio = (): EstadoPagamento => ({
+  linhas: [], cliente: null, busca: "", encontrados: null, pedirCliente: false, cashback: null, parcelas: 1,
+  vale: "", valeConsultado: null, mostrarCpf: false, cpf: "", pix: null, pixConferido: false, autorizacao: false,
+  login: "", senha: "",
+});
+
+const rotulos = new Map<string, string>(rotulosFormaPagamento);
+const valorOuVazio = (centavos: number) => (centavos > 0 ? textoValor(centavos) : "");
+
+export function pixPendente(p: EstadoPagamento, total: number): boolean {
+  const x = contasDoPagamento(p.linhas, total).pix;
+  return x > 0 && !(p.pixConferido && p.pix?.valor === x);
+}
+
+export function PainelPagamento(props: {
+  total: number;
+  estado: EstadoPagamento;
+  mudar: (parcial: Partial<EstadoPagamento>) => void;
+  parcelasMax: number;
+  podeTrocarCliente: boolean;
+  ocupado: boolean;
+  mensagem: { tipo: "ok" | "erro" | "info"; texto: string } | null;
+  aoErro: (falha: unknown) => void;
+  aoEscolherCliente: (c: ClienteDaVenda | null) => void;
+  aoVoltar: () => void;
+  aoConcluir: () => void;
+}) {
+  const { estado: p, mudar, total } = props;
+  const contas = contasDoPagamento(p.linhas, total);
+  const ultimo = useRef<HTMLInputElement | null>(null);
+  const quantasLinhas = useRef(p.linhas.length);
+  useEffect(() => {
+    if (p.linhas.length > quantasLinhas.current) ultimo.current?.focus();
+    quantasLinhas.current = p.linhas.length;
+  }, [p.linhas.length]);
+
+  const tem = (forma: string) => p.linhas.some((l) => l.forma === forma);
+  const saldoCashback = p.cliente && p.cashback?.cliente === p.cliente.id ? p.cashback.saldo : null;
+
+  function acrescentar(forma: FormaPagamento) {
+    const quanto = forma === "cashback" && saldoCashback ? Math.min(contas.falta, saldoCashback.saldo) : contas.falta;
+    mudar({ linhas: [...p.linhas, { forma, texto: valorOuVazio(quanto) }] });
+  }
+  const mudarLinha = (i: number, texto: string) =>
+    mudar({ linhas: p.linhas.map((l, j) => (j === i ? { ...l, texto } : l)) });
+
+  async function buscarCliente() {
+    try {
+      mudar({ encontrados: await apiClientes.listar(p.busca) });
+    } catch (falha) {
+      props.aoErro(falha);
+    }
+  }
+
+  async function consultarVale() {
+    try {
+      const v = await apiTrocas.vale(p.vale);
+      if (v === null) {
+        props.aoErro("Vale-troca não encontrado.");
+        return;
+      }
+      const i = p.linhas.findIndex((l) => l.forma === "vale_troca");
+      const atual = i < 0 ? 0 : contas.valores[i] ?? 0;
+      const texto = valorOuVazio(Math.min(v.saldo, contas.falta + atual));
+      mudar({ valeConsultado: v, linhas: p.linhas.map((l, j) => (j === i ? { ...l, texto } : l)) });
+    } catch (falha) {
+      props.aoErro(falha);
+    }
+  }
+
+  async function mostrarPix() {
+    const valor = contas.pix;
+    try {
+      const c = await apiFiscal.pixDoCaixa(valor);
+      mudar({ pix: { ...c, valor }, pixConferido: false });
+    } catch (falha) {
+      props.aoErro(falha);
+    }
+  }
+
+  function enviar(e: FormEvent) {
+    e.preventDefault();
+    props.aoConcluir();
+  }
+
+  const blocoCliente = tem("crediario") || tem("cashback") || p.pedirCliente || p.cliente !== null;
+  const crediario = p.linhas.findIndex((l) => l.forma === "crediario");
+  const pendente = pixPendente(p, total);
+  return (
+    <form className="cartao caixa-pagamento" aria-label="Pagamento" onSubmit={enviar}>
+      <div className="secao-topo">
+        <h2>Pagamento</h2>
+        <button type="button" className="botao-secundario" onClick={props.aoVoltar}>Voltar aos itens</button>
+      </div>
+      <div className="formas" role="group" aria-label="Formas de pagamento">
+        {rotulosFormaPagamento.map(([forma, rotulo]) => (
+          <button key={forma} type="button" className="botao-secundario" disabled={tem(forma)}
+            onClick={() => acrescentar(forma)}>{rotulo}</button>
+        ))}
+      </div>
+      {p.linhas.map((l, i) => {
+        const rotulo = rotulos.get(l.forma) ?? l.forma;
+        return (
+          <div key={l.forma} className="linha-pagamento">
+            <CampoRotulado id={`pagamento-${l.forma}`} rotulo={`Valor em ${rotulo}`}>
+              <input id={`pagamento-${l.forma}`} className="entrada numero" inputMode="decimal" value={l.texto}
+                ref={i === p.linhas.length - 1 ? ultimo : undefined} onChange={(e) => mudarLinha(i, e.target.value)} />
+            </CampoRotulado>
+            <button type="button" className="botao-secundario alinhar-base" aria-label={`Tirar ${rotulo}`}
+              onClick={() => mudar({ linhas: p.linhas.filter((_, j) => j !== i) })}>×</button>
+          </div>
+        );
+      })}
+      <div className="caixa-linha-total">
+        {contas.falta > 0 ? (
+          <><span>Falta receber</span><b className="valor-erro numero">{formatarDinheiro(contas.falta)}</b></>
+        ) : (
+          <><span>Troco</span><b className="valor-ok numero">{formatarDinheiro(contas.troco)}</b></>
+        )}
+      </div>
+
+      {blocoCliente ? (
+        <div className="caixa-destaque">
+          {p.cliente ? (
+            <>
+              <div className="linha-nome">
+                <b>{p.cliente.nome}</b>
+                {props.podeTrocarCliente ? (
+                  <button type="button" className="botao-link" onClick={() => props.aoEscolherCliente(null)}>
+                    Trocar</button>
+                ) : null}
+              </div>
+              <div className="nota">CPF {mascaraCpf(p.cliente.cpf)} · disponível{" "}
+                {formatarDinheiro(Math.max(0, p.cliente.limite - p.cliente.em_aberto))}</div>
+              {saldoCashback && saldoCashback.saldo > 0 ? (
+                <div className="nota">Cashback: {formatarDinheiro(saldoCashback.saldo)}
+                  {saldoCashback.proximo_vencimento ? ` (vence ${textoData(saldoCashback.proximo_vencimento)})` : ""}
+                </div>
+              ) : null}
+              {p.cliente.vencidas > 0 ? <div className="valor-erro">Tem parcela vencida</div> : null}
+              {crediario >= 0 ? (
+                <CampoRotulado id="pagamento-parcelas" rotulo="Parcelas (sem juros)">
+                  <select id="pagamento-parcelas" className="entrada" value={p.parcelas}
+                    onChange={(e) => mudar({ parcelas: Number(e.target.value) })}>
+                    {Array.from({ length: props.parcelasMax }, (_, i) => i + 1).map((n) => (
+                      <option key={n} value={n}>
+                        {n} × {formatarDinheiro(Math.floor((contas.valores[crediario] ?? 0) / n))}
+                      </option>
+                    ))}
+                  </select>
+                </CampoRotulado>
+              ) : null}
+            </>
+          ) : (
+            <>
+              <div className="lado-a-lado">
+                <CampoRotulado id="pagamento-cliente" rotulo="Cliente da venda (nome ou CPF)">
+                  <input id="pagamento-cliente" className="entrada" value={p.busca}
+                    onChange={(e) => mudar({ busca: e.target.value })}
+                    onKeyDown={(e) => { if (e.key === "Enter") { e.preventDefault(); void buscarCliente(); } }} />
+                </CampoRotulado>
+                <button type="button" className="botao-secundario alinhar-base"
+                  onClick={() => void buscarCliente()}>Buscar</button>
+              </div>
+              {p.encontrados !== null ? (
+                p.encontrados.length === 0 ? <p className="nota">Nenhum cliente. Cadastre em Clientes e crediário.</p> : (
+                  <ul className="lista-escolha" aria-label="Clientes encontrados">
+                    {p.encontrados.slice(0, 6).map((c) => (
+                      <li key={c.id}><button type="button" className="botao-secundario"
+                        onClick={() => props.aoEscolherCliente(c)}>{c.nome} · {mascaraCpf(c.cpf)}</button></li>
+                    ))}
+                  </ul>
+                )
+              ) : null}
+            </>
+          )}
+        </div>
+      ) : null}
+      {p.cliente === null && !p.pedirCliente ? (
+        <button type="button" className="botao-link" onClick={() => mudar({ pedirCliente: true })}>
+          + Cliente na venda (cashback)</button>
+      ) : null}
+
+      {tem("vale_troca") ? (
+        <div className="lado-a-lado">
+          <CampoRotulado id="pagamento-vale" rotulo="Código do vale-troca">
+            <input id="pagamento-vale" className="entrada maiusculas" maxLength={14} value={p.vale}
+              onChange={(e) => mudar({ vale: e.target.value, valeConsultado: null })} />
+          </CampoRotulado>
+          <button type="button" className="botao-secundario alinhar-base"
+            onClick={() => void consultarVale()}>Consultar</button>
+        </div>
+      ) : null}
+      {tem("vale_troca") && p.valeConsultado ? (
+        <p className="nota">Saldo do vale: {formatarDinheiro(p.valeConsultado.saldo)}</p>
+      ) : null}
+
+      {contas.pix > 0 ? (
+        p.pix && p.pix.valor === contas.pix ? (
+          <div className="caixa-pix">
+            <QrCodeSvg texto={p.pix.copia_e_cola} tamanho={132} />
+            <div>
+              <p>PIX de {formatarDinheiro(contas.pix)} para {p.pix.nome}. Peça para o cliente ler o QR Code no app do
+                banco.</p>
+              <label className="marcar">
+                <input type="checkbox" checked={p.pixConferido}
+                  onChange={(e) => mudar({ pixConferido: e.target.checked })} />
+                Conferi no aplicativo do banco da loja que o PIX de {formatarDinheiro(contas.pix)} caiu
+              </label>
+            </div>
+          </div>
+        ) : (
+          <button type="button" className="botao-secundario" onClick={() => void mostrarPix()}>
+            Mostrar QR Code do PIX</button>
+        )
+      ) : null}
+
+      {p.mostrarCpf ? (
+        <CampoRotulado id="pagamento-cpf" rotulo="CPF/CNPJ na nota (opcional)">
+          <input id="pagamento-cpf" className="entrada" inputMode="numeric" maxLength={18} autoFocus value={p.cpf}
+            onChange={(e) => mudar({ cpf: e.target.value })} />
+        </CampoRotulado>
+      ) : (
+        <button type="button" className="botao-link bloco" onClick={() => mudar({ mostrarCpf: true })}>
+          + CPF/CNPJ na nota</button>
+      )}
+
+      {p.autorizacao ? (
+        <fieldset className="caixa-acoes">
+          <legend>Autorização do gerente ou do dono</legend>
+          <div className="linha-campos">
+            <CampoRotulado id="autoriza-login" rotulo="Usuário de quem autoriza">
+              <input id="autoriza-login" className="entrada" value={p.login}
+                onChange={(e) => mudar({ login: e.target.value })} />
+            </CampoRotulado>
+            <CampoRotulado id="autoriza-senha" rotulo="Senha de quem autoriza">
+              <input id="autoriza-senha" className="entrada" type="password" value={p.senha}
+                onChange={(e) => mudar({ senha: e.target.value })} />
+            </CampoRotulado>
+          </div>
+        </fieldset>
+      ) : null}
+
+      {props.mensagem ? <Mensagem tipo={props.mensagem.tipo}>{props.mensagem.texto}</Mensagem> : null}
+      <button type="submit" className="botao-primario grande"
+        disabled={props.ocupado || contas.falta > 0 || pendente}>
+        {p.autorizacao ? "Autorizar e concluir" : "Concluir venda"}
+      </button>
+    </form>
+  );
+}
+
+export interface ResultadoVenda {
+  venda: {
+    numero: number;
+    resumo: { total: number; troco: number };
+    vendedor: string | null;
+    cliente: string | null;
+    parcelas: { numero: number; vencimento: string; valor: number }[];
+    vale_troca: string | null;
+    cashback_ganho: number;
+    cashback_vence: string | null;
+    repetida: boolean;
+  };
+  nfce: { numero: number; serie: number; homologacao: boolean } | null;
+  aviso_fiscal: string | null;
+  aviso_impressao: string | null;
+}
+
+export function VendaConcluida(props: {
+  resultado: ResultadoVenda;
+  mensagem: { tipo: "ok" | "erro" | "info"; texto: string } | null;
+  aoAviso: (texto: string) => void;
+  aoErro: (falha: unknown) => void;
+  aoNovaVenda: () => void;
+}) {
+  const { venda: v, nfce } = props.resultado;
+  async function imprimir(chamada: () => Promise<unknown>, texto: string) {
+    try {
+      await chamada();
+      props.aoAviso(texto);
+    } catch (falha) {
+      props.aoErro(falha);
+    }
+  }
+  return (
+    <section className="cartao venda-concluida" aria-label="Venda concluída">
+      <h2>Venda nº {v.numero} concluída</h2>
+      {v.resumo.troco > 0 ? (
+        <div className="destaque-valor"><span>Troco</span><b className="numero">{formatarDinheiro(v.resumo.troco)}</b></div>
+      ) : (
+        <div className="destaque-valor"><b className="numero">{formatarDinheiro(v.resumo.total)}</b></div>
+      )}
+      {v.vendedor ? <p>Vendedor(a): {v.vendedor}</p> : null}
+      {v.parcelas.length > 0 ? (
+        <div className="caixa-destaque" aria-label="Carnê">
+          <b>Crediário de {v.cliente}: {v.parcelas.length}× sem juros</b>
+          <table className="tabela valores"><tbody>
+            {v.parcelas.map((p) => (
+              <tr key={p.numero}><td>{p.numero}ª · vence {textoData(p.vencimento)}</td>
+                <td className="numero">{formatarDinheiro(p.valor)}</td></tr>
+            ))}
+          </tbody></table>
+          <p className="nota">O carnê sai no cupom para o cliente assinar.</p>
+        </div>
+      ) : null}
+      {v.vale_troca ? <p>Vale-troca usado: {v.vale_troca}</p> : null}
+      {v.cashback_ganho > 0 ? (
+        <p>{v.cliente} ganhou {formatarDinheiro(v.cashback_ganho)} de cashback
+          {v.cashback_vence ? `, para usar até ${textoData(v.cashback_vence)}` : ""}.</p>
+      ) : null}
+      {nfce ? (
+        <p>NFC-e nº {nfce.numero} · série {nfce.serie}{nfce.homologacao ? " · homologação (sem valor fiscal)" : ""}
+          {" · aguardando envio à SEFAZ"}</p>
+      ) : null}
+      {props.resultado.aviso_fiscal ? (
+        <Mensagem tipo="erro">A NFC-e não foi gerada: {props.resultado.aviso_fiscal.replace(/\.$/, "")}. Chame o
+          gerente.</Mensagem>
+      ) : null}
+      {props.resultado.aviso_impressao ? (
+        <Mensagem tipo="erro">O cupom não saiu: {props.resultado.aviso_impressao}</Mensagem>
+      ) : null}
+      {props.mensagem ? <Mensagem tipo={props.mensagem.tipo}>{props.mensagem.texto}</Mensagem> : null}
+      <div className="lado-a-lado">
+        <button type="button" className="botao-secundario"
+          onClick={() => void imprimir(() => apiCaixa.reimprimir(v.numero), "Cupom enviado para a impressora.")}>
+          Reimprimir cupom</button>
+        <button type="button" className="botao-secundario"
+          onClick={() => void imprimir(() => imprimirPresente(v.numero),
+            "Cupom de presente enviado para a impressora.")}>
+          Cupom de presente</button>
+        <button type="button" className="botao-primario" autoFocus onClick={props.aoNovaVenda}>Nova venda</button>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,89 @@
+import { describe, expect, it } from "vitest";
+import {
+  contasDoPagamento, lerCodigoComQuantidade, lerDesconto, melhorPreco, precosDaVenda, precosOrcados,
+  type LinhaDoCaixa, type PromocaoDoItem,
+} from "./regras_caixa";
+
+describe("lerCodigoComQuantidade", () => {
+  it.each([
+    ["789", { quantidade: 1, codigo: "789" }],
+    ["3*789123", { quantidade: 3, codigo: "789123" }],
+    [" 12 x 34 ", { quantidade: 12, codigo: "34" }],
+    ["2Xabc9", { quantidade: 2, codigo: "ABC9" }],
+    ["999*1", { quantidade: 999, codigo: "1" }],
+    ["0*123", null],
+    ["1000*789", null],
+    ["camiseta preta", null],
+    ["3*", null],
+    ["A".repeat(21), null],
+  ])("%s", (texto, esperado) => expect(lerCodigoComQuantidade(texto)).toEqual(esperado));
+});
+
+// The same cases the core's pricing is checked against.
+const leve3pague2: PromocaoDoItem = { nome: "Leve mais", regra: { tipo: "leve_pague", leve: 3, pague: 2 } };
+const vinte: PromocaoDoItem = { nome: "Outono", regra: { tipo: "percentual", percentual: 2000 } };
+const atacado5 = { preco: 4200, minimo: 5 };
+const linha = (variacao: number, quantidade: number, promocoes: PromocaoDoItem[] = [],
+  atacado: { preco: number; minimo: number } | null = null): LinhaDoCaixa => ({
+  variacao_id: variacao, produto_id: 1, descricao: "Camisa", variacao: "M", codigo: `C${variacao}`, preco: 5000,
+  saldo: 10, fora: 0, promocoes, atacado, quantidade,
+});
+
+describe("precosDaVenda", () => {
+  it.each<[string, LinhaDoCaixa[], [number, number][], [number, string | null][], number]>([
+    ["leve-pague vence percentual e atacado", [linha(1, 7, [leve3pague2, vinte], atacado5)], [], [[5000, null]], 10000],
+    ["leve-pague para 2 peças não dá nada", [linha(1, 2, [leve3pague2])], [], [[5000, null]], 0],
+    ["as cores do produto somam as peças", [linha(1, 3, [leve3pague2]), linha(2, 3, [leve3pague2])], [],
+      [[5000, null], [5000, null]], 10000],
+    ["empate fica com a promoção anterior",
+      [linha(1, 1, [{ nome: "Primeira", regra: { tipo: "percentual", percentual: 1000 } },
+        { nome: "Segunda", regra: { tipo: "percentual", percentual: 1000 } }], { preco: 4500, minimo: 1 })], [],
+      [[4500, "Primeira · 10% de desconto"]], 0],
+    ["atacado abaixo do mínimo não conta", [linha(1, 4, [], atacado5)], [], [[5000, null]], 0],
+    ["atacado a partir do mínimo", [linha(1, 5, [], atacado5)], [], [[4200, "Atacado a partir de 5 peças"]], 0],
+    ["atacado não abaixo do preço nunca conta", [linha(1, 9, [], { preco: 5000, minimo: 2 })], [], [[5000, null]], 0],
+    ["percentual acima de 90% vale 90%",
+      [linha(1, 1, [{ nome: "Queima", regra: { tipo: "percentual", percentual: 9500 } }])], [],
+      [[500, "Queima · 95% de desconto"]], 0],
+    ["orçamento acima da promoção paga a promoção", [linha(1, 1, [vinte])], [[1, 4500]],
+      [[4000, "Outono · 20% de desconto"]], 0],
+    ["orçamento abaixo da promoção paga o orçamento", [linha(1, 1, [vinte])], [[1, 3500]],
+      [[3500, "Orçamento nº 42"]], 0],
+    ["leve-pague vence o orçamento", [linha(1, 2, [leve3pague2]), linha(2, 1, [leve3pague2])], [[1, 3000]],
+      [[5000, null], [5000, null]], 5000],
+    ["orçamento vence o leve-pague", [linha(1, 2, [leve3pague2]), linha(2, 1, [leve3pague2])], [[1, 2000]],
+      [[2000, "Orçamento nº 42"], [5000, null]], 0],
+  ])("%s", (_nome, linhas, orcado, esperado, promocao) => {
+    const r = precosDaVenda(linhas, new Map(orcado), 42);
+    expect(r.linhas.map((l) => [l.unitario, l.motivo])).toEqual(esperado);
+    r.linhas.forEach((l, i) => expect(l.total).toBe(l.unitario * linhas[i].quantidade));
+    expect(r.promocao).toBe(promocao);
+  });
+
+  it("10% beats wholesale at 2 pieces, wholesale wins from 3", () => {
+    const dez: PromocaoDoItem = { nome: "Dez", regra: { tipo: "percentual", percentual: 1000 } };
+    expect(melhorPreco(5000, 2, [dez], { preco: 4000, minimo: 3 }).unitario).toBe(4500);
+    expect(melhorPreco(5000, 3, [dez], { preco: 4000, minimo: 3 }).unitario).toBe(4000);
+  });
+
+  it("quoted prices hold only while every quoted quantity is in the cart", () => {
+    const orcado = [{ variacao_id: 1, quantidade: 2, preco_unitario: 3000 }];
+    expect(precosOrcados(orcado, [linha(1, 2), linha(5, 1)])).toEqual(new Map([[1, 3000]]));
+    expect(precosOrcados(orcado, [linha(1, 3)]).size).toBe(0);
+    expect(precosOrcados([], [linha(1, 3)]).size).toBe(0);
+  });
+});
+
+describe("desconto e pagamento", () => {
+  it.each<[Parameters<typeof lerDesconto>[0], string, number | null]>([
+    ["nenhum", "", 0], ["percentual", "10", 500], ["percentual", "12,5%", 625], ["percentual", "", 0],
+    ["percentual", "101", null], ["valor", "15,00", 1500], ["valor", "abc", null],
+  ])("%s %s", (tipo, texto, quanto) => expect(lerDesconto(tipo, texto, 5000)?.quanto ?? null).toBe(quanto));
+
+  it("missing amount, change and the PIX share", () => {
+    expect(contasDoPagamento([{ forma: "dinheiro", texto: "100,00" }], 5000))
+      .toMatchObject({ recebido: 10000, falta: 0, troco: 5000, pix: 0 });
+    expect(contasDoPagamento([{ forma: "dinheiro", texto: "abc" }, { forma: "pix", texto: "10,00" }], 5000))
+      .toMatchObject({ valores: [null, 1000], recebido: 1000, falta: 4000, troco: 0, pix: 1000 });
+  });
+});

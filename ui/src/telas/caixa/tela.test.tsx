@@ -1,0 +1,138 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import type { Sessao } from "../../shell/api";
+import { TelaCaixa } from "./tela";
+
+const sessao: Sessao = { nome: "Bruno", perfil: "operador", acessos: null, vendedorId: 2 };
+const caneca = {
+  variacao_id: 11, produto_id: 1, descricao: "Caneca", variacao: "Único", codigo: "789", preco: 2990, saldo: 1,
+  fora: 0, promocoes: [], atacado: null,
+};
+const situacao = {
+  computador: "CAIXA-1", turno: { id: 1, aberto_por: "bruno", aberto_em: "2026-03-05 13:00:00", fundo: 10000 },
+  vendedores: [{ id: 2, codigo: "02", nome: "Marina", comissao: 500, ativo: true }], limite_desconto: 1000,
+  impressora_configurada: true,
+};
+const vendida = {
+  venda: { numero: 9, resumo: { total: 5980, troco: 4020 }, vendedor: "Marina", cliente: null, parcelas: [],
+    vale_troca: null, cashback_ganho: 0, cashback_vence: null, repetida: false },
+  nfce: null, aviso_fiscal: null, aviso_impressao: null,
+};
+
+let chamadas: [string, any][] = [];
+function abrir(respostas: Record<string, (a: any) => unknown>) {
+  chamadas = [];
+  const base: Record<string, (a: any) => unknown> = {
+    caixa_situacao: () => situacao, crediario_regras_obter: () => ({ parcelas_max: 6 }),
+    caixa_ler: (a) => (a.codigo === "789" ? caneca : null), ...respostas,
+  };
+  window.__BALCORA__ = {
+    janela: "main",
+    invoke: async (comando, args) => { chamadas.push([comando, args]); return base[comando]?.(args); },
+    listen: async () => () => {}, emit: async () => {}, emitTo: async () => {},
+    setTitle: async () => {}, startDragging: async () => {},
+  };
+  render(<TelaCaixa usuario={sessao} aoSessaoPerdida={vi.fn()} inicio={null} aoUsarInicio={vi.fn()} />);
+}
+const chamou = (nome: string) => chamadas.filter(([c]) => c === nome).map(([, a]) => a);
+
+async function lancar(texto: string) {
+  fireEvent.change(await screen.findByLabelText("Código ou nome da peça"), { target: { value: texto } });
+  fireEvent.click(screen.getByRole("button", { name: "Lançar" }));
+  await screen.findByRole("button", { name: "Tirar Caneca Único da venda" });
+}
+
+afterEach(() => {
+  cleanup();
+  delete window.__BALCORA__;
+});
+
+describe("till screen", () => {
+  it("keeps the sale's key across a failed try, so the retry cannot sell twice", async () => {
+    let tentativas = 0;
+    abrir({ caixa_vender: () => {
+      tentativas += 1;
+      if (tentativas === 1) throw "O caixa está fechado. Abra o caixa para vender.";
+      return vendida;
+    } });
+    await lancar("2*789");
+    expect(await screen.findByText(/o estoque do sistema mostra 1 de Caneca \(Único\)/)).toBeTruthy();
+    fireEvent.keyDown(window, { key: "F10" });
+    const dinheiro = await screen.findByLabelText("Valor em Dinheiro");
+    expect((dinheiro as HTMLInputElement).value).toBe("59,80");
+    fireEvent.change(dinheiro, { target: { value: "100,00" } });
+    fireEvent.click(screen.getByRole("button", { name: "Concluir venda" }));
+    expect(await screen.findByText("O caixa está fechado. Abra o caixa para vender.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Concluir venda" }));
+    expect(await screen.findByText("Venda nº 9 concluída")).toBeTruthy();
+    const [primeira, segunda] = chamou("caixa_vender");
+    expect(segunda).toEqual(primeira);
+    expect(primeira.pedido).toMatchObject({
+      itens: [{ variacao_id: 11, quantidade: 2 }], desconto: { tipo: "nenhum" },
+      pagamentos: [{ forma: "dinheiro", valor: 10000 }], vendedor_id: 2, cliente_id: null, parcelas: null,
+      vale_troca: null, cpf_nota: null, condicional_id: null, orcamento_id: null, avulsos: [],
+    });
+    expect(primeira.autorizacao).toBeNull();
+    // "Nova venda" makes a new key and drops the salesperson.
+    fireEvent.click(screen.getByRole("button", { name: "Nova venda" }));
+    await lancar("789");
+    fireEvent.keyDown(window, { key: "F10" });
+    fireEvent.click(await screen.findByRole("button", { name: "Concluir venda" }));
+    await screen.findByText("Venda nº 9 concluída");
+    const terceira = chamou("caixa_vender")[2];
+    expect(terceira.pedido.chave).not.toBe(primeira.pedido.chave);
+    expect(terceira.pedido.vendedor_id).toBeNull();
+  });
+
+  it("asks for the manager when the core demands it and sends the typed credentials", async () => {
+    abrir({ caixa_vender: (a) => {
+      if (a.autorizacao === null) throw "Desconto acima do seu limite: peça a senha do gerente ou do dono.";
+      return vendida;
+    } });
+    await lancar("789");
+    fireEvent.change(screen.getByLabelText("Desconto"), { target: { value: "percentual" } });
+    fireEvent.change(screen.getByLabelText("Percentual"), { target: { value: "20" } });
+    fireEvent.click(screen.getByRole("button", { name: "Receber · F10" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Concluir venda" }));
+    fireEvent.change(await screen.findByLabelText("Usuário de quem autoriza"), { target: { value: "diego" } });
+    fireEvent.change(screen.getByLabelText("Senha de quem autoriza"), { target: { value: "3333" } });
+    fireEvent.click(screen.getByRole("button", { name: "Autorizar e concluir" }));
+    await screen.findByText("Venda nº 9 concluída");
+    const [, segunda] = chamou("caixa_vender");
+    expect(segunda.autorizacao).toEqual({ login: "diego", senha: "3333" });
+    expect(segunda.pedido.desconto).toEqual({ tipo: "percentual", valor: 2000 });
+  });
+
+  it.each([
+    ["percentual", "100", "O desconto precisa ser menor que o valor da venda."],
+    ["valor", "35,00", "O desconto precisa ser menor que o valor da venda."],
+    ["valor", "abc", "Desconto inválido: use números como 10 (%) ou 15,00 (R$)."],
+  ])("a discount %s %s is refused at Receber", async (tipo, texto, frase) => {
+    abrir({});
+    await lancar("789");
+    fireEvent.change(screen.getByLabelText("Desconto"), { target: { value: tipo } });
+    fireEvent.change(screen.getByLabelText(tipo === "valor" ? "Valor (R$)" : "Percentual"), { target: { value: texto } });
+    fireEvent.keyDown(window, { key: "F10" });
+    expect(await screen.findByText(frase)).toBeTruthy();
+    expect(screen.queryByText("Pagamento")).toBeNull();
+  });
+
+  it("a PIX share blocks concluding until the charge is shown and confirmed", async () => {
+    abrir({ caixa_pix: () => ({ copia_e_cola: "000201PIX", nome: "Loja", chave: "x" }), caixa_vender: () => vendida });
+    await lancar("789");
+    fireEvent.keyDown(window, { key: "F10" });
+    fireEvent.click(await screen.findByRole("button", { name: "PIX" }));
+    const pix = await screen.findByLabelText("Valor em PIX");
+    expect((pix as HTMLInputElement).value).toBe("");
+    fireEvent.change(pix, { target: { value: "10,00" } });
+    const concluir = screen.getByRole("button", { name: "Concluir venda" }) as HTMLButtonElement;
+    expect(concluir.disabled).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Mostrar QR Code do PIX" }));
+    fireEvent.click(await screen.findByRole("checkbox"));
+    expect(concluir.disabled).toBe(false);
+    expect(chamou("caixa_pix")).toEqual([{ valor: 1000 }]);
+    fireEvent.change(pix, { target: { value: "12,00" } });
+    expect(concluir.disabled).toBe(true);
+    expect(screen.getByRole("button", { name: "Mostrar QR Code do PIX" })).toBeTruthy();
+  });
+});

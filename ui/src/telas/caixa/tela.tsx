@@ -1,0 +1,639 @@
+// The till: this computer's cash shift, the sale built by barcode, quantity
+// form or name, loose lines, salesperson and discount, then the payment.
+import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import {
+  apiCaixa, apiCashback, apiClientes, apiCondicionais, apiCrediario, apiOrcamentos, apiProdutos, itemDaVariacao,
+  type ProdutoDaLista, type Sessao,
+} from "../../shell/api";
+import { formatarDinheiro, formatarPercentual, juntarEspacos, lerDinheiro, textoData } from "../../shell/ajudantes";
+import { sessaoPerdida, textoDoErro } from "../../shell/erros";
+import type { Inicio } from "../../shell/navegacao";
+import { CampoRotulado, Mensagem } from "../../shell/widgets";
+import {
+  contasDoPagamento, lerCodigoComQuantidade, novaChaveVenda, precosDaVenda, precosOrcados, textoValor,
+  totaisDaVenda, type ItemAvulso, type ItemDoCaixa, type ItemOrcado, type LinhaDoCaixa, type TipoDesconto,
+} from "./regras_caixa";
+import {
+  PainelPagamento, VendaConcluida, pagamentoVazio, pixPendente, type ClienteDaVenda, type EstadoPagamento,
+  type ResultadoVenda,
+} from "./pagamento";
+import {
+  ConferenciaFechamento, FormAbrirCaixa, FormFecharCaixa, FormMovimentoCaixa, VendasRecentes, horaLocal,
+  type RelatorioFechamento,
+} from "./turno";
+
+interface Turno {
+  id: number;
+  aberto_por: string;
+  aberto_em: string;
+  fundo: number;
+}
+
+interface Situacao {
+  computador: string;
+  turno: Turno | null;
+  vendedores: { id: number; codigo: string; nome: string; ativo: boolean }[];
+  limite_desconto: number;
+  impressora_configurada: boolean;
+}
+
+type Painel = "pagamento" | "orcamento" | "sangria" | "suprimento" | "vendas" | "fechar" | null;
+type Aviso = { tipo: "ok" | "erro" | "info"; texto: string } | null;
+interface Origem {
+  tipo: "condicional" | "orcamento";
+  id: number;
+  descricao: string;
+  orcado: ItemOrcado[];
+}
+
+const LIMITE_PECAS = 999;
+
+export function TelaCaixa(props: {
+  usuario: Sessao; aoSessaoPerdida: () => void; inicio: Inicio; aoUsarInicio: () => void;
+}) {
+  const [situacao, setSituacao] = useState<Situacao | null>(null);
+  const [parcelasMax, setParcelasMax] = useState(10);
+  const [linhas, setLinhas] = useState<LinhaDoCaixa[]>([]);
+  const [avulsos, setAvulsos] = useState<ItemAvulso[]>([]);
+  const [vendedor, setVendedor] = useState<number | null>(props.usuario.vendedorId);
+  const [tipoDesconto, setTipoDesconto] = useState<TipoDesconto>("nenhum");
+  const [textoDesconto, setTextoDesconto] = useState("");
+  const [pagamento, setPagamento] = useState<EstadoPagamento>(pagamentoVazio);
+  const [origem, setOrigem] = useState<Origem | null>(null);
+  const [chave, setChave] = useState(novaChaveVenda);
+  const [painel, setPainel] = useState<Painel>(null);
+  const [mensagem, setMensagem] = useState<Aviso>(null);
+  const [ocupado, setOcupado] = useState(false);
+  const [concluida, setConcluida] = useState<ResultadoVenda | null>(null);
+  const [relatorio, setRelatorio] = useState<RelatorioFechamento | null>(null);
+  const [leitura, setLeitura] = useState("");
+  const [produtos, setProdutos] = useState<ProdutoDaLista[] | null>(null);
+  const [escolhas, setEscolhas] = useState<ItemDoCaixa[] | null>(null);
+  const [avulsaAberta, setAvulsaAberta] = useState(false);
+  const [avulsaDescricao, setAvulsaDescricao] = useState("");
+  const [avulsaValor, setAvulsaValor] = useState("");
+  const [orcNome, setOrcNome] = useState("");
+  const [orcDias, setOrcDias] = useState("7");
+  const [orcReservar, setOrcReservar] = useState(false);
+  const leitor = useRef<HTMLInputElement | null>(null);
+  const seletorVendedor = useRef<HTMLSelectElement | null>(null);
+  const { aoSessaoPerdida } = props;
+
+  const falhar = useCallback((falha: unknown) => {
+    const texto = textoDoErro(falha);
+    if (sessaoPerdida(texto)) aoSessaoPerdida();
+    setMensagem({ tipo: "erro", texto });
+  }, [aoSessaoPerdida]);
+  const focarLeitor = () => setTimeout(() => leitor.current?.focus(), 0);
+  const mudarPagamento = (parcial: Partial<EstadoPagamento>) => setPagamento((p) => ({ ...p, ...parcial }));
+
+  const carregar = useCallback(async () => {
+    try {
+      setSituacao(await apiCaixa.situacao());
+    } catch (falha) {
+      falhar(falha);
+    }
+  }, [falhar]);
+
+  const escolherCliente = useCallback((c: ClienteDaVenda | null) => {
+    setPagamento((p) => ({ ...p, cliente: c, encontrados: null, busca: "" }));
+    if (c === null) return;
+    apiCashback.saldo(c.id).then(
+      (saldo: { saldo: number; proximo_vencimento: string | null }) =>
+        setPagamento((p) => ({ ...p, cashback: { cliente: c.id, saldo } })),
+      () => {},
+    );
+  }, []);
+
+  // The situation, the instalment ceiling and the hand-off are read once, when the screen opens.
+  const inicio = useRef(props.inicio);
+  useEffect(() => {
+    let vivo = true;
+    void carregar();
+    apiCrediario.regras().then((r: { parcelas_max: number }) => { if (vivo) setParcelasMax(r.parcelas_max); }, () => {});
+    const pedido = inicio.current;
+    if (pedido) {
+      props.aoUsarInicio();
+      void (async () => {
+        try {
+          const doc = pedido.tipo === "condicional" ? await apiCondicionais.obter(pedido.id)
+            : await apiOrcamentos.obter(pedido.id);
+          if (doc === null) {
+            throw pedido.tipo === "condicional" ? `Condicional nº ${pedido.id} não encontrado.`
+              : `Orçamento nº ${pedido.id} não encontrado.`;
+          }
+          const itens: { variacao_id: number; quantidade: number; devolvida?: number; preco_unitario?: number }[] =
+            pedido.tipo === "condicional"
+              ? doc.itens.filter((i: { quantidade: number; devolvida: number }) => i.quantidade > i.devolvida)
+              : doc.itens;
+          const lidos: (ItemDoCaixa | null)[] = await Promise.all(itens.map((i) => itemDaVariacao(i.variacao_id)));
+          const novas = lidos.flatMap((item, k) => item === null ? []
+            : [{ ...item, quantidade: itens[k].quantidade - (itens[k].devolvida ?? 0) }]);
+          const cliente = doc.cliente_id === null ? null : await apiClientes.obter(doc.cliente_id);
+          if (!vivo) return;
+          setLinhas(novas);
+          if (cliente) escolherCliente(cliente);
+          setOrigem(pedido.tipo === "condicional"
+            ? { tipo: "condicional", id: doc.id, descricao: `Acerto do condicional nº ${doc.id} de ${doc.cliente}`,
+              orcado: [] }
+            : { tipo: "orcamento", id: doc.id, orcado: doc.itens,
+              descricao: `Orçamento nº ${doc.id} de ${doc.cliente} (preço garantido até ${textoData(doc.validade)})` });
+        } catch (falha) {
+          if (vivo) falhar(falha);
+        }
+      })();
+    }
+    return () => { vivo = false; };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const precos = useMemo(
+    () => precosDaVenda(linhas, precosOrcados(origem?.orcado ?? [], linhas),
+      origem?.tipo === "orcamento" ? origem.id : null),
+    [linhas, origem]);
+  const totais = totaisDaVenda(linhas, avulsos, precos, tipoDesconto, textoDesconto);
+  const vazia = linhas.length === 0 && avulsos.length === 0;
+
+  function limparVenda() {
+    setLinhas([]);
+    setAvulsos([]);
+    setTipoDesconto("nenhum");
+    setTextoDesconto("");
+    setPagamento(pagamentoVazio());
+    setOrigem(null);
+    setPainel(null);
+    setMensagem(null);
+    setOrcNome("");
+    setOrcDias("7");
+    setOrcReservar(false);
+    setConcluida(null);
+    setVendedor(null);
+    setChave(novaChaveVenda());
+    setAvulsaAberta(false);
+    setProdutos(null);
+    setEscolhas(null);
+    focarLeitor();
+  }
+
+  function adicionar(item: ItemDoCaixa, quantidade: number) {
+    if (origem?.tipo === "condicional") {
+      setMensagem({ tipo: "erro", texto: "Esta venda é o acerto do condicional: só entram as peças que ficaram com o "
+        + "cliente. Faça outra venda para as demais." });
+      return;
+    }
+    const atual = linhas.find((l) => l.variacao_id === item.variacao_id);
+    const nova = (atual?.quantidade ?? 0) + quantidade;
+    if (nova > LIMITE_PECAS) {
+      setMensagem({ tipo: "erro", texto: "Use no máximo 999 peças do mesmo item." });
+      return;
+    }
+    setLinhas(atual ? linhas.map((l) => (l === atual ? { ...l, quantidade: nova } : l))
+      : [...linhas, { ...item, quantidade: nova }]);
+    setProdutos(null);
+    setEscolhas(null);
+    setLeitura("");
+    if (item.saldo - nova < 0) {
+      setMensagem({ tipo: "info", texto: `Atenção: o estoque do sistema mostra ${Math.max(0, item.saldo)} de `
+        + `${item.descricao} (${item.variacao}). Confira depois.` });
+    } else if (item.fora > 0 && item.saldo - item.fora - nova < 0) {
+      setMensagem({ tipo: "info", texto: `Atenção: ${item.fora} peça(s) de ${item.descricao} (${item.variacao}) `
+        + "estão com cliente em condicional ou separadas em orçamento." });
+    } else {
+      setMensagem(null);
+    }
+    focarLeitor();
+  }
+
+  async function ler(e: FormEvent) {
+    e.preventDefault();
+    const texto = leitura.trim();
+    if (texto === "") return;
+    try {
+      const lido = lerCodigoComQuantidade(texto);
+      if (lido) {
+        const item: ItemDoCaixa | null = await apiCaixa.ler(lido.codigo);
+        if (item) {
+          adicionar(item, lido.quantidade);
+          return;
+        }
+        if (/^\d+$/.test(lido.codigo)) {
+          setLeitura("");
+          setMensagem({ tipo: "erro", texto: `Código ${lido.codigo} não encontrado no cadastro.` });
+          return;
+        }
+      }
+      const lista = await apiProdutos.listar(texto);
+      setProdutos(lista.filter((p) => p.ativo && p.variacoes > 0));
+      setEscolhas(null);
+    } catch (falha) {
+      falhar(falha);
+    }
+  }
+
+  async function escolherProduto(id: number) {
+    try {
+      const itens: ItemDoCaixa[] = await apiCaixa.itensDoProduto(id);
+      if (itens.length === 1) adicionar(itens[0], 1);
+      else {
+        setProdutos(null);
+        setEscolhas(itens);
+      }
+    } catch (falha) {
+      falhar(falha);
+    }
+  }
+
+  const mudarQuantidade = (variacao: number, delta: number) =>
+    setLinhas((ls) => ls.flatMap((l) => {
+      if (l.variacao_id !== variacao) return [l];
+      const q = delta === -Infinity ? 0 : Math.min(LIMITE_PECAS, l.quantidade + delta);
+      return q <= 0 ? [] : [{ ...l, quantidade: q }];
+    }));
+
+  function lancarAvulsa(e: FormEvent) {
+    e.preventDefault();
+    const descricao = juntarEspacos(avulsaDescricao);
+    const valor = lerDinheiro(avulsaValor);
+    const erro = [...descricao].length < 2 || [...descricao].length > 60
+      ? "Venda avulsa: escreva a descrição (de 2 a 60 letras)."
+      : valor === null || valor < 1 || valor > 5_000_000 ? "Venda avulsa: o valor vai de R$ 0,01 a R$ 50.000,00."
+        : avulsos.length >= 20 ? "Venda avulsa: use no máximo 20 linhas avulsas numa venda." : null;
+    if (erro) {
+      setMensagem({ tipo: "erro", texto: erro });
+      return;
+    }
+    setAvulsos([...avulsos, { descricao, valor: valor! }]);
+    setAvulsaDescricao("");
+    setAvulsaValor("");
+    setAvulsaAberta(false);
+    setMensagem(null);
+    focarLeitor();
+  }
+
+  function receber() {
+    if (vazia) {
+      setMensagem({ tipo: "erro", texto: "Passe pelo menos uma peça (ou lance uma venda avulsa) antes de receber." });
+      return;
+    }
+    if (totais.desconto === null) {
+      setMensagem({ tipo: "erro", texto: "Desconto inválido: use números como 10 (%) ou 15,00 (R$)." });
+      return;
+    }
+    if (totais.desconto.quanto >= totais.valor) {
+      setMensagem({ tipo: "erro", texto: "O desconto precisa ser menor que o valor da venda." });
+      return;
+    }
+    setMensagem(null);
+    setPainel("pagamento");
+    setPagamento((p) => (p.linhas.length > 0 ? p
+      : { ...p, linhas: [{ forma: "dinheiro", texto: textoValor(totais.total) }] }));
+  }
+
+  async function concluir() {
+    const p = pagamento;
+    if (ocupado || totais.desconto === null) return;
+    const contas = contasDoPagamento(p.linhas, totais.total);
+    if (contas.falta > 0 || pixPendente(p, totais.total)) return;
+    if (contas.valores.some((v) => v === null)) {
+      setMensagem({ tipo: "erro", texto: "Valor de pagamento inválido: use números como 50,00." });
+      return;
+    }
+    const pagamentos = p.linhas.map((l, i) => ({ forma: l.forma, valor: contas.valores[i]! }))
+      .filter((x) => x.valor > 0);
+    const formas = pagamentos.map((x) => x.forma);
+    const pedido = {
+      chave,
+      itens: linhas.map((l) => ({ variacao_id: l.variacao_id, quantidade: l.quantidade })),
+      desconto: totais.desconto.desconto,
+      pagamentos,
+      vendedor_id: vendedor,
+      cliente_id: p.cliente?.id ?? null,
+      parcelas: formas.includes("crediario") ? p.parcelas : null,
+      vale_troca: formas.includes("vale_troca") ? p.vale : null,
+      cpf_nota: p.cpf.trim() === "" ? null : p.cpf.trim(),
+      condicional_id: origem?.tipo === "condicional" ? origem.id : null,
+      orcamento_id: origem?.tipo === "orcamento" ? origem.id : null,
+      avulsos,
+    };
+    const autorizacao = p.autorizacao && p.login !== "" ? { login: p.login, senha: p.senha } : null;
+    setOcupado(true);
+    try {
+      const r: ResultadoVenda = await apiCaixa.vender(pedido, autorizacao);
+      setConcluida(r);
+      setPainel(null);
+      setMensagem(null);
+      mudarPagamento({ senha: "" });
+    } catch (falha) {
+      const texto = textoDoErro(falha);
+      mudarPagamento({ senha: "", ...(texto.includes("senha do gerente") ? { autorizacao: true } : {}) });
+      falhar(falha);
+    } finally {
+      setOcupado(false);
+    }
+  }
+
+  async function salvarOrcamento(e: FormEvent) {
+    e.preventDefault();
+    const dias = /^\d+$/.test(orcDias.trim()) ? Number(orcDias.trim()) : 0;
+    if (dias < 1 || dias > 30) {
+      setMensagem({ tipo: "erro", texto: "A validade do orçamento vai de 1 a 30 dias." });
+      return;
+    }
+    setOcupado(true);
+    try {
+      const r = await apiOrcamentos.criar({
+        cliente_id: pagamento.cliente?.id ?? null, nome: pagamento.cliente ? "" : orcNome, validade_dias: dias,
+        reservar: orcReservar, vendedor_id: vendedor,
+        itens: linhas.map((l) => ({ variacao_id: l.variacao_id, quantidade: l.quantidade })),
+      }, true);
+      limparVenda();
+      const texto = `Orçamento nº ${r.orcamento.id} salvo: ${formatarDinheiro(r.orcamento.total)}, válido até `
+        + `${textoData(r.orcamento.validade)}.`;
+      setMensagem(r.aviso_impressao ? { tipo: "info", texto: `${texto} O impresso não saiu: ${r.aviso_impressao}` }
+        : { tipo: "ok", texto });
+    } catch (falha) {
+      falhar(falha);
+    } finally {
+      setOcupado(false);
+    }
+  }
+
+  // The keys act on what is on screen now; kept in a ref so the listener is added once.
+  const teclas = useRef<(e: KeyboardEvent) => void>(() => {});
+  teclas.current = (e: KeyboardEvent) => {
+    if (e.key === "F2") {
+      e.preventDefault();
+      leitor.current?.focus();
+    } else if (e.key === "F4") {
+      e.preventDefault();
+      seletorVendedor.current?.focus();
+    } else if (e.key === "F10") {
+      e.preventDefault();
+      if (concluida === null && painel === null && situacao?.turno && !relatorio) receber();
+    } else if (e.key === "Escape" && painel !== null) {
+      setPainel(null);
+      focarLeitor();
+    }
+  };
+  useEffect(() => {
+    const ouvir = (e: KeyboardEvent) => teclas.current(e);
+    window.addEventListener("keydown", ouvir);
+    return () => window.removeEventListener("keydown", ouvir);
+  }, []);
+
+  const msg = mensagem ? <Mensagem tipo={mensagem.tipo}>{mensagem.texto}</Mensagem> : null;
+
+  if (situacao === null) return <section className="tela-caixa"><p className="nota">Abrindo o caixa…</p>{msg}</section>;
+  if (relatorio) {
+    return (
+      <section className="tela-caixa">
+        <ConferenciaFechamento relatorio={relatorio} aoNovoCaixa={() => { setRelatorio(null); void carregar(); }} />
+      </section>
+    );
+  }
+  const turno = situacao.turno;
+  if (turno === null) {
+    return (
+      <section className="tela-caixa">
+        {msg}
+        <FormAbrirCaixa aoErro={falhar} aoAbrir={() => { setMensagem(null); void carregar(); }} />
+      </section>
+    );
+  }
+
+  const nomeVendedor = situacao.vendedores.find((v) => v.id === vendedor)?.nome;
+  const fechar = () => {
+    if (!vazia && concluida === null) {
+      setMensagem({ tipo: "erro", texto: "Termine ou limpe a venda em andamento antes de fechar o caixa." });
+      return;
+    }
+    setPainel("fechar");
+  };
+  const barra = (
+    <div className="caixa-barra">
+      <span className="caixa-turno">
+        Caixa aberto por {turno.aberto_por} às {horaLocal(turno.aberto_em)} · fundo {formatarDinheiro(turno.fundo)}
+        {situacao.impressora_configurada ? "" : " · sem impressora configurada"}
+      </span>
+      <div className="lado-a-lado">
+        <button type="button" className="botao-secundario" onClick={() => setPainel("sangria")}>Sangria</button>
+        <button type="button" className="botao-secundario" onClick={() => setPainel("suprimento")}>Suprimento</button>
+        <button type="button" className="botao-secundario" onClick={() => setPainel("vendas")}>Vendas</button>
+        <button type="button" className="botao-secundario" onClick={fechar}>Fechar caixa</button>
+      </div>
+    </div>
+  );
+  const voltar = () => { setPainel(null); focarLeitor(); };
+
+  let corpo;
+  if (painel === "sangria" || painel === "suprimento") {
+    corpo = <>{msg}<FormMovimentoCaixa key={painel} tipo={painel} aoErro={falhar} aoVoltar={voltar}
+      aoRegistrar={(texto) => { setPainel(null); setMensagem({ tipo: "ok", texto }); focarLeitor(); }} /></>;
+  } else if (painel === "fechar") {
+    corpo = <>{msg}<FormFecharCaixa aoErro={falhar} aoVoltar={voltar}
+      aoFechar={(r) => { limparVenda(); setRelatorio(r); }} /></>;
+  } else if (painel === "vendas") {
+    corpo = <>{msg}<VendasRecentes aoErro={falhar} aoVoltar={voltar}
+      aoAviso={(texto) => setMensagem({ tipo: "ok", texto })} /></>;
+  } else if (concluida) {
+    corpo = <VendaConcluida resultado={concluida} mensagem={mensagem} aoErro={falhar} aoNovaVenda={limparVenda}
+      aoAviso={(texto) => setMensagem({ tipo: "ok", texto })} />;
+  } else {
+    const pagando = painel === "pagamento";
+    corpo = (
+      <div className="caixa-colunas">
+        <div className="caixa-esquerda">
+          <form className="caixa-leitor" role="search" onSubmit={ler}>
+            <label htmlFor="caixa-leitor" className="so-leitor">Código ou nome da peça</label>
+            <input id="caixa-leitor" ref={leitor} className="entrada grande" maxLength={60} autoFocus
+              placeholder="Passe o código de barras (ou 3*código) ou digite o nome · F2" value={leitura}
+              onChange={(e) => setLeitura(e.target.value)} />
+            <button type="submit" className="botao-primario">Lançar</button>
+            <button type="button" className="botao-secundario" onClick={() => setAvulsaAberta(!avulsaAberta)}>
+              Venda avulsa</button>
+          </form>
+          {avulsaAberta ? (
+            <form className="caixa-destaque" aria-label="Venda avulsa" onSubmit={lancarAvulsa}>
+              <div className="linha-campos">
+                <CampoRotulado id="avulsa-descricao" rotulo="Descrição">
+                  <input id="avulsa-descricao" className="entrada" maxLength={60} autoFocus
+                    placeholder="Ex.: conserto de bolsa" value={avulsaDescricao}
+                    onChange={(e) => setAvulsaDescricao(e.target.value)} />
+                </CampoRotulado>
+                <CampoRotulado id="avulsa-valor" rotulo="Valor (R$)">
+                  <input id="avulsa-valor" className="entrada numero" inputMode="decimal" placeholder="0,00"
+                    value={avulsaValor} onChange={(e) => setAvulsaValor(e.target.value)} />
+                </CampoRotulado>
+              </div>
+              <button type="submit" className="botao-primario">Lançar avulsa</button>
+              <p className="nota">Sem produto cadastrado: entra no total e nos relatórios, mas não mexe no estoque.</p>
+            </form>
+          ) : null}
+          {produtos !== null ? (
+            produtos.length === 0 ? <p className="nota">Nenhum produto ativo encontrado.</p> : (
+              <ul className="lista-escolha" aria-label="Produtos encontrados">
+                {produtos.slice(0, 12).map((p) => (
+                  <li key={p.id}><button type="button" className="botao-secundario escolha"
+                    onClick={() => void escolherProduto(p.id)}>
+                    <span className="escolha-nome">{p.descricao}</span>
+                    <span className="nota">{formatarDinheiro(p.preco)} · estoque {p.estoque}</span>
+                  </button></li>
+                ))}
+              </ul>
+            )
+          ) : null}
+          {escolhas !== null ? (
+            <div>
+              <p>Escolha o tamanho e a cor:</p>
+              <div className="lista-escolha" role="group" aria-label="Tamanho e cor">
+                {escolhas.map((i) => (
+                  <button key={i.variacao_id} type="button" className="botao-secundario escolha"
+                    onClick={() => adicionar(i, 1)}>
+                    <span className="escolha-nome">{i.variacao}</span><span className="nota">estoque {i.saldo}</span>
+                  </button>
+                ))}
+              </div>
+            </div>
+          ) : null}
+          {origem ? <Mensagem tipo="info">{origem.descricao}</Mensagem> : null}
+          {pagando ? null : msg}
+          <div className="cartao caixa-itens">
+            {vazia ? <p className="nota centro-texto">Passe o código de barras da peça para começar a venda.</p> : (
+              <table className="tabela">
+                <caption className="so-leitor">Itens da venda</caption>
+                <thead><tr><th>Peça</th><th className="centro-texto">Qtd.</th><th className="numero">Unitário</th>
+                  <th className="numero">Total</th><th><span className="so-leitor">Tirar</span></th></tr></thead>
+                <tbody>
+                  {linhas.map((l, i) => {
+                    const p = precos.linhas[i];
+                    const nome = `${l.descricao} ${l.variacao}`;
+                    return (
+                      <tr key={l.variacao_id}>
+                        <td className="caixa-peca">
+                          <div className="escolha-nome">{l.descricao}</div>
+                          <div className="nota">{l.variacao} · {l.codigo}</div>
+                          {p.unitario < l.preco && p.motivo ? <div className="valor-ok pequeno">{p.motivo}</div> : null}
+                        </td>
+                        <td className="caixa-qtd">
+                          <button type="button" className="botao-secundario mini" aria-label={`Tirar uma de ${nome}`}
+                            onClick={() => mudarQuantidade(l.variacao_id, -1)}>−</button>
+                          <span className="numero">{l.quantidade}</span>
+                          <button type="button" className="botao-secundario mini" aria-label={`Mais uma de ${nome}`}
+                            onClick={() => mudarQuantidade(l.variacao_id, 1)}>+</button>
+                        </td>
+                        <td className="numero">
+                          {p.unitario < l.preco ? <div className="riscado">{formatarDinheiro(l.preco)}</div> : null}
+                          {formatarDinheiro(p.unitario)}
+                        </td>
+                        <td className="numero">{formatarDinheiro(p.total)}</td>
+                        <td><button type="button" className="botao-secundario mini"
+                          aria-label={`Tirar ${nome} da venda`}
+                          onClick={() => mudarQuantidade(l.variacao_id, -Infinity)}>×</button></td>
+                      </tr>
+                    );
+                  })}
+                  {avulsos.map((a, i) => (
+                    <tr key={`avulsa-${i}`}>
+                      <td className="caixa-peca"><div className="escolha-nome">{a.descricao}</div>
+                        <div className="nota">Venda avulsa · fora do estoque</div></td>
+                      <td className="caixa-qtd"><span className="numero">1</span></td>
+                      <td className="numero">{formatarDinheiro(a.valor)}</td>
+                      <td className="numero">{formatarDinheiro(a.valor)}</td>
+                      <td><button type="button" className="botao-secundario mini"
+                        aria-label={`Tirar a venda avulsa ${a.descricao}`}
+                        onClick={() => setAvulsos(avulsos.filter((_, j) => j !== i))}>×</button></td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            )}
+          </div>
+        </div>
+        <div className="caixa-direita">
+          <div className="cartao caixa-totais" aria-label="Total da venda">
+            <div className="caixa-linha-total"><span>{totais.pecas === 1 ? "1 peça" : `${totais.pecas} peças`}</span>
+              <span className="numero">{formatarDinheiro(totais.subtotal)}</span></div>
+            <div className="caixa-linha-total"><span>Promoção (leve e pague)</span>
+              <span className="numero">{totais.promocao > 0 ? "−" : ""}{formatarDinheiro(totais.promocao)}</span></div>
+            <div className="caixa-linha-total"><span>Desconto</span>
+              <span className="numero">{(totais.desconto?.quanto ?? 0) > 0 ? "−" : ""}
+                {formatarDinheiro(totais.desconto?.quanto ?? 0)}</span></div>
+            <div className="caixa-linha-total caixa-total"><span>Total</span>
+              <b className="numero">{formatarDinheiro(totais.total)}</b></div>
+          </div>
+          {pagando ? (
+            <>
+              <div className="cartao caixa-resumo">
+                <div>Vendedor(a): {nomeVendedor ?? "sem vendedor"}</div>
+                {(totais.desconto?.quanto ?? 0) > 0
+                  ? <div>Desconto: {formatarDinheiro(totais.desconto!.quanto)}</div> : null}
+              </div>
+              <PainelPagamento total={totais.total} estado={pagamento} mudar={mudarPagamento} parcelasMax={parcelasMax}
+                podeTrocarCliente={origem?.tipo !== "condicional"} ocupado={ocupado} mensagem={mensagem}
+                aoErro={falhar} aoEscolherCliente={escolherCliente} aoVoltar={() => setPainel(null)}
+                aoConcluir={() => void concluir()} />
+            </>
+          ) : (
+            <>
+              <div className="cartao caixa-vendedor">
+                <CampoRotulado id="caixa-vendedor" rotulo="Vendedor(a) · F4">
+                  <select id="caixa-vendedor" ref={seletorVendedor} className="entrada" value={vendedor ?? ""}
+                    onChange={(e) => setVendedor(e.target.value === "" ? null : Number(e.target.value))}>
+                    <option value="">Sem vendedor</option>
+                    {situacao.vendedores.map((v) => <option key={v.id} value={v.id}>{v.codigo} · {v.nome}</option>)}
+                  </select>
+                </CampoRotulado>
+                <div className="linha-campos">
+                  <CampoRotulado id="caixa-desconto-tipo" rotulo="Desconto">
+                    <select id="caixa-desconto-tipo" className="entrada" value={tipoDesconto}
+                      onChange={(e) => { setTipoDesconto(e.target.value as TipoDesconto); setTextoDesconto(""); }}>
+                      <option value="nenhum">Sem desconto</option>
+                      <option value="percentual">Em %</option>
+                      <option value="valor">Em R$</option>
+                    </select>
+                  </CampoRotulado>
+                  <CampoRotulado id="caixa-desconto" rotulo={tipoDesconto === "valor" ? "Valor (R$)" : "Percentual"}>
+                    <input id="caixa-desconto" className="entrada numero" inputMode="decimal" value={textoDesconto}
+                      disabled={tipoDesconto === "nenhum"} onChange={(e) => setTextoDesconto(e.target.value)} />
+                  </CampoRotulado>
+                </div>
+                <p className="nota">Seu limite de desconto: {formatarPercentual(situacao.limite_desconto)}. Acima disso,
+                  o gerente ou o dono autoriza com a senha.</p>
+              </div>
+              <button type="button" className="botao-primario grande" disabled={vazia} onClick={receber}>
+                Receber · F10</button>
+              {linhas.length > 0 && avulsos.length === 0 && origem === null ? (
+                <button type="button" className="botao-secundario"
+                  onClick={() => setPainel(painel === "orcamento" ? null : "orcamento")}>Salvar como orçamento</button>
+              ) : null}
+              {!vazia ? (
+                <button type="button" className="botao-secundario" onClick={limparVenda}>
+                  {origem ? "Cancelar e limpar" : "Limpar venda"}</button>
+              ) : null}
+              {painel === "orcamento" ? (
+                <form className="cartao" aria-label="Salvar orçamento" onSubmit={salvarOrcamento}>
+                  <h3>Salvar orçamento</h3>
+                  {pagamento.cliente ? <p>Cliente: {pagamento.cliente.nome}</p> : (
+                    <CampoRotulado id="orcamento-nome" rotulo="Nome de quem pediu">
+                      <input id="orcamento-nome" className="entrada" maxLength={60} value={orcNome}
+                        onChange={(e) => setOrcNome(e.target.value)} />
+                    </CampoRotulado>
+                  )}
+                  <CampoRotulado id="orcamento-dias" rotulo="Validade (dias)"
+                    dica="O preço fica garantido até lá; se baixar, vale o menor.">
+                    <input id="orcamento-dias" className="entrada numero" inputMode="numeric" value={orcDias}
+                      onChange={(e) => setOrcDias(e.target.value)} />
+                  </CampoRotulado>
+                  <label className="marcar"><input type="checkbox" checked={orcReservar}
+                    onChange={(e) => setOrcReservar(e.target.checked)} />Separar as peças até a validade (reserva)</label>
+                  <button type="submit" className="botao-primario" disabled={ocupado}>Salvar e imprimir orçamento</button>
+                </form>
+              ) : null}
+            </>
+          )}
+        </div>
+      </div>
+    );
+  }
+  return <section className="tela-caixa">{barra}{corpo}</section>;
+}
