@@ -120,6 +120,13 @@ export function TelaProdutos(props: { usuario: Sessao; aoSessaoPerdida: () => vo
     buscar("");
   }, [lerCategorias, buscar, falhou]);
 
+  // A new product opened before the categories arrived starts in the first
+  // real category once they do, never in an id the store may not have.
+  useEffect(() => {
+    setRascunho((r) => r && r.id === null && categorias[0] && !categorias.some((c) => c.id === r.categoriaId)
+      ? { ...r, categoriaId: categorias[0].id } : r);
+  }, [categorias]);
+
   const abrir = async (id: number) => {
     setMensagem(null);
     try {
