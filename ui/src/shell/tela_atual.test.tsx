@@ -40,6 +40,12 @@ vi.mock("../telas/consulta/tela", () => ({
     return <h1>tela consulta</h1>;
   },
 }));
+vi.mock("../telas/trocas/tela", () => ({
+  TelaTrocas: (props: Record<string, any>) => {
+    recebidas.set("trocas", props);
+    return <h1>tela trocas</h1>;
+  },
+}));
 vi.mock("../telas/produtos/tela", () => ({
   TelaProdutos: (props: Record<string, any>) => {
     recebidas.set("produtos", props);

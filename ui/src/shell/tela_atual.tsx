@@ -17,6 +17,7 @@ import { TelaPromocoes } from "../telas/promocoes/tela";
 import { TelaOrcamentos } from "../telas/orcamentos/tela";
 import { TelaCaixa } from "../telas/caixa/tela";
 import { TelaConsulta } from "../telas/consulta/tela";
+import { TelaTrocas } from "../telas/trocas/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -112,7 +113,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   clientes: TelaClientes,
   condicionais: emBreve("condicionais"),
   orcamentos: TelaOrcamentos,
-  trocas: emBreve("trocas"),
+  trocas: TelaTrocas,
   produtos: TelaProdutos,
   estoque: TelaEstoque,
   etiquetas: TelaEtiquetas,
