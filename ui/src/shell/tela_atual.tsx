@@ -17,6 +17,7 @@ import { TelaPromocoes } from "../telas/promocoes/tela";
 import { TelaOrcamentos } from "../telas/orcamentos/tela";
 import { TelaCaixa } from "../telas/caixa/tela";
 import { TelaConsulta } from "../telas/consulta/tela";
+import { TelaCondicionais } from "../telas/condicionais/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -110,7 +111,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   caixa: TelaCaixa,
   consulta: TelaConsulta,
   clientes: TelaClientes,
-  condicionais: emBreve("condicionais"),
+  condicionais: TelaCondicionais,
   orcamentos: TelaOrcamentos,
   trocas: emBreve("trocas"),
   produtos: TelaProdutos,
