@@ -38,8 +38,8 @@ export function EscolhaCliente(props: {
   return (
     <div className="campo escolha-cliente">
       <label htmlFor={props.id} className="campo-rotulo">{props.rotulo}</label>
-      <div className="linha-botoes">
-        <input id={props.id} value={busca} onChange={(e) => setBusca(e.target.value)}
+      <div className="caixa-leitor">
+        <input id={props.id} className="entrada" value={busca} onChange={(e) => setBusca(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === "Enter") {
               e.preventDefault();

@@ -32,10 +32,10 @@ export function LeitorPecas(props: {
   }
 
   return (
-    <div className="leitor-pecas">
-      <form className="linha-botoes" role="search" onSubmit={ler}>
+    <div className="cond-form">
+      <form className="caixa-leitor" role="search" onSubmit={ler}>
         <label htmlFor="leitor-pecas" className="so-leitor">Código de barras da peça</label>
-        <input id="leitor-pecas" value={leitura} maxLength={30} placeholder="Passe o código de barras (ou 3*código)"
+        <input id="leitor-pecas" className="entrada" value={leitura} maxLength={30} placeholder="Passe o código de barras (ou 3*código)"
           onChange={(e) => setLeitura(e.target.value)} />
         <button type="submit" className="botao-secundario">Lançar</button>
       </form>

@@ -59,17 +59,17 @@ function FormNovoCondicional(props: {
   }
 
   return (
-    <section className="cartao" aria-label="Novo condicional">
+    <section className="cartao cond-form" aria-label="Novo condicional">
       <h2>Novo condicional</h2>
       <EscolhaCliente cliente={cliente} aoEscolher={setCliente} aoErro={props.aoErro} id="cond-cliente"
         rotulo="Cliente (nome ou CPF)" />
       <LeitorPecas pecas={pecas} aoMudar={setPecas} aoErro={props.aoErro} />
-      <div className="linha-botoes">
+      <div className="cond-campos">
         <CampoRotulado id="cond-prazo" rotulo="Prazo para devolver (dias)">
-          <input id="cond-prazo" inputMode="numeric" value={prazo} onChange={(e) => setPrazo(e.target.value)} />
+          <input id="cond-prazo" className="entrada" inputMode="numeric" value={prazo} onChange={(e) => setPrazo(e.target.value)} />
         </CampoRotulado>
         <CampoRotulado id="cond-obs" rotulo="Observação (opcional)">
-          <input id="cond-obs" maxLength={200} value={observacao} onChange={(e) => setObservacao(e.target.value)} />
+          <input id="cond-obs" className="entrada" maxLength={200} value={observacao} onChange={(e) => setObservacao(e.target.value)} />
         </CampoRotulado>
       </div>
       <p className="nota">
@@ -124,7 +124,7 @@ function FichaCondicional(props: {
   }
 
   return (
-    <section className="cartao" aria-label={`Condicional nº ${c.id}`}>
+    <section className="cartao cond-form" aria-label={`Condicional nº ${c.id}`}>
       <h2>{`Condicional nº ${c.id} · ${c.cliente}`}</h2>
       <div className="nota">
         {`Saiu em ${c.saiu_em} com ${c.usuario} · devolver até ${textoData(c.prazo)}${c.telefone ? ` · ${c.telefone}` : ""}`}
@@ -141,7 +141,7 @@ function FichaCondicional(props: {
               <td className="numero">{i.quantidade}</td>
               <td className="numero">
                 {aberto ? (
-                  <input className="campo-qtd" type="number" min={0} max={i.quantidade} value={voltou[k]}
+                  <input className="entrada campo-qtd" type="number" min={0} max={i.quantidade} value={voltou[k]}
                     aria-label={`Voltou de ${i.descricao} ${i.variacao}`}
                     onChange={(e) => {
                       const n = lerVoltou(e.target.value, i.quantidade);
@@ -215,14 +215,12 @@ export function TelaCondicionais(props: { aoSessaoPerdida: () => void; aoAcertar
   return (
     <section className="tela-condicionais clientes-colunas">
       <div className="cartao clientes-lista">
-        <div className="linha-botoes">
-          <h1>Peças com clientes</h1>
-          <button type="button" className="botao-primario" onClick={() => {
-            setNovo(true);
-            setEscolhido(null);
-            setMensagem(null);
-          }}>Novo condicional</button>
-        </div>
+        <h1>Peças com clientes</h1>
+        <button type="button" className="botao-primario cond-novo" onClick={() => {
+          setNovo(true);
+          setEscolhido(null);
+          setMensagem(null);
+        }}>Novo condicional</button>
         {lista === null ? (
           <p className="nota">Carregando…</p>
         ) : lista.length === 0 ? (
