@@ -210,12 +210,50 @@ export const apiCrediario = {
     autorizacao: Credencial | null) => Promise<Quitacao>,
 };
 
+export type SituacaoCondicional = "aberto" | "vencido" | "vendido" | "devolvido";
+
+export interface CondicionalDaLista {
+  id: number;
+  cliente: string;
+  prazo: string;
+  situacao: SituacaoCondicional;
+  pecas: number;
+  com_cliente: number;
+  valor: number;
+}
+
+export interface CondicionalLido {
+  id: number;
+  cliente_id: number;
+  cliente: string;
+  telefone: string | null;
+  usuario: string;
+  saiu_em: string;
+  prazo: string;
+  observacao: string;
+  situacao: SituacaoCondicional;
+  venda_id: number | null;
+  itens: { variacao_id: number; descricao: string; variacao: string; quantidade: number; devolvida: number;
+    preco_unitario: number }[];
+}
+
+export interface NovoCondicional {
+  cliente_id: number;
+  vendedor_id: number | null;
+  prazo_dias: number;
+  observacao: string;
+  itens: { variacao_id: number; quantidade: number }[];
+}
+
 export const apiCondicionais = {
-  abrir: comando("condicional_abrir", "condicional"),
-  listar: comando("condicionais_listar"),
+  abrir: comando("condicional_abrir", "condicional") as (
+    condicional: NovoCondicional) => Promise<{ condicional: CondicionalLido; aviso_impressao: string | null }>,
+  listar: comando("condicionais_listar") as () => Promise<CondicionalDaLista[]>,
+  // Left untyped: the till reads a loan and a quote through one variable (a CondicionalLido or null).
   obter: comando("condicional_obter", "id"),
-  devolver: comando("condicional_devolver", "id", "devolvidas"),
-  imprimir: comando("condicional_imprimir", "id"),
+  devolver: comando("condicional_devolver", "id", "devolvidas") as (
+    id: number, devolvidas: { variacao_id: number; quantidade: number }[]) => Promise<CondicionalLido>,
+  imprimir: comando("condicional_imprimir", "id") as (id: number) => Promise<null>,
 };
 
 export type SituacaoOrcamento = "aberto" | "vencido" | "vendido" | "cancelado";

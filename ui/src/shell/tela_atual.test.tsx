@@ -77,6 +77,12 @@ vi.mock("../telas/orcamentos/tela", () => ({
     return <h1>tela orcamentos</h1>;
   },
 }));
+vi.mock("../telas/condicionais/tela", () => ({
+  TelaCondicionais: (props: Record<string, any>) => {
+    recebidas.set("condicionais", props);
+    return <h1>tela condicionais</h1>;
+  },
+}));
 
 const loja: Loja = { nome: "Loja da Ana", razao_social: null, cnpj: null, telefone: null, cep: null };
 const sessao = (perfil: Sessao["perfil"]): Sessao => ({ nome: "Ana", perfil, acessos: null, vendedorId: null });
@@ -201,6 +207,14 @@ describe("App root state across screens", () => {
     // The same callbacks after the change, so a screen's effects do not re-run.
     expect(recebidas.get("caixa")!.aoUsarInicio).toBe(usar);
     expect(recebidas.get("caixa")!.aoSessaoPerdida).toBe(recebidas.get("orcamentos")!.aoSessaoPerdida);
+  });
+
+  it("hands a consignment loan to the till", async () => {
+    await abrir();
+    await ir("Condicional", "condicionais");
+    act(() => recebidas.get("condicionais")!.aoAcertarNoCaixa(5));
+    await screen.findByRole("heading", { name: "tela caixa" });
+    expect(recebidas.get("caixa")!.inicio).toEqual({ tipo: "condicional", id: 5 });
   });
 
   it("a lost session shows the login; a renamed company retitles the window", async () => {

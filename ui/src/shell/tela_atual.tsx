@@ -18,6 +18,7 @@ import { TelaOrcamentos } from "../telas/orcamentos/tela";
 import { TelaCaixa } from "../telas/caixa/tela";
 import { TelaConsulta } from "../telas/consulta/tela";
 import { TelaTrocas } from "../telas/trocas/tela";
+import { TelaCondicionais } from "../telas/condicionais/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -111,7 +112,7 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   caixa: TelaCaixa,
   consulta: TelaConsulta,
   clientes: TelaClientes,
-  condicionais: emBreve("condicionais"),
+  condicionais: TelaCondicionais,
   orcamentos: TelaOrcamentos,
   trocas: TelaTrocas,
   produtos: TelaProdutos,
