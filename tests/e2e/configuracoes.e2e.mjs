@@ -85,7 +85,8 @@ await rodar("configuracoes", async () => {
   await clicar("button", "Salvar nome");
   await esperarTexto("[aria-label='Loja'] .mensagem-ok", "Nome alterado. Ele já aparece em todas as telas.");
   await esperarTexto(".logo .logo-nome", "Ana Modas");
-  assert.equal(await driver.getTitle(), "Ana Modas — Balcora");
+  // The title follows the name on the window's own turn, a moment after the page.
+  await esperar(async () => (await driver.getTitle()) === "Ana Modas — Balcora", "o título da janela");
   assert.equal(await (await achar(By.id("config-nome-loja"))).getAttribute("value"), "Ana Modas");
 
   // The exchange policy comes back as the store keeps it.

@@ -57,7 +57,8 @@ await rodar("janela", async ({ bandeja, endereco, erros }) => {
 
     // Step 2: the owner.
     await achar(porTexto("h1", "Crie o usuário do dono"));
-    assert.equal(await driver.getTitle(), "Loja da Ana — Balcora");
+    // The title follows the name on the window's own turn, a moment after the page.
+    await esperar(async () => (await driver.getTitle()) === "Loja da Ana — Balcora", "o título da janela");
     assert.match(await textoDe(".passo.feito"), /✓\s*Dados da loja/);
     await digitar("dono-nome", "Ana Souza");
     await digitar("dono-login", "ana");
