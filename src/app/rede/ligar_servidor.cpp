@@ -10,6 +10,7 @@ rede::Rotas rotas_do_servidor(std::shared_ptr<EstadoServidor> s) {
     rede::Rotas r;
     r.parear_inicio = [s](const rede::Pedido& p) { return atender_inicio_pareamento(*s, p); };
     r.parear_confirmar = [s](const rede::Pedido& p) { return atender_confirmacao_pareamento(*s, p); };
+    r.ola = [s](const rede::Pedido& p) { return atender_ola(*s, p); };
     return r;
 }
 
