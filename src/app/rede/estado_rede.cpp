@@ -20,9 +20,11 @@ std::shared_ptr<EstadoServidor> estado_do_servidor(Protegido<EstadoRede>& rede) 
 void parar_servidor(Protegido<EstadoRede>& rede) {
     std::shared_ptr<rede::ServidorRodando> parar;
     std::shared_ptr<EstadoServidor> servidor;
+    std::shared_ptr<Anuncio> anuncio;
     (void)rede.com([&](EstadoRede& r) {
         parar = std::move(r.parar);
         servidor = std::move(r.estado_servidor);
+        anuncio = std::move(r.anuncio);
         r.aviso.reset();
         r.contato.reset();
         r.conectado = false;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/estado_base.hpp"
+#include "app/rede/anuncio.hpp"
 
 namespace balcora::rede {
 class ServidorRodando;
@@ -68,13 +69,15 @@ struct EstadoRede {
     // closes before the drop returns).
     std::shared_ptr<rede::ServidorRodando> parar;
     std::shared_ptr<EstadoServidor> estado_servidor;
+    // The running server's announcement; releasing it withdraws it.
+    std::shared_ptr<Anuncio> anuncio;
     std::uint8_t papel = static_cast<std::uint8_t>(Papel::sozinho);
 };
 
 void definir_papel(Protegido<EstadoRede>& rede, Papel papel);
 ContatoServidor ler_contato_servidor(Protegido<EstadoRede>& rede);
 std::shared_ptr<EstadoServidor> estado_do_servidor(Protegido<EstadoRede>& rede);
-// Stops whatever runs and forgets the station's contact; the role stays.
+// Stops whatever runs, withdraws the announcement and forgets the station's contact; the role stays.
 void parar_servidor(Protegido<EstadoRede>& rede);
 
 }  // namespace balcora::app

@@ -175,4 +175,12 @@ RespostaHttp atender_confirmacao_pareamento(EstadoServidor& s, const rede::Pedid
         nlohmann::ordered_json{{"estacao", id}, {"nome_servidor", s.nome_servidor}, {"prova", backup::hex(minha)}}.dump());
 }
 
+RespostaHttp atender_ola(EstadoServidor& s, const rede::Pedido& pedido) {
+    auto estacao = dados::identificar_estacao(*s.pool, pedido.par.impressao, pedido.par.ip);
+    if (!estacao) return recusa(ERRO_SERVIDOR);
+    if (!*estacao) return recusa({401, rede::mensagem(rede::erro_rede(rede::ErroRede::Tipo::NaoPareada))});
+    return rede::resposta_json(nlohmann::ordered_json{
+        {"nome_servidor", s.nome_servidor}, {"estacao", (*estacao)->first}, {"nome_caixa", (*estacao)->second}}.dump());
+}
+
 }  // namespace balcora::app

@@ -14,6 +14,8 @@ inline constexpr auto VIDA_PENDENTE = std::chrono::seconds(60);
 
 rede::RespostaHttp atender_inicio_pareamento(EstadoServidor& s, const rede::Pedido& pedido);
 rede::RespostaHttp atender_confirmacao_pareamento(EstadoServidor& s, const rede::Pedido& pedido);
+// Tells a paired station who it is and which server it reached.
+rede::RespostaHttp atender_ola(EstadoServidor& s, const rede::Pedido& pedido);
 
 // RFC 9562 version 7 in hyphenated lower case; increasing within the process.
 std::string uuid_v7();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "dados/acesso.hpp"
+
 namespace balcora::dados {
 
 using Texto = std::optional<std::string>;
@@ -52,6 +54,20 @@ Resultado<std::vector<Estacao>> listar_estacoes(const Conexao& c) {
         r.push_back({std::move(id), std::move(nome), std::move(impressao), std::move(pareada), std::move(ip),
                      std::move(contato), std::move(removida)});
     return r;
+}
+
+Resultado<std::optional<std::pair<std::string, std::string>>> identificar_estacao(Pool& pool, const std::string& impressao,
+                                                                                  const std::string& ip) {
+    return com_conexao(pool, [&](const Conexao& c) -> Resultado<std::optional<std::pair<std::string, std::string>>> {
+        auto linha = TRY((um<std::tuple<std::string, std::string>>(
+            c, "SELECT id, nome FROM estacoes WHERE impressao = ?1 AND removida_em IS NULL", impressao)));
+        if (!linha) return std::nullopt;
+        auto& [id, nome] = *linha;
+        (void)c.executar(
+            "UPDATE estacoes SET ultimo_ip = ?2, ultimo_contato = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = ?1",
+            id, ip);
+        return std::pair{std::move(id), std::move(nome)};
+    });
 }
 
 ErroDados traduzir_erro_rede(ErroDados e) {

@@ -44,6 +44,11 @@ Resultado<std::optional<IdentidadeRede>> ler_identidade_rede(const Conexao& c);
 // Active stations first, each group by name in plain byte order.
 Resultado<std::vector<Estacao>> listar_estacoes(const Conexao& c);
 
+// The active station paired with this certificate, its contact recorded
+// (a failed contact update does not refuse it): id and name, or none.
+Resultado<std::optional<std::pair<std::string, std::string>>> identificar_estacao(Pool& pool, const std::string& impressao,
+                                                                                  const std::string& ip);
+
 // A failed write to rede_config or estacoes, told in the user's words: the
 // tables' own refusals and an already paired certificate become Invalido,
 // everything else stays a query failure.

@@ -157,3 +157,24 @@ TEST(UuidV7, FormaECrescente) {
     EXPECT_NE(std::string("89ab").find(a[19]), std::string::npos);
     EXPECT_LT(a, b);
 }
+
+TEST_F(PareamentoServidor, OlaIdentificaAEstacaoPareadaERecusaAsOutras) {
+    Estacao e;
+    ASSERT_EQ(parear(e).status, 200);
+    auto r = atender_ola(*s, {"", {e.impressao, "10.0.0.7"}});
+    ASSERT_EQ(r.status, 200);
+    auto j = Json::parse(r.corpo);
+    EXPECT_EQ(r.corpo.find("\"nome_servidor\""), 1u);
+    EXPECT_EQ(j["nome_servidor"], "Loja Centro");
+    EXPECT_EQ(j["nome_caixa"], "Caixa 2");
+    auto estacoes = dados::com_conexao(*banco->pool, [](const dados::Conexao& c) { return dados::listar_estacoes(c); });
+    ASSERT_TRUE(estacoes && estacoes->size() == 1);
+    EXPECT_EQ(j["estacao"], (*estacoes)[0].id);
+    EXPECT_EQ((*estacoes)[0].ultimo_ip, "10.0.0.7");
+    EXPECT_TRUE((*estacoes)[0].ultimo_contato);
+
+    auto estranha = atender_ola(*s, {"", {std::string(64, 'c'), "10.0.0.8"}});
+    EXPECT_EQ(estranha.status, 401u);
+    EXPECT_EQ(Json::parse(estranha.corpo)["erro"],
+              "Esta estação não está pareada com o servidor (ou foi removida). Faça o pareamento de novo.");
+}
