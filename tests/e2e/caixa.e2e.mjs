@@ -1,7 +1,7 @@
 // End-to-end test of the till in the real window, in the demonstration store:
 // the shift opened with a float, a sale by barcode, by "2*code" and by name
 // with the size and colour chosen, paid in cash with change, the completed
-// sale, a loose line, then the shift closed with the count; last, the price
+// sale, a loose line, a sale paid by PIX with its QR code, then the shift closed with the count; last, the price
 // check.
 import {
   By, Key, achar, assert, captura, clicar, digitar, entrar, esperarTexto, invocar, pagina, porTexto, rodar,
@@ -73,6 +73,30 @@ await rodar("caixa", async () => {
   assert.equal(venda.resumo.troco, 5574);
 
   // A new sale, then the shift closed: 150,00 + 1.344,26 expected, 1.489,26 counted.
+  await clicar("button", "Nova venda");
+  await achar(porTexto("p", "Passe o código de barras da peça para começar a venda."));
+
+  // A PIX sale, with the store's key saved first: the QR code shows, and the
+  // sale waits until the cashier confirms the money arrived.
+  assert.equal((await invocar("pix_salvar", {
+    dados: { chave: "loja@exemplo.com.br", nome: "Loja Demonstracao", cidade: "Sao Paulo" } })).erro, undefined);
+  await digitar("caixa-leitor", "7891000100110");
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.ENTER);
+  await esperarTexto(".caixa-total b", "R$ 129,90");
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.F10);
+  await (await achar(By.css("[aria-label='Tirar Dinheiro']"))).click();
+  await clicar("button", "PIX");
+  await clicar("button", "Mostrar QR Code do PIX");
+  await achar(By.css(".caixa-pix svg"));
+  const concluirPix = await achar(porTexto("button", "Concluir venda"));
+  assert.equal(await concluirPix.isEnabled(), false);
+  await captura("pix-qr");
+  await (await achar(By.css(".caixa-pix input[type=checkbox]"))).click();
+  await clicar("button", "Concluir venda");
+  const tituloPix = await (await achar(By.css(".venda-concluida h2"))).getText();
+  const vendaPix = (await invocar("caixa_venda", { numero: Number(tituloPix.match(/\d+/)[0]) })).ok;
+  assert.equal(vendaPix.resumo.total, 12990);
+  await captura("pix-concluida");
   await clicar("button", "Nova venda");
   await achar(porTexto("p", "Passe o código de barras da peça para começar a venda."));
   await clicar("button", "Fechar caixa");
