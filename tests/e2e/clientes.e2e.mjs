@@ -1,6 +1,6 @@
 // End-to-end test of the customers screen in the real window, in the
 // demonstration store: a customer registered by a manager, a credit sale made
-// through the commands, one instalment received and the rest settled early.
+// on the till screen, one instalment received and the rest settled early.
 import {
   By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
 } from "./comum.mjs";
@@ -32,15 +32,28 @@ await rodar("clientes", async () => {
   await achar(porTexto("p", "Nenhuma parcela em aberto. Cliente em dia."));
   await captura("detalhe-sem-parcelas");
 
-  // A sale in three instalments on the customer's store credit.
+  // A sale in three instalments on the customer's store credit, made on the till screen.
   const cliente = (await invocar("clientes_listar", { busca: "52998224725" })).ok[0];
   assert.ok((await invocar("caixa_abrir", { fundo: 10000 })).ok !== undefined);
-  const item = (await invocar("caixa_ler", { codigo: "7891000100110" })).ok;
-  const vendida = await invocar("caixa_vender", { pedido: {
-    chave: "e2e-crediario", itens: [[item.variacao_id, 1]], pagamentos: [["crediario", item.preco]],
-    cliente_id: cliente.id, parcelas: 3 }, autorizacao: null });
-  assert.equal(vendida.erro, undefined, vendida.erro);
-  const numero = vendida.ok.venda.numero;
+  await clicar("button", "Caixa");
+  await digitar("caixa-leitor", "7891000100110");
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.ENTER);
+  await achar(By.css("[aria-label^='Tirar '][aria-label$=' da venda']"));
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.F10);
+  await (await achar(By.css("[aria-label='Tirar Dinheiro']"))).click();
+  await clicar("button", "Crediário");
+  await digitar("pagamento-cliente", "Marina");
+  await (await achar(By.xpath("//form[@aria-label='Pagamento']//button[normalize-space()='Buscar']"))).click();
+  await (await achar(By.xpath("//ul[@aria-label='Clientes encontrados']//button[starts-with(normalize-space(), "
+    + "'Marina Albuquerque Teixeira · ')]"))).click();
+  await (await achar(By.xpath("//select[@id='pagamento-parcelas']/option[@value='3']"))).click();
+  await captura("caixa-crediario");
+  await clicar("button", "Concluir venda");
+  const titulo = await (await achar(By.css(".venda-concluida h2"))).getText();
+  const numero = Number(titulo.match(/^Venda nº (\d+) concluída$/)[1]);
+  await achar(porTexto("b", "Crediário de Marina Albuquerque Teixeira: 3× sem juros"));
+  await captura("caixa-carne");
+  await clicar("button", "Clientes e crediário");
   // The list is searched again with Enter; the row then shows the open total.
   await (await achar(By.id("busca-cliente"))).sendKeys("Marina", Key.ENTER);
   await esperar(async () => (await driver.findElements(By.css(".lista-clientes li"))).length === 1, "a busca");

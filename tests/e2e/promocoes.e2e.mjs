@@ -1,7 +1,7 @@
 // End-to-end test of the promotions screen in the real window, in the
 // demonstration store: a manager creates a category promotion, sees it running
-// and ends it.
-import { By, achar, assert, captura, clicar, digitar, entrar, esperarTexto, invocar, porTexto, rodar } from "./comum.mjs";
+// and in the till's price, and ends it.
+import { By, Key, achar, assert, captura, clicar, digitar, entrar, esperarTexto, invocar, porTexto, rodar } from "./comum.mjs";
 
 await rodar("promocoes", async () => {
   await entrar("diego", "3333");
@@ -12,7 +12,8 @@ await rodar("promocoes", async () => {
 
   await digitar("promocao-nome", "Semana do boné");
   await digitar("promocao-percentual", "10");
-  const categoria = (await invocar("categorias_listar")).ok[0];
+  // The watch's category: each demonstration product sits in the factory category of its position.
+  const categoria = (await invocar("categorias_listar")).ok.find((c) => c.id === 4);
   await (await achar(By.xpath(`//select[@id='promocao-alvo']/option[normalize-space()=${JSON.stringify(categoria.nome)}]`)))
     .click();
   await captura("nova");
@@ -25,6 +26,17 @@ await rodar("promocoes", async () => {
   assert.deepEqual(criada.regra, { tipo: "percentual", percentual: 1000 });
   assert.equal(criada.alvo, `Categoria: ${categoria.nome}`);
   await captura("criada");
+
+  // The till applies it: the R$ 129,90 watch comes out at R$ 116,91.
+  assert.equal((await invocar("caixa_abrir", { fundo: 0 })).erro, undefined);
+  await clicar("button", "Caixa");
+  await digitar("caixa-leitor", "7891000100110");
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.ENTER);
+  await achar(By.css("[aria-label^='Tirar Relógio digital esportivo']"));
+  await esperarTexto(".caixa-total b", "R$ 116,91");
+  await captura("no-caixa");
+  await (await achar(By.css("[aria-label^='Tirar Relógio digital esportivo']"))).click();
+  await clicar("button", "Promoções");
 
   await clicar("button", "Encerrar");
   await esperarTexto(".tela-promocoes .mensagem-ok",
