@@ -1,7 +1,7 @@
 // End-to-end test of the consignment screen in the real window, in the
 // demonstration store: a loan registered on the screen with two pieces, one of
 // which comes back; the one the customer kept is taken to the till.
-import { By, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar }
+import { By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar }
   from "./comum.mjs";
 
 await rodar("condicionais", async () => {
@@ -45,4 +45,11 @@ await rodar("condicionais", async () => {
     "a devolução registrada");
   await achar(By.xpath("//*[contains(normalize-space(), 'Acerto do condicional nº')]"));
   await captura("no-caixa");
+
+  // The piece that stayed with the customer is paid at the till, and the loan closes as sold.
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.F10);
+  await clicar("button", "Concluir venda");
+  assert.match(await (await achar(By.css(".venda-concluida h2"))).getText(), /^Venda nº \d+ concluída$/);
+  await captura("acertado-no-caixa");
+  assert.equal((await invocar("condicional_obter", { id: linha.id })).ok.situacao, "vendido");
 }, { demo: true });
