@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   cpfValido, descontoLimitado, formatarDinheiro, formatarPercentual, lerDinheiro, lerPercentual,
-  mascaraCelular, mascaraCpf, textoData, textoDuracao, validarNomeLoja, prazoVencido, aplicarPercentual,
+  mascaraCelular, mascaraCpf, textoData, textoDuracao, validarNomeLoja, prazoVencido, aplicarPercentual, temAcesso,
 } from "./ajudantes";
 
 describe("lerDinheiro", () => {
@@ -101,5 +101,16 @@ describe("other helpers", () => {
     expect(validarNomeLoja("  Loja   da  Ana ")).toBeNull();
     expect(prazoVencido("2026-03-02", { data: "2026-02-28", dias: 2 })).toBe(true);
     expect(prazoVencido("2026-03-01", { data: "2026-02-28", dias: 2 })).toBe(false);
+  });
+});
+
+describe("temAcesso", () => {
+  it.each([
+    [{ perfil: "gerente", acessos: null }, "configurar_loja", true],
+    [{ perfil: "operador", acessos: null }, "configurar_loja", false],
+    [{ perfil: "gerente", acessos: ["acessar_gerencia"] }, "configurar_loja", false],
+    [{ perfil: "operador", acessos: ["acessar_gerencia"] }, "acessar_gerencia", true],
+  ])("%j holding %s: %s", (sessao, acesso, esperado) => {
+    expect(temAcesso(sessao, acesso)).toBe(esperado);
   });
 });

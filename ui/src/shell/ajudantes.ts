@@ -131,3 +131,11 @@ export const rotulosFormaPagamento: ReadonlyArray<[FormaPagamento, string]> = [
   ["vale_troca", "Vale-troca"],
   ["cashback", "Cashback"],
 ];
+
+// Whether the session holds a right. The core decides by the right, so the
+// screens follow the session's own list and fall back to the profile (the
+// manager and the owner) only for a session that carries none.
+export function temAcesso(s: { perfil: string; acessos?: string[] | null }, acesso: string): boolean {
+  if (s.acessos) return s.acessos.includes(acesso);
+  return s.perfil === "gerente" || s.perfil === "dono";
+}

@@ -113,7 +113,7 @@ describe("props of each screen", () => {
     ["orcamentos", ["aoSessaoPerdida", "aoVenderNoCaixa"]],
     ["estoque", ["aoImprimirEtiquetas", "aoSessaoPerdida", "usuario"]],
     ["etiquetas", ["aoMudarFila", "fila", "nomeLoja"]],
-    ["configuracoes", ["aoAlterarEmpresa", "aoSessaoPerdida", "empresa", "podeAlterarEmpresa"]],
+    ["configuracoes", ["aoAlterarEmpresa", "aoSessaoPerdida", "empresa", "podeAlterarCashback", "podeAlterarEmpresa", "podeVerCashback"]],
   ])("%s receives %j", (tela, chaves) => {
     expect(Object.keys(contexto().props[tela]).sort()).toEqual(chaves);
   });

@@ -8,6 +8,7 @@ import type { TelaId } from "./menu";
 import type { AcaoNavegacao, Inicio, Navegacao } from "./navegacao";
 import type { LinhaEtiqueta } from "../telas/fila_etiquetas";
 import { TelaEmBreve } from "../telas/em_breve";
+import { temAcesso } from "./ajudantes";
 import { TelaConfiguracoes } from "../telas/configuracoes/tela";
 import { TelaProdutos } from "../telas/produtos/tela";
 import { TelaEstoque } from "../telas/estoque/tela";
@@ -47,6 +48,8 @@ export interface PropsDasTelas {
   configuracoes: ComSessao & {
     empresa: Loja;
     podeAlterarEmpresa: boolean;
+    podeVerCashback: boolean;
+    podeAlterarCashback: boolean;
     aoAlterarEmpresa: (loja: Loja) => void;
   };
 }
@@ -98,6 +101,9 @@ export function propsDasTelas(c: ContextoTelas): PropsDasTelas {
       ...comSessao,
       empresa: c.loja,
       podeAlterarEmpresa: usuario.perfil === "dono" || usuario.perfil === "gerente",
+      // The cashback rules are read with the management right and saved with the store's.
+      podeVerCashback: temAcesso(usuario, "acessar_gerencia"),
+      podeAlterarCashback: temAcesso(usuario, "configurar_loja"),
       aoAlterarEmpresa: c.aoAlterarEmpresa,
     },
   };

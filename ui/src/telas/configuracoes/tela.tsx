@@ -20,6 +20,9 @@ function SecaoDepois(props: { titulo: string }) {
 export function TelaConfiguracoes(props: {
   empresa: Loja;
   podeAlterarEmpresa: boolean;
+  // By the session's rights; a caller that gives none keeps the profile's rule.
+  podeVerCashback?: boolean;
+  podeAlterarCashback?: boolean;
   aoAlterarEmpresa: (loja: Loja) => void;
   aoSessaoPerdida?: () => void;
 }) {
@@ -32,7 +35,9 @@ export function TelaConfiguracoes(props: {
       <SecaoLoja empresa={props.empresa} podeAlterar={props.podeAlterarEmpresa} aoAlterar={props.aoAlterarEmpresa}
         aoSessaoPerdida={aoSessaoPerdida} />
       <SecaoPoliticaTroca podeAlterar={props.podeAlterarEmpresa} aoSessaoPerdida={aoSessaoPerdida} />
-      {gerencia ? <SecaoCashback podeAlterar={gerencia} aoSessaoPerdida={aoSessaoPerdida} /> : null}
+      {props.podeVerCashback ?? gerencia
+        ? <SecaoCashback podeAlterar={props.podeAlterarCashback ?? gerencia} aoSessaoPerdida={aoSessaoPerdida} />
+        : null}
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoDepois titulo="Rede da loja" /> : null}
       {gerencia ? <SecaoDepois titulo="Backup" /> : null}
