@@ -6,7 +6,7 @@ import {
   type ProdutoDaLista, type Sessao,
 } from "../../shell/api";
 import { formatarDinheiro, formatarPercentual, juntarEspacos, lerDinheiro, textoData } from "../../shell/ajudantes";
-import { sessaoPerdida, textoDoErro } from "../../shell/erros";
+import { textoDoErro } from "../../shell/erros";
 import type { Inicio } from "../../shell/navegacao";
 import { CampoRotulado, Mensagem } from "../../shell/widgets";
 import {
@@ -21,6 +21,7 @@ import {
   ConferenciaFechamento, FormAbrirCaixa, FormFecharCaixa, FormMovimentoCaixa, VendasRecentes, horaLocal,
   type RelatorioFechamento,
 } from "./turno";
+import { useFalha } from "../../shell/falha";
 
 interface Turno {
   id: number;
@@ -79,11 +80,7 @@ export function TelaCaixa(props: {
   const seletorVendedor = useRef<HTMLSelectElement | null>(null);
   const { aoSessaoPerdida } = props;
 
-  const falhar = useCallback((falha: unknown) => {
-    const texto = textoDoErro(falha);
-    if (sessaoPerdida(texto)) aoSessaoPerdida();
-    setMensagem({ tipo: "erro", texto });
-  }, [aoSessaoPerdida]);
+  const falhar = useFalha(aoSessaoPerdida, setMensagem);
   const focarLeitor = () => setTimeout(() => leitor.current?.focus(), 0);
   const mudarPagamento = (parcial: Partial<EstadoPagamento>) => setPagamento((p) => ({ ...p, ...parcial }));
 

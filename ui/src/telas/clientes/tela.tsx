@@ -9,12 +9,12 @@ import {
   cpfValido, formatarDinheiro, formatarPercentual, lerDinheiro, lerPercentual, mascaraCpf, rotulosFormaPagamento,
   textoData,
 } from "../../shell/ajudantes";
-import { sessaoPerdida, textoDoErro } from "../../shell/erros";
 import { CampoRotulado, Mensagem, Pilula } from "../../shell/widgets";
 import { BotaoExcluirCadastro } from "../excluir_cadastro";
 import { BlocoAniversariantes } from "./aniversariantes";
 import { PainelQuitacao } from "./quitacao";
 import { disponivel, seloDoCliente, telefoneMostrado, temGerenciaCrediario, textoDinheiroCampo } from "./regras_clientes";
+import { useFalha } from "../../shell/falha";
 
 interface Rascunho {
   id: number | null;
@@ -71,11 +71,7 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
   const [confirmandoLgpd, setConfirmandoLgpd] = useState(false);
   const [mensagem, setMensagem] = useState<Aviso | null>(null);
 
-  const falhou = useCallback((falha: unknown) => {
-    const texto = textoDoErro(falha);
-    if (sessaoPerdida(texto)) aoSessaoPerdida();
-    setMensagem({ tipo: "erro", texto });
-  }, [aoSessaoPerdida]);
+  const falhou = useFalha(aoSessaoPerdida, setMensagem);
 
   const buscar = useCallback((texto: string) => apiClientes.listar(texto).then(setLista, falhou), [falhou]);
 

@@ -6,12 +6,12 @@ import {
   apiCondicionais, type ClienteDaLista, type CondicionalDaLista, type CondicionalLido,
 } from "../../shell/api";
 import { formatarDinheiro, textoData } from "../../shell/ajudantes";
-import { sessaoPerdida, textoDoErro } from "../../shell/erros";
 import { CampoRotulado, Mensagem, Pilula } from "../../shell/widgets";
 import type { LinhaDoCaixa } from "../caixa/regras_caixa";
 import { LeitorPecas } from "../caixa/leitor_pecas";
 import { EscolhaCliente } from "../caixa/escolha_cliente";
 import { ficouComCliente, lerPrazo, lerVoltou } from "./regras_condicionais";
+import { useFalha } from "../../shell/falha";
 
 const SELOS = {
   aberto: ["aviso", "Com o cliente"],
@@ -188,11 +188,7 @@ export function TelaCondicionais(props: { aoSessaoPerdida: () => void; aoAcertar
   const [vez, setVez] = useState(0);
 
   const erro = useCallback((texto: string) => setMensagem({ tipo: "erro", texto }), []);
-  const falhou = useCallback((falha: unknown) => {
-    const texto = textoDoErro(falha);
-    if (sessaoPerdida(texto)) aoSessaoPerdida();
-    setMensagem({ tipo: "erro", texto });
-  }, [aoSessaoPerdida]);
+  const falhou = useFalha(aoSessaoPerdida, setMensagem);
 
   const recarregar = useCallback(() => apiCondicionais.listar().then(setLista, falhou), [falhou]);
   useEffect(() => {

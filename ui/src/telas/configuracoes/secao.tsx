@@ -1,7 +1,7 @@
 // What the settings sections share: the card with its title and the one
 // message line, and how a failed command becomes that line's text.
-import { useCallback, useState, type ReactNode } from "react";
-import { sessaoPerdida, textoDoErro } from "../../shell/erros";
+import { useState, type ReactNode } from "react";
+import { useFalha } from "../../shell/falha";
 import { Mensagem } from "../../shell/widgets";
 
 export interface MensagemSecao {
@@ -31,13 +31,6 @@ export function Secao(props: { titulo: string; acoes?: ReactNode; children: Reac
 // fallback), the session-loss test, shown as the section's error.
 export function useMensagem(aoSessaoPerdida: () => void) {
   const [mensagem, setMensagem] = useState<MensagemSecao | null>(null);
-  const falhou = useCallback(
-    (falha: unknown, padrao?: string) => {
-      const texto = textoDoErro(falha, padrao);
-      if (sessaoPerdida(texto)) aoSessaoPerdida();
-      setMensagem({ tipo: "erro", texto });
-    },
-    [aoSessaoPerdida],
-  );
+  const falhou = useFalha(aoSessaoPerdida, setMensagem);
   return { mensagem, setMensagem, falhou };
 }

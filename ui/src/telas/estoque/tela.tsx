@@ -1,8 +1,8 @@
 // The stock screen: entries, adjustments and a blind inventory for managers,
 // and the movement history for everyone who reaches it.
-import { useCallback, useEffect, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { apiEstoque, apiProdutos, type Movimento, type Produto, type Sessao } from "../../shell/api";
-import { sessaoPerdida, textoDoErro } from "../../shell/erros";
+import { sessaoPerdida } from "../../shell/erros";
 import { CampoRotulado, Mensagem } from "../../shell/widgets";
 import type { LinhaEtiqueta } from "../fila_etiquetas";
 import { rotuloVariacao } from "../produtos/regras_produtos";
@@ -12,6 +12,7 @@ import {
   lerGrade, linhasDeEtiqueta, motivoDoLancamento, motivosAjuste, rotulosMovimento, textoMomento, textoQuantidade,
   type Leitura,
 } from "./regras_estoque";
+import { useFalha } from "../../shell/falha";
 
 type Aba = "entrada" | "nota" | "ajuste" | "inventario" | "historico";
 
@@ -50,11 +51,7 @@ export function TelaEstoque(props: {
   const [etiquetas, setEtiquetas] = useState<LinhaEtiqueta[] | null>(null);
   const [enviando, setEnviando] = useState(false);
 
-  const falhou = useCallback((falha: unknown) => {
-    const texto = textoDoErro(falha);
-    if (sessaoPerdida(texto)) aoSessaoPerdida();
-    setMensagem({ tipo: "erro", texto });
-  }, [aoSessaoPerdida]);
+  const falhou = useFalha(aoSessaoPerdida, setMensagem);
 
   const produtoId = produto?.id ?? null;
   useEffect(() => {

@@ -3,8 +3,8 @@
 import { useCallback, useEffect, useState } from "react";
 import { apiOrcamentos, type OrcamentoDaLista, type OrcamentoLido } from "../../shell/api";
 import { formatarDinheiro, textoData } from "../../shell/ajudantes";
-import { sessaoPerdida, textoDoErro } from "../../shell/erros";
 import { Mensagem, Pilula } from "../../shell/widgets";
+import { useFalha } from "../../shell/falha";
 
 const SELOS = {
   aberto: ["aviso", "Aberto"],
@@ -24,11 +24,7 @@ export function TelaOrcamentos(props: { aoSessaoPerdida: () => void; aoVenderNoC
   const [escolhido, setEscolhido] = useState<OrcamentoLido | null>(null);
   const [mensagem, setMensagem] = useState<{ tipo: "ok" | "erro"; texto: string } | null>(null);
 
-  const falhou = useCallback((falha: unknown) => {
-    const texto = textoDoErro(falha);
-    if (sessaoPerdida(texto)) aoSessaoPerdida();
-    setMensagem({ tipo: "erro", texto });
-  }, [aoSessaoPerdida]);
+  const falhou = useFalha(aoSessaoPerdida, setMensagem);
 
   const recarregar = useCallback(() => apiOrcamentos.listar().then(setLista, falhou), [falhou]);
   useEffect(() => {

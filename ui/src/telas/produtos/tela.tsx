@@ -5,7 +5,6 @@ import {
   apiProdutos, type Categoria, type DadosProduto, type Produto, type ProdutoDaLista, type Sessao,
 } from "../../shell/api";
 import { formatarDinheiro, lerDinheiro } from "../../shell/ajudantes";
-import { sessaoPerdida, textoDoErro } from "../../shell/erros";
 import { CampoRotulado, Mensagem, Pilula } from "../../shell/widgets";
 import { BotaoExcluirCadastro, type Aviso } from "../excluir_cadastro";
 import { CartaoGrade } from "./grade";
@@ -14,6 +13,7 @@ import {
   lerQuantidade, linhaNova, margemDoPreco, margemDosTextos, montarGrade, nomeDeCategoria, validarNomeCategoria,
   chaveDaGrade, type LinhaGrade,
 } from "./regras_produtos";
+import { useFalha } from "../../shell/falha";
 
 interface Rascunho {
   id: number | null;
@@ -101,11 +101,7 @@ export function TelaProdutos(props: { usuario: Sessao; aoSessaoPerdida: () => vo
   const [novaCategoria, setNovaCategoria] = useState<string | null>(null);
   const [salvando, setSalvando] = useState(false);
 
-  const falhou = useCallback((falha: unknown) => {
-    const texto = textoDoErro(falha);
-    if (sessaoPerdida(texto)) aoSessaoPerdida();
-    setMensagem({ tipo: "erro", texto });
-  }, [aoSessaoPerdida]);
+  const falhou = useFalha(aoSessaoPerdida, setMensagem);
 
   const buscar = useCallback((texto: string) => apiProdutos.listar(texto).then(setLista, falhou), [falhou]);
   const lerCategorias = useCallback(() => apiProdutos.categorias().then((c) => { setCategorias(c); return c; }), []);

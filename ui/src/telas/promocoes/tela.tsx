@@ -5,8 +5,8 @@ import {
   apiProdutos, apiPromocoes, type Categoria, type ProdutoDaLista, type PromocaoDaLista, type RegraPromocao, type Sessao,
 } from "../../shell/api";
 import { dataLocal, formatarPercentual, lerPercentual, textoData } from "../../shell/ajudantes";
-import { sessaoPerdida, textoDoErro } from "../../shell/erros";
 import { CampoRotulado, Mensagem, Pilula } from "../../shell/widgets";
+import { useFalha } from "../../shell/falha";
 
 export function textoDaRegra(r: RegraPromocao): string {
   return r.tipo === "percentual" ? `${formatarPercentual(r.percentual)} de desconto` : `Leve ${r.leve} pague ${r.pague}`;
@@ -48,12 +48,7 @@ export function TelaPromocoes(props: { usuario: Sessao; aoSessaoPerdida: () => v
   const [login, setLogin] = useState("");
   const [senha, setSenha] = useState("");
 
-  const falhou = useCallback((falha: unknown) => {
-    const texto = textoDoErro(falha);
-    if (sessaoPerdida(texto)) aoSessaoPerdida();
-    setMensagem({ tipo: "erro", texto });
-    return texto;
-  }, [aoSessaoPerdida]);
+  const falhou = useFalha(aoSessaoPerdida, setMensagem);
 
   const recarregar = useCallback(() => apiPromocoes.listar().then(setLista, falhou), [falhou]);
 
