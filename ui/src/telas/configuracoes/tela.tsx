@@ -4,6 +4,7 @@ import type { Loja } from "../../shell/api";
 import { SecaoLoja, SecaoPoliticaTroca } from "./loja";
 import { SecaoEquipe } from "./equipe";
 import { SecaoCashback } from "./cashback";
+import { SecaoRede } from "./rede";
 import { Secao } from "./secao";
 
 const semEfeito = () => {};
@@ -39,7 +40,7 @@ export function TelaConfiguracoes(props: {
         ? <SecaoCashback podeAlterar={props.podeAlterarCashback ?? gerencia} aoSessaoPerdida={aoSessaoPerdida} />
         : null}
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
-      {gerencia ? <SecaoDepois titulo="Rede da loja" /> : null}
+      {gerencia ? <SecaoRede aoSessaoPerdida={aoSessaoPerdida} /> : null}
       {gerencia ? <SecaoDepois titulo="Backup" /> : null}
       {gerencia ? <SecaoDepois titulo="Suporte remoto" /> : null}
       <SecaoDepois titulo="Sobre o Balcora" />
