@@ -177,7 +177,8 @@ asio::awaitable<std::expected<std::string, ErroRede>> requisicao_servidor(std::s
     http::response_parser<http::string_body> leitor;
     leitor.body_limit(std::uint64_t{LIMITE_RESPOSTA});
     if (auto [er, _] = co_await http::async_read_header(fluxo, buf, leitor, TOKEN); er)
-        co_return falha(ErroRede::Tipo::SemResposta);
+        // A head announcing a body above the limit is refused as it is read.
+        co_return falha(er == http::error::body_limit ? ErroRede::Tipo::RespostaInvalida : ErroRede::Tipo::SemResposta);
     beast::get_lowest_layer(fluxo).expires_after(prazos.corpo);
     if (auto [eb, _] = co_await http::async_read(fluxo, buf, leitor, TOKEN); eb)
         co_return falha(ErroRede::Tipo::RespostaInvalida);

@@ -223,8 +223,10 @@ private:
         while (!vivo.encerrar) {
             http::request_parser<http::string_body> leitor;
             leitor.header_limit(LIMITE_CABECALHO);
-            // The head is read under the largest body limit; each route narrows it.
-            leitor.body_limit(std::uint64_t{LIMITE_CORPO_SINC});
+            // The head is read without a body limit, so a declared length is
+            // judged by its route (after the station is known), not refused
+            // as an unreadable head; each route sets its limit before the body.
+            leitor.body_limit(boost::none);
             beast::get_lowest_layer(fluxo).expires_after(prazos_.cabecalho);
             auto [ec, _] = co_await http::async_read_header(fluxo, buf, leitor, TOKEN);
             if (ec) {

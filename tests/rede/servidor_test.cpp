@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace balcora::rede;
@@ -46,6 +47,10 @@ protected:
         };
         rotas.parear_inicio = [](const Pedido& p) { return resposta_json(p.corpo); };
         rotas.sinc_receber = [](const Pedido& p) { return resposta_json(std::to_string(p.corpo.size())); };
+        rotas.identificar_lote = [this](const Par&) -> std::optional<RespostaHttp> {
+            if (recusar_lote) return resposta_de_recusa({401, "desconhecida"});
+            return std::nullopt;
+        };
         auto s = ligar_servidor_tls(io.get_executor(), 0, servidor_id, rotas);
         ASSERT_TRUE(s);
         servidor = *s;
@@ -113,6 +118,7 @@ protected:
     std::shared_ptr<ServidorRodando> servidor;
     std::unique_ptr<asio::ssl::context> ctx_cliente;
     Par visto;
+    std::atomic<bool> recusar_lote{false};
 };
 
 const std::string VERSAO = R"({"erro":"Servidor e estação estão em versões diferentes do sistema. Atualize os dois."})";
@@ -207,6 +213,23 @@ TEST_F(ServidorTeste, ProtocoloRotasEMetodos) {
     http::read(*g, buf, grande);
     EXPECT_EQ(grande.result_int(), 413u);
     EXPECT_EQ(grande.body(), "Failed to buffer the request body: length limit exceeded");
+}
+
+TEST_F(ServidorTeste, LoteGrandeDeQuemNaoFoiReconhecidoTemSoARecusaDaIdentificacao) {
+    auto grande = [&] {
+        auto g = conectar();
+        EXPECT_TRUE(g);
+        std::string cabeca = "POST /v1/sinc/receber HTTP/1.1\r\nhost: x\r\nx-pm-protocolo: 1\r\n"
+                             "content-length: " + std::to_string(LIMITE_CORPO_SINC + 1) + "\r\n\r\n";
+        asio::write(*g, asio::buffer(cabeca));
+        beast::flat_buffer buf;
+        http::response<http::string_body> r;
+        http::read(*g, buf, r);
+        return std::pair{r.result_int(), r.body()};
+    };
+    EXPECT_EQ(grande(), (std::pair<unsigned, std::string>{413, R"({"erro":"lote grande demais"})"}));
+    recusar_lote = true;
+    EXPECT_EQ(grande(), (std::pair<unsigned, std::string>{401, R"({"erro":"desconhecida"})"}));
 }
 
 TEST_F(ServidorTeste, ParadoFechaAPortaNaHoraELigaDeNovo) {
