@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "apoio/ouvinte_tcp.hpp"
+#include "apoio/servidor_rede.hpp"
 #include "rede/servidor.hpp"
 
 using namespace balcora::rede;
@@ -27,17 +28,8 @@ struct Cliente : ::testing::Test {
         rotas.sinc_enviar = [](const Pedido& p) {
             return resposta_de_recusa({401, "não"});  // any refusal the station reads by its status
         };
-        auto s = ligar_servidor_tls(io.get_executor(), 0, servidor_id, rotas);
-        ASSERT_TRUE(s);
-        servidor = *s;
-        trabalho.emplace(asio::make_work_guard(io));
-        fio = std::thread([this] { io.run(); });
-    }
-    void TearDown() override {
-        servidor.reset();
-        trabalho.reset();
-        io.stop();
-        fio.join();
+        servidor.emplace(servidor_id, rotas);
+        ASSERT_TRUE(servidor->ligado());
     }
     std::string local(std::uint16_t porta) { return "127.0.0.1:" + std::to_string(porta); }
     std::expected<std::string, ErroRede> pedir(std::optional<std::string> pino, std::string endereco = {},
@@ -45,15 +37,12 @@ struct Cliente : ::testing::Test {
         auto config = config_tls_cliente(estacao_id, std::move(pino));
         EXPECT_TRUE(config);
         vista = config->vista;
-        if (endereco.empty()) endereco = local(servidor->porta());
+        if (endereco.empty()) endereco = local((*servidor)->porta());
         return requisicao_servidor_bloqueante(endereco, *config, caminho, "{}", prazos);
     }
 
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> trabalho;
-    std::thread fio;
     IdentidadeRede servidor_id, estacao_id;
-    std::shared_ptr<ServidorRodando> servidor;
+    std::optional<balcora::teste::ServidorDeTeste> servidor;
     RespostaHttp resposta = resposta_json("{\"ok\":1}");
     std::shared_ptr<Vista> vista;
 };
@@ -109,12 +98,12 @@ TEST_F(Cliente, RespostaAteOLimiteDeTamanho) {
 }
 
 TEST_F(Cliente, EnderecosEServidoresQueNaoRespondem) {
-    EXPECT_EQ(pedir(std::nullopt, "[::1]:" + std::to_string(servidor->porta())).error(),
+    EXPECT_EQ(pedir(std::nullopt, "[::1]:" + std::to_string((*servidor)->porta())).error(),
               erro_rede(Tipo::EnderecoInvalido));
     EXPECT_EQ(pedir(std::nullopt, "127.0.0.1").error(), erro_rede(Tipo::EnderecoInvalido));
     EXPECT_EQ(pedir(std::nullopt, "nao-existe.invalid:47800").error(), erro_rede(Tipo::SemResposta));
     // A name resolves (to IPv4) before connecting.
-    EXPECT_EQ(pedir(std::nullopt, "localhost:" + std::to_string(servidor->porta())), "{\"ok\":1}");
+    EXPECT_EQ(pedir(std::nullopt, "localhost:" + std::to_string((*servidor)->porta())), "{\"ok\":1}");
     std::uint16_t fechada = 0;
     ::close(balcora::teste::escutar_local(1, fechada));
     EXPECT_EQ(pedir(std::nullopt, local(fechada)).error(), erro_rede(Tipo::SemResposta));

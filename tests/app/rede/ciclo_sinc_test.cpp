@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "apoio/servidor_rede.hpp"
 #include "app/rede/laco_sinc.hpp"
 #include "app/rede/sinc_servidor.hpp"
 #include "dados/acesso.hpp"
@@ -60,21 +61,12 @@ struct CicloSinc : ::testing::Test {
             if (resposta_fixa) return rede::resposta_json(*resposta_fixa);
             return atender_recebimento(*s, p);
         };
-        auto r = rede::ligar_servidor_tls(io.get_executor(), 0, servidor_id, rotas);
-        ASSERT_TRUE(r);
-        rodando = *r;
-        trabalho.emplace(asio::make_work_guard(io));
-        fio = std::thread([this] { io.run(); });
-    }
-    void TearDown() override {
-        rodando.reset();
-        trabalho.reset();
-        io.stop();
-        fio.join();
+        rodando.emplace(servidor_id, rotas);
+        ASSERT_TRUE(rodando->ligado());
     }
 
     Desfecho ciclo(std::optional<std::string> pino = std::nullopt, FonteLotes lotes = sem_lotes) {
-        Ciclo c{estacao.pool, estacao_id, "127.0.0.1:" + std::to_string(rodando->porta()),
+        Ciclo c{estacao.pool, estacao_id, rodando->endereco(),
                 pino.value_or(rede::impressao(servidor_id.cert_der)), {}, std::move(lotes)};
         asio::io_context local;
         Desfecho d{"não terminou"};
@@ -92,10 +84,7 @@ struct CicloSinc : ::testing::Test {
     rede::IdentidadeRede servidor_id, estacao_id;
     std::shared_ptr<EstadoServidor> s;
     std::optional<std::string> resposta_fixa;
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> trabalho;
-    std::thread fio;
-    std::shared_ptr<rede::ServidorRodando> rodando;
+    std::optional<teste::ServidorDeTeste> rodando;
 };
 
 }  // namespace
