@@ -89,20 +89,31 @@ TEST(RedeCmd, ServidorEEstacaoPareiamESeguemJuntos) {
     // The station's own owner was not on the server: gone with the catalogue.
     EXPECT_EQ(estacao("gestao_entrar", {{"login", "local"}, {"senha", "segredo2"}}).substr(0, 9), "{\"erro\":\"");
 
+    // Both started again: the server listens on its port, the station's loop runs at once.
+    servidor.p.fechar_entrada();
+    ASSERT_EQ(servidor.p.esperar(), 0);
+    estacao.p.fechar_entrada();
+    ASSERT_EQ(estacao.p.esperar(), 0);
+    Programa servidor_de_novo(dados_s, cofre_s, "SERVIDOR");
+    Programa estacao_de_novo(dados_e, cofre_e, "CAIXA-2");
+    ok(servidor_de_novo, "gestao_entrar", {{"login", "ana"}, {"senha", "segredo1"}});
+    ok(estacao_de_novo, "gestao_entrar", {{"login", "ana"}, {"senha", "segredo1"}});
+    EXPECT_EQ(ok(servidor_de_novo, "rede_situacao")["papel"], "servidor");
+    EXPECT_EQ(ok(estacao_de_novo, "rede_sincronizar")["servidor"]["conectado"], true);
+
     // Writes belong to the server.
-    ok(estacao, "gestao_entrar", {{"login", "ana"}, {"senha", "segredo1"}});
-    EXPECT_EQ(estacao("usuarios_criar", {{"usuario", {{"login", "rui"}, {"nome", "Rui"}, {"perfil", "operador"},
+    EXPECT_EQ(estacao_de_novo("usuarios_criar", {{"usuario", {{"login", "rui"}, {"nome", "Rui"}, {"perfil", "operador"},
                                                       {"senha", "1234"}}}}),
               erro(ESTACAO));
 
     // Removed on the server, the station hears it at its next cycle.
-    ok(servidor, "rede_remover_estacao", {{"id", lista["estacoes"][0]["id"]}});
-    auto removida = ok(estacao, "rede_sincronizar");
+    ok(servidor_de_novo, "rede_remover_estacao", {{"id", lista["estacoes"][0]["id"]}});
+    auto removida = ok(estacao_de_novo, "rede_sincronizar");
     EXPECT_EQ(removida["servidor"]["conectado"], false);
     EXPECT_EQ(removida["servidor"]["aviso"],
               "Esta estação não está pareada com o servidor (ou foi removida). Faça o pareamento de novo.");
 
     // Leaving the network: the server turns its start at logon off.
-    ok(servidor, "rede_sozinho");
+    ok(servidor_de_novo, "rede_sozinho");
     EXPECT_FALSE(std::filesystem::exists(cofre_s / "autostart/balcora.desktop"));
 }
