@@ -84,15 +84,15 @@ asio::awaitable<void> laco_sincronizacao(Laco l) {
 
 dados::Resultado<std::optional<std::string>> sem_lotes(dados::Pool&) { return std::optional<std::string>{}; }
 
-asio::awaitable<Desfecho> ciclo_sincronizacao(const Ciclo& c) {
-    auto config_pinada = [&] { return rede::config_tls_cliente(c.identidade, c.impressao); };
+namespace {
 
-    // 1. The upload queue, a batch at a time.
+// The upload queue, a batch at a time.
+asio::awaitable<Desfecho> enviar_fila(const Ciclo& c) {
     for (int passo = 0; passo < 25; ++passo) {
         auto lote = c.lotes(*c.pool);
         if (!lote) co_return frase_banco();
-        if (!*lote) break;
-        auto config = config_pinada();
+        if (!*lote) co_return std::nullopt;
+        auto config = rede::config_tls_cliente(c.identidade, c.impressao);
         if (!config) co_return rede::mensagem(config.error());
         auto r = co_await rede::requisicao_servidor(c.endereco, *config, std::string(rede::ROTA_SINC_ENVIAR),
                                                     std::move(**lote), c.prazos);
@@ -102,26 +102,33 @@ asio::awaitable<Desfecho> ciclo_sincronizacao(const Ciclo& c) {
         if (!dados::com_conexao(*c.pool, [&](const dados::Conexao& cx) { return dados::apagar_fila_ate(cx, *ate); }))
             co_return frase_banco();
     }
+    co_return std::nullopt;
+}
 
-    // 2, 3. The version held, as the catalogue request.
+// The server's answer to the catalogue request, applied in one transaction.
+Desfecho aplicar_resposta(dados::Pool& pool, const std::string& resposta) {
+    if (!plataforma::utf8_valido(resposta)) return frase(rede::ErroRede::Tipo::RespostaInvalida);
+    auto j = Json::parse(resposta, nullptr, false);
+    if (j.is_discarded()) return dados::ErroDados::invalido("pacote do servidor ilegível").mensagem();
+    const bool com_catalogo = j.is_object() && j.contains("catalogo") && !j["catalogo"].is_null();
+    if (auto a = dados::aplicar_catalogo(pool, resposta, com_catalogo); !a) return a.error().mensagem();
+    return std::nullopt;
+}
+
+}  // namespace
+
+asio::awaitable<Desfecho> ciclo_sincronizacao(const Ciclo& c) {
+    Desfecho envio = co_await enviar_fila(c);
+    if (envio) co_return envio;
     auto versao = dados::com_conexao(*c.pool, [](const dados::Conexao& cx) { return dados::ler_catalogo_versao(cx); });
     if (!versao) co_return frase_banco();
     const std::string pedido = Json{{"versao", *versao}}.dump();
-
-    // 4, 5. The exchange.
-    auto config = config_pinada();
+    auto config = rede::config_tls_cliente(c.identidade, c.impressao);
     if (!config) co_return rede::mensagem(config.error());
-    auto resposta =
-        co_await rede::requisicao_servidor(c.endereco, *config, std::string(rede::ROTA_SINC_RECEBER), pedido, c.prazos);
+    auto resposta = co_await rede::requisicao_servidor(c.endereco, *config, std::string(rede::ROTA_SINC_RECEBER),
+                                                       pedido, c.prazos);
     if (!resposta) co_return rede::mensagem(resposta.error());
-    if (!plataforma::utf8_valido(*resposta)) co_return frase(rede::ErroRede::Tipo::RespostaInvalida);
-
-    // 6, 7. The apply, in one transaction.
-    auto j = Json::parse(*resposta, nullptr, false);
-    if (j.is_discarded()) co_return dados::ErroDados::invalido("pacote do servidor ilegível").mensagem();
-    const bool com_catalogo = j.is_object() && j.contains("catalogo") && !j["catalogo"].is_null();
-    if (auto a = dados::aplicar_catalogo(*c.pool, *resposta, com_catalogo); !a) co_return a.error().mensagem();
-    co_return std::nullopt;
+    co_return aplicar_resposta(*c.pool, *resposta);
 }
 
 void registrar_desfecho(Protegido<EstadoRede>& rede, const Relogio& relogio, const Desfecho& d) {
