@@ -1,6 +1,7 @@
 // Two computers of one shop, each its own balcora-cmd with its own data
 // folder, vault and computer name, talking over HTTPS on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,6 +31,20 @@ std::uint16_t porta_livre() {
 
 void criar_dono(Programa& p, const std::string& login, const std::string& senha) {
     ok(p, "instalacao_criar_dono", {{"nome", "Dona " + login}, {"login", login}, {"senha", senha}, {"eula", "1.5"}});
+}
+
+// One text column of the first row, read straight from a computer's database file.
+std::string ler(const PastaTemporaria& dados, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string r;
+    if (sqlite3_open_v2((dados.caminho() / "loja.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            r = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return r;
 }
 
 const std::string ESTACAO = "Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).";
@@ -116,4 +131,9 @@ TEST(RedeCmd, ServidorEEstacaoPareiamESeguemJuntos) {
     // Leaving the network: the server turns its start at logon off.
     ok(servidor_de_novo, "rede_sozinho");
     EXPECT_FALSE(std::filesystem::exists(cofre_s / "autostart/balcora.desktop"));
+
+    // Each side recorded the pairing in its own log.
+    EXPECT_EQ(ler(dados_e, "SELECT usuario || ' ' || detalhe FROM auditoria WHERE acao = 'rede_caixa_pareado'"),
+              "local {\"impressao_servidor\":" + s["minhaImpressao"].dump() + ",\"servidor\":\"" + endereco + "\"}");
+    EXPECT_EQ(ler(dados_s, "SELECT count(*) FROM auditoria WHERE acao = 'caixa_pareado'"), "1");
 }
