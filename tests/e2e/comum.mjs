@@ -127,7 +127,7 @@ export async function entrar(login, senha) {
 // --- the run --------------------------------------------------------------
 // Starts everything, runs `passos(contexto)` and ends the process with the
 // test's exit code. `contexto` carries the tray host's registrations and the
-// test's private folder. `{ demo: true }` starts the demonstration store.
+// test's private folder and the program's data folder. `{ demo: true }` starts the demonstration store.
 export async function rodar(nome, passos, opcoes = {}) {
   const [programa, capturas, vigia] = process.argv.slice(2);
   for (const [p, pacote] of [[XVFB, "xvfb"], [DRIVER, "webkit2gtk-driver"], [DBUS, "dbus"]]) {
@@ -206,7 +206,7 @@ export async function rodar(nome, passos, opcoes = {}) {
 
     const pasta = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-e2e-arquivos-"));
     try {
-      await passos({ bandeja, endereco, pasta, erros: () => processos.map((p) => p.erro()).join("") });
+      await passos({ bandeja, endereco, pasta, dados: pastaDados, erros: () => processos.map((p) => p.erro()).join("") });
     } finally {
       fs.rmSync(pasta, { recursive: true, force: true });
     }
