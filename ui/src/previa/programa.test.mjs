@@ -1,0 +1,72 @@
+// The preview's answers laid beside the real program's (the headless command
+// host on the demonstration store, as the build gives it), so that a screen
+// sees the same shapes in both. Plain JavaScript: it drives a child process
+// with Node's own modules, which the page's type checking does not know.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import { describe, expect, it } from "vitest";
+import { criarSimulador } from "./simulador";
+
+const recusa = (p) => p.then((ok) => ({ ok }), (erro) => ({ erro }));
+
+// The JSON shape of an answer: object keys with their shapes, an array by its
+// first element, a scalar by its type; null matches anything.
+function forma(v) {
+  if (v === null) return null;
+  if (Array.isArray(v)) return v.length ? [forma(v[0])] : [];
+  if (typeof v === "object") return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, forma(x)]).sort());
+  return typeof v;
+}
+function comparar(a, b, onde) {
+  if (a === null || b === null) return [];
+  if (Array.isArray(a) || Array.isArray(b)) {
+    if (!Array.isArray(a) || !Array.isArray(b)) return [`${onde}: lista só num lado`];
+    return a.length && b.length ? comparar(a[0], b[0], `${onde}[0]`) : [];
+  }
+  if (typeof a === "object" || typeof b === "object") {
+    if (typeof a !== "object" || typeof b !== "object") return [`${onde}: objeto só num lado`];
+    const chaves = [...new Set([...Object.keys(a), ...Object.keys(b)])].sort();
+    return chaves.flatMap((k) => (k in a && k in b ? comparar(a[k], b[k], `${onde}.${k}`) : [`${onde}.${k}: só num lado`]));
+  }
+  return a === b ? [] : [`${onde}: ${a} × ${b}`];
+}
+
+// The command host built beside this interface (given by the build), or none.
+const programa = process.env.BALCORA_CMD;
+
+describe.skipIf(!programa || !fs.existsSync(programa))("preview answers beside the program's", () => {
+  it.each([
+    [[["info_app"], ["obter_loja"], ["instalacao_precisa_dono"], ["gestao_situacao"]]],
+    [[["gestao_entrar", { login: "helena", senha: "444444" }], ["gestao_situacao"], ["usuarios_listar"],
+      ["sessao_tempo"], ["politica_troca_obter"], ["cashback_regras_obter"], ["backup_situacao"],
+      ["backup_configurar", { ativo: true, intervaloHoras: 6, pastaExtra: null }],
+      ["backup_fazer_agora"], ["backup_chave_recuperacao", { senha: "444444" }], ["selo_situacao"], ["auditoria_conferir"]]],
+    [[["gestao_entrar", { login: "bruno", senha: "1111" }], ["backup_situacao"], ["usuarios_listar"],
+      ["gestao_entrar", { login: "nada", senha: "1" }]]],
+  ])("sequence %#", async (pedidos) => {
+    const pasta = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-previa-"));
+    const p = spawn(programa, ["--demo"], {
+      env: { ...process.env, BALCORA_PASTA_DADOS: path.join(pasta, "dados"), XDG_CONFIG_HOME: pasta },
+      stdio: ["pipe", "pipe", "ignore"],
+    });
+    const linhas = readline.createInterface({ input: p.stdout })[Symbol.asyncIterator]();
+    const s = criarSimulador();
+    try {
+      for (const [comando, args] of pedidos) {
+        p.stdin.write(`${JSON.stringify({ comando, args: args ?? {} })}\n`);
+        const real = JSON.parse((await linhas.next()).value);
+        const nosso = await recusa(s(comando, args));
+        expect("erro" in nosso ? "erro" : "ok", `${comando}: ${JSON.stringify(real)}`).toBe("erro" in real ? "erro" : "ok");
+        if ("erro" in real) expect(nosso).toEqual({ erro: real.erro });
+        else expect(comparar(forma(real.ok), forma(nosso.ok), comando)).toEqual([]);
+      }
+    } finally {
+      p.stdin.end();
+      await new Promise((r) => p.on("exit", r));
+      fs.rmSync(pasta, { recursive: true, force: true });
+    }
+  });
+});

@@ -1,0 +1,47 @@
+// The preview's stand-in: the store's rules and sentences, from memory.
+import { describe, expect, it } from "vitest";
+import { criarSimulador, FRASES } from "./simulador";
+
+const recusa = (p: Promise<unknown>) => p.then((ok) => ({ ok }), (erro) => ({ erro }));
+
+describe("preview stand-in", () => {
+  it("logs the demonstration users in and guards as the store does", async () => {
+    const s = criarSimulador();
+    expect(await recusa(s("backup_situacao"))).toEqual({ erro: FRASES.sessao });
+    expect(await recusa(s("gestao_entrar", { login: "diego", senha: "errada" }))).toEqual({ erro: FRASES.credencial });
+    expect(await s("gestao_entrar", { login: " Bruno ", senha: "1111" })).toMatchObject({ perfil: "operador" });
+    expect(await recusa(s("backup_situacao"))).toEqual({ erro: FRASES.permissao });
+    expect(await s("gestao_entrar", { login: "diego", senha: "3333" })).toMatchObject({ perfil: "gerente" });
+    expect(await recusa(s("backup_chave_recuperacao", { senha: "3333" }))).toEqual({ erro: "Só o dono pode fazer isso." });
+    expect(await recusa(s("sessao_definir_tempo", { minutos: 1 }))).toEqual({ erro: "Só o dono muda o tempo de sessão." });
+    const dono = (await s("gestao_entrar", { login: "helena", senha: "444444" })) as { acessos: string[] };
+    expect(dono.acessos.length).toBe(15);
+    expect(await s("sessao_definir_tempo", { minutos: 1 })).toBeNull();
+    expect(await s("gestao_situacao")).toMatchObject({ nome: "Helena Arvoredo" });
+    for (const [comando, frase] of [
+      ["backup_fazer_agora", FRASES.semBackup], ["backup_nuvem_ativar", FRASES.conta],
+      ["backup_nuvem_restaurar", FRASES.restaurarNuvem], ["suporte_pendente", FRASES.suporte],
+      ["atualizacao_instalar", FRASES.atualizar], ["caixa_situacao", FRASES.indisponivel],
+    ]) expect(await recusa(s(comando))).toEqual({ erro: frase });
+    expect(await recusa(s("backup_configurar", { ativo: true, intervaloHoras: 8, pastaExtra: null })))
+      .toEqual({ erro: FRASES.semBackup });
+    // The seed's two sample backups stay visible, so the section can be seen.
+    expect(await s("backup_situacao")).toMatchObject({ disponivel: true, backups: [{ motivo: "automatico" }, { motivo: "fechamento" }] });
+  });
+
+  it("starts at the first run when asked, and creates the owner with the store's rules", async () => {
+    const s = criarSimulador(undefined, true);
+    expect(await s("obter_loja")).toBeNull();
+    expect(await s("instalacao_precisa_dono")).toBe(true);
+    await s("configurar_nome_loja", { nome: "  Loja   Nova " });
+    for (const [args, frase] of [
+      [{ nome: "Ana", login: "ana maria", senha: "segredo" }, "Usuário: use de 1 a 40 letras ou números, sem espaços."],
+      [{ nome: " ", login: "ana", senha: "segredo" }, "Digite o nome do dono."],
+      [{ nome: "Ana", login: "ana", senha: "12345" }, "A senha do dono precisa ter pelo menos 6 caracteres."],
+    ] as const) expect(await recusa(s("instalacao_criar_dono", args))).toEqual({ erro: frase });
+    expect(await s("instalacao_criar_dono", { nome: "Ana", login: "Ana", senha: "segredo" })).toMatchObject({ perfil: "dono" });
+    expect(await recusa(s("instalacao_criar_dono", { nome: "Bia", login: "bia", senha: "segredo" })))
+      .toEqual({ erro: "A loja já tem usuários. Entre com o seu usuário." });
+    expect(await s("obter_loja")).toMatchObject({ nome: "Loja Nova" });
+  });
+});

@@ -1,0 +1,155 @@
+// The browser preview's stand-in for the program: the commands answered from
+// memory, with the store's rules and sentences, so that the screens can be
+// opened and clicked through outside the program. Nothing is kept: a reload
+// starts again from the seed.
+import type { Perfil, Sessao } from "../shell/api";
+import { juntarEspacos, validarNomeLoja } from "../shell/ajudantes";
+import { acoesPadraoDoPerfil } from "../telas/configuracoes/regras_equipe";
+import { semente } from "./semente";
+
+const VERSAO = "0.1.0";
+const CODIGO_RECUPERACAO = "246810";
+
+export const FRASES = {
+  sessao: "Entre com seu usuário e senha.",
+  permissao: "Seu usuário não tem permissão para esta ação.",
+  credencial: "Usuário ou senha incorretos.",
+  soDono: "Só o dono pode fazer isso.",
+  semBackup: "No modo demonstração não há backup (os dados não ficam gravados).",
+  conta: "Na demonstração não há conta PM: os dados são fictícios.",
+  restaurarNuvem: "Na demonstração não há dados reais para restaurar.",
+  suporte: "Na demonstração não há suporte remoto: os dados são fictícios.",
+  atualizar: "Na demonstração não há atualização para instalar.",
+  indisponivel: "Esta função ainda não está disponível nesta versão do Balcora.",
+};
+
+type Args = Record<string, any>;
+// Who may call: anyone, any session, or a session holding the action.
+type Guarda = null | "sessao" | string;
+type Operacao = [Guarda, (args: Args) => unknown];
+
+export function criarSimulador(agora: () => Date = () => new Date(), instalacao = false) {
+  const dados = semente(agora(), instalacao);
+  let sessao: (Sessao & { login: string }) | null = null;
+
+  const recusa = (frase: string) => { throw frase; };
+  const acessosDe = acoesPadraoDoPerfil;
+  const abrirSessao = (u: { login: string; nome: string; perfil: Perfil }): Sessao => {
+    sessao = { login: u.login, nome: u.nome, perfil: u.perfil, acessos: acessosDe(u.perfil), vendedorId: null };
+    const { login: _, ...publica } = sessao;
+    return publica;
+  };
+  const conferir = (login: unknown, senha: unknown) => {
+    const u = dados.usuarios.find((x) => x.login === String(login ?? "").trim().toLowerCase());
+    if (!u || u.senha !== senha) recusa(FRASES.credencial);
+    return u!;
+  };
+  const exigirDono = () => { if (sessao?.perfil !== "dono") recusa(FRASES.soDono); };
+  const temDono = () => dados.usuarios.some((u) => u.perfil === "dono");
+
+  const operacoes: Record<string, Operacao> = {
+    info_app: [null, () => ({ versao: VERSAO, demonstracao: true })],
+    obter_loja: [null, () => dados.loja],
+    configurar_nome_loja: [null, (a) => {
+      const erro = validarNomeLoja(a.nome);
+      if (erro) recusa(erro);
+      if (dados.loja) recusa("A loja já tem nome. Para trocar, use Configurações.");
+      dados.loja = { nome: juntarEspacos(a.nome), razao_social: null, cnpj: null, telefone: null, cep: null } as never;
+      return dados.loja;
+    }],
+    alterar_nome_empresa: ["configurar_loja", (a) => {
+      const erro = validarNomeLoja(a.nome);
+      if (erro) recusa(erro);
+      dados.loja = { ...dados.loja!, nome: juntarEspacos(a.nome) };
+      return dados.loja;
+    }],
+    instalacao_precisa_dono: [null, () => !temDono()],
+    instalacao_criar_dono: [null, (a) => {
+      if (dados.usuarios.length > 0) recusa("A loja já tem usuários. Entre com o seu usuário.");
+      const login = String(a.login ?? "").trim().toLowerCase();
+      if (!/^[a-z0-9._]{1,40}$/.test(login)) recusa("Usuário: use de 1 a 40 letras ou números, sem espaços.");
+      if (juntarEspacos(String(a.nome ?? "")) === "") recusa("Digite o nome do dono.");
+      if ([...String(a.senha ?? "")].length < 6) recusa("A senha do dono precisa ter pelo menos 6 caracteres.");
+      const u = { id: 1, login, nome: juntarEspacos(a.nome), perfil: "dono" as Perfil, senha: a.senha };
+      dados.usuarios.push(u);
+      return abrirSessao(u);
+    }],
+    gestao_entrar: [null, (a) => abrirSessao(conferir(a.login, a.senha))],
+    gestao_sair: [null, () => { sessao = null; return null; }],
+    gestao_situacao: [null, () => {
+      if (!sessao) return null;
+      const { login: _, ...publica } = sessao;
+      return publica;
+    }],
+    // A session never ends by itself here, whatever the owner chooses.
+    sessao_tempo: ["gerenciar_usuarios", () => dados.tempoSessao],
+    sessao_definir_tempo: ["configurar_loja", (a) => {
+      if (sessao?.perfil !== "dono") recusa("Só o dono muda o tempo de sessão.");
+      dados.tempoSessao = a.minutos;
+      return null;
+    }],
+    senha_recuperar_situacao: [null, () => (temDono()
+      ? { disponivel: true, motivo: null, celular: "(19) *****-4321",
+          donos: dados.usuarios.filter((u) => u.perfil === "dono").map((u) => ({ login: u.login, nome: u.nome })) }
+      : { disponivel: false, motivo: "Na demonstração não há recuperação de senha.", celular: null, donos: [] })],
+    senha_recuperar_pedir: [null, () => (temDono() ? "(19) *****-4321" : recusa("Na demonstração não há recuperação de senha."))],
+    senha_recuperar_confirmar: [null, (a) => {
+      if (!temDono()) recusa("Na demonstração não há recuperação de senha.");
+      if (a.codigo !== CODIGO_RECUPERACAO) recusa("Código incorreto ou vencido. Confira ou peça um novo.");
+      const dono = dados.usuarios.find((u) => u.perfil === "dono" && u.login === a.login);
+      if (!dono) recusa("Escolha o usuário do dono na lista.");
+      if ([...String(a.senha ?? "")].length < 6) recusa("A senha precisa ter pelo menos 6 caracteres.");
+      dono!.senha = a.senha;
+      sessao = null;
+      return null;
+    }],
+    auditoria_conferir: ["acessar_gerencia", () => null],
+    selo_situacao: ["acessar_gerencia", () => ({ violados: 0, refeito: false })],
+    abrir_externo: [null, (a) => { window.open(a.url, "_blank", "noopener,noreferrer"); return null; }],
+    politica_troca_obter: ["acessar_gerencia", () => dados.politicaTroca],
+    politica_troca_salvar: ["configurar_loja", (a) => {
+      const texto = String(a.texto ?? "").replace(/\r\n/g, "\n").replace(/[\u0000-\u0009\u000b-\u001f\u007f]/g, "").trim();
+      if ([...texto].length > 300) recusa("A política de troca vai até 300 letras.");
+      dados.politicaTroca = texto;
+      return texto;
+    }],
+    cashback_regras_obter: ["acessar_gerencia", () => dados.cashback],
+    usuarios_listar: ["gerenciar_usuarios", () => dados.usuarios.map((u) => ({
+      id: u.id, login: u.login, nome: u.nome, perfil: u.perfil, ativo: true, bloqueado: false,
+      acessos: acessosDe(u.perfil), personalizado: false, vendedorId: null }))],
+    atualizacao_situacao: [null, () => ({ versaoAtual: VERSAO, disponivel: null, instalando: false })],
+    atualizacao_procurar: ["acessar_gerencia", () => ({ versaoAtual: VERSAO, disponivel: null, instalando: false })],
+    atualizacao_instalar: ["configurar_loja", () => recusa(FRASES.atualizar)],
+    backup_situacao: ["configurar_loja", () => dados.backup],
+    // The store keeps nothing in demonstration mode: the settings are refused like a backup.
+    backup_configurar: ["configurar_loja", () => recusa(FRASES.semBackup)],
+    backup_fazer_agora: ["configurar_loja", () => recusa(FRASES.semBackup)],
+    backup_chave_recuperacao: ["configurar_loja", (a) => {
+      exigirDono();
+      recusa(FRASES.semBackup);
+      return a;
+    }],
+    backup_restaurar: ["configurar_loja", (a) => {
+      exigirDono();
+      recusa(FRASES.semBackup);
+      return a;
+    }],
+    backup_nuvem_ativar: ["configurar_loja", () => recusa(FRASES.conta)],
+    backup_nuvem_desativar: ["configurar_loja", () => recusa(FRASES.conta)],
+    backup_nuvem_pedir_codigo: [null, () => recusa(FRASES.restaurarNuvem)],
+    backup_nuvem_confirmar: [null, () => recusa(FRASES.restaurarNuvem)],
+    backup_nuvem_restaurar: [null, () => recusa(FRASES.restaurarNuvem)],
+  };
+
+  return async function simular(comando: string, args: Args = {}): Promise<unknown> {
+    if (comando.startsWith("suporte_")) throw FRASES.suporte;
+    const op = operacoes[comando];
+    if (!op) throw FRASES.indisponivel;
+    const [guarda, corpo] = op;
+    if (guarda !== null) {
+      if (!sessao) throw FRASES.sessao;
+      if (guarda !== "sessao" && !(sessao.acessos ?? []).includes(guarda)) throw FRASES.permissao;
+    }
+    return corpo(args);
+  };
+}
