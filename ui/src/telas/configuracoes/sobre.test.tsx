@@ -31,7 +31,10 @@ describe("about section", () => {
     [new Error("Esta função ainda não está disponível nesta versão do Balcora."),
       "Esta função ainda não está disponível nesta versão do Balcora.", "alert"],
     [undefined, "Não foi possível procurar agora. Confira a internet e tente de novo.", "alert"],
-  ])("an update check answered %j shows its sentence", async (resposta, texto, papel) => {
+  ])("an update check answered %j shows its sentence, and only an answer wakes the update banner", async (resposta, texto, papel) => {
+    let avisos = 0;
+    const contar = () => { avisos += 1; };
+    window.addEventListener("pm-atualizacao", contar);
     simularPonte({
       atualizacao_procurar: () => {
         if (resposta === undefined) throw new TypeError("quebrou");
@@ -41,5 +44,7 @@ describe("about section", () => {
     render(<SecaoSobre />);
     fireEvent.click(screen.getByRole("button", { name: "Procurar atualização agora" }));
     expect((await screen.findByRole(papel)).textContent).toBe(texto);
+    window.removeEventListener("pm-atualizacao", contar);
+    expect(avisos).toBe(papel === "status" ? 1 : 0);
   });
 });
