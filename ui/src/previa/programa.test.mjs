@@ -10,6 +10,7 @@ import readline from "node:readline";
 import { describe, expect, it } from "vitest";
 import { criarSimulador } from "./simulador";
 
+const PREPARO = "só no programa";
 const recusa = (p) => p.then((ok) => ({ ok }), (erro) => ({ erro }));
 
 // The JSON shape of an answer: object keys with their shapes, an array by its
@@ -44,6 +45,21 @@ describe.skipIf(!programa || !fs.existsSync(programa))("preview answers beside t
       ["sessao_tempo"], ["politica_troca_obter"], ["cashback_regras_obter"], ["backup_situacao"],
       ["backup_configurar", { ativo: true, intervaloHoras: 6, pastaExtra: null }],
       ["backup_fazer_agora"], ["backup_chave_recuperacao", { senha: "444444" }], ["selo_situacao"], ["auditoria_conferir"]]],
+    // Records that the preview seeds are first made on the program, so that
+    // its lists have an element to compare.
+    [[["gestao_entrar", { login: "helena", senha: "444444" }],
+      ["conta_lancar", { conta: { descricao: "Aluguel", vencimento: "2030-01-10", valor: 1000 } }, PREPARO],
+      ["promocao_criar", { promocao: { nome: "Bonés", regra: { tipo: "percentual", percentual: 2000 }, produto_id: null,
+        categoria_id: 3, inicio: "2030-01-01", fim: "2030-01-05" }, autorizacao: null }, PREPARO],
+      ["condicional_abrir", { condicional: { cliente_id: 1, vendedor_id: null, prazo_dias: 2, observacao: "",
+        itens: [{ variacao_id: 17, quantidade: 1 }] } }, PREPARO],
+      ["categorias_listar"], ["produtos_listar", { busca: "" }], ["produtos_listar", { busca: "camiseta" }],
+      ["produto_obter", { id: 1 }], ["estoque_historico", { produtoId: null }], ["vendedores_listar"],
+      ["clientes_listar", { busca: "" }], ["cliente_obter", { id: 2 }], ["crediario_regras_obter"],
+      ["cashback_regras_salvar", { regras: { percentual: 2500, validade_dias: 30 } }],
+      ["cashback_regras_salvar", { regras: { percentual: 500, validade_dias: 30 } }],
+      ["caixa_situacao"], ["caixa_vendas"], ["promocoes_listar"], ["condicionais_listar"], ["orcamentos_listar"],
+      ["contas_listar"], ["contas_resumo"], ["painel_dia"]]],
     [[["gestao_entrar", { login: "bruno", senha: "1111" }], ["backup_situacao"], ["usuarios_listar"],
       ["gestao_entrar", { login: "nada", senha: "1" }]]],
   ])("sequence %#", async (pedidos) => {
@@ -55,9 +71,13 @@ describe.skipIf(!programa || !fs.existsSync(programa))("preview answers beside t
     const linhas = readline.createInterface({ input: p.stdout })[Symbol.asyncIterator]();
     const s = criarSimulador();
     try {
-      for (const [comando, args] of pedidos) {
+      for (const [comando, args, so] of pedidos) {
         p.stdin.write(`${JSON.stringify({ comando, args: args ?? {} })}\n`);
         const real = JSON.parse((await linhas.next()).value);
+        if (so === PREPARO) {
+          expect(real, comando).toHaveProperty("ok");
+          continue;
+        }
         const nosso = await recusa(s(comando, args));
         expect("erro" in nosso ? "erro" : "ok", `${comando}: ${JSON.stringify(real)}`).toBe("erro" in real ? "erro" : "ok");
         if ("erro" in real) expect(nosso).toEqual({ erro: real.erro });

@@ -21,7 +21,7 @@ describe("preview stand-in", () => {
     for (const [comando, frase] of [
       ["backup_fazer_agora", FRASES.semBackup], ["backup_nuvem_ativar", FRASES.conta],
       ["backup_nuvem_restaurar", FRASES.restaurarNuvem], ["suporte_pendente", FRASES.suporte],
-      ["atualizacao_instalar", FRASES.atualizar], ["caixa_situacao", FRASES.indisponivel],
+      ["atualizacao_instalar", FRASES.atualizar], ["caixa_vender", FRASES.indisponivel],
     ]) expect(await recusa(s(comando))).toEqual({ erro: frase });
     expect(await recusa(s("backup_configurar", { ativo: true, intervaloHoras: 8, pastaExtra: null })))
       .toEqual({ erro: FRASES.semBackup });
@@ -43,5 +43,24 @@ describe("preview stand-in", () => {
     expect(await recusa(s("instalacao_criar_dono", { nome: "Bia", login: "bia", senha: "segredo" })))
       .toEqual({ erro: "A loja já tem usuários. Entre com o seu usuário." });
     expect(await s("obter_loja")).toMatchObject({ nome: "Loja Nova" });
+  });
+
+  it("seeds the store's catalogue, people, credit, loans, promotion and bills", async () => {
+    const s = criarSimulador(() => new Date(2026, 2, 10, 15, 0));
+    await s("gestao_entrar", { login: "helena", senha: "444444" });
+    expect(((await s("categorias_listar")) as unknown[]).length).toBe(12);
+    const lista = (await s("produtos_listar", { busca: "" })) as { descricao: string; variacoes: number }[];
+    expect(lista.length).toBe(12);
+    expect(lista.find((p) => p.descricao === "Camiseta básica algodão")?.variacoes).toBe(12);
+    expect(await s("produtos_listar", { busca: "7891000100110" })).toMatchObject([{ descricao: "Relógio digital esportivo" }]);
+    expect(await s("painel_dia")).toMatchObject({ hoje: "2026-03-10", estoque_em_alerta: 11, clientes_em_atraso: 1,
+      crediario_vencido: 8990 + 179 + 36 });
+    expect(await s("cliente_obter", { id: 2 })).toMatchObject({ em_aberto: 17980, vencidas: 1, abertas: [
+      { vencimento: "2026-02-26", dias_atraso: 12, multa: 179, juros: 36, total: 9205 },
+      { vencimento: "2026-03-28", dias_atraso: 0, total: 8990 }] });
+    expect(await s("aniversariantes", { mes: 3 })).toMatchObject([{ nome: "Beatriz Moreira", dia: 15 }]);
+    expect(await s("promocoes_listar")).toMatchObject([{ nome: "Liquidação de bonés", inicio: "2026-03-10", fim: "2026-03-16" }]);
+    expect(await s("condicionais_listar")).toMatchObject([{ cliente: "Beatriz Moreira", prazo: "2026-03-12", pecas: 3 }]);
+    expect(await s("contas_resumo")).toMatchObject({ vencidas: 1, valor_vencidas: 89950, proximos_7_dias: 1 });
   });
 });

@@ -5,7 +5,7 @@
 import type { Perfil, Sessao } from "../shell/api";
 import { juntarEspacos, validarNomeLoja } from "../shell/ajudantes";
 import { acoesPadraoDoPerfil } from "../telas/configuracoes/regras_equipe";
-import { semente } from "./semente";
+import { categorias, diaDaqui, semente, type ProdutoSimulado } from "./semente";
 
 const VERSAO = "0.1.0";
 const CODIGO_RECUPERACAO = "246810";
@@ -46,6 +46,38 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
   };
   const exigirDono = () => { if (sessao?.perfil !== "dono") recusa(FRASES.soDono); };
   const temDono = () => dados.usuarios.some((u) => u.perfil === "dono");
+  const hoje = () => diaDaqui(agora(), 0);
+  const inicio = agora().toISOString();
+
+  // The catalogue as the lists show it.
+  const alerta = (p: ProdutoSimulado) => p.variacoes.filter((v) => v.saldo <= v.estoque_minimo).length;
+  const produtoDaLista = (p: ProdutoSimulado) => ({
+    id: p.id, descricao: p.descricao, categoria_id: p.categoria_id, categoria: categorias[p.categoria_id - 1],
+    preco: p.preco, custo: p.custo, ativo: p.ativo, variacoes: p.variacoes.length,
+    estoque: p.variacoes.reduce((t, v) => t + v.saldo, 0), em_alerta: alerta(p),
+  });
+  const porNome = <T extends { descricao: string }>(a: T, b: T) => a.descricao.localeCompare(b.descricao, "pt-BR");
+  const movimentos = dados.produtos.flatMap((p) => p.variacoes.filter((v) => v.saldo > 0).map((v) => ({
+    id: v.id, quando: inicio, produto_id: p.id, produto: p.descricao, tamanho: v.tamanho, cor: v.cor, tipo: "inicial",
+    quantidade: v.saldo, motivo: "Estoque inicial no cadastro", usuario: "demonstracao",
+  }))).map((m, i) => ({ ...m, id: i + 1 })).reverse();
+
+  // Instalments with their late fee (2 %) and interest (per day, from the monthly rate).
+  const diasEntre = (de: string, ate: string) => Math.round((Date.parse(ate) - Date.parse(de)) / 86_400_000);
+  const parcela = (l: (typeof dados.parcelas)[number]) => {
+    const atraso = Math.max(0, diasEntre(l.vencimento, hoje()));
+    const multa = atraso > 0 ? Math.floor((l.valor * 200) / 10000) : 0;
+    const juros = atraso > 0 ? Math.floor((l.valor * atraso * dados.crediario.juros_mora + 150000) / 300000) : 0;
+    const { cliente_id: _, ...resto } = l;
+    return { ...resto, dias_atraso: atraso, multa, juros, total: l.valor + multa + juros, desconto: 0, paga_em: null,
+      forma: null };
+  };
+  const clienteDaLista = (c: (typeof dados.clientes)[number]) => {
+    const delas = dados.parcelas.filter((l) => l.cliente_id === c.id);
+    return { ...c, em_aberto: delas.reduce((t, l) => t + l.valor, 0),
+      vencidas: delas.filter((l) => l.vencimento < hoje()).length };
+  };
+  const semBusca = (texto: unknown) => String(texto ?? "").trim().toLocaleLowerCase("pt-BR");
 
   const operacoes: Record<string, Operacao> = {
     info_app: [null, () => ({ versao: VERSAO, demonstracao: true })],
@@ -117,6 +149,63 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     usuarios_listar: ["gerenciar_usuarios", () => dados.usuarios.map((u) => ({
       id: u.id, login: u.login, nome: u.nome, perfil: u.perfil, ativo: true, bloqueado: false,
       acessos: acessosDe(u.perfil), personalizado: false, vendedorId: null }))],
+    categorias_listar: ["acessar_gerencia", () => categorias.map((nome, i) => ({ id: i + 1, nome, de_fabrica: true }))],
+    produtos_listar: ["acessar_gerencia", (a) => {
+      const busca = semBusca(a.busca);
+      return dados.produtos.filter((p) => busca === "" || p.descricao.toLocaleLowerCase("pt-BR").includes(busca)
+        || p.variacoes.some((v) => v.codigo === busca)).sort(porNome).map(produtoDaLista);
+    }],
+    produto_obter: ["acessar_gerencia", (a) => dados.produtos.find((p) => p.id === a.id) ?? null],
+    produto_foto: ["vender", () => null],
+    estoque_historico: ["acessar_gerencia", (a) => movimentos.filter((m) => a.produtoId == null || m.produto_id === a.produtoId)],
+    vendedores_listar: ["gerenciar_vendedores", () => dados.vendedores],
+    clientes_listar: ["vender", (a) => {
+      const busca = semBusca(a.busca);
+      return dados.clientes.filter((c) => busca === "" || c.nome.toLocaleLowerCase("pt-BR").includes(busca)
+        || c.cpf.includes(busca)).map(clienteDaLista);
+    }],
+    cliente_obter: ["vender", (a) => {
+      const c = dados.clientes.find((x) => x.id === a.id);
+      if (!c) return null;
+      return { ...clienteDaLista(c), hoje: hoje(), pagas: [],
+        abertas: dados.parcelas.filter((l) => l.cliente_id === c.id).map(parcela) };
+    }],
+    crediario_regras_obter: ["vender", () => ({ ...dados.crediario, pode_alterar: (sessao?.acessos ?? []).includes("gerenciar_crediario"),
+      texto: `Em atraso: multa de 2% sobre a parcela e juros de mora de ${dados.crediario.juros_mora / 100}% ao mês, proporcionais aos dias.` })],
+    aniversariantes: ["vender", (a) => dados.clientes
+      .filter((c) => c.nascimento && Number(c.nascimento.slice(5, 7)) === a.mes)
+      .map((c) => ({ id: c.id, nome: c.nome, telefone: c.telefone, dia: Number(c.nascimento!.slice(8, 10)), saldo_cashback: 0 }))],
+    cashback_regras_salvar: ["configurar_loja", (a) => {
+      const r = a.regras ?? {};
+      if (!Number.isInteger(r.percentual) || r.percentual < 0 || r.percentual > 2000) recusa("O cashback vai de 0% a 20%.");
+      if (!Number.isInteger(r.validade_dias) || r.validade_dias < 7 || r.validade_dias > 365)
+        recusa("A validade do cashback vai de 7 a 365 dias.");
+      dados.cashback = { percentual: r.percentual, validade_dias: r.validade_dias };
+      return null;
+    }],
+    caixa_situacao: ["vender", () => ({ computador: "ESTACAO-DEMO", turno: null, vendedores: dados.vendedores,
+      limite_desconto: 10000, impressora_configurada: true })],
+    caixa_vendas: ["vender", () => []],
+    promocoes_listar: ["vender", () => dados.promocoes],
+    condicionais_listar: ["vender", () => dados.condicionais],
+    orcamentos_listar: ["vender", () => []],
+    contas_listar: ["contas_pagar", () => dados.contas],
+    contas_resumo: ["contas_pagar", () => {
+      const abertas = dados.contas.filter((c) => c.situacao !== "paga" && c.situacao !== "cancelada");
+      const vencidas = abertas.filter((c) => c.vencimento < hoje());
+      const deHoje = abertas.filter((c) => c.vencimento === hoje());
+      const soma = (l: typeof abertas) => l.reduce((t, c) => t + c.valor, 0);
+      return { vencidas: vencidas.length, valor_vencidas: soma(vencidas), vence_hoje: deHoje.length,
+        valor_hoje: soma(deHoje),
+        proximos_7_dias: abertas.filter((c) => c.vencimento > hoje() && c.vencimento <= diaDaqui(agora(), 7)).length };
+    }],
+    painel_dia: ["ver_relatorios", () => {
+      const atrasadas = dados.parcelas.map(parcela).filter((l) => l.dias_atraso > 0);
+      return { hoje: hoje(), vendas: 0, faturamento: 0, pecas: 0, ticket_medio: 0, ontem_ate_agora: 0, por_forma: [],
+        mais_vendidos: [], crediario_vencido: atrasadas.reduce((t, l) => t + l.total, 0),
+        clientes_em_atraso: new Set(dados.parcelas.filter((l) => l.vencimento < hoje()).map((l) => l.cliente_id)).size,
+        estoque_em_alerta: dados.produtos.reduce((t, p) => t + alerta(p), 0), caixa_aberto: false };
+    }],
     atualizacao_situacao: [null, () => ({ versaoAtual: VERSAO, disponivel: null, instalando: false })],
     atualizacao_procurar: ["acessar_gerencia", () => ({ versaoAtual: VERSAO, disponivel: null, instalando: false })],
     atualizacao_instalar: ["configurar_loja", () => recusa(FRASES.atualizar)],
