@@ -47,7 +47,7 @@ export function SecaoSobre() {
   return (
     <Secao titulo="Sobre o Balcora">
       <p>Versão {versao} · Desenvolvido por <strong>{FABRICANTE}</strong></p>
-      <div className="linha-botoes">
+      <div className="linha-contatos">
         <button type="button" className="botao-secundario" onClick={() => abrir(linkWhatsApp(versao))}>
           {`Suporte no WhatsApp ${NUMERO_SUPORTE}`}
         </button>
