@@ -118,6 +118,8 @@ export function semente(agora: Date, instalacao: boolean) {
     politicaTroca: "",
     cashback: { percentual: 0, validade_dias: 90 },
     crediario: { juros_mora: 100, tolerancia_dias: 0, parcelas_max: 10 },
+    impressora: { conexao: { tipo: "simulada" }, colunas: 48, pagina: "cp860", guilhotina: true, gaveta: true,
+      qr_nativo: true, imprimir_cupom: true },
     backup: {
       disponivel: true, ativo: true, intervaloHoras: 4, pastaPadrao: "C:\\Balcora\\backups", pastaExtra: null,
       chaveId: "d3m0c0ff", recuperacaoVistaEm: null, emAndamento: false, ultimoErro: null, ultimoAviso: null,

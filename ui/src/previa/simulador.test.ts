@@ -62,5 +62,13 @@ describe("preview stand-in", () => {
     expect(await s("promocoes_listar")).toMatchObject([{ nome: "Liquidação de bonés", inicio: "2026-03-10", fim: "2026-03-16" }]);
     expect(await s("condicionais_listar")).toMatchObject([{ cliente: "Beatriz Moreira", prazo: "2026-03-12", pecas: 3 }]);
     expect(await s("contas_resumo")).toMatchObject({ vencidas: 1, valor_vencidas: 89950, proximos_7_dias: 1 });
+    // The same stock figures as the program's demonstration store.
+    expect(await s("relatorio", { periodo: { de: "2026-03-01", ate: "2026-03-31" } })).toMatchObject({
+      estoque: { pecas: 120, valor_custo: 381180, valor_venda: 899800, abaixo_minimo: 9, zerados: 2 } });
+    expect(await s("promocao_criar", { promocao: { nome: "Meias", regra: { tipo: "percentual", percentual: 1000 },
+      produto_id: 6, categoria_id: null, inicio: "2026-03-20", fim: "2026-03-25" }, autorizacao: null })).toBe(2);
+    await s("promocao_encerrar", { id: 1 });
+    expect(await s("promocoes_listar")).toMatchObject([
+      { id: 2, alvo: "Produto: Meia cano médio (kit 3 pares)", situacao: "agendada" }, { id: 1, situacao: "encerrada" }]);
   });
 });

@@ -206,6 +206,67 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
         clientes_em_atraso: new Set(dados.parcelas.filter((l) => l.vencimento < hoje()).map((l) => l.cliente_id)).size,
         estoque_em_alerta: dados.produtos.reduce((t, p) => t + alerta(p), 0), caixa_aberto: false };
     }],
+    promocao_criar: ["cadastrar_produtos", (a) => {
+      const p = a.promocao ?? {};
+      const nome = juntarEspacos(String(p.nome ?? ""));
+      if ([...nome].length < 2 || [...nome].length > 40) recusa("Dê um nome à promoção (2 a 40 letras).");
+      const r = p.regra ?? {};
+      if (r.tipo === "leve_pague") {
+        if (!(r.leve >= 2 && r.leve <= 20 && r.pague >= 1 && r.pague < r.leve))
+          recusa("No \"leve e pague\", leve de 2 a 20 peças e pague menos do que leva (pelo menos 1).");
+      } else if (!(r.percentual >= 100 && r.percentual <= 9000)) recusa("O desconto da promoção vai de 1% a 90%.");
+      const dia = /^\d{4}-\d{2}-\d{2}$/;
+      if (!dia.test(p.inicio ?? "") || !dia.test(p.fim ?? "")) recusa("Datas da promoção inválidas.");
+      if (p.fim < p.inicio) recusa("O fim da promoção não pode ser antes do início.");
+      if (diasEntre(p.inicio, p.fim) >= 366) recusa("A promoção pode durar no máximo um ano.");
+      const produto = dados.produtos.find((x) => x.id === p.produto_id);
+      const categoria = categorias[(p.categoria_id ?? 0) - 1];
+      if (!produto && !categoria) recusa("Escolha o produto ou a categoria da promoção.");
+      const id = Math.max(0, ...dados.promocoes.map((x) => x.id)) + 1;
+      dados.promocoes.unshift({ id, nome, regra: r, alvo: produto ? `Produto: ${produto.descricao}` : `Categoria: ${categoria}`,
+        inicio: p.inicio, fim: p.fim, situacao: p.inicio > hoje() ? "agendada" : p.fim < hoje() ? "encerrada" : "em_vigor",
+        criada_por: sessao!.login });
+      return id;
+    }],
+    promocao_encerrar: ["cadastrar_produtos", (a) => {
+      const p = dados.promocoes.find((x) => x.id === a.id && x.situacao !== "encerrada");
+      if (!p) recusa("Promoção não encontrada ou já encerrada.");
+      p!.situacao = "encerrada";
+      return null;
+    }],
+    cashback_saldo: ["vender", () => ({ saldo: 0, proximo_vencimento: null })],
+    // No sale is ever made here: the reports show the stock and nothing sold.
+    relatorio: ["ver_relatorios", () => {
+      const linhas = dados.produtos.flatMap((p) => p.variacoes.map((v) => ({ p, v })));
+      const parados = dados.produtos.map((p) => {
+        const saldo = p.variacoes.reduce((t, v) => t + v.saldo, 0);
+        return { produto_id: p.id, descricao: p.descricao, categoria: categorias[p.categoria_id - 1], saldo,
+          valor_custo: saldo * p.custo, ultima_venda: null };
+      }).filter((x) => x.saldo > 0).sort((a, b) => b.valor_custo - a.valor_custo);
+      return {
+        vendas: { vendas: 0, canceladas: 0, faturamento: 0, descontos: 0, pecas: 0, ticket_medio: 0, devolvido: 0,
+          receita_com_custo: 0, custo: 0, por_dia: [], por_hora: [], por_forma: [] },
+        produtos: [], categorias: [], tamanhos: [],
+        crediario: { a_vencer: 0, vencido_ate_30: 0, vencido_31_a_60: 0, vencido_mais_60: 0, clientes_em_atraso: 0,
+          recebido: 0, encargos: 0 },
+        estoque: { pecas: linhas.reduce((t, l) => t + l.v.saldo, 0),
+          valor_custo: linhas.reduce((t, l) => t + l.v.saldo * l.p.custo, 0),
+          valor_venda: linhas.reduce((t, l) => t + l.v.saldo * l.p.preco, 0),
+          abaixo_minimo: linhas.filter((l) => l.v.saldo > 0 && l.v.saldo <= l.v.estoque_minimo).length,
+          zerados: linhas.filter((l) => l.v.saldo === 0).length },
+        parados,
+      };
+    }],
+    comissoes: ["gerenciar_vendedores", () => []],
+    fluxo_caixa: ["ver_relatorios", () => ({ vendas_recebidas: 0, crediario_recebido: 0, contas_pagas: 0, saldo: 0,
+      a_receber_30: 0, a_pagar_30: 0 })],
+    fiscal_tela: ["configurar_loja", () => ({ emitente: null, csc_cadastrado: false, nfce_ativa: false, perfis: [],
+      produtos: [...dados.produtos].sort(porNome).map((p) => ({ id: p.id, descricao: p.descricao,
+        categoria_id: p.categoria_id, categoria: categorias[p.categoria_id - 1], ncm: null, cest: null, origem: 0,
+        perfil_id: null })),
+      pendencias: dados.produtos.length, documentos: [], serie_deste_caixa: 1, computador: "ESTACAO-DEMO", pix: null })],
+    impressora_obter: ["configurar_loja", () => ({ config: dados.impressora, impressoras: [], demonstracao: true })],
+    impressora_testar: ["configurar_loja", () => null],
     atualizacao_situacao: [null, () => ({ versaoAtual: VERSAO, disponivel: null, instalando: false })],
     atualizacao_procurar: ["acessar_gerencia", () => ({ versaoAtual: VERSAO, disponivel: null, instalando: false })],
     atualizacao_instalar: ["configurar_loja", () => recusa(FRASES.atualizar)],
