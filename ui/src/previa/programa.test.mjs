@@ -73,6 +73,18 @@ describe.skipIf(!programa || !fs.existsSync(programa))("preview answers beside t
       ].map((p) => ["promocao_criar", { promocao: { produto_id: null, categoria_id: 3, inicio: "2030-01-01",
         fim: "2030-01-05", ...p }, autorizacao: null }]),
       ["promocao_encerrar", { id: 999 }]]],
+    // The team, by a manager: what he may not do, then a new cashier.
+    [[["gestao_entrar", { login: "diego", senha: "3333" }],
+      ...[{ perfil: "gerente" }, { login: "a b" }, { senha: "123" }, { nome: " " }, { permissoes: ["criar_categoria"] },
+        {}, {}].map((u) => ["usuarios_criar", { usuario: { login: "bia", nome: "Bia", perfil: "operador", senha: "4321",
+        permissoes: null, vendedor_id: null, ...u } }]),
+      ["usuarios_listar"],
+      ["usuarios_alterar", { id: 3, alteracao: { nome: "Diego", perfil: "operador", ativo: true, permissoes: null, vendedor_id: null } }],
+      ["usuarios_alterar", { id: 4, alteracao: { nome: "Helena", perfil: "dono", ativo: true, permissoes: null, vendedor_id: null } }],
+      ["usuarios_alterar", { id: 1, alteracao: { nome: "Bruno C.", perfil: "fiscal", ativo: true, permissoes: ["vender"], vendedor_id: null } }],
+      ["usuarios_redefinir_senha", { id: 4, senha: "123456" }], ["usuarios_redefinir_senha", { id: 1, senha: "12" }],
+      ["usuarios_redefinir_senha", { id: 1, senha: "9876" }], ["usuarios_listar"],
+      ["gestao_entrar", { login: "bruno", senha: "9876" }], ["gestao_situacao"]]],
     [[["gestao_entrar", { login: "bruno", senha: "1111" }], ["backup_situacao"], ["usuarios_listar"],
       ["gestao_entrar", { login: "nada", senha: "1" }]]],
   ])("sequence %#", async (pedidos) => {

@@ -10,6 +10,10 @@ export interface UsuarioSimulado {
   nome: string;
   perfil: Perfil;
   senha: string;
+  ativo?: boolean;
+  // The actions chosen for this user, or null for the profile's own.
+  permissoes?: string[] | null;
+  vendedorId?: number | null;
 }
 
 const horasAtras = (agora: Date, h: number) => new Date(agora.getTime() - h * 3_600_000).toISOString();

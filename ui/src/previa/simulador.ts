@@ -33,15 +33,37 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
   let sessao: (Sessao & { login: string }) | null = null;
 
   const recusa = (frase: string) => { throw frase; };
-  const acessosDe = acoesPadraoDoPerfil;
-  const abrirSessao = (u: { login: string; nome: string; perfil: Perfil }): Sessao => {
-    sessao = { login: u.login, nome: u.nome, perfil: u.perfil, acessos: acessosDe(u.perfil), vendedorId: null };
+  const todas = acoesPadraoDoPerfil("dono");
+  const acessosDe = (u: { perfil: Perfil; permissoes?: string[] | null }) =>
+    u.perfil === "dono" || !u.permissoes ? acoesPadraoDoPerfil(u.perfil)
+      : todas.filter((a) => a === "acessar_gerencia" || u.permissoes!.includes(a));
+  const perfis: Record<Perfil, { nome: string; plural: string; senha: number }> = {
+    operador: { nome: "operador", plural: "operadores", senha: 4 }, fiscal: { nome: "fiscal", plural: "fiscais", senha: 4 },
+    gerente: { nome: "gerente", plural: "gerentes", senha: 6 }, dono: { nome: "dono", plural: "donos", senha: 6 },
+  };
+  const semPoder = (perfil: Perfil) => recusa(`Seu perfil não pode cadastrar nem alterar usuários ${perfis[perfil].plural}.`);
+  const conferirSenha = (perfil: Perfil, senha: unknown) => {
+    const n = [...String(senha ?? "")].length;
+    if (n < perfis[perfil].senha || n > 64)
+      recusa(`A senha de ${perfis[perfil].nome} precisa ter de ${perfis[perfil].senha} a 64 caracteres.`);
+  };
+  const conferirNome = (nome: unknown) => {
+    const t = String(nome ?? "").trim();
+    if ([...t].length < 1 || [...t].length > 80 || /[\u0000-\u001f\u007f]/.test(t)) recusa("Informe o nome (até 80 letras).");
+    return t;
+  };
+  const conferirAcessos = (lista: unknown) => {
+    if (Array.isArray(lista) && lista.some((a) => !(sessao!.acessos ?? []).includes(a)))
+      recusa("Você só pode dar acessos que o seu usuário também tem.");
+  };
+  const abrirSessao = (u: { login: string; nome: string; perfil: Perfil; permissoes?: string[] | null }): Sessao => {
+    sessao = { login: u.login, nome: u.nome, perfil: u.perfil, acessos: acessosDe(u), vendedorId: null };
     const { login: _, ...publica } = sessao;
     return publica;
   };
   const conferir = (login: unknown, senha: unknown) => {
     const u = dados.usuarios.find((x) => x.login === String(login ?? "").trim().toLowerCase());
-    if (!u || u.senha !== senha) recusa(FRASES.credencial);
+    if (!u || u.senha !== senha || u.ativo === false) recusa(FRASES.credencial);
     return u!;
   };
   const exigirDono = () => { if (sessao?.perfil !== "dono") recusa(FRASES.soDono); };
@@ -147,8 +169,53 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     }],
     cashback_regras_obter: ["acessar_gerencia", () => dados.cashback],
     usuarios_listar: ["gerenciar_usuarios", () => dados.usuarios.map((u) => ({
-      id: u.id, login: u.login, nome: u.nome, perfil: u.perfil, ativo: true, bloqueado: false,
-      acessos: acessosDe(u.perfil), personalizado: false, vendedorId: null }))],
+      id: u.id, login: u.login, nome: u.nome, perfil: u.perfil, ativo: u.ativo ?? true, bloqueado: false,
+      acessos: acessosDe(u), personalizado: u.perfil !== "dono" && !!u.permissoes, vendedorId: u.vendedorId ?? null }))],
+    usuarios_criar: ["gerenciar_usuarios", (a) => {
+      const n = a.usuario ?? {};
+      const perfil = n.perfil as Perfil;
+      if (!(perfil in perfis)) recusa("Escolha o perfil do usuário.");
+      if (sessao!.perfil !== "dono" && !(sessao!.perfil === "gerente" && (perfil === "operador" || perfil === "fiscal")))
+        semPoder(perfil);
+      conferirAcessos(n.permissoes);
+      conferirSenha(perfil, n.senha);
+      const login = String(n.login ?? "").trim().toLowerCase();
+      if (!/^[a-z0-9._-]{2,40}$/.test(login))
+        recusa("Login: de 2 a 40 letras minúsculas, números, ponto, hífen ou sublinhado (sem espaço).");
+      const nome = conferirNome(n.nome);
+      if (dados.usuarios.some((u) => u.login === login)) recusa("Os dados gravados estão inválidos: já existe um usuário com este login");
+      const id = Math.max(0, ...dados.usuarios.map((u) => u.id)) + 1;
+      dados.usuarios.push({ id, login, nome, perfil, senha: n.senha, ativo: true,
+        permissoes: Array.isArray(n.permissoes) && n.permissoes.length ? n.permissoes : null,
+        vendedorId: n.vendedor_id ?? null });
+      return id;
+    }],
+    usuarios_alterar: ["gerenciar_usuarios", (a) => {
+      const u = dados.usuarios.find((x) => x.id === a.id);
+      if (!u) recusa("Usuário não encontrado.");
+      const alt = a.alteracao ?? {};
+      if (sessao!.perfil !== "dono") {
+        if (sessao!.perfil !== "gerente" || u!.perfil === "gerente" || u!.perfil === "dono") semPoder(u!.perfil);
+        if (alt.perfil === "gerente" || alt.perfil === "dono") semPoder(alt.perfil);
+      }
+      if (u!.login === sessao!.login && (alt.perfil !== u!.perfil || !alt.ativo))
+        recusa("Você não pode mudar o seu próprio perfil nem se desativar. Peça a outro gerente ou ao dono.");
+      const nome = conferirNome(alt.nome);
+      conferirAcessos(alt.permissoes);
+      Object.assign(u!, { nome, perfil: alt.perfil, ativo: !!alt.ativo, vendedorId: alt.vendedor_id ?? null,
+        permissoes: Array.isArray(alt.permissoes) && alt.permissoes.length ? alt.permissoes : null });
+      return null;
+    }],
+    usuarios_redefinir_senha: ["gerenciar_usuarios", (a) => {
+      const u = dados.usuarios.find((x) => x.id === a.id);
+      if (!u) recusa("Usuário não encontrado.");
+      const pode = u!.login === sessao!.login || sessao!.perfil === "dono"
+        || (sessao!.perfil === "gerente" && (u!.perfil === "operador" || u!.perfil === "fiscal"));
+      if (!pode) semPoder(u!.perfil);
+      conferirSenha(u!.perfil, a.senha);
+      u!.senha = a.senha;
+      return null;
+    }],
     categorias_listar: ["acessar_gerencia", () => categorias.map((nome, i) => ({ id: i + 1, nome, de_fabrica: true }))],
     produtos_listar: ["acessar_gerencia", (a) => {
       const busca = semBusca(a.busca);
