@@ -11,6 +11,11 @@ import { describe, expect, it } from "vitest";
 import { criarSimulador } from "./simulador";
 
 const PREPARO = "só no programa";
+const dois = (n) => String(n).padStart(2, "0");
+const hoje = () => {
+  const d = new Date();
+  return `${d.getFullYear()}-${dois(d.getMonth() + 1)}-${dois(d.getDate())}`;
+};
 const recusa = (p) => p.then((ok) => ({ ok }), (erro) => ({ erro }));
 
 // The JSON shape of an answer: object keys with their shapes, an array by its
@@ -70,9 +75,25 @@ describe.skipIf(!programa || !fs.existsSync(programa))("preview answers beside t
         { nome: "Bonés", regra: { tipo: "percentual", percentual: 2000 }, fim: "2029-12-01" },
         { nome: "Bonés", regra: { tipo: "percentual", percentual: 2000 }, fim: "2031-01-01" },
         { nome: "Bonés", regra: { tipo: "percentual", percentual: 2000 }, categoria_id: null },
+        { nome: "Bonés", regra: { tipo: "percentual", percentual: 2000 }, inicio: "2020-01-01", fim: "2020-01-05" },
       ].map((p) => ["promocao_criar", { promocao: { produto_id: null, categoria_id: 3, inicio: "2030-01-01",
         fim: "2030-01-05", ...p }, autorizacao: null }]),
       ["promocao_encerrar", { id: 999 }]]],
+    // The till's shift and its code reading; a promotion from today on marks the caps.
+    [[["gestao_entrar", { login: "helena", senha: "444444" }],
+      ["caixa_movimentar", { movimento: { tipo: "sangria", valor: 100, motivo: "" } }], ["caixa_fechar", { contado: 0 }],
+      ["caixa_abrir", { fundo: -1 }], ["caixa_abrir", { fundo: 1000 }], ["caixa_abrir", { fundo: 1000 }],
+      ["promocao_criar", { promocao: { nome: "Liquidação", regra: { tipo: "percentual", percentual: 2000 }, produto_id: null,
+        categoria_id: 3, inicio: hoje(), fim: hoje() }, autorizacao: null }, PREPARO],
+      ["caixa_ler", { codigo: " 2000000000176 " }], ["caixa_ler", { codigo: "camiseta" }],
+      ["caixa_itens_produto", { produtoId: 3 }], ["caixa_item_variacao", { variacaoId: 1 }],
+      ["caixa_item_variacao", { variacaoId: 999 }],
+      ["caixa_movimentar", { movimento: { tipo: "sangria", valor: 0, motivo: "" } }],
+      ["caixa_movimentar", { movimento: { tipo: "suprimento", valor: 100, motivo: "" } }],
+      ["caixa_movimentar", { movimento: { tipo: "sangria", valor: 5000, motivo: "" } }],
+      ["caixa_movimentar", { movimento: { tipo: "sangria", valor: 300, motivo: "" } }],
+      ["caixa_situacao"], ["painel_dia"], ["caixa_fechar", { contado: -5 }], ["caixa_fechar", { contado: 700 }],
+      ["caixa_situacao"]]],
     // The team, by a manager: what he may not do, then a new cashier.
     [[["gestao_entrar", { login: "diego", senha: "3333" }],
       ...[{ perfil: "gerente" }, { login: "a b" }, { senha: "123" }, { nome: " " }, { permissoes: ["criar_categoria"] },

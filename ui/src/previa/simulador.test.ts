@@ -71,4 +71,18 @@ describe("preview stand-in", () => {
     expect(await s("promocoes_listar")).toMatchObject([
       { id: 2, alvo: "Produto: Meia cano médio (kit 3 pares)", situacao: "agendada" }, { id: 1, situacao: "encerrada" }]);
   });
+
+  it("keeps the till's shift and reads codes with the running promotion", async () => {
+    const s = criarSimulador(() => new Date(2026, 2, 10, 15, 0));
+    await s("gestao_entrar", { login: "bruno", senha: "1111" });
+    expect(await s("caixa_ler", { codigo: "2000000000176" })).toMatchObject({ variacao: "Preto", preco: 5990,
+      promocoes: [{ nome: "Liquidação de bonés", regra: { tipo: "percentual", percentual: 2000 } }] });
+    expect(await s("caixa_ler", { codigo: "2000000000015" })).toMatchObject({ variacao: "P · Preta", promocoes: [] });
+    await s("caixa_abrir", { fundo: 1000 });
+    for (const [tipo, valor] of [["suprimento", 100], ["sangria", 300]] as const)
+      await s("caixa_movimentar", { movimento: { tipo, valor, motivo: "" } });
+    expect(await s("caixa_fechar", { contado: 700 })).toMatchObject({ esperado: 800, diferenca: -100,
+      dinheiro: { fundo: 1000, suprimentos: 100, sangrias: 300 } });
+    expect(await s("caixa_situacao")).toMatchObject({ turno: null });
+  });
 });

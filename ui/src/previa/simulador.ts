@@ -99,6 +99,19 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     return { ...c, em_aberto: delas.reduce((t, l) => t + l.valor, 0),
       vencidas: delas.filter((l) => l.vencimento < hoje()).length };
   };
+  // The till of this computer: its open shift and what went in and out of the drawer.
+  let turno: { id: number; aberto_por: string; aberto_em: string; fundo: number } | null = null;
+  let gaveta = { suprimentos: 0, sangrias: 0 };
+  let turnos = 0;
+  const itemDoCaixa = (p: ProdutoSimulado, v: ProdutoSimulado["variacoes"][number]) => ({
+    variacao_id: v.id, produto_id: p.id, descricao: p.descricao,
+    variacao: [v.tamanho, v.cor].filter((x) => x !== "").join(" · "), codigo: v.codigo, preco: p.preco,
+    saldo: v.saldo, fora: v.fora, atacado: null,
+    promocoes: dados.promocoes.filter((x) => x.situacao === "em_vigor" && (x.alvo === `Produto: ${p.descricao}`
+      || x.alvo === `Categoria: ${categorias[p.categoria_id - 1]}`)).map((x) => ({ nome: x.nome, regra: x.regra })),
+  });
+  const variacoes = () => dados.produtos.flatMap((p) => p.variacoes.map((v) => ({ p, v })));
+  const gavetaFechada = () => recusa("O caixa está fechado. Abra o caixa para vender.");
   const semBusca = (texto: unknown) => String(texto ?? "").trim().toLocaleLowerCase("pt-BR");
 
   const operacoes: Record<string, Operacao> = {
@@ -250,7 +263,50 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       dados.cashback = { percentual: r.percentual, validade_dias: r.validade_dias };
       return null;
     }],
-    caixa_situacao: ["vender", () => ({ computador: "ESTACAO-DEMO", turno: null, vendedores: dados.vendedores,
+    caixa_abrir: ["vender", (a) => {
+      if (turno) recusa("O caixa já está aberto neste computador.");
+      if (!Number.isInteger(a.fundo) || a.fundo < 0) recusa("O fundo de troco não pode ser negativo.");
+      turno = { id: ++turnos, aberto_por: sessao!.login, aberto_em: agora().toISOString(), fundo: a.fundo };
+      gaveta = { suprimentos: 0, sangrias: 0 };
+      return turno;
+    }],
+    caixa_movimentar: ["vender", (a) => {
+      if (!turno) gavetaFechada();
+      const m = a.movimento ?? {};
+      if (!Number.isInteger(m.valor) || m.valor <= 0) recusa("O valor precisa ser maior que zero.");
+      if (m.tipo === "sangria") {
+        if (m.valor > turno!.fundo + gaveta.suprimentos - gaveta.sangrias)
+          recusa("O valor é maior do que o disponível na gaveta. Confira o que foi digitado ou chame o gerente.");
+        gaveta.sangrias += m.valor;
+      } else gaveta.suprimentos += m.valor;
+      return null;
+    }],
+    caixa_fechar: ["vender", (a) => {
+      if (!turno) recusa("O caixa já está fechado.");
+      if (!Number.isInteger(a.contado) || a.contado < 0) recusa("O fundo de troco não pode ser negativo.");
+      const esperado = turno!.fundo + gaveta.suprimentos - gaveta.sangrias;
+      const resumo = { turno_id: turno!.id,
+        dinheiro: { fundo: turno!.fundo, vendas: 0, suprimentos: gaveta.suprimentos, sangrias: gaveta.sangrias,
+          devolucoes: 0, recebimentos: 0 },
+        esperado, contado: a.contado, diferenca: a.contado - esperado, por_forma: [], vendas: 0, canceladas: 0,
+        total_vendido: 0, crediario_recebido: 0, aviso_impressao: null };
+      turno = null;
+      return resumo;
+    }],
+    caixa_ler: ["vender", (a) => {
+      const codigo = String(a.codigo ?? "").trim();
+      const achado = variacoes().find(({ v }) => v.codigo === codigo);
+      return achado ? itemDoCaixa(achado.p, achado.v) : null;
+    }],
+    caixa_itens_produto: ["vender", (a) => {
+      const p = dados.produtos.find((x) => x.id === a.produtoId);
+      return p ? p.variacoes.map((v) => itemDoCaixa(p, v)) : [];
+    }],
+    caixa_item_variacao: ["vender", (a) => {
+      const achado = variacoes().find(({ v }) => v.id === a.variacaoId);
+      return achado ? itemDoCaixa(achado.p, achado.v) : null;
+    }],
+    caixa_situacao: ["vender", () => ({ computador: "ESTACAO-DEMO", turno, vendedores: dados.vendedores,
       limite_desconto: 10000, impressora_configurada: true })],
     caixa_vendas: ["vender", () => []],
     promocoes_listar: ["vender", () => dados.promocoes],
@@ -271,7 +327,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       return { hoje: hoje(), vendas: 0, faturamento: 0, pecas: 0, ticket_medio: 0, ontem_ate_agora: 0, por_forma: [],
         mais_vendidos: [], crediario_vencido: atrasadas.reduce((t, l) => t + l.total, 0),
         clientes_em_atraso: new Set(dados.parcelas.filter((l) => l.vencimento < hoje()).map((l) => l.cliente_id)).size,
-        estoque_em_alerta: dados.produtos.reduce((t, p) => t + alerta(p), 0), caixa_aberto: false };
+        estoque_em_alerta: dados.produtos.reduce((t, p) => t + alerta(p), 0), caixa_aberto: turno !== null };
     }],
     promocao_criar: ["cadastrar_produtos", (a) => {
       const p = a.promocao ?? {};
@@ -286,6 +342,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       if (!dia.test(p.inicio ?? "") || !dia.test(p.fim ?? "")) recusa("Datas da promoção inválidas.");
       if (p.fim < p.inicio) recusa("O fim da promoção não pode ser antes do início.");
       if (diasEntre(p.inicio, p.fim) >= 366) recusa("A promoção pode durar no máximo um ano.");
+      if (p.inicio < hoje()) recusa("A promoção começa hoje ou depois: o que já foi vendido não muda de preço.");
       const produto = dados.produtos.find((x) => x.id === p.produto_id);
       const categoria = categorias[(p.categoria_id ?? 0) - 1];
       if (!produto && !categoria) recusa("Escolha o produto ou a categoria da promoção.");
