@@ -16,6 +16,12 @@ const hoje = () => {
   const d = new Date();
   return `${d.getFullYear()}-${dois(d.getMonth() + 1)}-${dois(d.getDate())}`;
 };
+// A sale request as the till sends it: its key from `n`, lines [variation, pieces], payments [form, amount].
+const venda = (n, itens, pagamentos, desconto = { tipo: "nenhum" }, vendedor = null) => ["caixa_vender", {
+  pedido: { chave: n.toString(16).padStart(32, "0"), itens: itens.map(([variacao_id, quantidade]) => ({ variacao_id, quantidade })),
+    desconto, pagamentos: pagamentos.map(([forma, valor]) => ({ forma, valor })), vendedor_id: vendedor, cliente_id: null,
+    parcelas: null, vale_troca: null, cpf_nota: null, condicional_id: null, orcamento_id: null },
+  autorizacao: null }];
 const recusa = (p) => p.then((ok) => ({ ok }), (erro) => ({ erro }));
 
 // The JSON shape of an answer: object keys with their shapes, an array by its
@@ -94,6 +100,16 @@ describe.skipIf(!programa || !fs.existsSync(programa))("preview answers beside t
       ["caixa_movimentar", { movimento: { tipo: "sangria", valor: 300, motivo: "" } }],
       ["caixa_situacao"], ["painel_dia"], ["caixa_fechar", { contado: -5 }], ["caixa_fechar", { contado: 700 }],
       ["caixa_situacao"]]],
+    // Sales with plain payments: refusals, change, stock, the day and the shift.
+    [[["gestao_entrar", { login: "bruno", senha: "1111" }],
+      venda(0, [[17, 1]], [["dinheiro", 20000]]), ["caixa_abrir", { fundo: 1000 }],
+      venda(1, [[26, 1]], [["dinheiro", 2000]]), venda(2, [[26, 1]], [["dinheiro", 20000]], { tipo: "percentual", valor: 5000 }),
+      venda(3, [], [["dinheiro", 20000]]), venda(4, [[26, 1]], [["pix", 20000]]),
+      venda(5, [[23, 5]], [["pix", 17450]]), venda(6, [[17, 2], [1, 1]], [["dinheiro", 20000]], { tipo: "valor", valor: 90 }, 1),
+      venda(6, [[17, 2], [1, 1]], [["dinheiro", 20000]], { tipo: "valor", valor: 90 }, 1),
+      venda(7, [[26, 1]], [["credito", 5000], ["dinheiro", 5000]]),
+      ["caixa_vendas"], ["caixa_venda", { numero: 2 }], ["caixa_venda", { numero: 99 }], ["painel_dia"],
+      ["estoque_historico", { produtoId: 7 }], ["produto_obter", { id: 7 }], ["caixa_fechar", { contado: 700 }]]],
     // The team, by a manager: what he may not do, then a new cashier.
     [[["gestao_entrar", { login: "diego", senha: "3333" }],
       ...[{ perfil: "gerente" }, { login: "a b" }, { senha: "123" }, { nome: " " }, { permissoes: ["criar_categoria"] },

@@ -1,7 +1,7 @@
 // The fictitious store the browser preview starts with. No value here is
 // anyone's real data; the users' logins and passwords are the demonstration
 // ones that the login hint shows.
-import type { Perfil } from "../shell/api";
+import type { Perfil, RegraPromocao } from "../shell/api";
 import type { SituacaoBackup } from "../telas/configuracoes/regras_backup";
 
 export interface UsuarioSimulado {
@@ -108,7 +108,7 @@ export function semente(agora: Date, instalacao: boolean) {
         prazo: diaDaqui(agora, 2), situacao: "aberto", pecas: 3, com_cliente: 3, valor: 33970 },
     ],
     promocoes: [
-      { id: 1, nome: "Liquidação de bonés", regra: { tipo: "percentual", percentual: 2000 }, alvo: "Categoria: Bonés",
+      { id: 1, nome: "Liquidação de bonés", regra: { tipo: "percentual", percentual: 2000 } as RegraPromocao, alvo: "Categoria: Bonés",
         inicio: diaDaqui(agora, 0), fim: diaDaqui(agora, 6), situacao: "em_vigor", criada_por: "helena" },
     ],
     contas: [

@@ -21,7 +21,7 @@ describe("preview stand-in", () => {
     for (const [comando, frase] of [
       ["backup_fazer_agora", FRASES.semBackup], ["backup_nuvem_ativar", FRASES.conta],
       ["backup_nuvem_restaurar", FRASES.restaurarNuvem], ["suporte_pendente", FRASES.suporte],
-      ["atualizacao_instalar", FRASES.atualizar], ["caixa_vender", FRASES.indisponivel],
+      ["atualizacao_instalar", FRASES.atualizar], ["troca_registrar", FRASES.indisponivel],
     ]) expect(await recusa(s(comando))).toEqual({ erro: frase });
     expect(await recusa(s("backup_configurar", { ativo: true, intervaloHoras: 8, pastaExtra: null })))
       .toEqual({ erro: FRASES.semBackup });
@@ -84,5 +84,29 @@ describe("preview stand-in", () => {
     expect(await s("caixa_fechar", { contado: 700 })).toMatchObject({ esperado: 800, diferenca: -100,
       dinheiro: { fundo: 1000, suprimentos: 100, sangrias: 300 } });
     expect(await s("caixa_situacao")).toMatchObject({ turno: null });
+  });
+
+  it("sells at the promotion's price, moves the stock and counts the sale in the day and the shift", async () => {
+    const s = criarSimulador(() => new Date(2026, 2, 10, 15, 0));
+    await s("gestao_entrar", { login: "bruno", senha: "1111" });
+    await s("caixa_abrir", { fundo: 1000 });
+    const pedido = (chave: string, desconto: object) => ({ pedido: { chave, desconto,
+      itens: [{ variacao_id: 17, quantidade: 2 }, { variacao_id: 1, quantidade: 1 }],
+      pagamentos: [{ forma: "dinheiro", valor: 20000 }], vendedor_id: 1, cliente_id: null }, autorizacao: null });
+    expect(await recusa(s("caixa_vender", pedido("a", { tipo: "percentual", valor: 5000 })))).toEqual({
+      erro: "Desconto de 50% passa do limite de 10% do seu perfil. Peça a senha do gerente ou do dono." });
+    const feita = (await s("caixa_vender", pedido("b", { tipo: "nenhum" }))) as { venda: any };
+    expect(feita.venda).toMatchObject({ numero: 1, vendedor: "Marina Souza", itens: [
+      { preco_unitario: 4792, total: 9584, preco_cheio: 5990, promocao: "Liquidação de bonés · 20% de desconto" },
+      { preco_unitario: 4990, total: 4990, preco_cheio: null }],
+      resumo: { subtotal: 16970, promocao: 2396, desconto: 0, total: 14574, pago: 20000, troco: 5426, pecas: 3 } });
+    expect(await s("caixa_vender", pedido("b", { tipo: "nenhum" }))).toMatchObject({ venda: { numero: 1, repetida: true } });
+    expect(await s("caixa_item_variacao", { variacaoId: 17 })).toMatchObject({ saldo: 5 });
+    expect(await s("caixa_vendas")).toMatchObject([{ numero: 1, total: 14574, formas: "dinheiro" }]);
+    await s("gestao_entrar", { login: "helena", senha: "444444" });
+    expect(await s("painel_dia")).toMatchObject({ vendas: 1, faturamento: 14574, pecas: 3, caixa_aberto: true,
+      por_forma: [{ forma: "dinheiro", valor: 14574 }], mais_vendidos: [{ descricao: "Boné aba curva", pecas: 2 }, {}] });
+    expect(await s("caixa_fechar", { contado: 15574 })).toMatchObject({ esperado: 15574, diferenca: 0, vendas: 1,
+      total_vendido: 14574, dinheiro: { vendas: 14574 } });
   });
 });

@@ -3,7 +3,9 @@
 // opened and clicked through outside the program. Nothing is kept: a reload
 // starts again from the seed.
 import type { Perfil, Sessao } from "../shell/api";
-import { juntarEspacos, validarNomeLoja } from "../shell/ajudantes";
+import { aplicarPercentual, formatarDinheiro, formatarPercentual, juntarEspacos, validarNomeLoja } from "../shell/ajudantes";
+import { melhorPreco } from "../telas/caixa/regras_caixa";
+import { rotuloVariacao } from "../telas/produtos/regras_produtos";
 import { acoesPadraoDoPerfil } from "../telas/configuracoes/regras_equipe";
 import { categorias, diaDaqui, semente, type ProdutoSimulado } from "./semente";
 
@@ -105,12 +107,22 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
   let turnos = 0;
   const itemDoCaixa = (p: ProdutoSimulado, v: ProdutoSimulado["variacoes"][number]) => ({
     variacao_id: v.id, produto_id: p.id, descricao: p.descricao,
-    variacao: [v.tamanho, v.cor].filter((x) => x !== "").join(" · "), codigo: v.codigo, preco: p.preco,
+    variacao: rotuloVariacao(v.tamanho, v.cor), codigo: v.codigo, preco: p.preco,
     saldo: v.saldo, fora: v.fora, atacado: null,
     promocoes: dados.promocoes.filter((x) => x.situacao === "em_vigor" && (x.alvo === `Produto: ${p.descricao}`
       || x.alvo === `Categoria: ${categorias[p.categoria_id - 1]}`)).map((x) => ({ nome: x.nome, regra: x.regra })),
   });
   const variacoes = () => dados.produtos.flatMap((p) => p.variacoes.map((v) => ({ p, v })));
+  // The sales made here: what the till, the shift and the day panel read.
+  const FORMAS = ["dinheiro", "pix", "debito", "credito", "crediario", "vale_troca", "cashback"];
+  const TETO: Record<Perfil, number> = { operador: 1000, fiscal: 1000, gerente: 3000, dono: 10000 };
+  const vendas: { chave: string; turno: number; venda: Record<string, any>; porForma: Map<string, number> }[] = [];
+  const dinheiroDasVendas = (turnoId: number) => vendas.filter((v) => v.turno === turnoId)
+    .reduce((t, v) => t + (v.porForma.get("dinheiro") ?? 0), 0);
+  const somaPorForma = (lista: typeof vendas) => FORMAS.map((forma) => ({ forma,
+    valor: lista.reduce((t, v) => t + (v.porForma.get(forma) ?? 0), 0) })).filter((x) => x.valor > 0);
+  const doDia = () => vendas.filter((v) => v.venda.data === hoje() && !v.venda.cancelada);
+  const dataHora = (d: Date) => `${String(d.getDate()).padStart(2, "0")}/${String(d.getMonth() + 1).padStart(2, "0")}/${d.getFullYear()} ${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
   const gavetaFechada = () => recusa("O caixa está fechado. Abra o caixa para vender.");
   const semBusca = (texto: unknown) => String(texto ?? "").trim().toLocaleLowerCase("pt-BR");
 
@@ -275,7 +287,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       const m = a.movimento ?? {};
       if (!Number.isInteger(m.valor) || m.valor <= 0) recusa("O valor precisa ser maior que zero.");
       if (m.tipo === "sangria") {
-        if (m.valor > turno!.fundo + gaveta.suprimentos - gaveta.sangrias)
+        if (m.valor > turno!.fundo + dinheiroDasVendas(turno!.id) + gaveta.suprimentos - gaveta.sangrias)
           recusa("O valor é maior do que o disponível na gaveta. Confira o que foi digitado ou chame o gerente.");
         gaveta.sangrias += m.valor;
       } else gaveta.suprimentos += m.valor;
@@ -284,12 +296,15 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     caixa_fechar: ["vender", (a) => {
       if (!turno) recusa("O caixa já está fechado.");
       if (!Number.isInteger(a.contado) || a.contado < 0) recusa("O fundo de troco não pode ser negativo.");
-      const esperado = turno!.fundo + gaveta.suprimentos - gaveta.sangrias;
+      const doTurno = vendas.filter((v) => v.turno === turno!.id && !v.venda.cancelada);
+      const emDinheiro = dinheiroDasVendas(turno!.id);
+      const esperado = turno!.fundo + emDinheiro + gaveta.suprimentos - gaveta.sangrias;
       const resumo = { turno_id: turno!.id,
-        dinheiro: { fundo: turno!.fundo, vendas: 0, suprimentos: gaveta.suprimentos, sangrias: gaveta.sangrias,
+        dinheiro: { fundo: turno!.fundo, vendas: emDinheiro, suprimentos: gaveta.suprimentos, sangrias: gaveta.sangrias,
           devolucoes: 0, recebimentos: 0 },
-        esperado, contado: a.contado, diferenca: a.contado - esperado, por_forma: [], vendas: 0, canceladas: 0,
-        total_vendido: 0, crediario_recebido: 0, aviso_impressao: null };
+        esperado, contado: a.contado, diferenca: a.contado - esperado, por_forma: somaPorForma(doTurno),
+        vendas: doTurno.length, canceladas: 0, total_vendido: doTurno.reduce((t, v) => t + v.venda.resumo.total, 0),
+        crediario_recebido: 0, aviso_impressao: null };
       turno = null;
       return resumo;
     }],
@@ -308,7 +323,77 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     }],
     caixa_situacao: ["vender", () => ({ computador: "ESTACAO-DEMO", turno, vendedores: dados.vendedores,
       limite_desconto: 10000, impressora_configurada: true })],
-    caixa_vendas: ["vender", () => []],
+    // Plain payments only: credit, vouchers and cashback are not simulated.
+    caixa_vender: ["vender", (a) => {
+      const p = a.pedido ?? {};
+      if (!turno) gavetaFechada();
+      const repetida = vendas.find((v) => v.chave === p.chave);
+      if (repetida) return { venda: { ...repetida.venda, repetida: true }, aviso_impressao: null, nfce: null, aviso_fiscal: null };
+      const itens: { variacao_id: number; quantidade: number }[] = p.itens ?? [];
+      if (itens.length === 0) recusa("A venda não tem itens.");
+      const pagamentos: { forma: string; valor: number }[] = p.pagamentos ?? [];
+      if (p.vale_troca || (p.avulsos ?? []).length || pagamentos.some((x) => !FORMAS.slice(0, 4).includes(x.forma)))
+        recusa(FRASES.indisponivel);
+      const linhas = itens.map((i) => {
+        const achado = variacoes().find(({ v }) => v.id === i.variacao_id);
+        if (!achado) recusa("Produto não encontrado.");
+        const { p: produto, v } = achado!;
+        const preco = melhorPreco(produto.preco, i.quantidade, itemDoCaixa(produto, v).promocoes, null);
+        return { produto, v, quantidade: i.quantidade, preco,
+          total: preco.unitario * i.quantidade - preco.desconto };
+      });
+      const subtotal = linhas.reduce((t, l) => t + l.produto.preco * l.quantidade, 0);
+      const valor = linhas.reduce((t, l) => t + l.total, 0);
+      const d = p.desconto ?? { tipo: "nenhum" };
+      const desconto = d.tipo === "percentual" ? aplicarPercentual(valor, d.valor) : d.tipo === "valor" ? d.valor : 0;
+      const percentual = valor > 0 ? Math.round((desconto * 10000) / valor) : 0;
+      let autorizou: string | null = null;
+      if (percentual > TETO[sessao!.perfil]) {
+        const aviso = `Desconto de ${formatarPercentual(percentual)} passa do limite de ${TETO[sessao!.perfil] / 100}% do seu perfil. Peça a senha do gerente ou do dono.`;
+        if (!a.autorizacao) recusa(aviso);
+        const quem = conferir(a.autorizacao.login, a.autorizacao.senha);
+        if (TETO[quem.perfil] < percentual) recusa("Só o gerente ou o dono autorizam desconto acima do limite ou o uso do cashback.");
+        autorizou = quem.login;
+      }
+      const total = valor - desconto;
+      const pago = pagamentos.reduce((t, x) => t + x.valor, 0);
+      const semTroco = pagamentos.filter((x) => x.forma !== "dinheiro").reduce((t, x) => t + x.valor, 0);
+      if (semTroco > total)
+        recusa(`Pix e cartão não podem passar do total da venda (${formatarDinheiro(total)}). Só dinheiro tem troco.`);
+      if (pago < total) recusa(`Ainda falta receber ${formatarDinheiro(total - pago)}.`);
+      const numero = vendas.length + 1;
+      const quando = agora();
+      const vendedor = dados.vendedores.find((x) => x.id === p.vendedor_id);
+      const cliente = dados.clientes.find((x) => x.id === p.cliente_id);
+      for (const l of linhas) {
+        l.v.saldo -= l.quantidade;
+        movimentos.unshift({ id: movimentos.length + 1, quando: quando.toISOString(), produto_id: l.produto.id,
+          produto: l.produto.descricao, tamanho: l.v.tamanho, cor: l.v.cor, tipo: "venda", quantidade: -l.quantidade,
+          motivo: `Venda nº ${numero}`, usuario: sessao!.login });
+      }
+      const porForma = new Map<string, number>();
+      for (const x of pagamentos) porForma.set(x.forma, (porForma.get(x.forma) ?? 0) + x.valor);
+      porForma.set("dinheiro", (porForma.get("dinheiro") ?? 0) - (pago - total));
+      const venda = {
+        numero, criada_em: quando.toISOString(), data_hora: dataHora(quando), data: hoje(), operador: sessao!.nome,
+        cliente: cliente?.nome ?? null, parcelas: [], juros_mora: 0, vale_troca: null, vendedor: vendedor?.nome ?? null,
+        itens: linhas.map((l) => ({ variacao_id: l.v.id, descricao: l.produto.descricao,
+          variacao: rotuloVariacao(l.v.tamanho, l.v.cor), codigo: l.v.codigo, quantidade: l.quantidade,
+          preco_unitario: l.preco.unitario, total: l.total, garantia_meses: l.produto.garantia_meses,
+          preco_cheio: l.preco.motivo ? l.produto.preco : null, promocao: l.preco.motivo })),
+        pagamentos,
+        resumo: { subtotal, promocao: subtotal - valor, desconto, total, pago, troco: pago - total,
+          pecas: linhas.reduce((t, l) => t + l.quantidade, 0) },
+        desconto_autorizado_por: autorizou, comissao: vendedor ? Math.floor((total * vendedor.comissao) / 10000) : 0,
+        cancelada: false, repetida: false, cashback_ganho: 0, cashback_vence: null,
+      };
+      vendas.push({ chave: p.chave, turno: turno!.id, venda, porForma });
+      return { venda, aviso_impressao: null, nfce: null, aviso_fiscal: null };
+    }],
+    caixa_vendas: ["vender", () => [...doDia()].reverse().map(({ venda: v, porForma }) => ({
+      numero: v.numero, criada_em: v.criada_em, operador: v.operador, vendedor: v.vendedor, total: v.resumo.total,
+      pecas: v.resumo.pecas, formas: FORMAS.filter((f) => porForma.has(f)).join(", "), cancelada: v.cancelada }))],
+    caixa_venda: ["vender", (a) => vendas.find((v) => v.venda.numero === a.numero)?.venda ?? null],
     promocoes_listar: ["vender", () => dados.promocoes],
     condicionais_listar: ["vender", () => dados.condicionais],
     orcamentos_listar: ["vender", () => []],
@@ -324,8 +409,22 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     }],
     painel_dia: ["ver_relatorios", () => {
       const atrasadas = dados.parcelas.map(parcela).filter((l) => l.dias_atraso > 0);
-      return { hoje: hoje(), vendas: 0, faturamento: 0, pecas: 0, ticket_medio: 0, ontem_ate_agora: 0, por_forma: [],
-        mais_vendidos: [], crediario_vencido: atrasadas.reduce((t, l) => t + l.total, 0),
+      const dia = doDia();
+      const faturamento = dia.reduce((t, v) => t + v.venda.resumo.total, 0);
+      const porProduto = new Map<string, { descricao: string; pecas: number; receita: number }>();
+      for (const { venda: v } of dia) {
+        for (const i of v.itens) {
+          const atual = porProduto.get(i.descricao) ?? { descricao: i.descricao, pecas: 0, receita: 0 };
+          atual.pecas += i.quantidade;
+          // The sale's discount is shared among its lines by their totals.
+          atual.receita += i.total - Math.round((v.resumo.desconto * i.total) / Math.max(1, v.resumo.subtotal - v.resumo.promocao));
+          porProduto.set(i.descricao, atual);
+        }
+      }
+      return { hoje: hoje(), vendas: dia.length, faturamento, pecas: dia.reduce((t, v) => t + v.venda.resumo.pecas, 0),
+        ticket_medio: dia.length ? Math.floor(faturamento / dia.length) : 0, ontem_ate_agora: 0, por_forma: somaPorForma(dia),
+        mais_vendidos: [...porProduto.values()].sort((x, y) => y.pecas - x.pecas || y.receita - x.receita),
+        crediario_vencido: atrasadas.reduce((t, l) => t + l.total, 0),
         clientes_em_atraso: new Set(dados.parcelas.filter((l) => l.vencimento < hoje()).map((l) => l.cliente_id)).size,
         estoque_em_alerta: dados.produtos.reduce((t, p) => t + alerta(p), 0), caixa_aberto: turno !== null };
     }],
