@@ -1,14 +1,14 @@
 // End-to-end test of the interface opened in a plain browser, outside the
 // program: the page's own stand-in answers with the demonstration store, its
 // users log in, the backup and about sections show its seed and its
-// refusals, a reload discards every change, and `instalacao=1` opens the
-// first run.
+// refusals, a sale goes through the till, a reload discards every change, and
+// `instalacao=1` opens the first run.
 import { spawn } from "node:child_process";
 import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  By, achar, assert, captura, clicar, entrar, esperar, esperarTexto, pagina, porTexto, rodar,
+  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, pagina, porTexto, rodar,
 } from "./comum.mjs";
 
 const ui = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../ui");
@@ -39,6 +39,8 @@ async function servirPrevia() {
 let endereco = "";
 await rodar("previa", async () => {
   const driver = pagina();
+  // The size of the program's own window.
+  await driver.manage().window().setRect({ width: 1366, height: 768 });
   await esperarTexto(".entrada-topo .nome", "Arvoredo Variedades");
   assert.equal(await driver.executeScript("return window.__BALCORA__ === undefined"), true);
   await captura("entrada");
@@ -65,7 +67,23 @@ await rodar("previa", async () => {
   await driver.executeScript("document.querySelector(\"[aria-label='Sobre o Balcora']\").scrollIntoView()");
   await captura("sobre");
 
+  // A sale at the till: two caps at the running promotion's price, paid in cash.
+  await clicar("button", "Caixa");
+  await digitar("caixa-fundo", "100,00");
+  await clicar("button", "Abrir caixa");
+  await digitar("caixa-leitor", "2*2000000000176");
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.ENTER);
+  await esperarTexto(".caixa-total b", "R$ 95,84");
+  await captura("caixa");
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.F10);
+  await digitar("pagamento-dinheiro", "100,00");
+  await clicar("button", "Concluir venda");
+  await esperarTexto(".venda-concluida h2", "Venda nº 1 concluída");
+  await esperarTexto(".destaque-valor b", "R$ 4,16");
+  await captura("venda");
+
   // A new name shows at once; a reload starts again from the seed, logged out.
+  await clicar("button", "Equipe e configurações");
   await driver.executeScript("window.scrollTo(0, 0); document.querySelector('.area-principal').scrollTo(0, 0)");
   const campo = await achar(By.id("config-nome-loja"));
   await campo.clear();

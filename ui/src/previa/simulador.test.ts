@@ -83,7 +83,7 @@ describe("preview stand-in", () => {
       await s("caixa_movimentar", { movimento: { tipo, valor, motivo: "" } });
     expect(await s("caixa_fechar", { contado: 700 })).toMatchObject({ esperado: 800, diferenca: -100,
       dinheiro: { fundo: 1000, suprimentos: 100, sangrias: 300 } });
-    expect(await s("caixa_situacao")).toMatchObject({ turno: null });
+    expect(await s("caixa_situacao")).toMatchObject({ turno: null, limite_desconto: 1000 });
   });
 
   it("sells at the promotion's price, moves the stock and counts the sale in the day and the shift", async () => {

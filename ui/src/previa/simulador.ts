@@ -322,7 +322,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       return achado ? itemDoCaixa(achado.p, achado.v) : null;
     }],
     caixa_situacao: ["vender", () => ({ computador: "ESTACAO-DEMO", turno, vendedores: dados.vendedores,
-      limite_desconto: 10000, impressora_configurada: true })],
+      limite_desconto: TETO[sessao!.perfil], impressora_configurada: true })],
     // Plain payments only: credit, vouchers and cashback are not simulated.
     caixa_vender: ["vender", (a) => {
       const p = a.pedido ?? {};
