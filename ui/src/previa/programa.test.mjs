@@ -110,6 +110,22 @@ describe.skipIf(!programa || !fs.existsSync(programa))("preview answers beside t
       venda(7, [[26, 1]], [["credito", 5000], ["dinheiro", 5000]]),
       ["caixa_vendas"], ["caixa_venda", { numero: 2 }], ["caixa_venda", { numero: 99 }], ["painel_dia"],
       ["estoque_historico", { produtoId: 7 }], ["produto_obter", { id: 7 }], ["caixa_fechar", { contado: 700 }]]],
+    // Customers: the rules of a record, what only a manager may change, a new one, a change, a repeated CPF.
+    [[["gestao_entrar", { login: "bruno", senha: "1111" }],
+      ...[{ nome: "A" }, { cpf: "123" }, { cpf: "111.111.111-11" }, { cpf: "11.222.333/0001-81" }, { telefone: "1234" },
+        { endereco: "x".repeat(121) }, { limite: -1 }, { nascimento: "31/12/1990" }, {}, { cpf: "274.185.936-19" }]
+        .map((d) => ["cliente_salvar", { id: null, dados: { nome: "Ana Lima", cpf: "529.982.247-25", telefone: "(19) 99999-0000",
+          endereco: "", limite: 0, ativo: true, nascimento: null, ...d } }]),
+      ["cliente_salvar", { id: null, dados: { nome: "Rui Costa", cpf: "111.444.777-35", telefone: "", endereco: "",
+        limite: 100, ativo: true, nascimento: null } }],
+      ["cliente_salvar", { id: 2, dados: { nome: "Carlos Pires", cpf: "53816294782", telefone: "", endereco: "",
+        limite: 50000, ativo: false, nascimento: null } }],
+      ["gestao_entrar", { login: "diego", senha: "3333" }],
+      ["cliente_salvar", { id: 2, dados: { nome: "Carlos Pires", cpf: "53816294782", telefone: "", endereco: "Rua A",
+        limite: 0, ativo: false, nascimento: "1980-05-02" } }],
+      ["cliente_salvar", { id: 2, dados: { nome: "Carlos Pires", cpf: "529.982.247-25", telefone: "", endereco: "",
+        limite: 0, ativo: true, nascimento: null } }],
+      ["clientes_listar", { busca: "" }]]],
     // The team, by a manager: what he may not do, then a new cashier.
     [[["gestao_entrar", { login: "diego", senha: "3333" }],
       ...[{ perfil: "gerente" }, { login: "a b" }, { senha: "123" }, { nome: " " }, { permissoes: ["criar_categoria"] },

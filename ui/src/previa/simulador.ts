@@ -3,7 +3,7 @@
 // opened and clicked through outside the program. Nothing is kept: a reload
 // starts again from the seed.
 import type { Perfil, Sessao } from "../shell/api";
-import { aplicarPercentual, formatarDinheiro, formatarPercentual, juntarEspacos, validarNomeLoja } from "../shell/ajudantes";
+import { aplicarPercentual, cpfValido, formatarDinheiro, formatarPercentual, juntarEspacos, validarNomeLoja } from "../shell/ajudantes";
 import { melhorPreco } from "../telas/caixa/regras_caixa";
 import { rotuloVariacao } from "../telas/produtos/regras_produtos";
 import { acoesPadraoDoPerfil } from "../telas/configuracoes/regras_equipe";
@@ -261,6 +261,41 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       if (!c) return null;
       return { ...clienteDaLista(c), hoje: hoje(), pagas: [],
         abertas: dados.parcelas.filter((l) => l.cliente_id === c.id).map(parcela) };
+    }],
+    cliente_salvar: ["vender", (a) => {
+      const d = a.dados ?? {};
+      const nome = juntarEspacos(String(d.nome ?? ""));
+      if ([...nome].length < 2 || [...nome].length > 80) recusa("Informe o nome do cliente (de 2 a 80 letras).");
+      const doc = String(d.cpf ?? "").replace(/[ .\-/]/g, "").toUpperCase();
+      if (doc.length === 14) recusa("No crediário o cliente precisa ser pessoa física (CPF).");
+      if (doc.length !== 11) recusa("CPF do cliente: Digite um CPF (11 números) ou CNPJ (14 caracteres).");
+      if (!cpfValido(doc)) recusa("CPF do cliente: CPF inválido: confira os números digitados.");
+      const telefone = String(d.telefone ?? "").replace(/\D/g, "");
+      if (telefone !== "" && telefone.length !== 10 && telefone.length !== 11)
+        recusa("Telefone inválido: use DDD + número (10 ou 11 números).");
+      const endereco = juntarEspacos(String(d.endereco ?? ""));
+      if ([...endereco].length > 120) recusa("O endereço pode ter no máximo 120 letras.");
+      if (!Number.isInteger(d.limite) || d.limite < 0 || d.limite > 10_000_000)
+        recusa("Limite de crédito inválido (de R$ 0,00 a R$ 100.000,00).");
+      const nascimento = String(d.nascimento ?? "").trim();
+      if (nascimento !== "" && (!/^\d{4}-\d{2}-\d{2}$/.test(nascimento) || Number.isNaN(Date.parse(nascimento))))
+        recusa("Data de nascimento inválida.");
+      const credito = (sessao!.acessos ?? []).includes("gerenciar_crediario");
+      const atual = a.id == null ? null : dados.clientes.find((c) => c.id === a.id);
+      if (a.id == null) {
+        if (!credito && d.limite !== 0) recusa("Só o gerente ou o dono definem o limite de crédito.");
+        if (dados.clientes.some((c) => c.cpf === doc)) recusa("Já existe um cliente com este CPF. Procure pelo nome ou CPF.");
+      } else {
+        if (!atual) recusa("Cliente não encontrado. Atualize a tela.");
+        if (atual!.cpf !== doc) recusa("O CPF do cliente não muda. Se foi digitado errado, cadastre outro cliente.");
+        if (!credito && atual!.limite !== d.limite) recusa("Só o gerente ou o dono mudam o limite de crédito.");
+        if (!credito && atual!.ativo !== !!d.ativo) recusa("Só o gerente ou o dono bloqueiam ou reativam um cliente.");
+      }
+      const novo = { id: atual?.id ?? Math.max(0, ...dados.clientes.map((c) => c.id)) + 1, nome, cpf: doc, telefone,
+        endereco, limite: d.limite, ativo: d.ativo ?? true, removido: false, nascimento: nascimento || null };
+      if (atual) Object.assign(atual, novo);
+      else dados.clientes.push(novo);
+      return clienteDaLista(atual ?? novo);
     }],
     crediario_regras_obter: ["vender", () => ({ ...dados.crediario, pode_alterar: (sessao?.acessos ?? []).includes("gerenciar_crediario"),
       texto: `Em atraso: multa de 2% sobre a parcela e juros de mora de ${dados.crediario.juros_mora / 100}% ao mês, proporcionais aos dias.` })],
