@@ -126,6 +126,15 @@ describe.skipIf(!programa || !fs.existsSync(programa))("preview answers beside t
       ["cliente_salvar", { id: 2, dados: { nome: "Carlos Pires", cpf: "529.982.247-25", telefone: "", endereco: "",
         limite: 0, ativo: true, nascimento: null } }],
       ["clientes_listar", { busca: "" }]]],
+    // Categories, printing again, and records looked up.
+    [[["gestao_entrar", { login: "helena", senha: "444444" }],
+      ...["  chapéus  de  PALHA ", "Chapéus de palha", "", "Bonés!", "TV e som", "x".repeat(41)]
+        .map((nome) => ["categoria_criar", { nome }]), ["categorias_listar"],
+      ["caixa_reimprimir", { numero: 99 }], ["venda_imprimir_presente", { numero: 99 }],
+      ["condicional_imprimir", { id: 99 }], ["orcamento_imprimir", { id: 99 }], ["orcamento_obter", { id: 99 }],
+      ["condicional_abrir", { condicional: { cliente_id: 1, vendedor_id: null, prazo_dias: 2, observacao: "",
+        itens: [{ variacao_id: 17, quantidade: 1 }] } }, PREPARO],
+      ["condicional_obter", { id: 1 }], ["condicional_obter", { id: 99 }], ["vale_consultar", { codigo: "VT12345678" }]]],
     // The team, by a manager: what he may not do, then a new cashier.
     [[["gestao_entrar", { login: "diego", senha: "3333" }],
       ...[{ perfil: "gerente" }, { login: "a b" }, { senha: "123" }, { nome: " " }, { permissoes: ["criar_categoria"] },

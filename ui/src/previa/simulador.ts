@@ -71,12 +71,13 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
   const exigirDono = () => { if (sessao?.perfil !== "dono") recusa(FRASES.soDono); };
   const temDono = () => dados.usuarios.some((u) => u.perfil === "dono");
   const hoje = () => diaDaqui(agora(), 0);
+  const nomesCategorias = [...categorias];
   const inicio = agora().toISOString();
 
   // The catalogue as the lists show it.
   const alerta = (p: ProdutoSimulado) => p.variacoes.filter((v) => v.saldo <= v.estoque_minimo).length;
   const produtoDaLista = (p: ProdutoSimulado) => ({
-    id: p.id, descricao: p.descricao, categoria_id: p.categoria_id, categoria: categorias[p.categoria_id - 1],
+    id: p.id, descricao: p.descricao, categoria_id: p.categoria_id, categoria: nomesCategorias[p.categoria_id - 1],
     preco: p.preco, custo: p.custo, ativo: p.ativo, variacoes: p.variacoes.length,
     estoque: p.variacoes.reduce((t, v) => t + v.saldo, 0), em_alerta: alerta(p),
   });
@@ -110,7 +111,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     variacao: rotuloVariacao(v.tamanho, v.cor), codigo: v.codigo, preco: p.preco,
     saldo: v.saldo, fora: v.fora, atacado: null,
     promocoes: dados.promocoes.filter((x) => x.situacao === "em_vigor" && (x.alvo === `Produto: ${p.descricao}`
-      || x.alvo === `Categoria: ${categorias[p.categoria_id - 1]}`)).map((x) => ({ nome: x.nome, regra: x.regra })),
+      || x.alvo === `Categoria: ${nomesCategorias[p.categoria_id - 1]}`)).map((x) => ({ nome: x.nome, regra: x.regra })),
   });
   const variacoes = () => dados.produtos.flatMap((p) => p.variacoes.map((v) => ({ p, v })));
   // The sales made here: what the till, the shift and the day panel read.
@@ -241,7 +242,25 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       u!.senha = a.senha;
       return null;
     }],
-    categorias_listar: ["acessar_gerencia", () => categorias.map((nome, i) => ({ id: i + 1, nome, de_fabrica: true }))],
+    categorias_listar: ["acessar_gerencia", () => nomesCategorias.map((nome, i) => ({ id: i + 1, nome,
+      de_fabrica: i < categorias.length }))],
+    categoria_criar: ["criar_categoria", (a) => {
+      const normal = juntarEspacos(String(a.nome ?? ""));
+      if (normal === "") recusa("Digite o nome da categoria.");
+      if (![...normal].every((c) => c === " " || c === "-" || c === "&" || c === "/" || /[\p{L}\p{N}]/u.test(c)))
+        recusa("Use só letras, números, espaço e os sinais - & / no nome da categoria.");
+      // Each word capitalised, except a short word all in capitals (TV, PET).
+      const nome = normal.split(" ").map((w) => {
+        const letras = [...w].filter((c) => /\p{L}/u.test(c));
+        const sigla = [...w].length <= 4 && letras.length >= 2 && letras.every((c) => c === c.toLocaleUpperCase("pt-BR"));
+        return sigla ? w : w.charAt(0).toLocaleUpperCase("pt-BR") + w.slice(1).toLocaleLowerCase("pt-BR");
+      }).join(" ");
+      if ([...nome].length > 40) recusa("O nome da categoria pode ter no máximo 40 caracteres.");
+      if (nomesCategorias.some((c) => c.toLocaleLowerCase("pt-BR") === nome.toLocaleLowerCase("pt-BR")))
+        recusa(`Já existe a categoria "${nome}".`);
+      nomesCategorias.push(nome);
+      return { id: nomesCategorias.length, nome, de_fabrica: false };
+    }],
     produtos_listar: ["acessar_gerencia", (a) => {
       const busca = semBusca(a.busca);
       return dados.produtos.filter((p) => busca === "" || p.descricao.toLocaleLowerCase("pt-BR").includes(busca)
@@ -428,6 +447,27 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     caixa_vendas: ["vender", () => [...doDia()].reverse().map(({ venda: v, porForma }) => ({
       numero: v.numero, criada_em: v.criada_em, operador: v.operador, vendedor: v.vendedor, total: v.resumo.total,
       pecas: v.resumo.pecas, formas: FORMAS.filter((f) => porForma.has(f)).join(", "), cancelada: v.cancelada }))],
+    caixa_reimprimir: ["vender", (a) => (vendas.some((v) => v.venda.numero === a.numero) ? null
+      : recusa(`Venda nº ${a.numero} não encontrada.`))],
+    venda_imprimir_presente: ["vender", (a) => (vendas.some((v) => v.venda.numero === a.numero) ? null
+      : recusa(`Venda nº ${a.numero} não encontrada.`))],
+    condicional_imprimir: ["vender", (a) => (dados.condicionais.some((c) => c.id === a.id) ? null
+      : recusa(`Condicional nº ${a.id} não encontrado.`))],
+    orcamento_imprimir: ["vender", (a) => recusa(`Orçamento nº ${a.id} não encontrado.`)],
+    orcamento_obter: ["vender", () => null],
+    // The seeded loan in full: three pieces the first customer took to try on.
+    condicional_obter: ["vender", (a) => {
+      const c = dados.condicionais.find((x) => x.id === a.id);
+      if (!c) return null;
+      const itens = [17, 13, 14].map((id) => variacoes().find(({ v }) => v.id === id)!).map(({ p, v }) => ({
+        variacao_id: v.id, descricao: p.descricao, variacao: rotuloVariacao(v.tamanho, v.cor), codigo: v.codigo,
+        quantidade: 1, devolvida: 0, preco_unitario: p.preco }));
+      const cliente = dados.clientes[0];
+      return { id: c.id, cliente_id: cliente.id, cliente: c.cliente, telefone: cliente.telefone, vendedor: null,
+        usuario: "Helena Arvoredo", saiu_em: `${c.saiu_em} 10:00`, prazo: c.prazo, observacao: "Vai provar com a filha",
+        situacao: c.situacao, venda_id: null, itens, valor_com_cliente: c.valor };
+    }],
+    vale_consultar: ["vender", () => null],
     caixa_venda: ["vender", (a) => vendas.find((v) => v.venda.numero === a.numero)?.venda ?? null],
     promocoes_listar: ["vender", () => dados.promocoes],
     condicionais_listar: ["vender", () => dados.condicionais],
@@ -478,7 +518,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       if (diasEntre(p.inicio, p.fim) >= 366) recusa("A promoção pode durar no máximo um ano.");
       if (p.inicio < hoje()) recusa("A promoção começa hoje ou depois: o que já foi vendido não muda de preço.");
       const produto = dados.produtos.find((x) => x.id === p.produto_id);
-      const categoria = categorias[(p.categoria_id ?? 0) - 1];
+      const categoria = nomesCategorias[(p.categoria_id ?? 0) - 1];
       if (!produto && !categoria) recusa("Escolha o produto ou a categoria da promoção.");
       const id = Math.max(0, ...dados.promocoes.map((x) => x.id)) + 1;
       dados.promocoes.unshift({ id, nome, regra: r, alvo: produto ? `Produto: ${produto.descricao}` : `Categoria: ${categoria}`,
@@ -498,7 +538,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       const linhas = dados.produtos.flatMap((p) => p.variacoes.map((v) => ({ p, v })));
       const parados = dados.produtos.map((p) => {
         const saldo = p.variacoes.reduce((t, v) => t + v.saldo, 0);
-        return { produto_id: p.id, descricao: p.descricao, categoria: categorias[p.categoria_id - 1], saldo,
+        return { produto_id: p.id, descricao: p.descricao, categoria: nomesCategorias[p.categoria_id - 1], saldo,
           valor_custo: saldo * p.custo, ultima_venda: null };
       }).filter((x) => x.saldo > 0).sort((a, b) => b.valor_custo - a.valor_custo);
       return {
@@ -520,7 +560,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
       a_receber_30: 0, a_pagar_30: 0 })],
     fiscal_tela: ["configurar_loja", () => ({ emitente: null, csc_cadastrado: false, nfce_ativa: false, perfis: [],
       produtos: [...dados.produtos].sort(porNome).map((p) => ({ id: p.id, descricao: p.descricao,
-        categoria_id: p.categoria_id, categoria: categorias[p.categoria_id - 1], ncm: null, cest: null, origem: 0,
+        categoria_id: p.categoria_id, categoria: nomesCategorias[p.categoria_id - 1], ncm: null, cest: null, origem: 0,
         perfil_id: null })),
       pendencias: dados.produtos.length, documentos: [], serie_deste_caixa: 1, computador: "ESTACAO-DEMO", pix: null })],
     impressora_obter: ["configurar_loja", () => ({ config: dados.impressora, impressoras: [], demonstracao: true })],
