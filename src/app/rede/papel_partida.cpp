@@ -31,10 +31,10 @@ std::filesystem::path programa_de_janela() {
 
 std::shared_ptr<Anunciante> anunciante_do_programa() { return std::make_shared<SemAnuncio>(); }
 
-MeiosRede meios_do_programa(Runtime& runtime) {
+MeiosRede meios_do_programa(Runtime& runtime, std::shared_ptr<Anunciante> anunciante) {
     MeiosRede m;
     m.executor = runtime.executor();
-    m.anunciante = anunciante_do_programa();
+    m.anunciante = std::move(anunciante);
     m.inicio_automatico = std::make_shared<plataforma::InicioAutomaticoXdg>(
         programa_de_janela(), plataforma::InicioAutomaticoXdg::pasta_padrao());
     m.cofre = cofre::cofre_do_sistema();

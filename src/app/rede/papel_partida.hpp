@@ -14,8 +14,8 @@ class Runtime;
 // The announcement on the local network. Until the responder is wired in
 // the server runs unannounced (stations pair by typing its address).
 std::shared_ptr<Anunciante> anunciante_do_programa();
-// The program's network means on the runtime's workers.
-MeiosRede meios_do_programa(Runtime& runtime);
+// The program's network means on the runtime's workers, announcing through `anunciante`.
+MeiosRede meios_do_programa(Runtime& runtime, std::shared_ptr<Anunciante> anunciante);
 
 // Sets the role from the stored settings, then starts the server or the
 // loop. A row that cannot be read leaves the computer a station, so nothing

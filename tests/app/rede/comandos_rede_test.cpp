@@ -105,6 +105,9 @@ TEST_F(RedeComandos, ServidorLigaMostraCodigoERemoveEstacoes) {
     EXPECT_EQ(s["porta"], porta);
     EXPECT_TRUE(inicio->ligado);
     EXPECT_EQ(papel_na_rede(*app.estado), static_cast<std::uint8_t>(Papel::servidor));
+    // This machine's address on its route out, when it has one.
+    if (!s["enderecoLocal"].is_null())
+        EXPECT_TRUE(s["enderecoLocal"].get<std::string>().ends_with(":" + std::to_string(porta)));
 
     // Two codes in a row: only the second is shown, with its full time and attempts.
     ok("rede_gerar_codigo");
