@@ -3,6 +3,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -16,7 +17,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <netdb.h>
+
 #include <charconv>
+#include <thread>
 
 #include "dominio/texto.hpp"
 
@@ -57,26 +61,49 @@ std::optional<std::pair<std::string, std::uint16_t>> separar(std::string_view en
     return std::pair{std::string(endereco.substr(0, pos)), static_cast<std::uint16_t>(porta)};
 }
 
+// The IPv4 addresses of a name, or none by the deadline. The system's
+// resolver may block well past it, so it runs on a thread of its own that
+// nobody waits for; its late answer is dropped.
+asio::awaitable<std::vector<tcp::endpoint>> resolver_ipv4(const std::string& host, std::uint16_t porta,
+                                                          std::chrono::steady_clock::time_point prazo) {
+    auto ex = co_await asio::this_coro::executor;
+    using Canal = asio::experimental::concurrent_channel<void(boost::system::error_code, std::vector<tcp::endpoint>)>;
+    auto canal = std::make_shared<Canal>(ex, 1);
+    std::thread([canal, host, porta] {
+        std::vector<tcp::endpoint> r;
+        addrinfo dicas{};
+        dicas.ai_family = AF_INET;
+        dicas.ai_socktype = SOCK_STREAM;
+        addrinfo* lista = nullptr;
+        if (::getaddrinfo(host.c_str(), nullptr, &dicas, &lista) == 0) {
+            for (auto* a = lista; a; a = a->ai_next)
+                if (a->ai_family == AF_INET)
+                    r.emplace_back(asio::ip::address_v4(ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr)),
+                                   porta);
+            ::freeaddrinfo(lista);
+        }
+        canal->try_send(boost::system::error_code{}, std::move(r));
+    }).detach();
+    asio::steady_timer relogio(ex, prazo);
+    auto v = co_await (canal->async_receive(TOKEN) || relogio.async_wait(TOKEN));
+    if (v.index() != 0) co_return std::vector<tcp::endpoint>{};
+    auto [ec, enderecos] = std::get<0>(std::move(v));
+    if (ec) co_return std::vector<tcp::endpoint>{};
+    co_return enderecos;
+}
+
 // The TCP connection, name resolution included, before the deadline.
 asio::awaitable<bool> conectar(beast::tcp_stream& fluxo, const std::string& host, std::uint16_t porta,
                                std::chrono::steady_clock::time_point prazo) {
-    auto ex = co_await asio::this_coro::executor;
     boost::system::error_code ec;
     auto ip = asio::ip::make_address_v4(host, ec);
+    std::vector<tcp::endpoint> enderecos;
+    if (!ec) enderecos.emplace_back(ip, porta);
+    else enderecos = co_await resolver_ipv4(host, porta, prazo);
+    if (enderecos.empty()) co_return false;
     fluxo.expires_at(prazo);
-    if (!ec) {
-        auto [ec2] = co_await fluxo.async_connect(tcp::endpoint(ip, porta), TOKEN);
-        co_return !ec2;
-    }
-    tcp::resolver resolvedor(ex);
-    asio::steady_timer relogio(ex, prazo);
-    auto r = co_await (resolvedor.async_resolve(tcp::v4(), host, std::to_string(porta), TOKEN) ||
-                       relogio.async_wait(TOKEN));
-    if (r.index() != 0) co_return false;
-    auto [er, enderecos] = std::get<0>(std::move(r));
-    if (er || enderecos.empty()) co_return false;
-    auto [ec3, _] = co_await fluxo.async_connect(enderecos, TOKEN);
-    co_return !ec3;
+    auto [ec2, _] = co_await fluxo.async_connect(enderecos, TOKEN);
+    co_return !ec2;
 }
 
 }  // namespace
