@@ -116,6 +116,12 @@ TEST_F(RedeComandos, ServidorLigaMostraCodigoERemoveEstacoes) {
     EXPECT_EQ(c["codigo"].get<std::string>().size(), 6u);
     EXPECT_EQ(c["segundos"], 599);
     EXPECT_EQ(c["tentativas"], 5);
+    // Past its ten minutes the code is only hidden, not cleared.
+    auto servidor = estado_do_servidor(*app.estado->estado_rede);
+    const auto depois = servidor->agora() + std::chrono::seconds(600);
+    servidor->agora = [depois] { return depois; };
+    EXPECT_TRUE(ok("rede_situacao")["codigo"].is_null());
+    EXPECT_TRUE(servidor->codigo.ler().value());
 
     // Restarted on another port, the certificate stays the one stations pinned.
     const auto outra = porta_livre();
