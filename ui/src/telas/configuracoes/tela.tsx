@@ -5,6 +5,8 @@ import { SecaoLoja, SecaoPoliticaTroca } from "./loja";
 import { SecaoEquipe } from "./equipe";
 import { SecaoCashback } from "./cashback";
 import { SecaoRede } from "./rede";
+import { SecaoBackup } from "./backup";
+import { SecaoSobre } from "./sobre";
 import { Secao } from "./secao";
 
 const semEfeito = () => {};
@@ -41,9 +43,9 @@ export function TelaConfiguracoes(props: {
         : null}
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoRede aoSessaoPerdida={aoSessaoPerdida} /> : null}
-      {gerencia ? <SecaoDepois titulo="Backup" /> : null}
+      <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoDepois titulo="Suporte remoto" /> : null}
-      <SecaoDepois titulo="Sobre o Balcora" />
+      <SecaoSobre />
     </div>
   );
 }
