@@ -2,25 +2,28 @@
 // makes this computer the store server on a free port and shows a pairing
 // code; a second program (balcora-cmd on a data folder of its own) pairs with
 // that code; the stations list shows it linked; the owner removes it, the
-// station is refused from then on, and the server is switched off.
+// station is refused from then on, and the server is switched off. Then the
+// window pairs as a station of a third program by its address and code, starts
+// over with the server's users and leaves the network.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import {
-  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, invocar, pagina, porTexto, portaLivre,
-  rodar,
+  By, abrirComoDono, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto,
+  portaLivre, rodar, textoDe,
 } from "./comum.mjs";
 
-// balcora-cmd on folders of its own: one JSON request per line, answers by id.
-function estacao(programa, pasta) {
-  const dados = path.join(pasta, "dados");
-  const cofre = path.join(pasta, "cofre");
-  fs.mkdirSync(dados);
-  fs.mkdirSync(cofre);
-  const p = spawn(path.join(path.dirname(programa), "balcora-cmd"), [], {
-    env: { ...process.env, BALCORA_PASTA_DADOS: dados, XDG_CONFIG_HOME: cofre, COMPUTERNAME: "CAIXA-2" },
+// Another computer of the store: balcora-cmd on folders of its own, one JSON
+// request per line, answers by id.
+function outroComputador(pasta, nome) {
+  const dados = path.join(pasta, nome, "dados");
+  const cofre = path.join(pasta, nome, "cofre");
+  fs.mkdirSync(dados, { recursive: true });
+  fs.mkdirSync(cofre, { recursive: true });
+  const p = spawn(path.join(path.dirname(process.argv[2]), "balcora-cmd"), [], {
+    env: { ...process.env, BALCORA_PASTA_DADOS: dados, XDG_CONFIG_HOME: cofre, COMPUTERNAME: nome },
     stdio: ["pipe", "pipe", "pipe"],
   });
   let erro = "";
@@ -49,6 +52,18 @@ function estacao(programa, pasta) {
     },
     erro: () => erro,
   };
+}
+
+// Its first run: the store and its owner, logged in.
+async function instalar(pc, loja, login, senha) {
+  for (const [comando, args] of [
+    ["configurar_nome_loja", { nome: loja }],
+    ["instalacao_criar_dono", { nome: login, login, senha, eula: "1.5" }],
+    ["gestao_entrar", { login, senha }],
+  ]) {
+    const r = await pc.pedir(comando, args);
+    assert.equal(r.erro, undefined, `${comando}: ${r.erro}`);
+  }
 }
 
 async function mostrarRede() {
@@ -88,16 +103,9 @@ await rodar("rede", async ({ pasta }) => {
   await captura("servidor-com-codigo");
 
   // A new computer pairs as a station with the code the window shows.
-  const caixa = estacao(process.argv[2], pasta);
+  const caixa = outroComputador(pasta, "CAIXA-2");
   try {
-    for (const [comando, args] of [
-      ["configurar_nome_loja", { nome: "Caixa novo" }],
-      ["instalacao_criar_dono", { nome: "Bia", login: "bia", senha: "segredo", eula: "1.5" }],
-      ["gestao_entrar", { login: "bia", senha: "segredo" }],
-    ]) {
-      const r = await caixa.pedir(comando, args);
-      assert.equal(r.erro, undefined, `${comando}: ${r.erro}`);
-    }
+    await instalar(caixa, "Caixa novo", "bia", "segredo");
     const pareada = await caixa.pedir("rede_parear", { endereco: `127.0.0.1:${porta}`, codigo });
     assert.equal(pareada.erro, undefined, `rede_parear: ${pareada.erro} ${caixa.erro()}`);
     assert.equal(pareada.ok.papel, "caixa");
@@ -145,4 +153,42 @@ await rodar("rede", async ({ pasta }) => {
   assert.equal(fim.ok.papel, "sozinho");
   await mostrarRede();
   await captura("desligado");
+
+  // Now this computer becomes a station of another store server, by its
+  // address and code; the page starts over and asks for a user of the server.
+  const matriz = outroComputador(pasta, "MATRIZ");
+  try {
+    await instalar(matriz, "Ana Modas Matriz", "rui", "matriz1");
+    const portaMatriz = await portaLivre();
+    assert.equal((await matriz.pedir("rede_virar_servidor", { porta: portaMatriz })).erro, undefined);
+    const gerado = await matriz.pedir("rede_gerar_codigo");
+    assert.equal(gerado.erro, undefined, gerado.erro);
+    await digitar("rede-endereco", `127.0.0.1:${portaMatriz}`);
+    await digitar("rede-codigo", `x${gerado.ok.codigo.codigo}`);
+    await esperar(async () => (await achar(porTexto("button", "Parear"))).isEnabled(), "Parear");
+    await driver.executeScript("window.__antesDeParear = true");
+    await clicar("button", "Parear");
+    await esperarTexto(MENSAGEM_OK,
+      "Estação pareada com o servidor. O programa vai recarregar: entre com um usuário do servidor.");
+    assert.match(await textoDe(".rede-estado-titulo"), /^Ligado ao servidor /);
+    await mostrarRede();
+    await captura("pareada-como-estacao");
+    await esperar(() => driver.executeScript("return window.__antesDeParear === undefined"), "a página recarregada");
+    await achar(porTexto("h2", "Entrar"));
+    await captura("entrar-com-usuario-do-servidor");
+    await entrar("rui", "matriz1");
+    await achar(By.css("nav.menu"));
+    await clicar("button", "Equipe e configurações");
+    await achar(By.css(".rede-estado.ligado"));
+    assert.equal((await driver.findElements(By.id("rede-codigo"))).length, 0);
+    await mostrarRede();
+    await captura("estacao-ligada");
+    await clicar("button", "Desligar da rede");
+    await esperarTexto(MENSAGEM_OK, "Esta estação saiu da rede.");
+    await achar(porTexto("h3", "Ligar esta estação ao servidor"));
+    await mostrarRede();
+    await captura("saiu-da-rede");
+  } finally {
+    await matriz.encerrar();
+  }
 });
