@@ -16,6 +16,42 @@ vi.mock("../telas/em_breve", () => ({
   },
 }));
 // Built screens are recorded the same way.
+vi.mock("../telas/painel/tela", () => ({
+  TelaPainel: (props: Record<string, any>) => {
+    recebidas.set("painel", props);
+    return <h1>tela painel</h1>;
+  },
+}));
+vi.mock("../telas/relatorios/tela", () => ({
+  TelaRelatorios: (props: Record<string, any>) => {
+    recebidas.set("relatorios", props);
+    return <h1>tela relatorios</h1>;
+  },
+}));
+vi.mock("../telas/vendedores/tela", () => ({
+  TelaVendedores: (props: Record<string, any>) => {
+    recebidas.set("vendedores", props);
+    return <h1>tela vendedores</h1>;
+  },
+}));
+vi.mock("../telas/contas/tela", () => ({
+  TelaContas: (props: Record<string, any>) => {
+    recebidas.set("contas", props);
+    return <h1>tela contas</h1>;
+  },
+}));
+vi.mock("../telas/fiscal/tela", () => ({
+  TelaFiscal: (props: Record<string, any>) => {
+    recebidas.set("fiscal", props);
+    return <h1>tela fiscal</h1>;
+  },
+}));
+vi.mock("../telas/impressora/tela", () => ({
+  TelaImpressora: (props: Record<string, any>) => {
+    recebidas.set("impressora", props);
+    return <h1>tela impressora</h1>;
+  },
+}));
 vi.mock("../telas/etiquetas/tela", () => ({
   TelaEtiquetas: (props: Record<string, any>) => {
     recebidas.set("etiquetas", props);
