@@ -141,7 +141,7 @@ export function TelaVendedores(props: { aoSessaoPerdida: () => void }) {
         </>
       ) : (
         <>
-          <form className="cartao linha-campos" aria-label="Período das comissões"
+          <form className="cartao linha-campos quebra" aria-label="Período das comissões"
             onSubmit={(e) => { e.preventDefault(); consultar(periodo); }}>
             <CampoRotulado id="comissoes-de" rotulo="De">
               <input id="comissoes-de" type="date" className="entrada" value={periodo.de}
