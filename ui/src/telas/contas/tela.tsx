@@ -154,7 +154,7 @@ export function TelaContas(props: { aoSessaoPerdida: () => void }) {
             <h2>Contas a pagar</h2>
             <p className="nota">A nota do fornecedor lança as duplicatas sozinha (Estoque › Entrada pela nota).</p>
           </div>
-          <button type="button" className="botao-primario" onClick={() => setNovaAberta(!novaAberta)}><Mais /> Lançar conta</button>
+          <button type="button" className="botao-primario com-icone" onClick={() => setNovaAberta(!novaAberta)}><Mais /> Lançar conta</button>
         </div>
         {novaAberta ? (
           <form className="linha-campos quebra" aria-label="Nova conta" onSubmit={lancar}>
@@ -206,7 +206,7 @@ export function TelaContas(props: { aoSessaoPerdida: () => void }) {
                 return (
                   <tr key={c.id}>
                     <td><b>{c.descricao}</b><div className="nota pequena">{c.fornecedor || "—"}</div></td>
-                    <td className="com-icone"><Calendario /> {textoData(c.vencimento)}</td>
+                    <td><span className="com-icone"><Calendario /> {textoData(c.vencimento)}</span></td>
                     <td className="direita"><b>{formatarDinheiro(c.valor)}</b></td>
                     <td>
                       <Pilula tom={tom}>{rotulo}</Pilula>
@@ -224,7 +224,7 @@ export function TelaContas(props: { aoSessaoPerdida: () => void }) {
                         <div className="linha-botoes fim">
                           <button type="button" className="botao-secundario pequeno"
                             onClick={() => setPagando({ conta: c, forma: "fora" })}>Paguei (banco/PIX)</button>
-                          <button type="button" className="botao-secundario pequeno"
+                          <button type="button" className="botao-secundario pequeno com-icone"
                             onClick={() => setPagando({ conta: c, forma: "caixa" })}><IconeDoMenu tela="caixa" /> Pagar da gaveta</button>
                           <button type="button" className="botao-link texto-erro"
                             onClick={() => { setCancelando(c); setMotivo(""); }}>Cancelar</button>

@@ -51,13 +51,12 @@ function AbaVendas(props: { r: Relatorio; de: string; ate: string }) {
           detalhe={`Descontos ${formatarDinheiro(v.descontos)} · trocas ${formatarDinheiro(v.devolvido)}`
             + (v.canceladas > 0 ? ` · ${v.canceladas} cancelada(s)` : "")} />
       </div>
+      {/* Each box is headed by its chart's own title. */}
       <div className="duas-caixas">
         <div className="cartao">
-          <h3>Faturamento por dia</h3>
           <GraficoBarras titulo="Faturamento por dia" barras={barrasPorDia(props.de, props.ate, v.por_dia)} />
         </div>
         <div className="cartao">
-          <h3>Vendas por hora do dia</h3>
           <GraficoBarras titulo="Vendas por hora do dia" barras={barrasPorHora(v.por_hora)} />
         </div>
       </div>

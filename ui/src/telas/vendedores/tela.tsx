@@ -82,7 +82,8 @@ export function TelaVendedores(props: { aoSessaoPerdida: () => void }) {
         <>
           {form === null ? (
             <div>
-              <button type="button" className="botao-primario" onClick={() => abrir({ id: null, nome: "", comissao: "", ativo: true })}>
+              <button type="button" className="botao-primario com-icone"
+                onClick={() => abrir({ id: null, nome: "", comissao: "", ativo: true })}>
                 <Mais /> Novo vendedor
               </button>
             </div>
