@@ -347,6 +347,30 @@ struct Acesso {
         return G_SOURCE_REMOVE;
     }
 
+    // A page opening a window of its own content (a document's XML): a plain
+    // window whose view shares the engine's process but not the bridge, so
+    // nothing shown there can call a command.
+    static GtkWidget* nova_janela_da_pagina(WebKitWebView* visao, WebKitNavigationAction*, gpointer) {
+        WebKitUserContentManager* sem_ponte = webkit_user_content_manager_new();
+        auto* nova = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", visao, "user-content-manager",
+                                             sem_ponte, nullptr));
+        g_object_unref(sem_ponte);
+        g_signal_connect(nova, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+            GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            gtk_window_set_default_size(GTK_WINDOW(janela), 900, 700);
+            gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(v));
+            gtk_widget_show_all(janela);
+        }), nullptr);
+        g_signal_connect(nova, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+            if (GtkWidget* janela = gtk_widget_get_toplevel(GTK_WIDGET(v)); GTK_IS_WINDOW(janela)) {
+                gtk_widget_destroy(janela);
+            } else {
+                gtk_widget_destroy(GTK_WIDGET(v));
+            }
+        }), nullptr);
+        return nova;
+    }
+
     static gboolean pedir_fechar(GtkWidget*, GdkEvent*, gpointer dados) {
         auto& j = *static_cast<Hospedeiro::Janela*>(dados);
         if (j.dono->ao_pedir_fechar && j.dono->ao_pedir_fechar(j.rotulo)) {
@@ -454,6 +478,7 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
     }
     gtk_container_add(GTK_CONTAINER(j->janela), GTK_WIDGET(j->visao));
     g_signal_connect(j->visao, "print", G_CALLBACK(Acesso::pedido_de_impressao), j.get());
+    g_signal_connect(j->visao, "create", G_CALLBACK(Acesso::nova_janela_da_pagina), nullptr);
     g_signal_connect(j->janela, "delete-event", G_CALLBACK(Acesso::pedir_fechar), j.get());
     g_signal_connect(j->janela, "destroy", G_CALLBACK(Acesso::destruida), j.get());
 

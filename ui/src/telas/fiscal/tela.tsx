@@ -149,8 +149,8 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
   async function salvarProduto() {
     if (!produto) return;
     try {
-      await apiFiscal.salvarProduto(produto.id, { ncm: produto.ncm === "" ? null : produto.ncm,
-        cest: produto.cest === "" ? null : produto.cest, origem: produto.origem, perfil_id: produto.perfil_id });
+      await apiFiscal.salvarProduto(produto.id, { ncm: produto.ncm, cest: produto.cest, origem: produto.origem,
+        perfil_id: produto.perfil_id });
       setProduto(null);
       ok("Dados fiscais do produto salvos.");
       carregar();
@@ -158,14 +158,18 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
       falhou(falha);
     }
   }
-  async function verXml(id: number) {
-    try {
-      const xml = (await apiFiscal.xml(id)) as string;
-      const url = URL.createObjectURL(new Blob([xml], { type: "application/xml" }));
-      window.open(url, "_blank", "noopener,noreferrer");
-    } catch (falha) {
+  // The window opens within the click (a window opened after waiting would be
+  // blocked), loses its way back to this page, then takes the XML.
+  function verXml(id: number) {
+    const janela = window.open("", "_blank");
+    if (janela) janela.opener = null;
+    apiFiscal.xml(id).then((xml) => {
+      const url = URL.createObjectURL(new Blob([xml as string], { type: "application/xml" }));
+      if (janela) janela.location.href = url;
+    }, (falha) => {
+      janela?.close();
       falhou(falha);
-    }
+    });
   }
   async function salvarPix() {
     try {
