@@ -78,6 +78,19 @@ function Campo(props: { id: string; rotulo: string; valor: string; aoMudar: (v: 
   );
 }
 
+// A rate field: what is typed stays as typed (a comma may be on its way to a
+// decimal) while the profile takes its hundredths.
+function CampoTaxa(props: { id: string; rotulo: string; valor: number; aoMudar: (v: number) => void; vazioSeZero?: boolean;
+  placeholder?: string }) {
+  const mostrar = (v: number) => (props.vazioSeZero && v === 0 ? "" : taxaNoCampo(v));
+  const [texto, setTexto] = useState(() => mostrar(props.valor));
+  const atual = lerTaxa(texto) === props.valor ? texto : mostrar(props.valor);
+  return (
+    <Campo id={props.id} rotulo={props.rotulo} placeholder={props.placeholder} valor={atual}
+      aoMudar={(v) => { setTexto(v); props.aoMudar(lerTaxa(v)); }} />
+  );
+}
+
 export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
   const [dados, setDados] = useState<DadosFiscais | null>(null);
   const [erroInicial, setErroInicial] = useState<string | null>(null);
@@ -303,10 +316,10 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
                   </CampoRotulado>
                   {p.icms.tipo === "cst00" ? (
                     <>
-                      <Campo id="perfil-aliquota" rotulo="Alíquota ICMS (%)" valor={taxaNoCampo(p.icms.aliquota)}
-                        aoMudar={(v) => mudarPerfil({ ...p, icms: { ...(p.icms as { tipo: "cst00"; aliquota: number }), aliquota: lerTaxa(v) } })} />
-                      <Campo id="perfil-fcp" rotulo="FCP (%)" placeholder="0" valor={p.icms.fcp ? taxaNoCampo(p.icms.fcp) : ""}
-                        aoMudar={(v) => mudarPerfil({ ...p, icms: { ...(p.icms as { tipo: "cst00"; aliquota: number }), fcp: lerTaxa(v) } })} />
+                      <CampoTaxa id="perfil-aliquota" rotulo="Alíquota ICMS (%)" valor={p.icms.aliquota}
+                        aoMudar={(v) => mudarPerfil({ ...p, icms: { ...(p.icms as { tipo: "cst00"; aliquota: number }), aliquota: v } })} />
+                      <CampoTaxa id="perfil-fcp" rotulo="FCP (%)" placeholder="0" valor={p.icms.fcp ?? 0} vazioSeZero
+                        aoMudar={(v) => mudarPerfil({ ...p, icms: { ...(p.icms as { tipo: "cst00"; aliquota: number }), fcp: v } })} />
                     </>
                   ) : null}
                   {p.icms.tipo === "cst_isento" ? (
@@ -339,8 +352,8 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
                   aoMudar={(v) => mudarPerfil({ ...p, ibs_cbs: { ...p.ibs_cbs!, c_class_trib: soDigitos(v, 6) } })} />
               ) : null}
               {p.ibs_cbs?.tipo === "reduzida" ? (
-                <Campo id="perfil-reducao" rotulo="Redução (%)" valor={taxaNoCampo(p.ibs_cbs.reducao)}
-                  aoMudar={(v) => mudarPerfil({ ...p, ibs_cbs: { ...(p.ibs_cbs as { tipo: "reduzida"; c_class_trib: string; reducao: number }), reducao: lerTaxa(v) } })} />
+                <CampoTaxa id="perfil-reducao" rotulo="Redução (%)" valor={p.ibs_cbs.reducao}
+                  aoMudar={(v) => mudarPerfil({ ...p, ibs_cbs: { ...(p.ibs_cbs as { tipo: "reduzida"; c_class_trib: string; reducao: number }), reducao: v } })} />
               ) : null}
             </div>
             <p className="nota">
