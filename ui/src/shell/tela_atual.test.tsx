@@ -6,16 +6,9 @@ import type { AcaoNavegacao } from "./navegacao";
 import { propsDasTelas, retornosDeNavegacao } from "./tela_atual";
 import { App } from "./App";
 
-// The placeholder records what each screen was given, so that the wiring can
-// be checked before the screens exist.
+// Each screen stands in as a heading that records what it was given, so that
+// the wiring is checked apart from the screens themselves.
 const recebidas = vi.hoisted(() => new Map<string, Record<string, any>>());
-vi.mock("../telas/em_breve", () => ({
-  TelaEmBreve: (props: { tela: string } & Record<string, any>) => {
-    recebidas.set(props.tela, props);
-    return <h1>{`tela ${props.tela}`}</h1>;
-  },
-}));
-// Built screens are recorded the same way.
 vi.mock("../telas/painel/tela", () => ({
   TelaPainel: (props: Record<string, any>) => {
     recebidas.set("painel", props);

@@ -1,7 +1,5 @@
 // Which props each screen receives from the App root, and the screen drawn in
-// the main area. Screens not built yet stand as the placeholder and ignore what
-// they are given; the props are wired already so that a screen arriving later
-// only has to replace its placeholder here.
+// the main area.
 import type { ComponentType } from "react";
 import type { Loja, Sessao } from "./api";
 import type { TelaId } from "./menu";
