@@ -314,10 +314,10 @@ struct Acesso {
             configurar_impressao_em_arquivo(op, arquivo);
             webkit_print_operation_print(op);
         } else if (webkit_print_operation_run_dialog(op, j.janela) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
-            // A cancelled dialog ends nothing: answer and let the operation go.
+            // A cancelled dialog ends nothing: answer and let the operation go
+            // (disconnecting frees the job's record).
             if (i->pendente) i->pendente->responder(envelope_ok("null"));
             g_signal_handlers_disconnect_by_data(op, i);
-            delete i;
             g_object_unref(op);
         }
     }
