@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -153,7 +154,10 @@ bool FirewallArquivo::regra_existe(std::uint16_t) { return valor("regra") == "si
 std::optional<std::string> FirewallArquivo::perfil_rede() { return valor("perfil"); }
 
 bool FirewallArquivo::criar_regra(const std::filesystem::path& programa, std::uint16_t porta) {
-    definir("pedidos", std::to_string(std::stoi(valor("pedidos").value_or("0")) + 1));
+    const auto antes = valor("pedidos").value_or("0");
+    int pedidos = 0;
+    std::from_chars(antes.data(), antes.data() + antes.size(), pedidos);
+    definir("pedidos", std::to_string(pedidos + 1));
     const auto confirmacao = valor("confirmacao").value_or("aceita");
     if (confirmacao == "recusada") return false;
     if (confirmacao == "aceita") {
