@@ -16,14 +16,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <avahi-client/client.h>
 #include <avahi-common/simple-watch.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +159,82 @@ TEST(MdnsAvahi, AnnouncedServerIsFoundWithItsTxtAndLoopbackAddress) {
     EXPECT_EQ(*r, Json::parse(R"([
         {"loja": "Outra loja", "computador": "CAIXA-A", "endereco": "127.0.0.1:47801", "versao": 1},
         {"loja": "LojaCentro", "computador": "CAIXA-B", "endereco": "127.0.0.1:47800", "versao": 1}])"));
+}
+
+// The lifetimes the responder gives each record: its answer to a multicast
+// query for the service type, read from the wire.
+std::map<std::uint16_t, std::uint32_t> tempos_de_vida_na_rede() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int um = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &um, sizeof um);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(5353);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    ip_mreq grupo{};
+    grupo.imr_multiaddr.s_addr = ::inet_addr("224.0.0.251");
+    grupo.imr_interface.s_addr = ::inet_addr("127.0.0.1");
+    ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &grupo, sizeof grupo);
+    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &grupo.imr_interface, sizeof grupo.imr_interface);
+    const unsigned char ttl = 255;
+    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+    timeval espera{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
+
+    // One question: _balcora._tcp.local PTR IN.
+    std::vector<std::uint8_t> pergunta{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    for (std::string rotulo : {"_balcora", "_tcp", "local"}) {
+        pergunta.push_back(static_cast<std::uint8_t>(rotulo.size()));
+        pergunta.insert(pergunta.end(), rotulo.begin(), rotulo.end());
+    }
+    pergunta.insert(pergunta.end(), {0, 0, 12, 0, 1});
+    sockaddr_in destino = local;
+    destino.sin_addr.s_addr = ::inet_addr("224.0.0.251");
+    ::sendto(fd, pergunta.data(), pergunta.size(), 0, reinterpret_cast<sockaddr*>(&destino), sizeof destino);
+
+    std::map<std::uint16_t, std::uint32_t> tempos;
+    std::uint8_t p[9000];
+    auto completo = [&] { return std::ranges::all_of(std::array{1, 12, 16, 33}, [&](int t) { return tempos.contains(t); }); };
+    while (!completo()) {
+        const auto n = ::recv(fd, p, sizeof p, 0);
+        if (n < 12) break;
+        if (!(p[2] & 0x80)) continue;  // our own question
+        auto u16 = [&](std::size_t i) { return static_cast<std::uint16_t>(p[i] << 8 | p[i + 1]); };
+        std::size_t i = 12;
+        auto pular_nome = [&] {
+            while (i < static_cast<std::size_t>(n) && p[i] != 0) {
+                if ((p[i] & 0xC0) == 0xC0) {
+                    ++i;
+                    break;
+                }
+                i += p[i] + 1;
+            }
+            ++i;
+        };
+        for (int q = 0; q < u16(4); ++q) pular_nome(), i += 4;
+        const int registros = u16(6) + u16(8) + u16(10);
+        for (int r = 0; r < registros && i + 10 <= static_cast<std::size_t>(n); ++r) {
+            pular_nome();
+            const auto tipo = u16(i);
+            const auto segundos = static_cast<std::uint32_t>(u16(i + 4)) << 16 | u16(i + 6);
+            if (segundos > 0) tempos[tipo] = segundos;  // 0: a withdrawal, not a lifetime
+            i += 10 + u16(i + 8);
+        }
+    }
+    ::close(fd);
+    return tempos;
+}
+
+TEST(MdnsAvahi, RecordLifetimesAreTheRecommendedOnes) {
+    AnuncianteAvahi anunciante;
+    auto a = anunciante.anunciar(montar_anuncio("CAIXA-01", "Loja", 47800));
+    ASSERT_TRUE(a);
+    // PTR (12) and TXT (16): 4500 s; the SRV (33) and the address records (A 1, AAAA 28): 120 s.
+    auto tempos = tempos_de_vida_na_rede();
+    for (int tipo : {1, 12, 16, 33}) EXPECT_TRUE(tempos.contains(tipo)) << "tipo " << tipo;
+    for (const auto& [tipo, segundos] : tempos)
+        EXPECT_EQ(segundos, tipo == 12 || tipo == 16 ? 4500u : 120u) << "tipo " << tipo;
 }
 
 TEST(MdnsAvahi, WithoutDaemonNothingIsAnnouncedAndTheBrowseFails) {
