@@ -1,7 +1,5 @@
 #include "plataforma/firewall.hpp"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <fstream>
 #include <map>
@@ -92,8 +90,8 @@ bool ufw_lista_porta(std::string_view status, std::uint16_t porta) {
 }
 
 FrenteFirewall FirewallSistema::frente_ativa() {
-    if (auto r = rodar_processo({FIREWALL_CMD, "--state"}); r && r->codigo == 0) return FrenteFirewall::firewalld;
-    std::ifstream conf("/etc/ufw/ufw.conf");
+    if (auto r = rodar_({FIREWALL_CMD, "--state"}, false); r && r->codigo == 0) return FrenteFirewall::firewalld;
+    std::ifstream conf(ufw_conf_);
     std::stringstream texto;
     texto << conf.rdbuf();
     if (conf && ufw_ligado(texto.str())) return FrenteFirewall::ufw;
@@ -104,7 +102,11 @@ bool FirewallSistema::regra_existe(std::uint16_t porta) {
     const auto frente = frente_ativa();
     if (frente == FrenteFirewall::nenhuma) return true;
     const bool ufw = frente == FrenteFirewall::ufw;
-    auto r = rodar_processo(comando_consultar_regra(frente, porta), ufw);
+    auto r = rodar_(comando_consultar_regra(frente, porta), ufw);
+    if (ufw && r && r->codigo != 0 && !administrador_) {
+        std::scoped_lock lk(m_);
+        return liberadas_pelo_ufw_.contains(porta);
+    }
     if (!r || r->codigo != 0) return false;
     return !ufw || ufw_lista_porta(r->saida, porta);
 }
@@ -113,9 +115,14 @@ bool FirewallSistema::regra_existe(std::uint16_t porta) {
 std::optional<std::string> FirewallSistema::perfil_rede() { return std::nullopt; }
 
 bool FirewallSistema::criar_regra(const std::filesystem::path&, std::uint16_t porta) {
-    for (const auto& argv : comandos_criar_regra(frente_ativa(), porta)) {
-        auto r = rodar_processo(argv);
+    const auto frente = frente_ativa();
+    for (const auto& argv : comandos_criar_regra(frente, porta)) {
+        auto r = rodar_(argv, false);
         if (!r || r->codigo != 0) return false;
+    }
+    if (frente == FrenteFirewall::ufw) {
+        std::scoped_lock lk(m_);
+        liberadas_pelo_ufw_.insert(porta);
     }
     return true;
 }

@@ -4,12 +4,19 @@
 // firewall front end that is active (firewalld or ufw) as the server's TCP
 // port, added through the desktop's administrator prompt (pkexec); with no
 // active firewall nothing blocks the port and the rule counts as in place.
+#include <unistd.h>
+
 #include <cstdint>
+#include <functional>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "plataforma/processo.hpp"
 
 namespace balcora::plataforma {
 
@@ -36,13 +43,27 @@ bool ufw_ligado(std::string_view conf);
 // `ufw status` lists an allowing rule for the TCP port.
 bool ufw_lista_porta(std::string_view status, std::uint16_t porta);
 
-// The system's own front end, looked for at every call.
+// The system's own front end, looked for at every call. ufw lists its rules
+// only to the administrator: when it refuses the list, a port this process
+// saw added through the prompt counts as in place.
 class FirewallSistema final : public Firewall {
 public:
+    using Rodar = std::function<std::optional<SaidaProcesso>(const std::vector<std::string>& argv, bool capturar)>;
+    // Tests give their own runner, settings file and rights.
+    explicit FirewallSistema(Rodar rodar = rodar_processo, std::filesystem::path ufw_conf = "/etc/ufw/ufw.conf",
+                             bool administrador = ::geteuid() == 0)
+        : rodar_(std::move(rodar)), ufw_conf_(std::move(ufw_conf)), administrador_(administrador) {}
     bool regra_existe(std::uint16_t porta) override;
     std::optional<std::string> perfil_rede() override;
     bool criar_regra(const std::filesystem::path& programa, std::uint16_t porta) override;
-    static FrenteFirewall frente_ativa();
+    FrenteFirewall frente_ativa();
+
+private:
+    Rodar rodar_;
+    std::filesystem::path ufw_conf_;
+    bool administrador_;
+    std::mutex m_;
+    std::set<std::uint16_t> liberadas_pelo_ufw_;
 };
 
 // A firewall kept in a small text file, one `key=value` a line, for tests of

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+
 #include "apoio/pasta_temporaria.hpp"
 
 using namespace balcora::plataforma;
@@ -45,6 +48,68 @@ TEST(Firewall, UfwSettingsAndStatusAreRead) {
         {"Status: inactive\n", false},
     };
     for (const auto& [texto, lista] : status) EXPECT_EQ(ufw_lista_porta(texto, 47800), lista) << texto;
+}
+
+// The programs a front end ran, answered from a table by their first two words.
+struct Sistema {
+    explicit Sistema(std::string ufw_conf, bool administrador = false) {
+        std::ofstream(pasta / "ufw.conf") << ufw_conf;
+        firewall.emplace(
+            [this](const Argv& argv, bool) -> std::optional<SaidaProcesso> {
+                rodados.push_back(argv);
+                auto it = respostas.find(argv.at(0) + " " + argv.at(1));
+                if (it == respostas.end()) return std::nullopt;  // not installed
+                return it->second;
+            },
+            pasta / "ufw.conf", administrador);
+    }
+    balcora::teste::PastaTemporaria pasta;
+    std::map<std::string, SaidaProcesso> respostas;
+    std::vector<Argv> rodados;
+    std::optional<FirewallSistema> firewall;
+};
+
+TEST(Firewall, WithoutAnActiveFrontEndTheRuleIsInPlace) {
+    Sistema s("ENABLED=no\n");
+    s.respostas["/usr/bin/firewall-cmd --state"] = {252, "not running"};
+    EXPECT_EQ(s.firewall->frente_ativa(), FrenteFirewall::nenhuma);
+    EXPECT_TRUE(s.firewall->regra_existe(47800));
+    EXPECT_EQ(s.firewall->perfil_rede(), std::nullopt);
+}
+
+TEST(Firewall, FirewalldIsAskedAndChangedThroughThePrompt) {
+    Sistema s("ENABLED=yes\n");
+    s.respostas["/usr/bin/firewall-cmd --state"] = {0, ""};
+    s.respostas["/usr/bin/firewall-cmd --query-port=47800/tcp"] = {1, ""};
+    s.respostas["pkexec /usr/bin/firewall-cmd"] = {0, ""};
+    EXPECT_EQ(s.firewall->frente_ativa(), FrenteFirewall::firewalld);
+    EXPECT_FALSE(s.firewall->regra_existe(47800));
+    s.rodados.clear();
+    EXPECT_TRUE(s.firewall->criar_regra("/opt/balcora", 47800));
+    EXPECT_EQ(s.rodados.size(), 3u);  // the look for the front end, then both additions
+    s.respostas["pkexec /usr/bin/firewall-cmd"] = {126, ""};  // the administrator said no
+    EXPECT_FALSE(s.firewall->criar_regra("/opt/balcora", 47800));
+    s.respostas.erase("pkexec /usr/bin/firewall-cmd");  // no prompt program at all
+    EXPECT_FALSE(s.firewall->criar_regra("/opt/balcora", 47800));
+}
+
+TEST(Firewall, UfwListIsReadWhereAllowedAndAnAdditionSeenCountsWhereNot) {
+    const std::string lista = "Status: active\n47800/tcp                  ALLOW       Anywhere\n";
+    Sistema raiz("ENABLED=yes\n", true);
+    raiz.respostas["/usr/sbin/ufw status"] = {0, lista};
+    EXPECT_TRUE(raiz.firewall->regra_existe(47800));
+    EXPECT_FALSE(raiz.firewall->regra_existe(47801));
+
+    Sistema usuario("ENABLED=yes\n");
+    usuario.respostas["/usr/sbin/ufw status"] = {1, "ERROR: You need to be root to run this script"};
+    usuario.respostas["pkexec /usr/sbin/ufw"] = {126, ""};
+    EXPECT_FALSE(usuario.firewall->regra_existe(47800));
+    EXPECT_FALSE(usuario.firewall->criar_regra("/opt/balcora", 47800));
+    EXPECT_FALSE(usuario.firewall->regra_existe(47800));
+    usuario.respostas["pkexec /usr/sbin/ufw"] = {0, ""};
+    EXPECT_TRUE(usuario.firewall->criar_regra("/opt/balcora", 47800));
+    EXPECT_TRUE(usuario.firewall->regra_existe(47800));
+    EXPECT_FALSE(usuario.firewall->regra_existe(47801));
 }
 
 TEST(Firewall, FileBackedFirewallAnswersEachOutcome) {
