@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "apoio/pasta_temporaria.hpp"
 #include "app/ambiente_teste.hpp"
 #include "app/estado.hpp"
@@ -80,6 +82,23 @@ TEST(Firewall, ProgramNotFoundIsRefusedBeforeAnyPrompt) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Não foi possível localizar o programa.");
     EXPECT_EQ(f.valor("pedidos"), std::nullopt);
+}
+
+// A job that aborts inside the blocking pool.
+struct FirewallQueAborta : plataforma::Firewall {
+    bool regra_existe(std::uint16_t) override { throw std::runtime_error("abortado"); }
+    std::optional<std::string> perfil_rede() override { return std::nullopt; }
+    bool criar_regra(const std::filesystem::path&, std::uint16_t) override { return false; }
+};
+
+TEST_F(FirewallComandos, AbortedJobIsTheUnavailableNetworkSentence) {
+    app.estado->servicos_rede->firewall = std::make_shared<FirewallQueAborta>();
+    for (const char* comando : {"rede_firewall", "rede_liberar_firewall"}) {
+        auto r = app.chamar(comando);
+        ASSERT_FALSE(r) << comando;
+        EXPECT_EQ(r.error(), "A rede ficou indisponível. Feche e abra o programa.");
+    }
+    EXPECT_TRUE(auditoria().empty());
 }
 
 struct FirewallDemonstracao : FirewallComandos {
