@@ -195,7 +195,9 @@ std::map<std::uint16_t, std::uint32_t> tempos_de_vida_na_rede() {
 
     std::map<std::uint16_t, std::uint32_t> tempos;
     std::uint8_t p[9000];
-    auto completo = [&] { return std::ranges::all_of(std::array{1, 12, 16, 33}, [&](int t) { return tempos.contains(t); }); };
+    auto completo = [&] {
+        return std::ranges::all_of(std::array{1, 12, 16, 33}, [&](int t) { return tempos.contains(t); });
+    };
     while (!completo()) {
         const auto n = ::recv(fd, p, sizeof p, 0);
         if (n < 12) break;

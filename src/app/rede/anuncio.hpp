@@ -64,8 +64,8 @@ struct ServicoResolvido {
 class Navegador {
 public:
     virtual ~Navegador() = default;
-    virtual std::expected<std::vector<ServicoResolvido>, rede::ErroRede> navegar(std::string_view tipo,
-                                                                                  std::chrono::milliseconds duracao) = 0;
+    virtual std::expected<std::vector<ServicoResolvido>, rede::ErroRede> navegar(
+        std::string_view tipo, std::chrono::milliseconds duracao) = 0;
 };
 
 // Used when no responder is wanted: nothing is announced, nothing is found.

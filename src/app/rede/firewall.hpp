@@ -38,9 +38,8 @@ SituacaoFirewall ler_situacao_firewall(plataforma::Firewall& firewall, std::uint
 // Adds the rule unless it is there, then reads the situation again; the rule
 // still missing afterwards is a failure. `programa`: this program's file,
 // none when it could not be found.
-std::expected<SituacaoFirewall, std::string> adicionar_regra_firewall(plataforma::Firewall& firewall,
-                                                                      std::uint16_t porta,
-                                                                      const std::optional<std::filesystem::path>& programa);
+std::expected<SituacaoFirewall, std::string> adicionar_regra_firewall(
+    plataforma::Firewall& firewall, std::uint16_t porta, const std::optional<std::filesystem::path>& programa);
 
 // The file this process runs from, none when the system does not say.
 std::optional<std::filesystem::path> programa_em_execucao();
