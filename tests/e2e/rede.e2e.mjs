@@ -1,6 +1,7 @@
 // End-to-end test of the store network section in the real window: the owner
-// makes this computer the store server on a free port and shows a pairing
-// code; a second program (balcora-cmd on a data folder of its own) pairs with
+// searches the network, makes this computer the store server on a free port,
+// sees the public-network warning, opens the firewall (refused, then accepted)
+// and shows a pairing code; a second program (balcora-cmd on a data folder of its own) pairs with
 // that code; the stations list shows it linked; the owner removes it, the
 // station is refused from then on, and the server is switched off. Then the
 // window pairs as a station of a third program by its address and code, starts
@@ -77,12 +78,23 @@ const MENSAGEM_OK = "[aria-label='Rede da loja'] .mensagem-ok";
 const configuracao = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-e2e-config-"));
 process.env.XDG_CONFIG_HOME = configuracao;
 process.on("exit", () => fs.rmSync(configuracao, { recursive: true, force: true }));
+// The firewall the window sees: a file the test writes (no rule, a public
+// network, an administrator who refuses first).
+const firewall = path.join(configuracao, "firewall");
+fs.writeFileSync(firewall, "regra=nao\nperfil=pública\nconfirmacao=recusada\n");
+process.env.BALCORA_FIREWALL_ARQUIVO = firewall;
 
 await rodar("rede", async ({ pasta }) => {
   const driver = pagina();
   await abrirComoDono();
   await clicar("button", "Equipe e configurações");
   await achar(porTexto("h3", "Este computador é o servidor da loja"));
+  // With no announcement on this network the search finds nothing, or, with
+  // no multicast DNS daemon at all, says it could not run.
+  await clicar("button", "Procurar servidor na rede");
+  await achar(By.xpath("//*[@aria-label='Rede da loja']//*[normalize-space()='Nenhum servidor encontrado. Confira se "
+    + "ele está ligado e digite o endereço que aparece nele.' or normalize-space()='O servidor não respondeu. Confira se "
+    + "ele está ligado e na mesma rede.']"));
   await mostrarRede();
   await captura("sozinho");
 
@@ -93,6 +105,22 @@ await rodar("rede", async ({ pasta }) => {
   await esperarTexto(MENSAGEM_OK, "Servidor da loja ligado.");
   await achar(porTexto("h3", "Estações pareadas (0)"));
   await achar(porTexto("p", "Nenhuma estação pareada ainda."));
+
+  // The public network is flagged; the firewall opens on the second try.
+  await achar(By.xpath("//p[normalize-space()='A rede deste computador está marcada como Pública: as estações não "
+    + "conseguem se ligar. No Windows, abra Configurações › Rede e Internet › a rede da loja › Perfil de rede e "
+    + "escolha Privada.']"));
+  await clicar("button", "Liberar no firewall");
+  await achar(By.css("[aria-label='Rede da loja'] .mensagem-erro"));
+  await mostrarRede();
+  await captura("firewall-recusado");
+  fs.appendFileSync(firewall, "confirmacao=aceita\n");
+  await clicar("button", "Liberar no firewall");
+  await esperarTexto(MENSAGEM_OK, "Firewall liberado só para redes privadas.");
+  await achar(porTexto("p", "Firewall do Windows: liberado para o Balcora só em redes privadas."));
+  assert.match(fs.readFileSync(firewall, "utf8"), new RegExp(`porta=${porta}`));
+  await captura("firewall-liberado");
+
   await clicar("button", "Gerar código de pareamento");
   const codigo = await (await achar(By.css(".rede-codigo-digitos"))).getText();
   assert.match(codigo, /^\d{6}$/);
