@@ -7,6 +7,7 @@
 
 #include "app/backup/backup_app.hpp"
 #include "app/contexto.hpp"
+#include "app/nuvem/conta.hpp"
 #include "app/selo_app.hpp"
 #include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
@@ -176,6 +177,8 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     if (pasta && (restaurado || (!fs::exists(*pasta / "loja.db.restaurar", ec) &&
                                  fs::exists(*pasta / "loja.db.restaurar.chave", ec))))
         sub.aplicar_restauracao_pendente(*estado, *pasta, restaurado);
+    // 6, continued: the cloud account; a failed preparation does not stop the start.
+    estado->estado_conta = demonstracao ? conta_de_demonstracao() : sub.preparar_conta(*estado, amb);
 
     // 7: the network role; a failure sentence is dropped.
     (void)sub.restaurar_papel_na_rede(*estado);
@@ -225,6 +228,9 @@ Subsistemas subsistemas_do_programa() {
     s.conferir_selos = [](Estado& e, const std::filesystem::path& pasta) { return conferir_selos_na_partida(e, pasta); };
     s.aplicar_restauracao_pendente = [](Estado& e, const std::filesystem::path& pasta, bool posto_agora) {
         aplicar_restauracao_pendente(pasta, *e.banco.pool, *cofre::cofre_do_sistema(), posto_agora);
+    };
+    s.preparar_conta = [](Estado& e, const Ambiente& amb) {
+        return preparar_conta(*e.banco.pool, ajustes_nuvem(amb.variavel), cofre::cofre_do_sistema(), e.relogio);
     };
     s.tarefa_backup_automatico = [](std::shared_ptr<Estado> e, Runtime& runtime) {
         iniciar_backup_automatico(std::move(e), runtime);

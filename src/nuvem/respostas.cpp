@@ -7,7 +7,7 @@
 
 namespace balcora::nuvem {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string mensagem_erro_nuvem(const ErroNuvem& e) {
     return std::visit(

@@ -46,8 +46,8 @@ struct RespostaAuth {
     std::optional<Usuario> user;
 };
 
-// 2xx: any JSON value; otherwise the refusal with its sentence.
-std::expected<nlohmann::json, ErroNuvem> ler_resposta_nuvem(const std::expected<RespostaHttp, FalhaHttp>& r);
+// 2xx: any JSON value (members kept in the order received); otherwise the refusal with its sentence.
+std::expected<nlohmann::ordered_json, ErroNuvem> ler_resposta_nuvem(const std::expected<RespostaHttp, FalhaHttp>& r);
 std::expected<RespostaAuth, ErroNuvem> ler_resposta_auth(const std::expected<RespostaHttp, FalhaHttp>& r);
 
 struct Sessao {
