@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/backup/backup_app.hpp"
+#include "app/atualizacao/atualizacao.hpp"
 #include "app/contexto.hpp"
 #include "app/nuvem/conta.hpp"
 #include "app/selo_app.hpp"
@@ -228,6 +229,9 @@ Subsistemas subsistemas_do_programa() {
     s.conferir_selos = [](Estado& e, const std::filesystem::path& pasta) { return conferir_selos_na_partida(e, pasta); };
     s.aplicar_restauracao_pendente = [](Estado& e, const std::filesystem::path& pasta, bool posto_agora) {
         aplicar_restauracao_pendente(pasta, *e.banco.pool, *cofre::cofre_do_sistema(), posto_agora);
+    };
+    s.tarefa_atualizacoes = [](std::shared_ptr<Estado> e, Runtime& runtime) {
+        iniciar_tarefa_atualizacoes(std::move(e), runtime);
     };
     s.preparar_conta = [](Estado& e, const Ambiente& amb) {
         return preparar_conta(*e.banco.pool, ajustes_nuvem(amb.variavel), cofre::cofre_do_sistema(), e.relogio);

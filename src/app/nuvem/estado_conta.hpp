@@ -1,6 +1,7 @@
 #pragma once
 // The cloud area's part of the application state: the account of this
 // computer on the maker's cloud, fixed in form at start-up.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -77,6 +78,37 @@ private:
     std::uint64_t atendendo_ = 0;
 };
 
+// Wrong codes of the owner password recovery: 5 within a fixed window of 900
+// seconds from the first block it. Kept in memory only.
+class ErrosDeCodigo {
+public:
+    using Instante = std::chrono::steady_clock::time_point;
+    bool bloqueado_agora(Instante agora) {
+        std::scoped_lock lk(m_);
+        return desde_ && erros_ >= 5 && dentro(agora);
+    }
+    void registrar_erro(Instante agora) {
+        std::scoped_lock lk(m_);
+        if (desde_ && dentro(agora)) {
+            ++erros_;
+        } else {
+            erros_ = 1;
+            desde_ = agora;
+        }
+    }
+    void limpar() {
+        std::scoped_lock lk(m_);
+        desde_.reset();
+    }
+
+private:
+    // Less than 900 seconds since the window began (a start in the future counts as inside).
+    bool dentro(Instante agora) const { return agora < *desde_ + std::chrono::seconds(900); }
+    std::mutex m_;
+    std::uint32_t erros_ = 0;
+    std::optional<Instante> desde_;
+};
+
 struct DadosConta {
     std::optional<nuvem::Sessao> sessao;
     std::optional<std::string> dispositivo;  // this computer's identifier in the account
@@ -90,6 +122,7 @@ struct EstadoConta {
     ConfigNuvem config;
     Protegido<DadosConta> conta{std::string(FRASE_CONTA_INDISPONIVEL)};
     TravaEmFila chamadas;  // cloud calls that may renew the session, one at a time
+    ErrosDeCodigo erros_codigo;
     std::shared_ptr<cofre::Cofre> cofre;
     std::shared_ptr<Relogio> relogio = relogio_do_sistema();
 };
