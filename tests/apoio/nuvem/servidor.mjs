@@ -16,6 +16,9 @@
 //   POST configurar       {"codigo", "expires_in", "expires_at", "lancamento": {...} | null,
 //                          "pacote_b64": "...", "telefone_usuario": "..."}
 //   GET  contas           the accounts: phone, escrowed key, backups
+// A fault: {"status", "corpo" or "corpo_bruto"} answered instead of the work ("depois": true answers that
+// status after doing the work), "derrubar" (no answer), "atraso_ms", "membros" (replaced in the JSON
+// reply), "sem" (members dropped), "encurtar"/"alongar" (bytes of a download), "vezes" (default 1).
 // Routes for faults: the path without the query ("/auth/v1/otp",
 // "/functions/v1/backup-iniciar", "/storage/v1/object/PUT", "/storage/v1/object/GET",
 // "/functions/v1/atualizacoes", "/pacotes/GET").
@@ -60,7 +63,7 @@ async function aplicarFalha(falha, req, res, normal) {
     req.socket.destroy();
     return;
   }
-  if (falha?.status !== undefined) {
+  if (falha?.status !== undefined && !falha.depois) {
     const corpo = falha.corpo_bruto !== undefined ? Buffer.from(falha.corpo_bruto)
                 : falha.corpo !== undefined ? Buffer.from(JSON.stringify(falha.corpo)) : Buffer.alloc(0);
     res.writeHead(falha.status, { "content-type": "application/json", "content-length": corpo.length });
@@ -75,6 +78,7 @@ async function aplicarFalha(falha, req, res, normal) {
     throw e;
   }
   if (resposta === undefined) return; // the handler answered itself
+  if (falha?.depois) resposta.status = falha.status; // the work done, another status answered
   if (Buffer.isBuffer(resposta.bytes)) {
     let b = resposta.bytes;
     if (falha?.encurtar) b = b.subarray(0, Math.max(0, b.length - falha.encurtar));

@@ -7,6 +7,7 @@
 #include "app/backup/backup_apoio.hpp"
 #include "app/despachante.hpp"
 #include "app/nuvem/conta.hpp"
+#include "app/nuvem/entrada.hpp"
 #include "app/runtime.hpp"
 #include "dados/usuarios_apoio.hpp"
 
