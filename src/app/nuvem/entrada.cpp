@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+
 #include "app/nuvem/conta.hpp"
 #include "dominio/tentar.hpp"
 #include "nuvem/confirmacao.hpp"
@@ -54,7 +56,12 @@ std::expected<std::optional<std::string>, std::string> abrir_confirmacao(Janelas
         if (n.token) do_filtro->slot->enviar(nuvem::Token{*n.token});
         return n.permitir;
     };
-    auto destruida = [do_evento] { do_evento->slot->enviar(nuvem::Recusada{std::string(FRASE_CANCELADA)}); };
+    // Once this window is gone, closing by label would close a newer one.
+    auto fechada = std::make_shared<std::atomic<bool>>(false);
+    auto destruida = [do_evento, fechada] {
+        fechada->store(true);
+        do_evento->slot->enviar(nuvem::Recusada{std::string(FRASE_CANCELADA)});
+    };
     auto aberta = janelas.abrir_externa(
         JanelaExterna{std::string(ROTULO_CAPTCHA), "Confirmação de segurança — Pellmar", pagina, 460, 420},
         std::move(filtro), std::move(destruida));
@@ -63,7 +70,7 @@ std::expected<std::optional<std::string>, std::string> abrir_confirmacao(Janelas
     if (!aberta) return std::unexpected(std::string("Não foi possível abrir a confirmação de segurança."));
 
     auto valor = slot->esperar_ate(std::chrono::steady_clock::now() + prazo);
-    janelas.fechar(ROTULO_CAPTCHA);
+    if (!fechada->load()) janelas.fechar(ROTULO_CAPTCHA);
     if (!valor) return std::unexpected(std::string("A confirmação de segurança demorou demais. Tente de novo."));
     if (auto* t = std::get_if<nuvem::Token>(&*valor)) return std::optional<std::string>(t->valor);
     const auto& frase = std::get<nuvem::Recusada>(*valor).frase;
