@@ -9,6 +9,7 @@
 #include "app/atualizacao/atualizacao.hpp"
 #include "app/contexto.hpp"
 #include "app/nuvem/conta.hpp"
+#include "app/rede/papel_partida.hpp"
 #include "app/selo_app.hpp"
 #include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
@@ -182,7 +183,7 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     estado->estado_conta = demonstracao ? conta_de_demonstracao() : sub.preparar_conta(*estado, amb);
 
     // 7: the network role; a failure sentence is dropped.
-    (void)sub.restaurar_papel_na_rede(*estado);
+    (void)sub.restaurar_papel_na_rede(*estado, runtime);
 
     // 8: the users' seal, not in demonstration mode nor on a station.
     if (!demonstracao && papel_na_rede(*estado) != static_cast<std::uint8_t>(Papel::caixa))
@@ -235,6 +236,10 @@ Subsistemas subsistemas_do_programa() {
     };
     s.preparar_conta = [](Estado& e, const Ambiente& amb) {
         return preparar_conta(*e.banco.pool, ajustes_nuvem(amb.variavel), cofre::cofre_do_sistema(), e.relogio);
+    };
+    s.restaurar_papel_na_rede = [](Estado& e, Runtime& runtime) {
+        instalar_meios_rede(*e.estado_rede, meios_do_programa(runtime, anunciante_do_programa()));
+        return restaurar_papel_na_rede(e);
     };
     s.tarefa_backup_automatico = [](std::shared_ptr<Estado> e, Runtime& runtime) {
         iniciar_backup_automatico(std::move(e), runtime);

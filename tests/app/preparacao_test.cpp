@@ -51,7 +51,7 @@ struct Registro {
 Subsistemas gravadores(Registro& r) {
     Subsistemas s;
     s.aplicar_restauracao_pendente = [&r](Estado&, const fs::path&, bool) { ++r.restauracao; };
-    s.restaurar_papel_na_rede = [&r](Estado& e) -> std::expected<void, std::string> {
+    s.restaurar_papel_na_rede = [&r](Estado& e, Runtime&) -> std::expected<void, std::string> {
         (void)e.estado_rede->com([&](EstadoRede& rede) { rede.papel = r.papel; });
         return std::unexpected(std::string("falha que a sequência ignora"));
     };
