@@ -174,6 +174,14 @@ TEST(BackupNuvem, FalhasDoEnvioFicamRegistradas) {
         for (auto& p : l.nuvem.pedidos()) puts += p["metodo"] == "PUT";
         EXPECT_EQ(puts, c.pedidos_put) << c.falha.dump();
     }
+    // A file past the cloud's limit is refused by its size, before it is read or announced.
+    l.nuvem.limpar();
+    auto grande = l.backup();
+    fs::resize_file(grande.arquivo, 209'715'201);  // sparse: nothing is written
+    enviar_backup_nuvem(l.conta(), l.cofre_programa(), l.pool(), grande, backup::MotivoBackup::manual);
+    EXPECT_EQ(l.ultimo_erro(), "O backup passou do tamanho aceito pela nuvem. Fale com a PM.");
+    EXPECT_TRUE(l.nuvem.pedidos_em("/functions/v1/backup-iniciar").empty());
+    fs::remove(grande.arquivo);
     // A PUT answered 201 is a success, and a success clears the error.
     l.nuvem.falha("/storage/v1/object/PUT", {{"status", 201}, {"depois", true}});
     l.enviar();
@@ -205,6 +213,8 @@ TEST(BackupNuvem, PontosDeRestauracaoPorCodigo) {
     ASSERT_TRUE(lista) << lista.error();
     EXPECT_EQ((*lista)["backups"].size(), 1u);
     EXPECT_EQ((*lista)["backups"][0]["computador"], "CAIXA-1");
+    EXPECT_EQ(l.nuvem.pedidos_em("/functions/v1/backup-listar").back()["corpo"],
+              R"({"dispositivoId":")" + l.conta().conta.ler()->dispositivo.value() + R"("})");
     // No phone typed and none in the account: no window, no request.
     l.estado->estado_conta = preparar_conta(l.pool(), l.ajustes(), std::make_shared<cofre::CofreLocal>(l.config / "c2", "m", "1"), l.relogio);
     l.nuvem.limpar();
