@@ -23,6 +23,15 @@ std::vector<std::string_view> linhas(std::string_view t) {
     return r;
 }
 
+// A file's text, or the Base64 of that text (the form configurations and
+// release answers carry on one line).
+std::string texto_do_arquivo(std::string_view t) {
+    if (t.starts_with("untrusted comment: ")) return std::string(t);
+    auto b = de_base64_estrito(t);
+    if (!b) return std::string(t);
+    return std::string(b->begin(), b->end());
+}
+
 bool iniciar() {
     static const bool ok = sodium_init() >= 0;
     return ok;
@@ -30,7 +39,8 @@ bool iniciar() {
 
 }  // namespace
 
-std::optional<ChavePublica> ler_chave_publica(std::string_view texto) {
+std::optional<ChavePublica> ler_chave_publica(std::string_view bruto) {
+    const auto texto = bruto.size() == 56 ? std::string(bruto) : texto_do_arquivo(bruto);
     auto l = linhas(texto);
     if (l.size() == 2 && l[0].starts_with("untrusted comment: ")) l.erase(l.begin());
     if (l.size() != 1) return std::nullopt;
@@ -42,8 +52,9 @@ std::optional<ChavePublica> ler_chave_publica(std::string_view texto) {
     return c;
 }
 
-bool assinatura_confere(std::span<const std::uint8_t> pacote, std::string_view assinatura, const ChavePublica& chave) {
+bool assinatura_confere(std::span<const std::uint8_t> pacote, std::string_view bruta, const ChavePublica& chave) {
     if (!iniciar()) return false;
+    const auto assinatura = texto_do_arquivo(bruta);
     const auto l = linhas(assinatura);
     if (l.size() != 4 || !l[0].starts_with("untrusted comment: ") || !l[2].starts_with("trusted comment: "))
         return false;

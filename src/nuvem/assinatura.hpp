@@ -16,11 +16,11 @@ struct ChavePublica {
     std::array<std::uint8_t, 8> id{};
     std::array<std::uint8_t, 32> chave{};
 };
-// The public key as its Base64 line (56 characters), or as the whole public-key
-// file (an "untrusted comment:" line, then that line).
+// The public key as its Base64 line (56 characters), as the whole public-key
+// file (an "untrusted comment:" line, then that line), or as the Base64 of that file.
 std::optional<ChavePublica> ler_chave_publica(std::string_view texto);
 
-// True only when the signature file parses and both signatures hold.
+// True only when the signature file (its text, or the Base64 of its text) parses and both signatures hold.
 bool assinatura_confere(std::span<const std::uint8_t> pacote, std::string_view assinatura,
                         const ChavePublica& chave);
 

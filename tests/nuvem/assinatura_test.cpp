@@ -3,6 +3,7 @@
 
 #include "apoio/minisign_teste.hpp"
 #include "nuvem/assinatura.hpp"
+#include "nuvem/enderecos.hpp"
 
 using namespace balcora::nuvem;
 using balcora::teste::ChaveAssinatura;
@@ -37,6 +38,11 @@ TEST(Assinatura, SoAChaveEOPacoteCertos) {
     ASSERT_TRUE(chave);
     const auto boa = dono.assinar(pacote);
     EXPECT_TRUE(assinatura_confere(bytes(pacote), boa, *chave));
+    // The one-line forms: the Base64 of each file.
+    auto b64 = [](const std::string& s) { return base64(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
+    EXPECT_EQ(ler_chave_publica(b64(dono.publica()))->chave, chave->chave);
+    EXPECT_TRUE(assinatura_confere(bytes(pacote), b64(boa), *chave));
+    EXPECT_FALSE(assinatura_confere(bytes(pacote + "x"), b64(boa), *chave));
 
     auto linha = [&](int n) {
         std::string r, t = boa;
