@@ -176,6 +176,7 @@ std::expected<nuvem::Sessao, std::string> renovar_sessao_conta(EstadoConta& cont
     p.url = nuvem::url_da_nuvem(config.base, "/auth/v1/token?grant_type=refresh_token");
     p.cabecalhos = cabecalhos_json(config, std::nullopt);
     p.corpo = json{{"refresh_token", copia->refresh}}.dump();
+    p.limite = LIMITE_RESPOSTA_NUVEM;
     auto resposta = nuvem::ler_resposta_auth(config.http->enviar(p));
     if (!resposta) {
         if (auto* r = std::get_if<nuvem::Recusa>(&resposta.error()); r && r->status >= 400 && r->status <= 499)
@@ -198,6 +199,7 @@ std::expected<nlohmann::ordered_json, std::string> chamar_funcao_nuvem(EstadoCon
     p.url = nuvem::url_da_nuvem(config.base, "/functions/v1/" + nome);
     p.cabecalhos = cabecalhos_json(config, sessao.access);
     p.corpo = corpo.dump();
+    p.limite = LIMITE_RESPOSTA_NUVEM;
     auto r = nuvem::ler_resposta_nuvem(config.http->enviar(p));
     if (!r) return std::unexpected(nuvem::mensagem_erro_nuvem(r.error()));
     return *r;

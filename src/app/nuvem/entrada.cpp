@@ -34,6 +34,7 @@ nuvem::PedidoHttp post_auth(const ConfigNuvem& c, std::string_view caminho, cons
     p.url = nuvem::url_da_nuvem(c.base, caminho);
     p.cabecalhos = cabecalhos_json(c, std::nullopt);
     p.corpo = corpo.dump();  // members in ascending order of their names
+    p.limite = LIMITE_RESPOSTA_NUVEM;
     return p;
 }
 
