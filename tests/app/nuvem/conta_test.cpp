@@ -201,3 +201,33 @@ TEST(EntradaPorCodigo, ConferenciaDoCodigo) {
               R"({"phone":"+5511987654321","token":"123456","type":"sms"})");
     EXPECT_EQ(linha_salva(l), nuvem::escrever_sessao(*l.conta().conta.ler()->sessao));
 }
+
+TEST(ContaNuvem, AjustesDoAmbiente) {
+    struct Caso {
+        std::map<std::string, std::string> ambiente;
+        std::string base, apikey, chave_atualizacao;
+        std::optional<std::string> autoridade;
+    } casos[] = {
+        {{}, "https://nuvem.pellmar.com.br", "", "", std::nullopt},
+        {{{"BALCORA_NUVEM_BASE", "http://127.0.0.1:5"}, {"BALCORA_NUVEM_CHAVE", "k"}, {"BALCORA_NUVEM_CA", "/ca.pem"},
+          {"BALCORA_ATUALIZACAO_CHAVE", "chave"}},
+         "http://127.0.0.1:5", "k", "chave", "/ca.pem"},
+        {{{"BALCORA_NUVEM_BASE", "https://127.0.0.1"}, {"BALCORA_NUVEM_CA", "/ca.pem"}}, "https://127.0.0.1", "", "", "/ca.pem"},
+        // Away from this computer the trust and the update key stay the program's own.
+        {{{"BALCORA_NUVEM_BASE", "https://outra.nuvem"}, {"BALCORA_NUVEM_CA", "/ca.pem"}, {"BALCORA_ATUALIZACAO_CHAVE", "x"}},
+         "https://outra.nuvem", "", "", std::nullopt},
+        {{{"BALCORA_NUVEM_BASE", "https://127.0.0.1.outra"}, {"BALCORA_NUVEM_CA", "/ca.pem"}}, "https://127.0.0.1.outra", "", "",
+         std::nullopt},
+    };
+    for (const auto& c : casos) {
+        auto a = ajustes_nuvem([&](const std::string& nome) -> std::optional<std::string> {
+            auto it = c.ambiente.find(nome);
+            if (it == c.ambiente.end()) return std::nullopt;
+            return it->second;
+        });
+        EXPECT_EQ(a.base, c.base);
+        EXPECT_EQ(a.apikey, c.apikey) << c.base;
+        EXPECT_EQ(a.chave_atualizacao, c.chave_atualizacao) << c.base;
+        EXPECT_EQ(a.autoridade, c.autoridade) << c.base;
+    }
+}
