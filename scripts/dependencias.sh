@@ -12,6 +12,7 @@ PACOTES=(
   libcups2-dev libx11-dev libxtst-dev libxrandr-dev
   libcurl4-openssl-dev openssl
   xvfb xauth webkit2gtk-driver dbus dbus-x11 avahi-daemon cups
+  poppler-utils zbar-tools
 )
 
 falta=()

@@ -171,6 +171,9 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     estado->banco = std::move(*banco);
     estado->demonstracao = demonstracao;
     estado->relogio = relogio;
+    std::optional<fs::path> firewall_arquivo;
+    if (auto f = amb.variavel("BALCORA_FIREWALL_ARQUIVO"); f && !f->empty()) firewall_arquivo = fs::path(*f);
+    estado->servicos_rede = servicos_rede_do_sistema(firewall_arquivo);
 
     // 6: finishing a restore; nothing it meets stops the start. While the
     // restored database still waits beside the old one (its swap failed) the
