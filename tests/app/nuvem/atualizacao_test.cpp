@@ -114,6 +114,9 @@ TEST(Atualizacoes, SoHttpsEDemonstracao) {
     auto a = l.ajustes();  // the plain-HTTP stand-in base
     l.preparar(a);
     EXPECT_EQ(l.erro("atualizacao_procurar"), "O endereço de atualização precisa usar HTTPS.");
+    a.base = "https://nuvem exemplo";
+    l.preparar(a);
+    EXPECT_EQ(l.erro("atualizacao_procurar"), "Endereço de atualização inválido.");
     a.base = "///";
     l.preparar(a);
     EXPECT_EQ(l.chamar("atualizacao_procurar")->dump(), R"({"versaoAtual":"1.2.1","disponivel":null,"instalando":false})");

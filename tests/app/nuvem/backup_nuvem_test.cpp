@@ -92,6 +92,8 @@ TEST(BackupNuvem, PortasDosComandos) {
     l.entrar(Perfil::gerente);
     for (std::string c : {"backup_nuvem_ativar", "backup_nuvem_pedir_codigo", "backup_nuvem_restaurar"})
         EXPECT_EQ(l.erro(c, {{"excluir", true}, {"celular", CELULAR}, {"backupId", "x"}}), "Só o dono pode fazer isso.") << c;
+    (void)l.estado->sessao_equipe.trocar(std::nullopt);
+    EXPECT_EQ(l.erro("backup_nuvem_confirmar", {{"celular", CELULAR}, {"codigo", "123456"}}), "Entre com seu usuário e senha.");
     l.entrar(Perfil::gerente, {Permissao::vender});
     EXPECT_EQ(l.erro("backup_nuvem_desativar", {{"excluir", true}}), "Seu usuário não tem permissão para esta ação.");
     l.entrar();
