@@ -99,8 +99,7 @@ await rodar("backup", async ({ pasta, dados }) => {
   await mostrar("[aria-label='Sobre o Balcora']");
   await achar(By.xpath("//section[@aria-label='Sobre o Balcora']//p[normalize-space()='Versão 1.2.1 · Desenvolvido por Pellmar']"));
   await clicar("button", "Procurar atualização agora");
-  await esperarTexto("[aria-label='Sobre o Balcora'] .mensagem-erro",
-    "Esta função ainda não está disponível nesta versão do Balcora.");
+  await esperarTexto("[aria-label='Sobre o Balcora'] .mensagem-erro", "Não foi possível consultar atualizações agora.");
   await captura("sobre");
 
   // Another store's backup asks for its recovery key.

@@ -210,6 +210,10 @@ export async function rodar(nome, passos, opcoes = {}) {
       BALCORA_PASTA_DADOS: pastaDados,
       COMPUTERNAME: "CAIXA-E2E",
       BALCORA_DEMO: "",
+      // The maker's cloud is never reached from a test: a closed port on this computer, or the
+      // stand-in (tests/apoio/nuvem/servidor.mjs) a test starts and names.
+      BALCORA_NUVEM_BASE: opcoes.nuvem?.base ?? "https://127.0.0.1:9",
+      BALCORA_NUVEM_CHAVE: opcoes.nuvem?.chave ?? "",
     });
     const url = `http://127.0.0.1:${porta}`;
     await esperar(() => fetch(`${url}/status`).then((r) => r.ok, () => false), "o WebKitWebDriver");
