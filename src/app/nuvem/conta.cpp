@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/backup/backup_app.hpp"
+#include "app/contexto.hpp"
 #include "dados/nuvem/nuvem_dados.hpp"
 #include "nuvem/enderecos.hpp"
 
@@ -72,7 +73,7 @@ AjustesNuvem ajustes_nuvem(const std::function<std::optional<std::string>(const 
         .apikey = "",
         .pagina_captcha = "https://captcha.pellmar.com.br/",
         .host_desafio = "desafio.pellmar.com.br",
-        .suporte = "(11) 94000-1234",
+        .suporte = std::string(contexto::TELEFONE_SUPORTE),
         .chave_atualizacao = "",
         .autoridade = std::nullopt,
         .pasta_dispositivo = cofre::pasta_padrao_cofre(),
