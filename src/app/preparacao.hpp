@@ -46,7 +46,9 @@ struct Subsistemas {
     std::function<SituacaoSelo(Estado&, const std::filesystem::path& pasta)> conferir_selos =
         [](Estado&, const std::filesystem::path&) { return SituacaoSelo{}; };
     std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_atualizacoes = [](std::shared_ptr<Estado>, Runtime&) {};
-    std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_suporte = [](std::shared_ptr<Estado>, Runtime&) {};
+    // The support area's services and its 5-second task.
+    std::function<void(std::shared_ptr<Estado>, Runtime&, Janelas&)> tarefa_suporte = [](std::shared_ptr<Estado>, Runtime&,
+                                                                                          Janelas&) {};
     std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_backup_automatico =
         [](std::shared_ptr<Estado>, Runtime&) {};
 };
