@@ -100,7 +100,7 @@ void iniciar_suporte(const std::shared_ptr<Estado>& estado, Runtime& runtime, Ja
                      AmbienteSuporte servicos) {
     std::weak_ptr<Estado> fraco = estado;
     servicos.janelas = janelas;
-    servicos.tarefa = [&runtime](std::function<void()> f) { runtime.tarefa(std::move(f)); };
+    if (!servicos.tarefa) servicos.tarefa = [&runtime](std::function<void()> f) { runtime.tarefa(std::move(f)); };
     // The key's thread only starts the ending: the ending lets the key go,
     // which waits for that same thread.
     servicos.ao_apertar_emergencia = [fraco, tarefa = servicos.tarefa] {
