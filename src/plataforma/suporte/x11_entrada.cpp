@@ -120,7 +120,8 @@ void InjetorX11::enviar(std::span<const EntradaSintetica> entradas) {
             if (botoes >= 7) clicar(d, n > 0 ? 7 : 6, std::abs(n));
         }
     }
-    XFlush(d);
+    // Processed before the next event is admitted: what the held lists say was sent has arrived.
+    XSync(d, False);
 }
 
 }  // namespace balcora::plataforma
