@@ -161,20 +161,27 @@ TEST_F(SuporteX11, CtrlAltF12DeOutroClienteEncerraOAtendimento) {
                          app::AmbienteSuporte{.injetor = s.ambiente.injetor, .telas = s.ambiente.telas,
                                               .tecla = std::make_shared<plataforma::TeclaX11>()});
     const auto t = app.relogio->mono;
-    app::travar_sessao(s)->fase = app::FaseEmAndamento{"Bia", "id-1", t, t, std::nullopt, false};
-    app::aplicar_estado_suporte(*app.estado);
-    ASSERT_TRUE(app::situacao_suporte(s, t).tecla_emergencia);
-
-    outro.teclar({{XK_Control_L, true}, {XK_Alt_L, true}, {XK_F12, true}, {XK_F12, false}, {XK_Alt_L, false},
-                  {XK_Control_L, false}});
-    ASSERT_TRUE(aguardar([&] {
-        auto r = app::situacao_suporte(s, t);
-        return r.fase == "livre" && !r.tecla_emergencia;
-    }));
+    // With a lock key on, too: Caps Lock and Num Lock change the modifier state the key arrives with.
+    const std::pair<const char*, KeySym> variantes[] = {{"id-1", NoSymbol}, {"id-2", XK_Caps_Lock}, {"id-3", XK_Num_Lock}};
+    for (auto [id, trava] : variantes) {
+        app::travar_sessao(s)->fase = app::FaseEmAndamento{"Bia", id, t, t, std::nullopt, false};
+        app::aplicar_estado_suporte(*app.estado);
+        ASSERT_TRUE(app::situacao_suporte(s, t).tecla_emergencia) << id;
+        if (trava != NoSymbol) outro.teclar({{trava, true}, {trava, false}});
+        outro.teclar({{XK_Control_L, true}, {XK_Alt_L, true}, {XK_F12, true}, {XK_F12, false}, {XK_Alt_L, false},
+                      {XK_Control_L, false}});
+        ASSERT_TRUE(aguardar([&] {
+            auto r = app::situacao_suporte(s, t);
+            return r.fase == "livre" && !r.tecla_emergencia;
+        })) << id;
+        if (trava != NoSymbol) outro.teclar({{trava, true}, {trava, false}});
+    }
     auto registros = *dados::com_conexao(*app.estado->banco.pool, [](const dados::Conexao& c) {
         return dados::todas<std::string>(c, "SELECT detalhe FROM auditoria WHERE acao = 'suporte_encerrado'");
     });
-    EXPECT_THAT(registros, ElementsAre(R"({"atendimento":"id-1","por":"tecla de emergência"})"));
+    EXPECT_THAT(registros, ElementsAre(R"({"atendimento":"id-1","por":"tecla de emergência"})",
+                                       R"({"atendimento":"id-2","por":"tecla de emergência"})",
+                                       R"({"atendimento":"id-3","por":"tecla de emergência"})"));
 }
 
 TEST_F(SuporteX11, TeclaTomadaPorOutroClienteFicaIndisponivel) {
