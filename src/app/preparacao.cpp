@@ -241,7 +241,7 @@ Subsistemas subsistemas_do_programa() {
                                         .tecla = std::make_shared<plataforma::TeclaX11>()});
     };
     s.restaurar_papel_na_rede = [](Estado& e, Runtime& runtime) {
-        instalar_meios_rede(*e.estado_rede, meios_do_programa(runtime, anunciante_do_programa()));
+        instalar_meios_rede(*e.estado_rede, meios_do_programa(runtime, e.servicos_rede->anunciante));
         return restaurar_papel_na_rede(e);
     };
     s.tarefa_backup_automatico = [](std::shared_ptr<Estado> e, Runtime& runtime) {
