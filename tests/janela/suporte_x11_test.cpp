@@ -161,27 +161,42 @@ TEST_F(SuporteX11, CtrlAltF12DeOutroClienteEncerraOAtendimento) {
                          app::AmbienteSuporte{.injetor = s.ambiente.injetor, .telas = s.ambiente.telas,
                                               .tecla = std::make_shared<plataforma::TeclaX11>()});
     const auto t = app.relogio->mono;
-    // With a lock key on, too: Caps Lock and Num Lock change the modifier state the key arrives with.
-    const std::pair<const char*, KeySym> variantes[] = {{"id-1", NoSymbol}, {"id-2", XK_Caps_Lock}, {"id-3", XK_Num_Lock}};
-    for (auto [id, trava] : variantes) {
+    // With a lock key on, too (Caps Lock and Num Lock change the modifier state
+    // the key arrives with), and with a keymap that leaves the combination to
+    // the clients instead of switching to a text console: then the grab itself
+    // receives it, besides the raw events, and the session still ends once.
+    struct Variante {
+        const char* id;
+        KeySym trava;
+        bool sem_troca_de_console;
+    };
+    auto encerrados = [&] {
+        return *dados::com_conexao(*app.estado->banco.pool, [](const dados::Conexao& c) {
+            return dados::todas<std::string>(c, "SELECT detalhe FROM auditoria WHERE acao = 'suporte_encerrado'");
+        });
+    };
+    std::vector<Variante> variantes{{"id-1", NoSymbol, false}, {"id-2", XK_Caps_Lock, false}, {"id-3", XK_Num_Lock, false}};
+    if (std::filesystem::exists("/usr/bin/setxkbmap")) variantes.push_back({"id-4", NoSymbol, true});
+    std::size_t feitos = 0;
+    for (auto [id, trava, sem_troca] : variantes) {
+        ++feitos;
+        if (sem_troca) ASSERT_EQ(std::system("/usr/bin/setxkbmap -option srvrkeys:none"), 0);
         app::travar_sessao(s)->fase = app::FaseEmAndamento{"Bia", id, t, t, std::nullopt, false};
         app::aplicar_estado_suporte(*app.estado);
         ASSERT_TRUE(app::situacao_suporte(s, t).tecla_emergencia) << id;
         if (trava != NoSymbol) outro.teclar({{trava, true}, {trava, false}});
         outro.teclar({{XK_Control_L, true}, {XK_Alt_L, true}, {XK_F12, true}, {XK_F12, false}, {XK_Alt_L, false},
                       {XK_Control_L, false}});
-        ASSERT_TRUE(aguardar([&] {
-            auto r = app::situacao_suporte(s, t);
-            return r.fase == "livre" && !r.tecla_emergencia;
-        })) << id;
+        // The ending runs as a task: done once its record is written.
+        ASSERT_TRUE(aguardar([&] { return encerrados().size() == feitos; })) << id;
+        auto r = app::situacao_suporte(s, t);
+        EXPECT_EQ(std::pair(r.fase, r.tecla_emergencia), std::pair(std::string("livre"), false)) << id;
         if (trava != NoSymbol) outro.teclar({{trava, true}, {trava, false}});
     }
-    auto registros = *dados::com_conexao(*app.estado->banco.pool, [](const dados::Conexao& c) {
-        return dados::todas<std::string>(c, "SELECT detalhe FROM auditoria WHERE acao = 'suporte_encerrado'");
-    });
-    EXPECT_THAT(registros, ElementsAre(R"({"atendimento":"id-1","por":"tecla de emergência"})",
-                                       R"({"atendimento":"id-2","por":"tecla de emergência"})",
-                                       R"({"atendimento":"id-3","por":"tecla de emergência"})"));
+    std::vector<std::string> esperados;
+    for (const auto& v : variantes)
+        esperados.push_back(std::string(R"({"atendimento":")") + v.id + R"(","por":"tecla de emergência"})");
+    EXPECT_EQ(encerrados(), esperados);
 }
 
 TEST_F(SuporteX11, TeclaTomadaPorOutroClienteFicaIndisponivel) {
