@@ -4,6 +4,7 @@
 // a client that took the key first makes it unavailable, and the banner
 // window comes and goes with the session.
 #include <gmock/gmock.h>
+#include <future>
 #include <gtest/gtest.h>
 
 #include "app/ambiente_teste.hpp"
@@ -256,8 +257,10 @@ TEST_F(SuporteX11, FaixaExisteEnquantoOAtendimentoDura) {
     esvaziar();
     EXPECT_TRUE(janelas.existe("suporte-faixa"));
 
-    app::encerrar_localmente(*app.estado);
+    // Ending waits for the window system to close the banner: end from another thread.
+    auto fim = std::async(std::launch::async, [&] { return app::encerrar_localmente(*app.estado); });
     EXPECT_TRUE(girar_ate([&] { return !janelas.existe("suporte-faixa"); }));
+    EXPECT_EQ(fim.get(), "id-1");
     s.ambiente.janelas = nullptr;
 }
 

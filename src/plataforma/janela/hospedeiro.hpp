@@ -4,6 +4,7 @@
 // calls the core's commands and receives events.
 #include <expected>
 #include <functional>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,11 @@ struct DefinicaoJanela {
     bool fechavel = true;  // false: a close request does nothing
     bool tomar_foco = true;
     bool na_barra_de_tarefas = true;
+    // An outside page: it gets no bridge to the core, and every navigation it
+    // starts (the first load included) loads only when this answers true.
+    std::function<bool(const std::string& destino)> filtro;
+    // Runs once when the window is gone, closed by the user or the program.
+    std::function<void()> ao_destruir;
 };
 
 class Hospedeiro {
