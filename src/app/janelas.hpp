@@ -3,6 +3,7 @@
 // desktop build puts the real window framework behind this; the headless host
 // and the tests use JanelasSemTela, which has no screen and only records.
 #include <atomic>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <mutex>
@@ -29,6 +30,23 @@ struct ItemMenu {
     std::string texto;
 };
 
+// A window opened by the program besides the main one.
+struct NovaJanela {
+    std::string rotulo;
+    std::string endereco;  // "index.html?…" inside the interface
+    std::string titulo;
+    int largura = 800, altura = 600;  // inner size, logical pixels
+    bool moldura = true;              // title bar and borders
+    bool sempre_no_topo = false;
+    bool redimensionavel = true;
+    bool fechavel = true;         // false: the close command does nothing
+    bool tomar_foco = true;       // false: appears without taking the keyboard focus
+    bool na_barra_de_tarefas = true;
+    // Where it appears: centred, or at the top edge of the primary monitor, centred across it.
+    enum class Posicao : std::uint8_t { centro, topo_do_monitor_principal };
+    Posicao posicao = Posicao::centro;
+};
+
 class Janelas {
 public:
     virtual ~Janelas() = default;
@@ -40,6 +58,10 @@ public:
     virtual void esconder(std::string_view rotulo) = 0;
     // Show, restore when minimised, focus; each failure ignored.
     virtual void mostrar(std::string_view rotulo) = 0;
+    // Opens a window (nothing when one with that label exists); failures ignored.
+    virtual void abrir(const NovaJanela& janela) {}
+    // Sends an event to every window whose page listens to it (from any thread).
+    virtual void emitir(std::string_view evento, std::string_view carga_json = "null") {}
     // Ends the event loop with this exit code.
     virtual void sair(int codigo) = 0;
     // Starts the program again with the same arguments. In the programs it

@@ -11,9 +11,13 @@
 #include "app/nuvem/conta.hpp"
 #include "app/rede/papel_partida.hpp"
 #include "app/selo_app.hpp"
+#include "app/suporte/aplicar.hpp"
 #include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/ambiente.hpp"
+#include "plataforma/suporte/x11_entrada.hpp"
+#include "plataforma/suporte/x11_tecla.hpp"
+#include "plataforma/suporte/x11_telas.hpp"
 
 namespace balcora::app {
 
@@ -222,7 +226,7 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
 
     // 13: the background tasks.
     sub.tarefa_atualizacoes(estado, runtime);
-    sub.tarefa_suporte(estado, runtime);
+    sub.tarefa_suporte(estado, runtime, janelas);
     if (!demonstracao) sub.tarefa_backup_automatico(estado, runtime);
 
     return estado;
@@ -233,6 +237,12 @@ Subsistemas subsistemas_do_programa() {
     s.conferir_selos = [](Estado& e, const std::filesystem::path& pasta) { return conferir_selos_na_partida(e, pasta); };
     s.aplicar_restauracao_pendente = [](Estado& e, const std::filesystem::path& pasta, bool posto_agora) {
         aplicar_restauracao_pendente(pasta, *e.banco.pool, *cofre::cofre_do_sistema(), posto_agora);
+    };
+    s.tarefa_suporte = [](std::shared_ptr<Estado> e, Runtime& runtime, Janelas& janelas) {
+        iniciar_suporte(e, runtime, &janelas,
+                        AmbienteSuporte{.injetor = std::make_shared<plataforma::InjetorX11>(),
+                                        .telas = std::make_shared<plataforma::TelasX11>(),
+                                        .tecla = std::make_shared<plataforma::TeclaX11>()});
     };
     s.tarefa_atualizacoes = [](std::shared_ptr<Estado> e, Runtime& runtime) {
         iniciar_tarefa_atualizacoes(std::move(e), runtime);

@@ -50,7 +50,9 @@ struct Subsistemas {
     std::function<std::shared_ptr<EstadoConta>(Estado&, const Ambiente&)> preparar_conta =
         [](Estado&, const Ambiente&) { return std::make_shared<EstadoConta>(); };
     std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_atualizacoes = [](std::shared_ptr<Estado>, Runtime&) {};
-    std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_suporte = [](std::shared_ptr<Estado>, Runtime&) {};
+    // The support area's services and its 5-second task.
+    std::function<void(std::shared_ptr<Estado>, Runtime&, Janelas&)> tarefa_suporte = [](std::shared_ptr<Estado>, Runtime&,
+                                                                                          Janelas&) {};
     std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_backup_automatico =
         [](std::shared_ptr<Estado>, Runtime&) {};
 };

@@ -8,6 +8,7 @@
 
 #include "app/contexto.hpp"
 #include "app/janela_permissoes.hpp"
+#include "plataforma/suporte/x11_telas.hpp"
 
 namespace balcora::desktop {
 
@@ -85,6 +86,34 @@ void JanelasGtk::mostrar(std::string_view rotulo) {
             gtk_window_deiconify(j);
             gtk_window_present(j);
         }
+    });
+}
+
+void JanelasGtk::abrir(const app::NovaJanela& n) {
+    no_gtk([this, n] {
+        plataforma::DefinicaoJanela d{.rotulo = n.rotulo,
+                                      .endereco = n.endereco,
+                                      .titulo = n.titulo,
+                                      .largura = n.largura,
+                                      .altura = n.altura,
+                                      .moldura = n.moldura,
+                                      .sempre_no_topo = n.sempre_no_topo,
+                                      .redimensionavel = n.redimensionavel,
+                                      .fechavel = n.fechavel,
+                                      .tomar_foco = n.tomar_foco,
+                                      .na_barra_de_tarefas = n.na_barra_de_tarefas};
+        if (n.posicao == app::NovaJanela::Posicao::topo_do_monitor_principal) {
+            d.posicao = std::pair{0, 0};
+            GdkDisplay* tela = gdk_display_get_default();
+            GdkMonitor* monitor = tela ? gdk_display_get_primary_monitor(tela) : nullptr;
+            if (!monitor && tela) monitor = gdk_display_get_monitor_at_point(tela, 0, 0);
+            const double escala = monitor ? gdk_monitor_get_scale_factor(monitor) : 1.0;
+            if (auto principal = plataforma::TelasX11().principal())
+                d.posicao = plataforma::posicao_no_topo(*principal, escala, n.largura);
+        }
+        if (!host_.abrir_janela(d)) return;
+        std::scoped_lock lk(m_);
+        abertas_.insert(n.rotulo);
     });
 }
 

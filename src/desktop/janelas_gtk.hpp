@@ -42,8 +42,10 @@ public:
     // be replaced; main() starts the program again when the loop has ended.
     void reiniciar() override;
 
+    // On the GTK thread; the top of the primary monitor is read from the X server.
+    void abrir(const app::NovaJanela& janela) override;
     // Sends an event to every window whose page listens to it (from any thread).
-    void emitir(std::string_view evento, std::string_view carga_json = "null");
+    void emitir(std::string_view evento, std::string_view carga_json = "null") override;
 
     int codigo() const { return codigo_; }
     bool principal_escondida() const { return principal_escondida_; }

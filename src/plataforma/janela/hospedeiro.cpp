@@ -22,6 +22,7 @@ struct Hospedeiro::Janela {
     WebKitWebView* visao = nullptr;
     WebKitUserContentManager* conteudo = nullptr;
     std::set<std::string, std::less<>> ouvindo;
+    bool fechavel = true;
     std::function<bool(const std::string&)> filtro;
     std::function<void()> ao_destruir;
 };
@@ -375,6 +376,7 @@ struct Acesso {
 
     static gboolean pedir_fechar(GtkWidget*, GdkEvent*, gpointer dados) {
         auto& j = *static_cast<Hospedeiro::Janela*>(dados);
+        if (!j.fechavel) return TRUE;
         if (j.dono->ao_pedir_fechar && j.dono->ao_pedir_fechar(j.rotulo)) {
             gtk_widget_hide(GTK_WIDGET(j.janela));
             return TRUE;
@@ -487,7 +489,18 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
         g.min_height = d.altura_minima;
         gtk_window_set_geometry_hints(j->janela, nullptr, &g, GDK_HINT_MIN_SIZE);
     }
-    if (d.centralizada) gtk_window_set_position(j->janela, GTK_WIN_POS_CENTER);
+    if (d.posicao) gtk_window_move(j->janela, d.posicao->first, d.posicao->second);
+    else if (d.centralizada) gtk_window_set_position(j->janela, GTK_WIN_POS_CENTER);
+    j->fechavel = d.fechavel;
+    gtk_window_set_decorated(j->janela, d.moldura);
+    gtk_window_set_keep_above(j->janela, d.sempre_no_topo);
+    gtk_window_set_deletable(j->janela, d.fechavel);
+    gtk_window_set_accept_focus(j->janela, d.tomar_foco);
+    gtk_window_set_focus_on_map(j->janela, d.tomar_foco);
+    gtk_window_set_skip_taskbar_hint(j->janela, !d.na_barra_de_tarefas);
+    gtk_window_set_skip_pager_hint(j->janela, !d.na_barra_de_tarefas);
+    // A window that cannot be resized takes its content's size: ask that of the view.
+    if (!d.redimensionavel) gtk_widget_set_size_request(GTK_WIDGET(j->visao), d.largura, d.altura);
     gtk_window_set_resizable(j->janela, d.redimensionavel);
     if (externa) g_signal_connect(j->visao, "decide-policy", G_CALLBACK(Acesso::decidir), j.get());
     if (config_.arquivos) {
