@@ -178,7 +178,7 @@ export function DialogoRestaurarNuvem(props: { aoFechar: () => void }) {
 
   return (
     <div className="dialogo-fundo">
-      <div className="cartao dialogo" role="dialog" aria-modal="true" aria-labelledby="restaurar-nuvem-titulo">
+      <div className="cartao dialogo dialogo-nuvem" role="dialog" aria-modal="true" aria-labelledby="restaurar-nuvem-titulo">
         <h2 id="restaurar-nuvem-titulo">Restaurar meus dados da nuvem</h2>
         {corpo}
       </div>
