@@ -20,6 +20,8 @@ const { HttpClient, Executor } = require("selenium-webdriver/http");
 export { By, Key, until, assert };
 
 const XVFB = "/usr/bin/Xvfb";
+// The plain browser that comes with the web view library, for the preview.
+const NAVEGADOR = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const DRIVER = "/usr/bin/WebKitWebDriver";
 const DBUS = "/usr/bin/dbus-daemon";
 
@@ -127,10 +129,13 @@ export async function entrar(login, senha) {
 // --- the run --------------------------------------------------------------
 // Starts everything, runs `passos(contexto)` and ends the process with the
 // test's exit code. `contexto` carries the tray host's registrations and the
-// test's private folder. `{ demo: true }` starts the demonstration store.
+// test's private folder and the program's data folder. `{ demo: true }` starts the demonstration store;
+// `{ previa: () => endereco }` opens that address in a plain browser instead of the program.
 export async function rodar(nome, passos, opcoes = {}) {
   const [programa, capturas, vigia] = process.argv.slice(2);
-  for (const [p, pacote] of [[XVFB, "xvfb"], [DRIVER, "webkit2gtk-driver"], [DBUS, "dbus"]]) {
+  const precisa = [[XVFB, "xvfb"], [DRIVER, "webkit2gtk-driver"], [DBUS, "dbus"]];
+  if (opcoes.previa) precisa.push([NAVEGADOR, "libwebkit2gtk-4.1-0"]);
+  for (const [p, pacote] of precisa) {
     if (!fs.existsSync(p)) {
       console.log(`PULADO: ${p} não está instalado (pacote Debian ${pacote}).`);
       process.exit(77);
@@ -198,15 +203,16 @@ export async function rodar(nome, passos, opcoes = {}) {
     assert.equal(wd.exitCode, null);
 
     const caps = new Capabilities({
-      "webkitgtk:browserOptions": { binary: path.resolve(programa),
-        args: ["--automacao-de-teste", ...(opcoes.demo ? ["--demo"] : [])] },
+      "webkitgtk:browserOptions": opcoes.previa ? { binary: NAVEGADOR, args: ["--automation"] } : {
+        binary: path.resolve(programa), args: ["--automacao-de-teste", ...(opcoes.demo ? ["--demo"] : [])] },
     });
     driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
-    assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
+    if (opcoes.previa) await driver.get(await opcoes.previa());
+    else assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
 
     const pasta = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-e2e-arquivos-"));
     try {
-      await passos({ bandeja, endereco, pasta, erros: () => processos.map((p) => p.erro()).join("") });
+      await passos({ bandeja, endereco, pasta, dados: pastaDados, erros: () => processos.map((p) => p.erro()).join("") });
     } finally {
       fs.rmSync(pasta, { recursive: true, force: true });
     }

@@ -2,12 +2,20 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./shell/estilos.css";
 import { App } from "./shell/App";
-import { rotuloDaJanela } from "./shell/ponte";
+import { noAplicativo, rotuloDaJanela, usarSimulador } from "./shell/ponte";
 import { FaixaSuporte } from "./telas/faixa_suporte";
 
 const faixa =
   rotuloDaJanela() === "suporte-faixa" || new URLSearchParams(window.location.search).get("janela") === "suporte-faixa";
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>{faixa ? <FaixaSuporte /> : <App />}</StrictMode>,
-);
+// In a plain browser the preview's stand-in answers the commands; it is
+// loaded only there.
+const pronto = noAplicativo() ? Promise.resolve() : import("./previa/simulador").then((m) => {
+  usarSimulador(m.criarSimulador(undefined, new URLSearchParams(window.location.search).get("instalacao") === "1"));
+});
+
+pronto.then(() => {
+  createRoot(document.getElementById("root")!).render(
+    <StrictMode>{faixa ? <FaixaSuporte /> : <App />}</StrictMode>,
+  );
+});

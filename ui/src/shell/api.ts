@@ -94,13 +94,12 @@ const procurarAtualizacao = comando("atualizacao_procurar");
 
 export const apiAtualizacao = {
   situacao: comando("atualizacao_situacao") as () => Promise<SituacaoAtualizacao>,
-  // Tells the update banner to read the status again, whatever the answer.
+  // After an answer, tells the update banner to read the status again; a
+  // failed check has nothing new to show.
   procurar: async () => {
-    try {
-      return await procurarAtualizacao();
-    } finally {
-      window.dispatchEvent(new Event("pm-atualizacao"));
-    }
+    const situacao = await procurarAtualizacao();
+    window.dispatchEvent(new Event("pm-atualizacao"));
+    return situacao;
   },
   instalar: comando("atualizacao_instalar"),
 };

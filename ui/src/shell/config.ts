@@ -13,3 +13,5 @@ export const DEMO_SUPERVISOR = { login: "carla", senha: "2222" };
 
 // The licence contract version that creating the first owner accepts.
 export const VERSAO_CONTRATO = "1.5";
+// The maker's contact address, opened as a new e-mail.
+export const EMAIL_CONTATO = "contato@pellmar.com.br";

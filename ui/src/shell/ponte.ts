@@ -43,10 +43,20 @@ export function aoPerderSessao(ouvinte: () => void): () => void {
   };
 }
 
+// Outside the program, the browser preview answers in its place when it was
+// set up; inside, the program always does.
+type Simulador = (comando: string, args?: Record<string, unknown>) => Promise<unknown>;
+let simulador: Simulador | null = null;
+
+export function usarSimulador(s: Simulador | null): void {
+  simulador = s;
+}
+
 export function invocar<T>(comando: string, args?: Record<string, unknown>): Promise<T> {
   const c = canal();
-  if (!c) return Promise.reject(new Error("fora do programa"));
-  return (c.invoke(comando, args) as Promise<T>).catch((falha: unknown) => {
+  const resposta = c ? c.invoke(comando, args)
+    : simulador ? simulador(comando, args) : Promise.reject(new Error("fora do programa"));
+  return (resposta as Promise<T>).catch((falha: unknown) => {
     if (typeof falha === "string" && sessaoPerdida(falha)) ouvintesDaSessao.forEach((ouvinte) => ouvinte());
     throw falha;
   });

@@ -70,9 +70,11 @@ describe("store name", () => {
     expect(screen.getByText("Só o dono ou o gerente pode mudar a política.")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Salvar nome" })).toBeNull();
     expect(screen.queryByRole("button", { name: "Salvar política" })).toBeNull();
-    await waitFor(() => expect(chamou("gestao_situacao").length).toBe(1));
+    // The team and the backup sections each ask for the session.
+    await waitFor(() => expect(chamou("gestao_situacao").length).toBe(2));
     expect(screen.queryByText("Equipe e acessos")).toBeNull();
     expect(chamou("usuarios_listar")).toEqual([]);
+    expect(chamou("backup_situacao")).toEqual([]);
   });
 });
 

@@ -4,6 +4,8 @@ import type { Loja } from "../../shell/api";
 import { SecaoLoja, SecaoPoliticaTroca } from "./loja";
 import { SecaoEquipe } from "./equipe";
 import { SecaoCashback } from "./cashback";
+import { SecaoBackup } from "./backup";
+import { SecaoSobre } from "./sobre";
 import { Secao } from "./secao";
 
 const semEfeito = () => {};
@@ -40,9 +42,9 @@ export function TelaConfiguracoes(props: {
         : null}
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoDepois titulo="Rede da loja" /> : null}
-      {gerencia ? <SecaoDepois titulo="Backup" /> : null}
+      <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoDepois titulo="Suporte remoto" /> : null}
-      <SecaoDepois titulo="Sobre o Balcora" />
+      <SecaoSobre />
     </div>
   );
 }
