@@ -12,6 +12,7 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import readline from "node:readline";
 import assert from "node:assert/strict";
 
 const require = createRequire(new URL("../../ui/package.json", import.meta.url));
@@ -27,6 +28,8 @@ const DBUS = "/usr/bin/dbus-daemon";
 
 const processos = [];
 let driver = null;
+let novaSessao = null;
+let pidDoDriver = 0;
 let pastaCapturas = "";
 let prefixo = "";
 
@@ -115,6 +118,46 @@ export async function invocar(comando, args) {
     comando,
     args ?? {},
   );
+}
+// A restart replaces the program's process with a new one, out of the driver's
+// reach: once `pronto` says the new start has done what the test waits for,
+// that process is ended and the program is started again, on the same data
+// folder, in a new session.
+function campoDoProcesso(pid, n) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /, "").split(" ")[n];
+  } catch {
+    return null; // gone meanwhile
+  }
+}
+export async function reabrir(pronto) {
+  const pid = fs.readdirSync("/proc").find((p) => /^\d+$/.test(p) && campoDoProcesso(p, 1) === String(pidDoDriver));
+  await esperar(pronto, "o programa reiniciado", 30000);
+  process.kill(Number(pid), "SIGTERM");
+  await esperar(() => [null, "Z"].includes(campoDoProcesso(pid, 0)), "o fim do programa reiniciado");
+  await driver.quit().catch(() => {});
+  driver = await novaSessao();
+  assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
+}
+// The program without a window (balcora-cmd, beside the program) on a data
+// folder of its own: `pedir(comando, args)` answers the command's result and
+// fails the test on a refusal; `fim()` ends it.
+export function semJanela(ambiente) {
+  const cmd = path.join(path.dirname(path.resolve(process.argv[2])), "balcora-cmd");
+  const p = spawn(cmd, [], { env: { ...process.env, ...ambiente }, stdio: ["pipe", "pipe", "inherit"] });
+  const linhas = readline.createInterface({ input: p.stdout })[Symbol.asyncIterator]();
+  return {
+    async pedir(comando, args = {}) {
+      p.stdin.write(`${JSON.stringify({ comando, args })}\n`);
+      const r = JSON.parse((await linhas.next()).value);
+      assert.ok("ok" in r, `${comando}: ${JSON.stringify(r)}`);
+      return r.ok;
+    },
+    async fim() {
+      p.stdin.end();
+      await new Promise((r) => p.on("exit", r));
+    },
+  };
 }
 export async function itensDoMenu() {
   const botoes = await driver.findElements(By.css("nav.menu .menu-item"));
@@ -206,7 +249,9 @@ export async function rodar(nome, passos, opcoes = {}) {
       "webkitgtk:browserOptions": opcoes.previa ? { binary: NAVEGADOR, args: ["--automation"] } : {
         binary: path.resolve(programa), args: ["--automacao-de-teste", ...(opcoes.demo ? ["--demo"] : [])] },
     });
-    driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
+    novaSessao = () => WebDriver.createSession(new Executor(new HttpClient(url)), caps);
+    driver = await novaSessao();
+    pidDoDriver = wd.pid;
     if (opcoes.previa) await driver.get(await opcoes.previa());
     else assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
 
