@@ -8,8 +8,7 @@ import { apiBackup } from "../shell/api";
 import { mascaraCelular } from "../shell/ajudantes";
 import { textoDoErro } from "../shell/erros";
 import { CampoRotulado, Mensagem } from "../shell/widgets";
-import { textoMomento } from "./estoque/regras_estoque";
-import { rotuloMotivoBackup, textoTamanho } from "./configuracoes/rotulos_backup";
+import { rotuloMotivo, textoDataHora, textoTamanho } from "./configuracoes/regras_backup";
 
 export interface BackupNaNuvem {
   id: string;
@@ -142,9 +141,9 @@ export function DialogoRestaurarNuvem(props: { aoFechar: () => void }) {
               <input type="radio" name="ponto-nuvem" value={p.id} checked={p.id === escolhido}
                 onChange={() => setEscolhido(p.id)} />
               <span>
-                <strong>{textoMomento(p.criadoEm)}</strong>
+                <strong>{textoDataHora(p.criadoEm)}</strong>
                 <span className="ponto-detalhe">
-                  {rotuloMotivoBackup(p.motivo)} · {p.computador} · {textoTamanho(p.tamanho)}
+                  {rotuloMotivo(p.motivo)} · {p.computador} · {textoTamanho(p.tamanho)}
                 </span>
               </span>
             </label>

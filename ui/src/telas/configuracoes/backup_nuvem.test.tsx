@@ -2,21 +2,24 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { simularPonte } from "../ponte_de_teste";
-import { SecaoBackupNuvem, textoEnvio, type NuvemDoBackup } from "./backup_nuvem";
-import { rotuloMotivoBackup, textoTamanho } from "./rotulos_backup";
+import { SecaoBackupNuvem, textoEnvio } from "./backup_nuvem";
+import type { NuvemBackup, SituacaoBackup } from "./regras_backup";
 
 afterEach(() => {
   cleanup();
   delete window.__BALCORA__;
 });
 
-const DESLIGADA: NuvemDoBackup = { ativa: false, por: null, em: null, ultimoEnvioEm: null, ultimoErro: null };
-const LIGADA: NuvemDoBackup = { ativa: true, por: "ana", em: "2026-12-17T13:00:00.000Z", ultimoEnvioEm: null, ultimoErro: null };
-const situacao = (nuvem: NuvemDoBackup) => ({ ativo: true, nuvem });
+const DESLIGADA: NuvemBackup = { ativa: false, texto: null, por: null, em: null, ultimoEnvioEm: null, ultimoErro: null };
+const LIGADA: NuvemBackup = {
+  ativa: true, texto: "1.0", por: "ana", em: "2026-12-17T13:00:00.000Z", ultimoEnvioEm: null, ultimoErro: null,
+};
+// Only the cloud part is read by the block.
+const situacao = (nuvem: NuvemBackup) => ({ nuvem }) as SituacaoBackup;
 
 // The backup section as the block sees it: it keeps the status the block
 // hands back and the failures.
-function Secao(props: { inicial: NuvemDoBackup; aoFalhar: (f: unknown) => void }) {
+function Secao(props: { inicial: NuvemBackup; aoFalhar: (f: unknown) => void }) {
   const [s, setS] = useState(situacao(props.inicial));
   return <SecaoBackupNuvem situacao={s} aoMudar={setS} aoFalhar={props.aoFalhar} />;
 }
@@ -121,16 +124,5 @@ describe("cloud backup block", () => {
       expect(screen.queryByRole("dialog")).toBeNull();
       cleanup();
     }
-  });
-});
-
-describe("backup labels", () => {
-  it("writes sizes and reasons", () => {
-    for (const [bytes, texto] of [[100, "1 KB"], [1048575, "1024 KB"], [1048576, "1,0 MB"], [3355443, "3,2 MB"]] as const)
-      expect(textoTamanho(bytes)).toBe(texto);
-    for (const [motivo, texto] of [
-      ["fechamento", "Fechamento do expediente"], ["antes_atualizar", "Antes de atualizar"],
-      ["antes-de-restaurar", "Antes de restaurar"], ["outro", "outro"], ["toString", "toString"],
-    ]) expect(rotuloMotivoBackup(motivo)).toBe(texto);
   });
 });

@@ -6,15 +6,8 @@ import { useState } from "react";
 import { apiBackup } from "../../shell/api";
 import { Mensagem, Pilula } from "../../shell/widgets";
 import { DialogoRestaurarNuvem } from "../restaurar_nuvem";
-import { textoMomento } from "../estoque/regras_estoque";
-
-export interface NuvemDoBackup {
-  ativa: boolean;
-  por?: string | null;
-  em?: string | null;
-  ultimoEnvioEm?: string | null;
-  ultimoErro?: string | null;
-}
+import type { PropsBlocoNuvem } from "./backup";
+import { textoDataHora, type NuvemBackup, type SituacaoBackup } from "./regras_backup";
 
 function IconeNuvem(props: { riscada: boolean }) {
   return (
@@ -26,25 +19,21 @@ function IconeNuvem(props: { riscada: boolean }) {
   );
 }
 
-export function textoEnvio(nuvem: NuvemDoBackup): string {
+export function textoEnvio(nuvem: NuvemBackup): string {
   const envio = nuvem.ultimoEnvioEm
-    ? `Último envio: ${textoMomento(nuvem.ultimoEnvioEm)}.`
+    ? `Último envio: ${textoDataHora(nuvem.ultimoEnvioEm)}.`
     : "Ainda nenhum envio: vai no próximo backup.";
-  return nuvem.por && nuvem.em ? `${envio} Ligado por ${nuvem.por} em ${textoMomento(nuvem.em)}.` : envio;
+  return nuvem.por && nuvem.em ? `${envio} Ligado por ${nuvem.por} em ${textoDataHora(nuvem.em)}.` : envio;
 }
 
-export function SecaoBackupNuvem<S extends { nuvem: NuvemDoBackup }>(props: {
-  situacao: S;
-  aoMudar: (situacao: S) => void;
-  aoFalhar: (falha: unknown) => void;
-}) {
+export function SecaoBackupNuvem(props: PropsBlocoNuvem) {
   const [consentiu, setConsentiu] = useState(false);
   const [ocupado, setOcupado] = useState(false);
   const [confirmandoExclusao, setConfirmandoExclusao] = useState(false);
   const [restaurando, setRestaurando] = useState(false);
   const nuvem = props.situacao.nuvem;
 
-  async function trocar(comando: () => Promise<S>) {
+  async function trocar(comando: () => Promise<SituacaoBackup>) {
     setOcupado(true);
     try {
       props.aoMudar(await comando());

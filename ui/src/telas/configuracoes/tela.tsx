@@ -5,6 +5,7 @@ import { SecaoLoja, SecaoPoliticaTroca } from "./loja";
 import { SecaoEquipe } from "./equipe";
 import { SecaoCashback } from "./cashback";
 import { SecaoBackup } from "./backup";
+import { SecaoBackupNuvem } from "./backup_nuvem";
 import { SecaoSobre } from "./sobre";
 import { Secao } from "./secao";
 
@@ -42,7 +43,7 @@ export function TelaConfiguracoes(props: {
         : null}
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoDepois titulo="Rede da loja" /> : null}
-      <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} />
+      <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} blocoNuvem={SecaoBackupNuvem} />
       {gerencia ? <SecaoDepois titulo="Suporte remoto" /> : null}
       <SecaoSobre />
     </div>
