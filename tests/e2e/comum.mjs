@@ -119,6 +119,12 @@ export async function invocar(comando, args) {
     args ?? {},
   );
 }
+// Whether a start has applied the restore prepared in the data folder: the
+// old database set aside, the restored one and its key taken in.
+export function restauracaoAplicada(dados) {
+  return fs.readdirSync(dados).some((f) => f.startsWith("loja.db.antes-da-restauracao-"))
+    && !["loja.db.restaurar", "loja.db.restaurar.chave"].some((f) => fs.existsSync(path.join(dados, f)));
+}
 // A restart replaces the program's process with a new one, out of the driver's
 // reach: once `pronto` says the new start has done what the test waits for,
 // that process is ended and the program is started again, on the same data
@@ -139,14 +145,23 @@ export async function reabrir(pronto) {
   driver = await novaSessao();
   assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
 }
-// The program without a window (balcora-cmd, beside the program) on a data
-// folder of its own: `pedir(comando, args)` answers the command's result and
-// fails the test on a refusal; `fim()` ends it.
-export function semJanela(ambiente) {
+// Another store on another computer ("CAIXA-ANTIGA"), made by the program
+// without a window (balcora-cmd, beside the program) in folders of its own
+// under `pasta`: "Loja Antiga", its owner ana (password antiga1) logged in.
+// `pedir(comando, args)` answers a command's result, a refusal failing the
+// test; `fim()` ends the program.
+export async function outraLoja(pasta) {
+  const dados = path.join(pasta, "outra-loja");
+  const cofre = path.join(pasta, "outro-cofre");
+  fs.mkdirSync(dados);
+  fs.mkdirSync(cofre);
   const cmd = path.join(path.dirname(path.resolve(process.argv[2])), "balcora-cmd");
-  const p = spawn(cmd, [], { env: { ...process.env, ...ambiente }, stdio: ["pipe", "pipe", "inherit"] });
+  const p = spawn(cmd, [], {
+    env: { ...process.env, BALCORA_PASTA_DADOS: dados, XDG_CONFIG_HOME: cofre, COMPUTERNAME: "CAIXA-ANTIGA" },
+    stdio: ["pipe", "pipe", "inherit"],
+  });
   const linhas = readline.createInterface({ input: p.stdout })[Symbol.asyncIterator]();
-  return {
+  const loja = {
     async pedir(comando, args = {}) {
       p.stdin.write(`${JSON.stringify({ comando, args })}\n`);
       const r = JSON.parse((await linhas.next()).value);
@@ -158,6 +173,9 @@ export function semJanela(ambiente) {
       await new Promise((r) => p.on("exit", r));
     },
   };
+  await loja.pedir("configurar_nome_loja", { nome: "Loja Antiga" });
+  await loja.pedir("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "antiga1", eula: "1.5" });
+  return loja;
 }
 export async function itensDoMenu() {
   const botoes = await driver.findElements(By.css("nav.menu .menu-item"));
