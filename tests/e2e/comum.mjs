@@ -231,8 +231,12 @@ export async function rodar(nome, passos, opcoes = {}) {
 
     // A session bus of this test only, and the tray host on it.
     const endereco = `unix:path=${path.join(pastaDados, "barramento")}`;
-    const dbus = iniciar(DBUS, ["--session", "--nofork", `--address=${endereco}`]);
-    await esperar(() => fs.existsSync(path.join(pastaDados, "barramento")) || dbus.exitCode !== null, "o barramento");
+    // The daemon prints its address once it accepts connections (its socket
+    // file appears a moment earlier, and a client connecting then is refused).
+    const dbus = iniciar(DBUS, ["--session", "--nofork", `--address=${endereco}`, "--print-address=1"], {}, "pipe");
+    let pronto = false;
+    dbus.stdout.on("data", () => { pronto = true; });
+    await esperar(() => pronto || dbus.exitCode !== null, "o barramento");
     assert.equal(dbus.exitCode, null, `dbus-daemon não iniciou: ${dbus.erro()}`);
     const bandeja = { registros: [] };
     const host = iniciar(vigia, [], { DBUS_SESSION_BUS_ADDRESS: endereco }, "pipe");
