@@ -10,6 +10,7 @@ PACOTES=(
   libboost1.81-dev libzstd-dev libpugixml-dev libicu-dev libbrotli-dev
   libavahi-client-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libcups2-dev libx11-dev libxtst-dev libxrandr-dev
+  libcurl4-openssl-dev openssl
   xvfb xauth webkit2gtk-driver dbus dbus-x11 avahi-daemon cups
   poppler-utils zbar-tools
 )

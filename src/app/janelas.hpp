@@ -12,6 +12,18 @@
 
 namespace balcora::app {
 
+// A window of an outside page (the security confirmation): fixed size, not
+// resizable, centred, focused when it opens.
+struct JanelaExterna {
+    std::string rotulo;
+    std::string titulo;
+    std::string endereco;
+    int largura = 0;
+    int altura = 0;
+};
+// Decides one navigation of such a window, on the window system thread: true loads it.
+using FiltroNavegacao = std::function<bool(const std::string& destino)>;
+
 struct ItemMenu {
     std::string id;
     std::string texto;
@@ -34,6 +46,18 @@ public:
     // does not return (the event loop ends with CODIGO_REINICIO and the
     // process replaces itself); hosts without a screen only record it.
     virtual void reiniciar() { sair(CODIGO_REINICIO); }
+
+    // Whether windows can be shown at all (hosts without a screen answer false).
+    virtual bool tem_tela() const { return false; }
+    // Opens a window of an outside page with its navigation filter installed
+    // before the first load; `destruida` runs once when the window is gone
+    // (closed by the user or by the program). Both are dropped with the window.
+    virtual std::expected<void, std::string> abrir_externa(const JanelaExterna& janela, FiltroNavegacao filtro,
+                                                           std::function<void()> destruida) {
+        return std::unexpected(std::string("sem tela"));
+    }
+    // Closes a window by label; nothing when there is none.
+    virtual void fechar(std::string_view rotulo) {}
 
     static constexpr int CODIGO_REINICIO = 2147483647;
 };

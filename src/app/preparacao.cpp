@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "app/backup/backup_app.hpp"
+#include "app/atualizacao/atualizacao.hpp"
 #include "app/contexto.hpp"
+#include "app/nuvem/conta.hpp"
 #include "app/rede/papel_partida.hpp"
 #include "app/selo_app.hpp"
 #include "dados/esquema_demonstracao.hpp"
@@ -180,6 +182,8 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     if (pasta && (restaurado || (!fs::exists(*pasta / "loja.db.restaurar", ec) &&
                                  fs::exists(*pasta / "loja.db.restaurar.chave", ec))))
         sub.aplicar_restauracao_pendente(*estado, *pasta, restaurado);
+    // 6, continued: the cloud account; a failed preparation does not stop the start.
+    estado->estado_conta = demonstracao ? conta_de_demonstracao() : sub.preparar_conta(*estado, amb);
 
     // 7: the network role; a failure sentence is dropped.
     (void)sub.restaurar_papel_na_rede(*estado, runtime);
@@ -230,8 +234,14 @@ Subsistemas subsistemas_do_programa() {
     s.aplicar_restauracao_pendente = [](Estado& e, const std::filesystem::path& pasta, bool posto_agora) {
         aplicar_restauracao_pendente(pasta, *e.banco.pool, *cofre::cofre_do_sistema(), posto_agora);
     };
+    s.tarefa_atualizacoes = [](std::shared_ptr<Estado> e, Runtime& runtime) {
+        iniciar_tarefa_atualizacoes(std::move(e), runtime);
+    };
+    s.preparar_conta = [](Estado& e, const Ambiente& amb) {
+        return preparar_conta(*e.banco.pool, ajustes_nuvem(amb.variavel), cofre::cofre_do_sistema(), e.relogio);
+    };
     s.restaurar_papel_na_rede = [](Estado& e, Runtime& runtime) {
-        instalar_meios_rede(*e.estado_rede, meios_do_programa(runtime, anunciante_do_programa()));
+        instalar_meios_rede(*e.estado_rede, meios_do_programa(runtime, e.servicos_rede->anunciante));
         return restaurar_papel_na_rede(e);
     };
     s.tarefa_backup_automatico = [](std::shared_ptr<Estado> e, Runtime& runtime) {

@@ -1,6 +1,7 @@
 #include "desktop/janelas_gtk.hpp"
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <gtk/gtk.h>
@@ -85,6 +86,45 @@ void JanelasGtk::mostrar(std::string_view rotulo) {
             gtk_window_present(j);
         }
     });
+}
+
+std::expected<void, std::string> JanelasGtk::abrir_externa(const app::JanelaExterna& janela, app::FiltroNavegacao filtro,
+                                                        std::function<void()> destruida) {
+    auto pronto = std::make_shared<std::promise<bool>>();
+    auto resultado = pronto->get_future();
+    no_gtk([this, janela, filtro = std::move(filtro), destruida = std::move(destruida), pronto]() mutable {
+        plataforma::DefinicaoJanela d;
+        d.rotulo = janela.rotulo;
+        d.endereco = janela.endereco;
+        d.titulo = janela.titulo;
+        d.largura = janela.largura;
+        d.altura = janela.altura;
+        d.largura_minima = janela.largura;
+        d.altura_minima = janela.altura;
+        d.redimensionavel = false;
+        d.filtro = std::move(filtro);
+        d.ao_destruir = std::move(destruida);
+        // A window of that label still open would be handed back as it is.
+        host_.fechar_janela(janela.rotulo);
+        auto* j = host_.abrir_janela(d);
+        if (j) {
+            this->aberta(janela.rotulo);
+            gtk_window_present(j);
+        }
+        pronto->set_value(j != nullptr);
+    });
+    if (!resultado.get()) return std::unexpected(std::string("janela não criada"));
+    return {};
+}
+
+void JanelasGtk::fechar(std::string_view rotulo) {
+    auto feito = std::make_shared<std::promise<void>>();
+    auto fim = feito->get_future();
+    no_gtk([this, r = std::string(rotulo), feito] {
+        host_.fechar_janela(r);
+        feito->set_value();
+    });
+    fim.wait();
 }
 
 void JanelasGtk::emitir(std::string_view evento, std::string_view carga_json) {

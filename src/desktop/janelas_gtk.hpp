@@ -34,6 +34,10 @@ public:
     void esconder(std::string_view rotulo) override;
     void mostrar(std::string_view rotulo) override;
     void sair(int codigo) override;
+    bool tem_tela() const override { return true; }
+    std::expected<void, std::string> abrir_externa(const app::JanelaExterna& janela, app::FiltroNavegacao filtro,
+                                                   std::function<void()> destruida) override;
+    void fechar(std::string_view rotulo) override;
     // Ends the event loop with the restart code and waits for the process to
     // be replaced; main() starts the program again when the loop has ended.
     void reiniciar() override;

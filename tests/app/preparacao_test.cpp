@@ -335,7 +335,7 @@ TEST(Preparacao, ServicosDaRedeDoSistemaAntesDoPapel) {
     for (bool com_arquivo : {false, true}) {
         Inicio inicio;
         bool avahi_no_papel = false;
-        inicio.sub.restaurar_papel_na_rede = [&](Estado& e) -> std::expected<void, std::string> {
+        inicio.sub.restaurar_papel_na_rede = [&](Estado& e, Runtime&) -> std::expected<void, std::string> {
             avahi_no_papel = dynamic_cast<AnuncianteAvahi*>(e.servicos_rede->anunciante.get()) != nullptr;
             return {};
         };

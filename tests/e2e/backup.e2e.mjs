@@ -6,8 +6,8 @@
 import fs from "node:fs";
 import path from "node:path";
 import {
-  By, achar, assert, captura, clicar, digitar, esperar, esperarTexto, invocar, outraLoja, pagina, porTexto,
-  restauracaoAplicada, rodar,
+  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, invocar, outraLoja, pagina,
+  porTexto, restauracaoAplicada, rodar,
 } from "./comum.mjs";
 
 // Another store's recovery key and the file of its backup.
@@ -32,10 +32,7 @@ await rodar("backup", async ({ pasta, dados }) => {
   fs.mkdirSync(pen);
   fs.copyFileSync(antiga.arquivo, path.join(pen, path.basename(antiga.arquivo)));
 
-  assert.equal((await invocar("configurar_nome_loja", { nome: "Loja da Ana" })).erro, undefined);
-  const dono = await invocar("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "segredo", eula: "1.5" });
-  assert.equal(dono.erro, undefined, dono.erro);
-  await driver.navigate().refresh();
+  await abrirComoDono();
   await clicar("button", "Equipe e configurações");
   await esperarTexto(`${secao} .saude-backup`, "Nenhum backup feito ainda");
   assert.ok((await (await achar(By.css(`${secao} .saude-backup`))).getAttribute("class")).includes("saude-critico"));
@@ -82,8 +79,7 @@ await rodar("backup", async ({ pasta, dados }) => {
   await mostrar("[aria-label='Sobre o Balcora']");
   await achar(By.xpath("//section[@aria-label='Sobre o Balcora']//p[normalize-space()='Versão 1.2.1 · Desenvolvido por Pellmar']"));
   await clicar("button", "Procurar atualização agora");
-  await esperarTexto("[aria-label='Sobre o Balcora'] .mensagem-erro",
-    "Esta função ainda não está disponível nesta versão do Balcora.");
+  await esperarTexto("[aria-label='Sobre o Balcora'] .mensagem-erro", "Não foi possível consultar atualizações agora.");
   await captura("sobre");
 
   // Another store's backup asks for its recovery key.

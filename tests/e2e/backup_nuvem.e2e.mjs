@@ -3,7 +3,9 @@
 // the restore dialog does with the WhatsApp code; the next backup goes to the
 // cloud and a failed upload shows; switching off with deletion asks twice and
 // leaves the cloud without the store's copies.
-import { By, achar, assert, captura, clicar, digitar, esperar, esperarTexto, invocar, pagina, porTexto, rodar } from "./comum.mjs";
+import {
+  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, pagina, porTexto, rodar,
+} from "./comum.mjs";
 import { iniciarNuvem } from "./nuvem_de_teste.mjs";
 
 const nuvem = await iniciarNuvem();
@@ -17,11 +19,7 @@ async function mostrar(css) {
 }
 
 await rodar("backup_nuvem", async () => {
-  const driver = pagina();
-  assert.equal((await invocar("configurar_nome_loja", { nome: "Loja da Ana" })).erro, undefined);
-  const dono = await invocar("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "segredo", eula: "1.5" });
-  assert.equal(dono.erro, undefined, dono.erro);
-  await driver.navigate().refresh();
+  await abrirComoDono();
   await clicar("button", "Equipe e configurações");
   await esperarTexto(`${bloco} h3`, "Backup na nuvem");
   await esperarTexto(`${bloco} .pilula`, "Desligado");

@@ -63,7 +63,7 @@ async function telaLivre() {
   throw new Error("nenhuma tela livre");
 }
 
-function portaLivre() {
+export function portaLivre() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
     s.listen(0, "127.0.0.1", () => {
@@ -186,6 +186,15 @@ export async function entrar(login, senha) {
   await digitar("senha", senha);
   await clicar("button", "Entrar");
 }
+// The first run through the core (the store "Loja da Ana" and its owner ana,
+// password "segredo"), then the page opens logged in as the owner.
+export async function abrirComoDono() {
+  assert.equal((await invocar("configurar_nome_loja", { nome: "Loja da Ana" })).erro, undefined);
+  const dono = await invocar("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "segredo", eula: "1.5" });
+  assert.equal(dono.erro, undefined, dono.erro);
+  await driver.navigate().refresh();
+  await achar(By.css("nav.menu"));
+}
 
 // --- the run --------------------------------------------------------------
 // Starts everything, runs `passos(contexto)` and ends the process with the
@@ -262,6 +271,10 @@ export async function rodar(nome, passos, opcoes = {}) {
       BALCORA_PASTA_DADOS: pastaDados,
       COMPUTERNAME: "CAIXA-E2E",
       BALCORA_DEMO: "",
+      // The maker's cloud is never reached from a test: a closed port on this computer, or the
+      // stand-in (tests/apoio/nuvem/servidor.mjs) a test starts and names.
+      BALCORA_NUVEM_BASE: opcoes.nuvem?.base ?? "https://127.0.0.1:9",
+      BALCORA_NUVEM_CHAVE: opcoes.nuvem?.chave ?? "",
     });
     const url = `http://127.0.0.1:${porta}`;
     await esperar(() => fetch(`${url}/status`).then((r) => r.ok, () => false), "o WebKitWebDriver");

@@ -13,11 +13,6 @@ namespace balcora::app {
 
 namespace {
 
-class SemAnuncio final : public Anunciante {
-public:
-    std::unique_ptr<Anuncio> anunciar(const DadosAnuncio&) override { return nullptr; }
-};
-
 // The desktop program: the host without a window starts its sibling at logon.
 std::filesystem::path programa_de_janela() {
     std::error_code ec;
@@ -28,8 +23,6 @@ std::filesystem::path programa_de_janela() {
 }
 
 }  // namespace
-
-std::shared_ptr<Anunciante> anunciante_do_programa() { return std::make_shared<SemAnuncio>(); }
 
 MeiosRede meios_do_programa(Runtime& runtime, std::shared_ptr<Anunciante> anunciante) {
     MeiosRede m;

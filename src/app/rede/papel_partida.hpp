@@ -11,9 +11,6 @@ namespace balcora::app {
 
 class Runtime;
 
-// The announcement on the local network. Until the responder is wired in
-// the server runs unannounced (stations pair by typing its address).
-std::shared_ptr<Anunciante> anunciante_do_programa();
 // The program's network means on the runtime's workers, announcing through `anunciante`.
 MeiosRede meios_do_programa(Runtime& runtime, std::shared_ptr<Anunciante> anunciante);
 

@@ -4,6 +4,7 @@
 // calls the core's commands and receives events.
 #include <expected>
 #include <functional>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +69,12 @@ struct DefinicaoJanela {
     int largura_minima = 0, altura_minima = 0;
     bool centralizada = true;
     bool visivel = true;  // false: created hidden, shown later by the caller
+    bool redimensionavel = true;
+    // An outside page: it gets no bridge to the core, and every navigation it
+    // starts (the first load included) loads only when this answers true.
+    std::function<bool(const std::string& destino)> filtro;
+    // Runs once when the window is gone, closed by the user or the program.
+    std::function<void()> ao_destruir;
 };
 
 class Hospedeiro {

@@ -40,7 +40,7 @@ struct RedeComandos : ::testing::Test {
     void SetUp() override {
         MeiosRede m;
         m.executor = app.runtime.executor();
-        m.anunciante = anunciante_do_programa();
+        m.anunciante = std::make_shared<AnuncianteAusente>();
         m.inicio_automatico = inicio;
         m.cofre = std::make_shared<cofre::CofreLocal>(pasta.caminho(), "maquina", "1000");
         m.temporizador = temporizador_real();
