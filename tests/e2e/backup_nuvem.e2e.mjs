@@ -4,15 +4,13 @@
 // cloud and a failed upload shows; switching off with deletion asks twice and
 // leaves the cloud without the store's copies.
 import {
-  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, pagina, porTexto, rodar,
+  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, pagina, porTexto, rodar, textoDe,
 } from "./comum.mjs";
 import { iniciarNuvem } from "./nuvem_de_teste.mjs";
 
 const nuvem = await iniciarNuvem();
 const secao = "[aria-label='Backup']";
 const bloco = `${secao} .bloco-nuvem`;
-const textoDe = (css) => pagina().executeScript(
-  "const e = document.querySelector(arguments[0]); return e ? e.textContent.trim() : '';", css);
 
 async function mostrar(css) {
   await pagina().executeScript("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' })", css);
@@ -89,4 +87,4 @@ await rodar("backup_nuvem", async () => {
   assert.equal(await (await achar(By.css(`${bloco} input[type=checkbox]`))).isSelected(), false);
   await mostrar(bloco);
   await captura("desligado-apagado");
-});
+}, { nuvem });

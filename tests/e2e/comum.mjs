@@ -145,19 +145,26 @@ export async function reabrir(pronto) {
   driver = await novaSessao();
   assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
 }
+// The maker's cloud is never reached from a test: a closed port on this
+// computer, or the stand-in (tests/apoio/nuvem/servidor.mjs) a test starts and
+// names as {base, chave}.
+function ambienteDaNuvem(nuvem) {
+  return { BALCORA_NUVEM_BASE: nuvem?.base ?? "https://127.0.0.1:9", BALCORA_NUVEM_CHAVE: nuvem?.chave ?? "" };
+}
 // Another store on another computer ("CAIXA-ANTIGA"), made by the program
 // without a window (balcora-cmd, beside the program) in folders of its own
-// under `pasta`: "Loja Antiga", its owner ana (password antiga1) logged in.
-// `pedir(comando, args)` answers a command's result, a refusal failing the
-// test; `fim()` ends the program.
-export async function outraLoja(pasta) {
+// under `pasta`, on the same cloud as `rodar`'s: "Loja Antiga", its owner ana
+// (password antiga1) logged in. `pedir(comando, args)` answers a command's
+// result, a refusal failing the test; `fim()` ends the program.
+export async function outraLoja(pasta, nuvem) {
   const dados = path.join(pasta, "outra-loja");
   const cofre = path.join(pasta, "outro-cofre");
   fs.mkdirSync(dados);
   fs.mkdirSync(cofre);
   const cmd = path.join(path.dirname(path.resolve(process.argv[2])), "balcora-cmd");
   const p = spawn(cmd, [], {
-    env: { ...process.env, BALCORA_PASTA_DADOS: dados, XDG_CONFIG_HOME: cofre, COMPUTERNAME: "CAIXA-ANTIGA" },
+    env: { ...process.env, ...ambienteDaNuvem(nuvem), BALCORA_PASTA_DADOS: dados, XDG_CONFIG_HOME: cofre,
+           COMPUTERNAME: "CAIXA-ANTIGA" },
     stdio: ["pipe", "pipe", "inherit"],
   });
   const linhas = readline.createInterface({ input: p.stdout })[Symbol.asyncIterator]();
@@ -271,10 +278,7 @@ export async function rodar(nome, passos, opcoes = {}) {
       BALCORA_PASTA_DADOS: pastaDados,
       COMPUTERNAME: "CAIXA-E2E",
       BALCORA_DEMO: "",
-      // The maker's cloud is never reached from a test: a closed port on this computer, or the
-      // stand-in (tests/apoio/nuvem/servidor.mjs) a test starts and names.
-      BALCORA_NUVEM_BASE: opcoes.nuvem?.base ?? "https://127.0.0.1:9",
-      BALCORA_NUVEM_CHAVE: opcoes.nuvem?.chave ?? "",
+      ...ambienteDaNuvem(opcoes.nuvem),
     });
     const url = `http://127.0.0.1:${porta}`;
     await esperar(() => fetch(`${url}/status`).then((r) => r.ok, () => false), "o WebKitWebDriver");

@@ -13,7 +13,7 @@ const nuvem = await iniciarNuvem();
 
 // The store on the old computer, with the cloud copy on and one backup sent.
 async function lojaAntigaNaNuvem(pasta) {
-  const antiga = await outraLoja(pasta);
+  const antiga = await outraLoja(pasta, nuvem);
   const celular = await antiga.pedir("backup_nuvem_pedir_codigo", { celular: "11987654321" });
   await antiga.pedir("backup_nuvem_confirmar", { celular, codigo: "123456" });
   await antiga.pedir("backup_nuvem_ativar");
@@ -49,4 +49,4 @@ await rodar("restaurar_nuvem", async ({ pasta, dados }) => {
   await esperarTexto("[aria-label='Backup'] .bloco-nuvem .pilula", "Ligado");
   await pagina().executeScript("document.querySelector('.bloco-nuvem').scrollIntoView({ block: 'center' })");
   await captura("loja-restaurada");
-});
+}, { nuvem });
