@@ -138,6 +138,7 @@ function campoDoProcesso(pid, n) {
 }
 export async function reabrir(pronto) {
   const pid = fs.readdirSync("/proc").find((p) => /^\d+$/.test(p) && campoDoProcesso(p, 1) === String(pidDoDriver));
+  assert.ok(pid, "o programa não está entre os processos do driver");
   await esperar(pronto, "o programa reiniciado", 30000);
   process.kill(Number(pid), "SIGTERM");
   await esperar(() => [null, "Z"].includes(campoDoProcesso(pid, 0)), "o fim do programa reiniciado");
