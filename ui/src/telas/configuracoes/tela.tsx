@@ -6,6 +6,7 @@ import { SecaoEquipe } from "./equipe";
 import { SecaoCashback } from "./cashback";
 import { SecaoRede } from "./rede";
 import { SecaoBackup } from "./backup";
+import { SecaoBackupNuvem } from "./backup_nuvem";
 import { SecaoSobre } from "./sobre";
 import { Secao } from "./secao";
 
@@ -43,7 +44,7 @@ export function TelaConfiguracoes(props: {
         : null}
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoRede aoSessaoPerdida={aoSessaoPerdida} /> : null}
-      <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} />
+      <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} blocoNuvem={SecaoBackupNuvem} />
       {gerencia ? <SecaoDepois titulo="Suporte remoto" /> : null}
       <SecaoSobre />
     </div>
