@@ -21,6 +21,7 @@ export const nuvem = {
   refresh: new Map(), // refresh token -> phone
   objetos: new Map(), // storage path -> Buffer
   funcoes: new Map(), // function name -> async ({corpo, conta, base, req}) => JSON reply
+  controles: new Map(), // control path under /__controle/ -> async (body) => JSON reply
   contador: 0,
 };
 

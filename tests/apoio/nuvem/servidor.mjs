@@ -16,6 +16,7 @@
 //   POST configurar       {"codigo", "expires_in", "expires_at", "lancamento": {...} | null,
 //                          "pacote_b64": "...", "telefone_usuario": "..."}
 //   GET  contas           the accounts: phone, escrowed key, backups
+//   …                     and what the function modules add (nuvem.controles), e.g. suporte/pedir
 // A fault: {"status", "corpo" or "corpo_bruto"} answered instead of the work ("depois": true answers that
 // status after doing the work), "derrubar" (no answer), "atraso_ms", "membros" (replaced in the JSON
 // reply), "sem" (members dropped), "encurtar"/"alongar" (bytes of a download), "vezes" (default 1).
@@ -212,6 +213,15 @@ async function controle(req, res, url, corpo) {
       if (k in b) nuvem[k] = b[k] === null && k !== "lancamento" ? undefined : b[k];
     if ("pacote_b64" in b) nuvem.pacote = Buffer.from(b.pacote_b64, "base64");
     return responderJson(res, 200, {});
+  }
+  const proprio = nuvem.controles.get(acao);
+  if (proprio) {
+    try {
+      return responderJson(res, 200, await proprio(b));
+    } catch (e) {
+      if (e instanceof Recusa) return responderJson(res, e.status, e.corpo);
+      throw e;
+    }
   }
   return responderJson(res, 404, { mensagem: "controle desconhecido" });
 }
