@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "apoio/xvfb.hpp"
+
 namespace balcora::teste {
 
 class XvfbMonitores {
@@ -28,40 +30,13 @@ public:
 
 private:
     XvfbMonitores() {
-        if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
-        for (int n = 300 + static_cast<int>(getpid() % 600); n < 1400; ++n) {
-            const std::string soquete = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") || std::filesystem::exists(soquete))
-                continue;
-            const std::string tela = ":" + std::to_string(n);
-            pid_ = fork();
-            if (pid_ == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a test that crashed
-                execl("/usr/bin/Xvfb", "Xvfb", tela.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset",
-                      static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 200 && !std::filesystem::exists(soquete); ++i) {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
-            if (!std::filesystem::exists(soquete)) {
-                kill(pid_, SIGTERM);
-                waitpid(pid_, nullptr, 0);
-                pid_ = -1;
-                continue;
-            }
-            setenv("DISPLAY", tela.c_str(), 1);
-            pronto_ = definir_monitores();
-            return;
-        }
+        auto x = iniciar_xvfb({"-noreset"});
+        if (!x) return;
+        xvfb_ = *x;
+        setenv("DISPLAY", xvfb_.tela.c_str(), 1);
+        pronto_ = definir_monitores();
     }
-    ~XvfbMonitores() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~XvfbMonitores() { parar_xvfb(xvfb_); }
 
     static bool definir_monitores() {
         Display* d = nullptr;
@@ -100,7 +75,7 @@ private:
         return true;
     }
 
-    pid_t pid_ = -1;
+    Xvfb xvfb_;
     bool pronto_ = false;
 };
 

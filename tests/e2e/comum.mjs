@@ -56,13 +56,6 @@ export async function esperar(condicao, descricao, ms = 15000) {
   }
 }
 
-async function telaLivre() {
-  for (let n = 100 + (process.pid % 400); n < 1000; n++) {
-    if (!fs.existsSync(`/tmp/.X${n}-lock`) && !fs.existsSync(`/tmp/.X11-unix/X${n}`)) return n;
-  }
-  throw new Error("nenhuma tela livre");
-}
-
 export function portaLivre() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
@@ -241,9 +234,16 @@ export async function rodar(nome, passos, opcoes = {}) {
 
   const inicio = Date.now();
   try {
-    const tela = await telaLivre();
-    const xvfb = iniciar(XVFB, [`:${tela}`, "-screen", "0", "1600x900x24", "-nolisten", "tcp"]);
-    await esperar(() => fs.existsSync(`/tmp/.X11-unix/X${tela}`) || xvfb.exitCode !== null, "o Xvfb");
+    // The server picks a free display itself and prints its number once it
+    // accepts clients: choosing one here would race with the other tests.
+    const xvfb = iniciar(XVFB, ["-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"], {}, "pipe");
+    let tela = null;
+    let saidaXvfb = "";
+    xvfb.stdout.on("data", (d) => {
+      saidaXvfb += d;
+      if (saidaXvfb.includes("\n")) tela = Number.parseInt(saidaXvfb, 10);
+    });
+    await esperar(() => tela !== null || xvfb.exitCode !== null, "o Xvfb");
     assert.equal(xvfb.exitCode, null, `Xvfb não iniciou: ${xvfb.erro()}`);
 
     // A session bus of this test only, and the tray host on it.
