@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <future>
+#include <thread>
+
 #include "app/contexto.hpp"
 #include "app/estado.hpp"
 #include "app/nuvem/nuvem_apoio.hpp"
@@ -195,6 +198,7 @@ TEST_F(SuporteNaNuvem, FrasesDeRecusaEFalha) {
         if (!c.falha.is_null()) l.nuvem.falha(ROTA, c.falha);
         EXPECT_EQ(l.erro(c.comando, c.args), c.frase);
         EXPECT_EQ(corpos().size(), c.chamadas);
+        EXPECT_FALSE(travar_sessao(s)->aceitando.has_value());  // a failed acceptance leaves no mark
     }
 }
 
@@ -251,6 +255,20 @@ TEST_F(SuporteNaNuvem, AceiteEmCursoNaoEEncerradoPelaProcura) {
     EXPECT_EQ(fase_agora(), "aceito");
     EXPECT_FALSE(travar_sessao(s)->aceitando.has_value());
     for (const auto& c : corpos()) EXPECT_EQ(c.find("\"encerrar\""), std::string::npos) << c;
+}
+
+TEST_F(SuporteNaNuvem, AceiteMarcadoEnquantoANuvemResponde) {
+    const auto id = pedir();
+    ok("suporte_pendente");
+    l.nuvem.limpar();
+    l.nuvem.falha(ROTA, {{"segurar", true}});
+    auto aceite = std::async(std::launch::async, [&] { return l.chamar("suporte_aceitar", {{"id", id}}); });
+    while (l.nuvem.pedidos_em(ROTA).empty()) std::this_thread::yield();  // the reply is held
+    EXPECT_EQ(travar_sessao(s)->aceitando, std::optional<std::string>(id));
+    l.nuvem.controlar("soltar", json::object());
+    EXPECT_TRUE(aceite.get().has_value());
+    EXPECT_FALSE(travar_sessao(s)->aceitando.has_value());
+    EXPECT_EQ(fase_agora(), "aceito");
 }
 
 TEST_F(SuporteNaNuvem, FimPelaNuvemSemRegistroEControleRetiradoDesligado) {
