@@ -236,7 +236,9 @@ export async function rodar(nome, passos, opcoes = {}) {
   try {
     // The server picks a free display itself and prints its number once it
     // accepts clients: choosing one here would race with the other tests.
-    const xvfb = iniciar(XVFB, ["-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"], {}, "pipe");
+    // -noreset: when the program replaces itself (a restore's restart) it is
+    // briefly the last client gone, and a resetting server would refuse the new start.
+    const xvfb = iniciar(XVFB, ["-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"], {}, "pipe");
     let tela = null;
     let saidaXvfb = "";
     xvfb.stdout.on("data", (d) => {
