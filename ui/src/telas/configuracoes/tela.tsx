@@ -6,6 +6,7 @@ import { SecaoEquipe } from "./equipe";
 import { SecaoCashback } from "./cashback";
 import { SecaoBackup } from "./backup";
 import { SecaoSobre } from "./sobre";
+import { SecaoSuporteRemoto } from "./suporte_remoto";
 import { Secao } from "./secao";
 
 const semEfeito = () => {};
@@ -43,7 +44,7 @@ export function TelaConfiguracoes(props: {
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoDepois titulo="Rede da loja" /> : null}
       <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} />
-      {gerencia ? <SecaoDepois titulo="Suporte remoto" /> : null}
+      <SecaoSuporteRemoto />
       <SecaoSobre />
     </div>
   );
