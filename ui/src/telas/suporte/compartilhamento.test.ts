@@ -317,3 +317,27 @@ describe("while the sharing runs", () => {
     expect(chamou("suporte_estado")).toHaveLength(1);
   });
 });
+
+describe("the capture asked for at the click", () => {
+  it("is what the sharing takes, and a dropped one stops its picture", async () => {
+    const { anteciparCaptura, descartarCaptura, MEIOS_DO_NAVEGADOR } = await import("./compartilhamento");
+    const meios = meiosFalsos();
+    const pedidos: unknown[] = [];
+    vi.stubGlobal("navigator", { mediaDevices: { getDisplayMedia: (c: unknown) => {
+      pedidos.push(c);
+      return meios.capturar();
+    } } });
+    anteciparCaptura();
+    expect(pedidos).toEqual([{ video: { frameRate: 15, cursor: "always" }, audio: false }]);
+    expect((await MEIOS_DO_NAVEGADOR.capturar()).getVideoTracks()[0]).toBe(meios.trilha);
+    expect(pedidos).toHaveLength(1);
+    await MEIOS_DO_NAVEGADOR.capturar();
+    expect(pedidos).toHaveLength(2);
+    anteciparCaptura();
+    descartarCaptura();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(meios.trilha.parada).toBe(true);
+    descartarCaptura();
+    vi.unstubAllGlobals();
+  });
+});

@@ -49,8 +49,29 @@ export function capturarTela(): Promise<MediaStream> {
   return navigator.mediaDevices.getDisplayMedia({ video, audio: false });
 }
 
+// WebKitGTK opens the picker only within about a second of the user's click,
+// and accepting asks the cloud first: the picker is therefore asked for at
+// the click, and the sharing takes that capture when it starts.
+let antecipada: Promise<MediaStream> | null = null;
+
+export function anteciparCaptura(): void {
+  antecipada = capturarTela();
+  antecipada.catch(() => {});
+}
+
+// An acceptance that failed before the sharing started drops the capture.
+export function descartarCaptura(): void {
+  const p = antecipada;
+  antecipada = null;
+  p?.then((fluxo) => fluxo.getTracks().forEach((t) => t.stop()), () => {});
+}
+
 export const MEIOS_DO_NAVEGADOR: Meios = {
-  capturar: capturarTela,
+  capturar: () => {
+    const p = antecipada ?? capturarTela();
+    antecipada = null;
+    return p;
+  },
   conectar: (configuracao) => new RTCPeerConnection(configuracao),
 };
 

@@ -7,7 +7,7 @@ import { textoDoErro } from "../../shell/erros";
 import { canal } from "../../shell/ponte";
 import { CanalAvisosSuporte, type AvisoSuporte } from "./canal_avisos";
 import {
-  CompartilhamentoTela, TelaNaoEscolhida, type Compartilhamento, type EventosCompartilhamento, type MotivoFim,
+  CompartilhamentoTela, TelaNaoEscolhida, anteciparCaptura, descartarCaptura, type Compartilhamento, type EventosCompartilhamento, type MotivoFim,
 } from "./compartilhamento";
 import { BarraSuporte, DialogoAvisoSuporte, DialogoControleSuporte, DialogoPedidoSuporte } from "./dialogos";
 
@@ -182,6 +182,7 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
     const e = atual.current;
     if (e.tipo !== "pedido") return;
     mudar({ tipo: "conectando", atendente: e.pedido.atendente });
+    if (!props.iniciar) anteciparCaptura();
     try {
       const { iceServers } = (await apiSuporte.aceitar(e.pedido.id)) as { iceServers: unknown[] };
       const nova = await iniciar(iceServers, {
@@ -196,6 +197,7 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
       }
       sessao.current = nova;
     } catch (falha) {
+      descartarCaptura();
       const agora = atual.current.tipo;
       if (agora === "conectando") mudar({ tipo: "parado" });
       if (agora === "conectando" || agora === "parado") apiSuporte.encerrar().catch(ignorar);
