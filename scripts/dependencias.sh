@@ -11,6 +11,7 @@ PACOTES=(
   libavahi-client-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libcups2-dev libx11-dev libxtst-dev libxrandr-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 avahi-daemon cups
+  poppler-utils zbar-tools
 )
 
 falta=()

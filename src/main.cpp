@@ -4,7 +4,8 @@
 // Arguments: --demo (demonstration mode), --bandeja (start hidden in the tray
 // on the store server). The end-to-end tests also pass
 // --automacao-de-teste, which lets WebKit's WebDriver drive the main window;
-// without it the window cannot be automated.
+// without it the window cannot be automated. With it, BALCORA_IMPRESSAO_PDF
+// names a PDF file that the page's printing writes without a dialog.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
     config.arquivos = &arquivos;
     config.politica = plataforma::politica_de_conteudo(BALCORA_HOST_TEMPO_REAL);
     config.automacao = automacao;
+    // The end-to-end tests read what the page printed from a PDF file.
+    if (const char* pdf = std::getenv("BALCORA_IMPRESSAO_PDF"); automacao && pdf != nullptr) {
+        config.impressao_em_arquivo = pdf;
+    }
     config.permitir = [](std::string_view janela, std::string_view op) -> std::optional<std::string> {
         if (app::janela_pode(janela, op)) return std::nullopt;
         return app::recusa_acl(op);

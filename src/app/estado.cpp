@@ -12,7 +12,8 @@ Estado::Estado(std::shared_ptr<Sinal> sincronizacao, std::shared_ptr<Sinal> back
       estado_conta(std::make_shared<EstadoConta>()),
       estado_atualizacao(
           std::make_shared<Protegido<EstadoAtualizacao>>(std::string(FRASE_ATUALIZACAO_INDISPONIVEL))),
-      estado_suporte(std::make_shared<EstadoSuporte>()) {}
+      estado_suporte(std::make_shared<EstadoSuporte>()),
+      servicos_rede(std::make_shared<ServicosRede>()) {}
 
 Estado::~Estado() = default;
 

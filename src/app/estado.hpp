@@ -8,5 +8,6 @@
 #include "app/estado_base.hpp"
 #include "app/nuvem/estado_conta.hpp"
 #include "app/rede/estado_rede.hpp"
+#include "app/rede/servicos_rede.hpp"
 #include "app/sinal.hpp"
 #include "app/suporte/estado_suporte.hpp"

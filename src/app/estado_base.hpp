@@ -48,6 +48,7 @@ struct SituacaoBackup;
 struct EstadoConta;
 struct EstadoAtualizacao;
 struct EstadoSuporte;
+struct ServicosRede;
 
 // A signal on the program's executor; defined beside Sinal (app/sinal.hpp).
 template <class Executor>
@@ -75,6 +76,8 @@ struct Estado {
     std::shared_ptr<EstadoConta> estado_conta;
     std::shared_ptr<Protegido<EstadoAtualizacao>> estado_atualizacao;
     std::shared_ptr<EstadoSuporte> estado_suporte;
+    // The responder and the firewall; set before the first command, fixed after.
+    std::shared_ptr<ServicosRede> servicos_rede;
 
     Protegido<std::optional<SessaoEquipe>> sessao_equipe{std::string(FRASE_SESSAO_INDISPONIVEL)};
     Protegido<std::optional<SituacaoSelo>> situacao_selo{std::string(FRASE_SELO_INDISPONIVEL)};

@@ -24,7 +24,7 @@ bool contem(const std::array<std::string_view, N>& lista, std::string_view s) {
 bool janela_pode(std::string_view janela, std::string_view operacao) {
     if (janela == JANELA_PRINCIPAL)
         return buscar_comando(operacao) != nullptr || contem(EVENTOS, operacao) ||
-               operacao == "plugin:window|set_title";
+               operacao == "plugin:window|set_title" || operacao == "plugin:webview|print";
     if (janela == JANELA_SUPORTE)
         return contem(COMANDOS_FAIXA, operacao) || contem(EVENTOS, operacao) ||
                operacao == "plugin:window|start_dragging";

@@ -7,6 +7,7 @@
 
 #include "app/backup/backup_app.hpp"
 #include "app/contexto.hpp"
+#include "app/rede/papel_partida.hpp"
 #include "app/selo_app.hpp"
 #include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
@@ -168,6 +169,9 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     estado->banco = std::move(*banco);
     estado->demonstracao = demonstracao;
     estado->relogio = relogio;
+    std::optional<fs::path> firewall_arquivo;
+    if (auto f = amb.variavel("BALCORA_FIREWALL_ARQUIVO"); f && !f->empty()) firewall_arquivo = fs::path(*f);
+    estado->servicos_rede = servicos_rede_do_sistema(firewall_arquivo);
 
     // 6: finishing a restore; nothing it meets stops the start. While the
     // restored database still waits beside the old one (its swap failed) the
@@ -178,7 +182,7 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
         sub.aplicar_restauracao_pendente(*estado, *pasta, restaurado);
 
     // 7: the network role; a failure sentence is dropped.
-    (void)sub.restaurar_papel_na_rede(*estado);
+    (void)sub.restaurar_papel_na_rede(*estado, runtime);
 
     // 8: the users' seal, not in demonstration mode nor on a station.
     if (!demonstracao && papel_na_rede(*estado) != static_cast<std::uint8_t>(Papel::caixa))
@@ -225,6 +229,10 @@ Subsistemas subsistemas_do_programa() {
     s.conferir_selos = [](Estado& e, const std::filesystem::path& pasta) { return conferir_selos_na_partida(e, pasta); };
     s.aplicar_restauracao_pendente = [](Estado& e, const std::filesystem::path& pasta, bool posto_agora) {
         aplicar_restauracao_pendente(pasta, *e.banco.pool, *cofre::cofre_do_sistema(), posto_agora);
+    };
+    s.restaurar_papel_na_rede = [](Estado& e, Runtime& runtime) {
+        instalar_meios_rede(*e.estado_rede, meios_do_programa(runtime, e.servicos_rede->anunciante));
+        return restaurar_papel_na_rede(e);
     };
     s.tarefa_backup_automatico = [](std::shared_ptr<Estado> e, Runtime& runtime) {
         iniciar_backup_automatico(std::move(e), runtime);

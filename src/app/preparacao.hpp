@@ -39,9 +39,10 @@ struct Subsistemas {
     // this start put the restored database in place.
     std::function<void(Estado&, const std::filesystem::path& pasta, bool posto_agora)> aplicar_restauracao_pendente =
         [](Estado&, const std::filesystem::path&, bool) {};
-    // Sets the role from the stored settings and starts the server or the loop.
-    std::function<std::expected<void, std::string>(Estado&)> restaurar_papel_na_rede =
-        [](Estado&) -> std::expected<void, std::string> { return {}; };
+    // Sets the role from the stored settings and starts the server or the loop
+    // (on the runtime's workers).
+    std::function<std::expected<void, std::string>(Estado&, Runtime&)> restaurar_papel_na_rede =
+        [](Estado&, Runtime&) -> std::expected<void, std::string> { return {}; };
     // Loads the seal key into the handle's slot and checks every user's seal.
     std::function<SituacaoSelo(Estado&, const std::filesystem::path& pasta)> conferir_selos =
         [](Estado&, const std::filesystem::path&) { return SituacaoSelo{}; };

@@ -31,4 +31,9 @@ asio::awaitable<bool> Sinal::esperar(std::chrono::steady_clock::duration limite)
     co_return r.index() == 0;
 }
 
+asio::awaitable<void> Sinal::esperar() {
+    if (consumir()) co_return;
+    (void)co_await canal_.async_receive(asio::as_tuple(asio::use_awaitable));
+}
+
 }  // namespace balcora::app

@@ -25,6 +25,8 @@ public:
     // Waits for a wake-up or the limit, whichever comes first, on the
     // executor the signal was built with: true when woken.
     boost::asio::awaitable<bool> esperar(std::chrono::steady_clock::duration limite);
+    // Waits for a wake-up with no limit (the caller races it against its own timer).
+    boost::asio::awaitable<void> esperar();
 
 private:
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> canal_;

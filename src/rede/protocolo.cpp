@@ -60,4 +60,18 @@ std::optional<std::uint16_t> ler_porta(std::string_view texto) {
     return static_cast<std::uint16_t>(*v);
 }
 
+std::optional<std::int64_t> membro_inteiro(const nlohmann::json& j, std::string_view chave) {
+    if (!j.is_object()) return std::nullopt;
+    auto it = j.find(chave);
+    if (it == j.end()) return std::nullopt;
+    // A non-negative number is read unsigned: above 2^63 - 1 it does not fit.
+    if (it->is_number_unsigned()) {
+        auto v = it->get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<std::int64_t>(v);
+    }
+    if (it->is_number_integer()) return it->get<std::int64_t>();
+    return std::nullopt;
+}
+
 }  // namespace balcora::rede

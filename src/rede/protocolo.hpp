@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "rede/identidade.hpp"
 
 namespace balcora::rede {
@@ -41,5 +43,9 @@ bool protocolo_aceito(std::optional<std::string_view> valor);
 std::expected<Bytes, Recusa> ler_hex(std::string_view texto);
 // A port from 1024 to 65535, optional leading plus, leading zeros allowed.
 std::optional<std::uint16_t> ler_porta(std::string_view texto);
+
+// The member `chave` of an object when it is a JSON integer that fits a
+// signed 64-bit number (no fraction, no exponent); none otherwise.
+std::optional<std::int64_t> membro_inteiro(const nlohmann::json& j, std::string_view chave);
 
 }  // namespace balcora::rede

@@ -78,13 +78,14 @@ struct Rota {
     http::verb metodo;
     Manipulador Rotas::*manipulador;
     bool pareamento;
+    bool lote = false;
 };
 constexpr Rota ROTAS[] = {
     {ROTA_PAREAR_INICIO, http::verb::post, &Rotas::parear_inicio, true},
     {ROTA_PAREAR_CONFIRMAR, http::verb::post, &Rotas::parear_confirmar, true},
     {ROTA_OLA, http::verb::get, &Rotas::ola, false},
-    {ROTA_SINC_ENVIAR, http::verb::post, &Rotas::sinc_enviar, false},
-    {ROTA_SINC_RECEBER, http::verb::post, &Rotas::sinc_receber, false},
+    {ROTA_SINC_ENVIAR, http::verb::post, &Rotas::sinc_enviar, false, true},
+    {ROTA_SINC_RECEBER, http::verb::post, &Rotas::sinc_receber, false, true},
 };
 
 bool tipo_json(std::string_view t) {
@@ -222,8 +223,10 @@ private:
         while (!vivo.encerrar) {
             http::request_parser<http::string_body> leitor;
             leitor.header_limit(LIMITE_CABECALHO);
-            // The head is read under the largest body limit; each route narrows it.
-            leitor.body_limit(std::uint64_t{LIMITE_CORPO_SINC});
+            // The head is read without a body limit, so a declared length is
+            // judged by its route (after the station is known), not refused
+            // as an unreadable head; each route sets its limit before the body.
+            leitor.body_limit(boost::none);
             beast::get_lowest_layer(fluxo).expires_after(prazos_.cabecalho);
             auto [ec, _] = co_await http::async_read_header(fluxo, buf, leitor, TOKEN);
             if (ec) {
@@ -288,6 +291,8 @@ private:
             if (tipo == req.end() || !tipo_json(std::string_view(tipo->value().data(), tipo->value().size())))
                 co_return texto_puro(415, "Expected request with `Content-Type: application/json`");
         }
+        if (rota->lote && rotas_.identificar_lote)
+            if (auto recusa = rotas_.identificar_lote(par)) co_return std::move(*recusa);
         const std::size_t limite = rota->pareamento ? LIMITE_CORPO_PAREAMENTO : LIMITE_CORPO_SINC;
         if (auto n = leitor.content_length(); n && *n > limite) {
             if (!rota->pareamento) co_return resposta_de_recusa({413, "lote grande demais"});

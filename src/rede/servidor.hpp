@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,9 @@ struct Rotas {
     Manipulador ola;
     Manipulador sinc_enviar;
     Manipulador sinc_receber;
+    // Runs before a synchronisation body is read: a refused caller's body is
+    // never read, so an unknown certificate gets its refusal, not a size one.
+    std::function<std::optional<RespostaHttp>(const Par&)> identificar_lote;
 };
 
 inline constexpr std::size_t LIMITE_CONEXOES = 64;
@@ -66,6 +70,14 @@ struct Prazos {
     std::chrono::steady_clock::duration pausa_aceite = std::chrono::milliseconds(100);
 };
 
+// Whatever network task runs (the store server, the station's loop): told
+// to stop once, it ends at its next chance.
+class TarefaRede {
+public:
+    virtual ~TarefaRede() = default;
+    virtual void parar() = 0;
+};
+
 class ServidorRodando;
 
 // Binds 0.0.0.0:porta (backlog 128, address reuse on so a port left in
@@ -77,13 +89,12 @@ std::expected<std::shared_ptr<ServidorRodando>, ErroRede> ligar_servidor_tls(boo
                                                                              const IdentidadeRede& identidade,
                                                                              Rotas rotas, Prazos prazos = {});
 
-class ServidorRodando {
+class ServidorRodando : public TarefaRede {
 public:
-    virtual ~ServidorRodando() = default;
     // Closes the listener before answering (the port is free at once) and
     // ends the live connections once their current answer is written.
     // Dropping the last reference does the same.
-    virtual void parar() = 0;
+    void parar() override = 0;
     virtual std::uint16_t porta() const = 0;
     virtual std::size_t conexoes() const = 0;
 };

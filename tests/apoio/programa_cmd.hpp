@@ -12,11 +12,11 @@ namespace balcora::teste {
 
 struct Programa {
     Processo p;
-    Programa(const PastaTemporaria& dados, const PastaTemporaria& cofre)
+    Programa(const PastaTemporaria& dados, const PastaTemporaria& cofre, const std::string& computador = "CAIXA-1")
         : p(std::string(BALCORA_BIN) + "/balcora-cmd", {},
             {{"BALCORA_PASTA_DADOS", dados.caminho().string()},
              {"XDG_CONFIG_HOME", cofre.caminho().string()},
-             {"COMPUTERNAME", "CAIXA-1"}}) {}
+             {"COMPUTERNAME", computador}}) {}
     // The answer line of one request.
     std::string operator()(const std::string& comando,
                            const nlohmann::ordered_json& args = nlohmann::ordered_json::object()) {

@@ -306,6 +306,7 @@ TEST(JanelaPermissoes, QuemPodeChamarOQue) {
         {"plugin:event|unlisten", true, true, false},
         {"plugin:window|set_title", true, false, false},
         {"plugin:window|start_dragging", false, true, false},
+        {"plugin:webview|print", true, false, false},
         {"plugin:opener|open_url", false, false, false},
         {"comando_inexistente", false, false, false},
     };

@@ -6,6 +6,7 @@
 
 #include "ambiente_teste.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "app/rede/mdns_avahi.hpp"
 #include "dados/banco.hpp"
 #include "dados/loja.hpp"
 
@@ -51,7 +52,7 @@ struct Registro {
 Subsistemas gravadores(Registro& r) {
     Subsistemas s;
     s.aplicar_restauracao_pendente = [&r](Estado&, const fs::path&, bool) { ++r.restauracao; };
-    s.restaurar_papel_na_rede = [&r](Estado& e) -> std::expected<void, std::string> {
+    s.restaurar_papel_na_rede = [&r](Estado& e, Runtime&) -> std::expected<void, std::string> {
         (void)e.estado_rede->com([&](EstadoRede& rede) { rede.papel = r.papel; });
         return std::unexpected(std::string("falha que a sequência ignora"));
     };
@@ -326,5 +327,26 @@ TEST(Preparacao, FalhasQueImpedemOInicio) {
         inicio.janelas.falhar_bandeja = true;
         auto e = inicio.preparar({"--demo"}, {});
         EXPECT_EQ(e, std::unexpected(std::string("sem área de notificação")));
+    }
+}
+
+TEST(Preparacao, ServicosDaRedeDoSistemaAntesDoPapel) {
+    PastaTemporaria pasta;
+    for (bool com_arquivo : {false, true}) {
+        Inicio inicio;
+        bool avahi_no_papel = false;
+        inicio.sub.restaurar_papel_na_rede = [&](Estado& e, Runtime&) -> std::expected<void, std::string> {
+            avahi_no_papel = dynamic_cast<AnuncianteAvahi*>(e.servicos_rede->anunciante.get()) != nullptr;
+            return {};
+        };
+        std::map<std::string, std::string> vars{{"BALCORA_DEMO", "1"}};
+        if (com_arquivo) vars["BALCORA_FIREWALL_ARQUIVO"] = (pasta / "firewall").string();
+        auto e = inicio.preparar({}, vars);
+        ASSERT_TRUE(e) << e.error();
+        EXPECT_TRUE(avahi_no_papel);
+        EXPECT_TRUE(dynamic_cast<NavegadorAvahi*>((*e)->servicos_rede->navegador.get()));
+        auto* firewall = (*e)->servicos_rede->firewall.get();
+        EXPECT_EQ(dynamic_cast<balcora::plataforma::FirewallArquivo*>(firewall) != nullptr, com_arquivo);
+        EXPECT_EQ(dynamic_cast<balcora::plataforma::FirewallSistema*>(firewall) != nullptr, !com_arquivo);
     }
 }

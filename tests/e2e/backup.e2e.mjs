@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import {
-  By, achar, assert, captura, clicar, digitar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
+  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
 } from "./comum.mjs";
 
 // Another store, made by the headless command host in folders of its own:
@@ -52,10 +52,7 @@ await rodar("backup", async ({ pasta, dados }) => {
   fs.mkdirSync(pen);
   fs.copyFileSync(antiga.arquivo, path.join(pen, path.basename(antiga.arquivo)));
 
-  assert.equal((await invocar("configurar_nome_loja", { nome: "Loja da Ana" })).erro, undefined);
-  const dono = await invocar("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "segredo", eula: "1.5" });
-  assert.equal(dono.erro, undefined, dono.erro);
-  await driver.navigate().refresh();
+  await abrirComoDono();
   await clicar("button", "Equipe e configurações");
   await esperarTexto(`${secao} .saude-backup`, "Nenhum backup feito ainda");
   assert.ok((await (await achar(By.css(`${secao} .saude-backup`))).getAttribute("class")).includes("saude-critico"));

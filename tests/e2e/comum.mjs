@@ -60,7 +60,7 @@ async function telaLivre() {
   throw new Error("nenhuma tela livre");
 }
 
-function portaLivre() {
+export function portaLivre() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
     s.listen(0, "127.0.0.1", () => {
@@ -125,6 +125,15 @@ export async function entrar(login, senha) {
   await digitar("senha", senha);
   await clicar("button", "Entrar");
 }
+// The first run through the core (the store "Loja da Ana" and its owner ana,
+// password "segredo"), then the page opens logged in as the owner.
+export async function abrirComoDono() {
+  assert.equal((await invocar("configurar_nome_loja", { nome: "Loja da Ana" })).erro, undefined);
+  const dono = await invocar("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "segredo", eula: "1.5" });
+  assert.equal(dono.erro, undefined, dono.erro);
+  await driver.navigate().refresh();
+  await achar(By.css("nav.menu"));
+}
 
 // --- the run --------------------------------------------------------------
 // Starts everything, runs `passos(contexto)` and ends the process with the
@@ -170,8 +179,12 @@ export async function rodar(nome, passos, opcoes = {}) {
 
     // A session bus of this test only, and the tray host on it.
     const endereco = `unix:path=${path.join(pastaDados, "barramento")}`;
-    const dbus = iniciar(DBUS, ["--session", "--nofork", `--address=${endereco}`]);
-    await esperar(() => fs.existsSync(path.join(pastaDados, "barramento")) || dbus.exitCode !== null, "o barramento");
+    // The daemon prints its address once it accepts connections (its socket
+    // file appears a moment earlier, and a client connecting then is refused).
+    const dbus = iniciar(DBUS, ["--session", "--nofork", `--address=${endereco}`, "--print-address=1"], {}, "pipe");
+    let pronto = false;
+    dbus.stdout.on("data", () => { pronto = true; });
+    await esperar(() => pronto || dbus.exitCode !== null, "o barramento");
     assert.equal(dbus.exitCode, null, `dbus-daemon não iniciou: ${dbus.erro()}`);
     const bandeja = { registros: [] };
     const host = iniciar(vigia, [], { DBUS_SESSION_BUS_ADDRESS: endereco }, "pipe");

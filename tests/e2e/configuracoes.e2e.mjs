@@ -3,7 +3,7 @@
 // and saves an exchange policy; the cashier sees the sections read-only and is
 // locked out by wrong passwords; the manager resets the cashier's password.
 import {
-  By, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
+  By, abrirComoDono, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
 } from "./comum.mjs";
 
 async function abrirConfiguracoes() {
@@ -35,12 +35,7 @@ async function sair() {
 
 await rodar("configuracoes", async () => {
   const driver = pagina();
-  // The first run through the core, then the page opens logged in as the owner.
-  assert.equal((await invocar("configurar_nome_loja", { nome: "Loja da Ana" })).erro, undefined);
-  const dono = await invocar("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "segredo", eula: "1.5" });
-  assert.equal(dono.erro, undefined, dono.erro);
-  await driver.navigate().refresh();
-  await achar(By.css("nav.menu"));
+  await abrirComoDono();
   await abrirConfiguracoes();
   await achar(porTexto("h3", "Usuários da loja"));
   await captura("dono");

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include "apoio/servidor_rede.hpp"
+
+#include <atomic>
 #include <thread>
 
 using namespace balcora::rede;
@@ -46,17 +49,12 @@ protected:
         };
         rotas.parear_inicio = [](const Pedido& p) { return resposta_json(p.corpo); };
         rotas.sinc_receber = [](const Pedido& p) { return resposta_json(std::to_string(p.corpo.size())); };
-        auto s = ligar_servidor_tls(io.get_executor(), 0, servidor_id, rotas);
-        ASSERT_TRUE(s);
-        servidor = *s;
-        trabalho.emplace(asio::make_work_guard(io));
-        fio = std::thread([this] { io.run(); });
-    }
-    void TearDown() override {
-        servidor.reset();
-        trabalho.reset();
-        io.stop();
-        if (fio.joinable()) fio.join();
+        rotas.identificar_lote = [this](const Par&) -> std::optional<RespostaHttp> {
+            if (recusar_lote) return resposta_de_recusa({401, "desconhecida"});
+            return std::nullopt;
+        };
+        servidor.emplace(servidor_id, rotas);
+        ASSERT_TRUE(servidor->ligado());
     }
 
     using Fluxo = beast::ssl_stream<tcp::socket>;
@@ -73,7 +71,7 @@ protected:
         }
         if (!c.alpn.empty()) SSL_CTX_set_alpn_protos(s, c.alpn.data(), static_cast<unsigned>(c.alpn.size()));
         auto f = std::make_unique<Fluxo>(io_cliente, *ctx_cliente);
-        f->next_layer().connect({asio::ip::make_address("127.0.0.1"), servidor->porta()});
+        f->next_layer().connect({asio::ip::make_address("127.0.0.1"), (*servidor)->porta()});
         boost::system::error_code ec;
         f->handshake(asio::ssl::stream_base::client, ec);
         if (ec) return nullptr;
@@ -105,14 +103,12 @@ protected:
                     std::string(r[http::field::allow])};
     }
 
-    asio::io_context io;
     asio::io_context io_cliente;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> trabalho;
-    std::thread fio;
     IdentidadeRede servidor_id, cliente_id;
-    std::shared_ptr<ServidorRodando> servidor;
+    std::optional<balcora::teste::ServidorDeTeste> servidor;
     std::unique_ptr<asio::ssl::context> ctx_cliente;
     Par visto;
+    std::atomic<bool> recusar_lote{false};
 };
 
 const std::string VERSAO = R"({"erro":"Servidor e estação estão em versões diferentes do sistema. Atualize os dois."})";
@@ -209,16 +205,34 @@ TEST_F(ServidorTeste, ProtocoloRotasEMetodos) {
     EXPECT_EQ(grande.body(), "Failed to buffer the request body: length limit exceeded");
 }
 
+TEST_F(ServidorTeste, LoteGrandeDeQuemNaoFoiReconhecidoTemSoARecusaDaIdentificacao) {
+    auto grande = [&] {
+        auto g = conectar();
+        EXPECT_TRUE(g);
+        std::string cabeca = "POST /v1/sinc/receber HTTP/1.1\r\nhost: x\r\nx-pm-protocolo: 1\r\n"
+                             "content-length: " + std::to_string(LIMITE_CORPO_SINC + 1) + "\r\n\r\n";
+        asio::write(*g, asio::buffer(cabeca));
+        beast::flat_buffer buf;
+        http::response<http::string_body> r;
+        http::read(*g, buf, r);
+        return std::pair{r.result_int(), r.body()};
+    };
+    EXPECT_EQ(grande(), (std::pair<unsigned, std::string>{413, R"({"erro":"lote grande demais"})"}));
+    recusar_lote = true;
+    EXPECT_EQ(grande(), (std::pair<unsigned, std::string>{401, R"({"erro":"desconhecida"})"}));
+}
+
 TEST_F(ServidorTeste, ParadoFechaAPortaNaHoraELigaDeNovo) {
-    auto porta = servidor->porta();
+    auto porta = (*servidor)->porta();
     auto f = conectar();
     ASSERT_TRUE(f);
     ASSERT_EQ(pedir(*f, http::verb::get, "/v1/ola")->status, 200u);
-    servidor->parar();
+    (*servidor)->parar();
     // The live connection ends, and the same port binds again at once.
     EXPECT_FALSE(pedir(*f, http::verb::get, "/v1/ola"));
     Rotas rotas;
-    auto de_novo = ligar_servidor_tls(io.get_executor(), porta, servidor_id, rotas);
+    asio::io_context outro;
+    auto de_novo = ligar_servidor_tls(outro.get_executor(), porta, servidor_id, rotas);
     ASSERT_TRUE(de_novo);
     EXPECT_EQ((*de_novo)->porta(), porta);
 }

@@ -18,7 +18,7 @@ std::shared_ptr<EstadoServidor> estado_do_servidor(Protegido<EstadoRede>& rede) 
 }
 
 void parar_servidor(Protegido<EstadoRede>& rede) {
-    std::shared_ptr<rede::ServidorRodando> parar;
+    std::shared_ptr<rede::TarefaRede> parar;
     std::shared_ptr<EstadoServidor> servidor;
     std::shared_ptr<Anuncio> anuncio;
     (void)rede.com([&](EstadoRede& r) {

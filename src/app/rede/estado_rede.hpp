@@ -13,7 +13,7 @@
 #include "app/rede/anuncio.hpp"
 
 namespace balcora::rede {
-class ServidorRodando;
+class TarefaRede;
 }
 
 namespace balcora::app {
@@ -53,6 +53,8 @@ struct EstadoServidor {
     std::function<std::chrono::steady_clock::time_point()> agora = [] { return std::chrono::steady_clock::now(); };
 };
 
+struct MeiosRede;
+
 // A copy of the station's contact fields.
 struct ContatoServidor {
     std::optional<std::string> aviso;
@@ -65,13 +67,15 @@ struct EstadoRede {
     std::optional<std::string> aviso;
     std::optional<std::chrono::steady_clock::time_point> contato;
     bool conectado = false;
-    // Whatever runs: dropping the handle stops it (the server's listener
-    // closes before the drop returns).
-    std::shared_ptr<rede::ServidorRodando> parar;
+    // Whatever runs, the server or the station's loop: dropping the handle
+    // stops it (the server's listener closes before the drop returns).
+    std::shared_ptr<rede::TarefaRede> parar;
     std::shared_ptr<EstadoServidor> estado_servidor;
     // The running server's announcement; releasing it withdraws it.
     std::shared_ptr<Anuncio> anuncio;
     std::uint8_t papel = static_cast<std::uint8_t>(Papel::sozinho);
+    // What the network tasks run on, set once at start-up (app/rede/meios_rede.hpp).
+    std::shared_ptr<const MeiosRede> meios;
 };
 
 void definir_papel(Protegido<EstadoRede>& rede, Papel papel);

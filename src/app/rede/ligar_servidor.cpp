@@ -1,6 +1,7 @@
 #include "app/rede/ligar_servidor.hpp"
 
 #include "app/rede/pareamento_servidor.hpp"
+#include "app/rede/sinc_servidor.hpp"
 #include "backup/formato.hpp"
 #include "dados/loja.hpp"
 
@@ -11,6 +12,9 @@ rede::Rotas rotas_do_servidor(std::shared_ptr<EstadoServidor> s) {
     r.parear_inicio = [s](const rede::Pedido& p) { return atender_inicio_pareamento(*s, p); };
     r.parear_confirmar = [s](const rede::Pedido& p) { return atender_confirmacao_pareamento(*s, p); };
     r.ola = [s](const rede::Pedido& p) { return atender_ola(*s, p); };
+    r.identificar_lote = [s](const rede::Par& par) { return identificar_lote(*s, par); };
+    r.sinc_enviar = [](const rede::Pedido& p) { return atender_envio(p); };
+    r.sinc_receber = [s](const rede::Pedido& p) { return atender_recebimento(*s, p); };
     return r;
 }
 
@@ -33,7 +37,7 @@ std::expected<void, std::string> ligar_servidor(boost::asio::any_io_executor exe
 
     std::shared_ptr<Anuncio> anuncio = anunciante.anunciar(montar_anuncio(s->computador, s->nome_servidor, (*servidor)->porta()));
 
-    std::shared_ptr<rede::ServidorRodando> antigo_parar;
+    std::shared_ptr<rede::TarefaRede> antigo_parar;
     std::shared_ptr<Anuncio> antigo_anuncio;
     auto gravado = rede.com([&](EstadoRede& r) {
         antigo_parar = std::exchange(r.parar, *servidor);

@@ -92,4 +92,46 @@ Resultado<std::optional<std::string>> exigir_servidor_sem_estacoes(const Conexao
         ativas);
 }
 
+Resultado<void> gravar_papel_servidor(const Conexao& c, std::uint16_t porta, const Bytes& cert, const Bytes& chave) {
+    return c.executar("UPDATE rede_config SET papel = 'servidor', porta = ?1, cert_der = COALESCE(cert_der, ?2), "
+                      "chave_protegida = COALESCE(chave_protegida, ?3), servidor_endereco = NULL, "
+                      "servidor_impressao = NULL, servidor_nome = NULL, estacao_id = NULL, pareado_em = NULL "
+                      "WHERE id = 1",
+                      std::int64_t{porta}, cert, chave);
+}
+
+Resultado<void> gravar_papel_sozinho(const Conexao& c) {
+    return c.executar("UPDATE rede_config SET cert_der = CASE WHEN papel = 'caixa' THEN NULL ELSE cert_der END, "
+                      "chave_protegida = CASE WHEN papel = 'caixa' THEN NULL ELSE chave_protegida END, "
+                      "papel = 'sozinho', servidor_endereco = NULL, servidor_impressao = NULL, servidor_nome = NULL, "
+                      "estacao_id = NULL, pareado_em = NULL WHERE id = 1");
+}
+
+Resultado<void> gravar_pareamento(const Conexao& c, const NovoPareamento& p) {
+    return c.executar("UPDATE rede_config SET papel = 'caixa', cert_der = ?1, chave_protegida = ?2, "
+                      "servidor_endereco = ?3, servidor_impressao = ?4, servidor_nome = ?5, estacao_id = ?6, "
+                      "pareado_em = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), catalogo_versao = 0 WHERE id = 1",
+                      p.cert_der, p.chave_protegida, p.endereco, p.impressao, p.nome_servidor, p.estacao_id);
+}
+
+Resultado<std::optional<std::string>> remover_estacao(const Conexao& c, const std::string& id,
+                                                      const std::string& login) {
+    return um<std::string>(c,
+                           "UPDATE estacoes SET removida_em = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), removida_por = ?2 "
+                           "WHERE id = ?1 AND removida_em IS NULL RETURNING nome",
+                           id, login);
+}
+
+Resultado<std::optional<std::string>> ler_ultima_sinc(const Conexao& c) {
+    auto v = TRY(um<Texto>(c, "SELECT ultima_sinc FROM rede_config WHERE id = 1"));
+    if (!v) return std::unexpected(ErroDados::consulta("rede_config sem linha"));
+    return *v;
+}
+
+Resultado<std::int64_t> contar_produtos(const Conexao& c) {
+    auto v = TRY(um<std::int64_t>(c, "SELECT COUNT(*) FROM produtos"));
+    if (!v) return std::unexpected(ErroDados::consulta("sem linha"));
+    return *v;
+}
+
 }  // namespace balcora::dados

@@ -54,6 +54,29 @@ Resultado<std::optional<std::pair<std::string, std::string>>> identificar_estaca
 // everything else stays a query failure.
 ErroDados traduzir_erro_rede(ErroDados e);
 
+// The role changes. Becoming the server keeps a stored identity (its
+// stations pinned it); leaving the network forgets a station's identity and
+// keeps a server's.
+Resultado<void> gravar_papel_servidor(const Conexao& c, std::uint16_t porta, const Bytes& cert, const Bytes& chave);
+Resultado<void> gravar_papel_sozinho(const Conexao& c);
+// A paired station: its new identity and the server it talks to. The
+// catalogue version starts again, so the new server's store and users come
+// whatever version an earlier server left behind.
+struct NovoPareamento {
+    Bytes cert_der;
+    Bytes chave_protegida;
+    std::string endereco;
+    std::string impressao;
+    std::string nome_servidor;
+    std::string estacao_id;
+};
+Resultado<void> gravar_pareamento(const Conexao& c, const NovoPareamento& p);
+// Marks an active station removed; its name, or none when there was no such active station.
+Resultado<std::optional<std::string>> remover_estacao(const Conexao& c, const std::string& id,
+                                                      const std::string& login);
+Resultado<std::optional<std::string>> ler_ultima_sinc(const Conexao& c);
+Resultado<std::int64_t> contar_produtos(const Conexao& c);
+
 // Refuses a role change while this computer serves active stations.
 Resultado<std::optional<std::string>> exigir_servidor_sem_estacoes(const Conexao& c);
 

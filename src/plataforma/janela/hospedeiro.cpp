@@ -1,6 +1,7 @@
 #include "plataforma/janela/hospedeiro.hpp"
 
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
@@ -62,6 +63,7 @@ constexpr std::string_view SCRIPT_DA_PONTE = R"JS((() => {
     emitTo: (janela, evento, carga) =>
       chamar({ op: "plugin:event|emit_to", janela, evento, carga: carga === undefined ? null : carga }),
     setTitle: (titulo) => chamar({ op: "plugin:window|set_title", titulo }),
+    print: () => chamar({ op: "plugin:webview|print" }),
     startDragging: () => chamar({ op: "plugin:window|start_dragging" }),
   };
   Object.defineProperty(canal, "__entregar", {
@@ -131,6 +133,39 @@ private:
 bool da_interface(WebKitWebView* visao) {
     const char* uri = webkit_web_view_get_uri(visao);
     return uri != nullptr && std::string_view(uri).starts_with(ORIGEM_INTERFACE);
+}
+
+// The printer that writes a file (GTK's "Print to File"), by the name GTK
+// gives it in this process's language.
+gboolean achar_impressora_de_arquivo(GtkPrinter* impressora, gpointer dados) {
+    if (gtk_printer_is_virtual(impressora) && gtk_printer_accepts_pdf(impressora)) {
+        *static_cast<std::string*>(dados) = gtk_printer_get_name(impressora);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void configurar_impressao_em_arquivo(WebKitPrintOperation* op, const std::string& arquivo) {
+    std::string impressora;
+    gtk_enumerate_printers(achar_impressora_de_arquivo, &impressora, nullptr, TRUE);
+    GtkPrintSettings* ajustes = gtk_print_settings_new();
+    if (!impressora.empty()) gtk_print_settings_set_printer(ajustes, impressora.c_str());
+    gchar* uri = g_filename_to_uri(arquivo.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(ajustes, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    gtk_print_settings_set(ajustes, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    g_free(uri);
+    webkit_print_operation_set_print_settings(op, ajustes);
+    g_object_unref(ajustes);
+    GtkPageSetup* pagina = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size(pagina, a4);
+    for (auto margem : {&gtk_page_setup_set_top_margin, &gtk_page_setup_set_bottom_margin,
+                        &gtk_page_setup_set_left_margin, &gtk_page_setup_set_right_margin}) {
+        margem(pagina, 8, GTK_UNIT_MM);
+    }
+    webkit_print_operation_set_page_setup(op, pagina);
+    gtk_paper_size_free(a4);
+    g_object_unref(pagina);
 }
 
 void erro_de_esquema(WebKitURISchemeRequest* pedido, const char* texto) {
@@ -235,6 +270,9 @@ struct Acesso {
             }
         } else if (op == OP_TITULO) {
             gtk_window_set_title(j.janela, texto_de("titulo").c_str());
+        } else if (op == OP_IMPRIMIR) {
+            g_idle_add(imprimir_depois, new PedidoImpressao{&h, j.rotulo, std::make_shared<Pendente>(reply, contexto)});
+            return TRUE;
         } else if (op == OP_ARRASTAR) {
             GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(j.janela)));
             gint x = 0, y = 0;
@@ -262,6 +300,91 @@ struct Acesso {
         }
         webkit_permission_request_deny(pedido);
         return TRUE;
+    }
+
+    // One print job of a page. The page keeps its print layout until the
+    // answer comes, so it is given only when the job is done (or cancelled).
+    struct Impressao {
+        std::shared_ptr<Pendente> pendente;
+    };
+
+    static void impressao_falhou(WebKitPrintOperation*, GError* erro, gpointer dados) {
+        auto* i = static_cast<Impressao*>(dados);
+        if (i->pendente) i->pendente->responder(envelope_erro(fmt::format("Não foi possível imprimir: {}", erro->message)));
+    }
+
+    static void impressao_terminou(WebKitPrintOperation* op, gpointer dados) {
+        auto* i = static_cast<Impressao*>(dados);
+        if (i->pendente) i->pendente->responder(envelope_ok("null"));
+        g_object_unref(op);  // the reference kept while the job ran
+    }
+
+    static void imprimir(Hospedeiro::Janela& j, WebKitPrintOperation* op, std::shared_ptr<Pendente> pendente) {
+        g_object_ref(op);
+        auto* i = new Impressao{std::move(pendente)};
+        g_signal_connect(op, "failed", G_CALLBACK(impressao_falhou), i);
+        g_signal_connect_data(op, "finished", G_CALLBACK(impressao_terminou), i,
+                              [](gpointer d, GClosure*) { delete static_cast<Impressao*>(d); }, GConnectFlags(0));
+        const std::string& arquivo = j.dono->config_.impressao_em_arquivo;
+        if (!arquivo.empty()) {
+            configurar_impressao_em_arquivo(op, arquivo);
+            webkit_print_operation_print(op);
+        } else if (webkit_print_operation_run_dialog(op, j.janela) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+            // A cancelled dialog ends nothing: answer and let the operation go
+            // (disconnecting frees the job's record).
+            if (i->pendente) i->pendente->responder(envelope_ok("null"));
+            g_signal_handlers_disconnect_by_data(op, i);
+            g_object_unref(op);
+        }
+    }
+
+    // window.print() of a page (not reached while WebDriver drives the view:
+    // the engine drops scripted printing under automation).
+    static gboolean pedido_de_impressao(WebKitWebView*, WebKitPrintOperation* op, gpointer dados) {
+        imprimir(*static_cast<Hospedeiro::Janela*>(dados), op, nullptr);
+        return TRUE;
+    }
+
+    struct PedidoImpressao {
+        Hospedeiro* hospedeiro;
+        std::string rotulo;
+        std::shared_ptr<Pendente> pendente;
+    };
+
+    // The page's own call: run from the main loop, not inside the message
+    // handler, since the dialog runs a loop of its own.
+    static gboolean imprimir_depois(gpointer dados) {
+        std::unique_ptr<PedidoImpressao> p(static_cast<PedidoImpressao*>(dados));
+        auto j = p->hospedeiro->janelas_.find(p->rotulo);
+        if (j == p->hospedeiro->janelas_.end()) return G_SOURCE_REMOVE;  // closed meanwhile
+        WebKitPrintOperation* op = webkit_print_operation_new(j->second->visao);
+        imprimir(*j->second, op, std::move(p->pendente));
+        g_object_unref(op);
+        return G_SOURCE_REMOVE;
+    }
+
+    // A page opening a window of its own content (a document's XML): a plain
+    // window whose view shares the engine's process but not the bridge, so
+    // nothing shown there can call a command.
+    static GtkWidget* nova_janela_da_pagina(WebKitWebView* visao, WebKitNavigationAction*, gpointer) {
+        WebKitUserContentManager* sem_ponte = webkit_user_content_manager_new();
+        auto* nova = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", visao, "user-content-manager",
+                                             sem_ponte, nullptr));
+        g_object_unref(sem_ponte);
+        g_signal_connect(nova, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+            GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            gtk_window_set_default_size(GTK_WINDOW(janela), 900, 700);
+            gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(v));
+            gtk_widget_show_all(janela);
+        }), nullptr);
+        g_signal_connect(nova, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+            if (GtkWidget* janela = gtk_widget_get_toplevel(GTK_WIDGET(v)); GTK_IS_WINDOW(janela)) {
+                gtk_widget_destroy(janela);
+            } else {
+                gtk_widget_destroy(GTK_WIDGET(v));
+            }
+        }), nullptr);
+        return nova;
     }
 
     static gboolean pedir_fechar(GtkWidget*, GdkEvent*, gpointer dados) {
@@ -374,6 +497,8 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
         }
     }
     gtk_container_add(GTK_CONTAINER(j->janela), GTK_WIDGET(j->visao));
+    g_signal_connect(j->visao, "print", G_CALLBACK(Acesso::pedido_de_impressao), j.get());
+    g_signal_connect(j->visao, "create", G_CALLBACK(Acesso::nova_janela_da_pagina), nullptr);
     g_signal_connect(j->janela, "delete-event", G_CALLBACK(Acesso::pedir_fechar), j.get());
     g_signal_connect(j->janela, "destroy", G_CALLBACK(Acesso::destruida), j.get());
 

@@ -42,6 +42,9 @@ inline constexpr std::string_view OP_OUVIR = "plugin:event|listen";
 inline constexpr std::string_view OP_DEIXAR_DE_OUVIR = "plugin:event|unlisten";
 inline constexpr std::string_view OP_TITULO = "plugin:window|set_title";
 inline constexpr std::string_view OP_ARRASTAR = "plugin:window|start_dragging";
+// Prints the calling page through the web view's print dialog; answers once
+// the job is handed over (or the dialog is cancelled).
+inline constexpr std::string_view OP_IMPRIMIR = "plugin:webview|print";
 
 // The address of a page served from the embedded files.
 inline constexpr std::string_view ESQUEMA = "balcora";
@@ -53,6 +56,8 @@ struct ConfigHospedeiro {
     Despachar despachar;
     Permitir permitir;
     bool automacao = false;  // WebDriver may drive the main window (tests only)
+    // Tests only, with `automacao`: print straight to this PDF file, no dialog.
+    std::string impressao_em_arquivo;
 };
 
 struct DefinicaoJanela {

@@ -65,7 +65,7 @@ TEST_F(LigarServidor, StartRecordsServerAnnouncementAndRole) {
 
     ASSERT_EQ(anunciante.dados.size(), 1u);
     const auto& d = anunciante.dados[0];
-    auto porta = rede.com([](EstadoRede& r) { return r.parar->porta(); });
+    auto porta = rede.com([](EstadoRede& r) { return std::dynamic_pointer_cast<rede::ServidorRodando>(r.parar)->porta(); });
     EXPECT_EQ(d.instancia, "Balcora Caixa-01");
     EXPECT_EQ(d.tipo, "_balcora._tcp.local.");
     EXPECT_EQ(d.nome_completo(), "Balcora Caixa-01._balcora._tcp.local.");
@@ -92,7 +92,7 @@ TEST_F(LigarServidor, NoStoreRowGivesDefaultNameAndRefusedAnnouncementIsNotAnErr
 TEST_F(LigarServidor, SecondStartOnSamePortReplacesTheFirst) {
     ASSERT_TRUE(ligar());
     auto primeiro = estado_do_servidor(rede);
-    auto porta = *rede.com([](EstadoRede& r) { return r.parar->porta(); });
+    auto porta = *rede.com([](EstadoRede& r) { return std::dynamic_pointer_cast<rede::ServidorRodando>(r.parar)->porta(); });
     ASSERT_TRUE(ligar(porta));
     EXPECT_TRUE(anunciante.dados.size() == 2 && !anunciante.retirado);
     EXPECT_NE(estado_do_servidor(rede), primeiro);

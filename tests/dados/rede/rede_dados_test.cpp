@@ -92,3 +92,32 @@ TEST_F(RedeDados, ListaAtivasPrimeiroEContaAsAtivasDoServidor) {
     ASSERT_TRUE(id && *id);
     EXPECT_EQ((*id)->cert_der, Bytes{0});
 }
+
+TEST_F(RedeDados, PapeisGravadosGuardamOuEsquecemAIdentidade) {
+    auto versao = [&] {
+        return ler([](const Conexao& c) { return um<std::int64_t>(c, "SELECT catalogo_versao FROM rede_config"); })
+            .value()
+            .value_or(-1);
+    };
+    ASSERT_TRUE(executar("UPDATE rede_config SET catalogo_versao = 5"));
+    // A new pairing starts the catalogue again, whatever an earlier server left.
+    NovoPareamento p{{1}, {2}, "10.0.0.1:47800", IMP_A, "Loja", "e1"};
+    ASSERT_TRUE(ler([&](const Conexao& c) { return gravar_pareamento(c, p); }));
+    EXPECT_EQ(versao(), 0);
+    auto c = ler(ler_rede_config).value();
+    EXPECT_EQ(c.papel, 2);
+    EXPECT_EQ(c.servidor_endereco, "10.0.0.1:47800");
+    EXPECT_EQ(c.pareado_em->size(), 24u);
+
+    // A station leaves without its identity; a server keeps its own, and a stored one is never replaced.
+    ASSERT_TRUE(executar("UPDATE rede_config SET catalogo_versao = 3"));
+    ASSERT_TRUE(ler(gravar_papel_sozinho));
+    EXPECT_EQ(ler(ler_identidade_rede).value(), std::nullopt);
+    EXPECT_EQ(versao(), 3);
+    ASSERT_TRUE(ler([](const Conexao& c) { return gravar_papel_servidor(c, 8080, {7}, {8}); }));
+    ASSERT_TRUE(ler([](const Conexao& c) { return gravar_papel_servidor(c, 8081, {9}, {9}); }));
+    EXPECT_EQ(ler(ler_identidade_rede).value()->cert_der, (Bytes{7}));
+    ASSERT_TRUE(ler(gravar_papel_sozinho));
+    EXPECT_EQ(ler(ler_identidade_rede).value()->chave_protegida, (Bytes{8}));
+    EXPECT_EQ(ler(ler_rede_config).value().porta, 8081);
+}

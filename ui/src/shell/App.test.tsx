@@ -96,7 +96,7 @@ describe("App start", () => {
     window.history.replaceState(null, "", "/index.html?tela=estoque");
     programa(inicio({ gestao_situacao: () => ({ nome: "Bia", perfil: "operador", acessos: ["vender"], vendedorId: null }) }));
     render(<App />);
-    expect(await screen.findByRole("heading", { name: "Painel do dia" })).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: /^(Bom dia|Boa tarde|Boa noite), Bia$/ })).toBeTruthy();
     expect(screen.queryByRole("button", { name: /Estoque/ })).toBeNull();
     cleanup();
     programa(inicio({ gestao_situacao: () => ({ nome: "Ana", perfil: "dono", acessos: null, vendedorId: null }) }));

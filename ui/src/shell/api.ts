@@ -591,17 +591,71 @@ export const apiUsuarios = {
   redefinirSenha: comando("usuarios_redefinir_senha", "id", "senha") as (id: number, senha: string) => Promise<null>,
 };
 
+export type PapelRede = "sozinho" | "servidor" | "caixa";
+
+// On a station: its server and how the synchronisation with it is going.
+export interface ServidorDaEstacao {
+  endereco: string;
+  nome: string;
+  impressao: string;
+  conectado: boolean;
+  segundosDesdeContato: number | null;
+  aviso: string | null;
+  pendentes: number;
+  ultimaSinc: string | null;
+}
+
+// One station in the server's register; the times are UTC texts.
+export interface EstacaoPareada {
+  id: string;
+  nome: string;
+  impressao: string;
+  pareadaEm: string;
+  ultimoIp: string | null;
+  ultimoContato: string | null;
+  removidaEm: string | null;
+}
+
+export interface CodigoPareamento {
+  codigo: string;
+  segundos: number;
+  tentativas: number;
+}
+
+export interface SituacaoRede {
+  papel: PapelRede;
+  porta: number;
+  computador: string;
+  minhaImpressao: string | null;
+  enderecoLocal: string | null;
+  servidor: ServidorDaEstacao | null;
+  estacoes: EstacaoPareada[];
+  codigo: CodigoPareamento | null;
+}
+
+export interface LojaEncontrada {
+  loja: string;
+  computador: string;
+  endereco: string;
+  versao: number;
+}
+
+export interface SituacaoFirewall {
+  regra: boolean;
+  perfilRede: "privada" | "pública" | "domínio" | null;
+}
+
 export const apiRede = {
-  situacao: comando("rede_situacao"),
-  virarServidor: comando("rede_virar_servidor", "porta"),
-  gerarCodigo: comando("rede_gerar_codigo"),
-  removerEstacao: comando("rede_remover_estacao", "id"),
-  parear: comando("rede_parear", "endereco", "codigo"),
-  sozinho: comando("rede_sozinho"),
-  sincronizar: comando("rede_sincronizar"),
-  procurar: comando("rede_procurar"),
-  firewall: comando("rede_firewall"),
-  liberarFirewall: comando("rede_liberar_firewall"),
+  situacao: comando("rede_situacao") as () => Promise<SituacaoRede>,
+  virarServidor: comando("rede_virar_servidor", "porta") as (porta: number) => Promise<SituacaoRede>,
+  gerarCodigo: comando("rede_gerar_codigo") as () => Promise<SituacaoRede>,
+  removerEstacao: comando("rede_remover_estacao", "id") as (id: string) => Promise<SituacaoRede>,
+  parear: comando("rede_parear", "endereco", "codigo") as (endereco: string, codigo: string) => Promise<SituacaoRede>,
+  sozinho: comando("rede_sozinho") as () => Promise<SituacaoRede>,
+  sincronizar: comando("rede_sincronizar") as () => Promise<SituacaoRede>,
+  procurar: comando("rede_procurar") as () => Promise<LojaEncontrada[]>,
+  firewall: comando("rede_firewall") as () => Promise<SituacaoFirewall>,
+  liberarFirewall: comando("rede_liberar_firewall") as () => Promise<SituacaoFirewall>,
 };
 
 export const apiBackup = {

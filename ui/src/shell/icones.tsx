@@ -29,3 +29,12 @@ export function IconeDoMenu(props: { tela: TelaId }) {
     </svg>
   );
 }
+
+export function Mais() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="2"
+      strokeLinecap="round">
+      <path d="M8 3v10M3 8h10" />
+    </svg>
+  );
+}

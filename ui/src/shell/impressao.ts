@@ -1,11 +1,17 @@
+import { canal } from "./ponte";
+
 // Printing goes through the web view's own dialog. While a print area is on
 // the page only it prints; the style sheet hides everything marked
-// `nao-imprimir` in any case.
-export function imprimir(): void {
+// `nao-imprimir` in any case. Inside the program the host runs the dialog and
+// answers when the job is done, so the print layout stays until then; a
+// browser's window.print() returns only after printing.
+export async function imprimir(): Promise<void> {
   const comArea = document.querySelector(".area-impressao") !== null;
   document.body.classList.toggle("com-area-impressao", comArea);
   try {
-    window.print();
+    const c = canal();
+    if (c?.print) await c.print();
+    else window.print();
   } finally {
     document.body.classList.remove("com-area-impressao");
   }

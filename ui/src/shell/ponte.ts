@@ -12,6 +12,8 @@ export interface CanalDoPrograma {
   emitTo(janela: string, evento: string, carga?: unknown): Promise<void>;
   setTitle(titulo: string): Promise<void>;
   startDragging(): Promise<void>;
+  // The web view's print dialog for this page; settles when the job is done.
+  print?(): Promise<void>;
 }
 
 declare global {

@@ -6,16 +6,45 @@ import type { AcaoNavegacao } from "./navegacao";
 import { propsDasTelas, retornosDeNavegacao } from "./tela_atual";
 import { App } from "./App";
 
-// The placeholder records what each screen was given, so that the wiring can
-// be checked before the screens exist.
+// Each screen stands in as a heading that records what it was given, so that
+// the wiring is checked apart from the screens themselves.
 const recebidas = vi.hoisted(() => new Map<string, Record<string, any>>());
-vi.mock("../telas/em_breve", () => ({
-  TelaEmBreve: (props: { tela: string } & Record<string, any>) => {
-    recebidas.set(props.tela, props);
-    return <h1>{`tela ${props.tela}`}</h1>;
+vi.mock("../telas/painel/tela", () => ({
+  TelaPainel: (props: Record<string, any>) => {
+    recebidas.set("painel", props);
+    return <h1>tela painel</h1>;
   },
 }));
-// Built screens are recorded the same way.
+vi.mock("../telas/relatorios/tela", () => ({
+  TelaRelatorios: (props: Record<string, any>) => {
+    recebidas.set("relatorios", props);
+    return <h1>tela relatorios</h1>;
+  },
+}));
+vi.mock("../telas/vendedores/tela", () => ({
+  TelaVendedores: (props: Record<string, any>) => {
+    recebidas.set("vendedores", props);
+    return <h1>tela vendedores</h1>;
+  },
+}));
+vi.mock("../telas/contas/tela", () => ({
+  TelaContas: (props: Record<string, any>) => {
+    recebidas.set("contas", props);
+    return <h1>tela contas</h1>;
+  },
+}));
+vi.mock("../telas/fiscal/tela", () => ({
+  TelaFiscal: (props: Record<string, any>) => {
+    recebidas.set("fiscal", props);
+    return <h1>tela fiscal</h1>;
+  },
+}));
+vi.mock("../telas/impressora/tela", () => ({
+  TelaImpressora: (props: Record<string, any>) => {
+    recebidas.set("impressora", props);
+    return <h1>tela impressora</h1>;
+  },
+}));
 vi.mock("../telas/etiquetas/tela", () => ({
   TelaEtiquetas: (props: Record<string, any>) => {
     recebidas.set("etiquetas", props);

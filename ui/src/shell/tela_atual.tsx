@@ -1,13 +1,10 @@
 // Which props each screen receives from the App root, and the screen drawn in
-// the main area. Screens not built yet stand as the placeholder and ignore what
-// they are given; the props are wired already so that a screen arriving later
-// only has to replace its placeholder here.
+// the main area.
 import type { ComponentType } from "react";
 import type { Loja, Sessao } from "./api";
 import type { TelaId } from "./menu";
 import type { AcaoNavegacao, Inicio, Navegacao } from "./navegacao";
 import type { LinhaEtiqueta } from "../telas/fila_etiquetas";
-import { TelaEmBreve } from "../telas/em_breve";
 import { temAcesso } from "./ajudantes";
 import { TelaConfiguracoes } from "../telas/configuracoes/tela";
 import { TelaProdutos } from "../telas/produtos/tela";
@@ -20,6 +17,12 @@ import { TelaCaixa } from "../telas/caixa/tela";
 import { TelaConsulta } from "../telas/consulta/tela";
 import { TelaTrocas } from "../telas/trocas/tela";
 import { TelaCondicionais } from "../telas/condicionais/tela";
+import { TelaPainel } from "../telas/painel/tela";
+import { TelaRelatorios } from "../telas/relatorios/tela";
+import { TelaVendedores } from "../telas/vendedores/tela";
+import { TelaContas } from "../telas/contas/tela";
+import { TelaFiscal } from "../telas/fiscal/tela";
+import { TelaImpressora } from "../telas/impressora/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -109,12 +112,8 @@ export function propsDasTelas(c: ContextoTelas): PropsDasTelas {
   };
 }
 
-function emBreve<K extends TelaId>(tela: K): ComponentType<PropsDasTelas[K]> {
-  return (props) => <TelaEmBreve tela={tela} {...props} />;
-}
-
 const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
-  painel: emBreve("painel"),
+  painel: TelaPainel,
   caixa: TelaCaixa,
   consulta: TelaConsulta,
   clientes: TelaClientes,
@@ -125,11 +124,11 @@ const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
   estoque: TelaEstoque,
   etiquetas: TelaEtiquetas,
   promocoes: TelaPromocoes,
-  relatorios: emBreve("relatorios"),
-  vendedores: emBreve("vendedores"),
-  contas: emBreve("contas"),
-  fiscal: emBreve("fiscal"),
-  impressora: emBreve("impressora"),
+  relatorios: TelaRelatorios,
+  vendedores: TelaVendedores,
+  contas: TelaContas,
+  fiscal: TelaFiscal,
+  impressora: TelaImpressora,
   configuracoes: TelaConfiguracoes,
 };
 

@@ -4,6 +4,7 @@ import type { Loja } from "../../shell/api";
 import { SecaoLoja, SecaoPoliticaTroca } from "./loja";
 import { SecaoEquipe } from "./equipe";
 import { SecaoCashback } from "./cashback";
+import { SecaoRede } from "./rede";
 import { SecaoBackup } from "./backup";
 import { SecaoSobre } from "./sobre";
 import { SecaoSuporteRemoto } from "./suporte_remoto";
@@ -42,7 +43,7 @@ export function TelaConfiguracoes(props: {
         ? <SecaoCashback podeAlterar={props.podeAlterarCashback ?? gerencia} aoSessaoPerdida={aoSessaoPerdida} />
         : null}
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
-      {gerencia ? <SecaoDepois titulo="Rede da loja" /> : null}
+      {gerencia ? <SecaoRede aoSessaoPerdida={aoSessaoPerdida} /> : null}
       <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} />
       <SecaoSuporteRemoto />
       <SecaoSobre />

@@ -5,6 +5,7 @@ import { useState } from "react";
 import type { Produto } from "../../shell/api";
 import { formatarDinheiro } from "../../shell/ajudantes";
 import { imprimir } from "../../shell/impressao";
+import { textoDoErro } from "../../shell/erros";
 import { Mensagem } from "../../shell/widgets";
 import { IconeDoMenu } from "../../shell/icones";
 import { Lixeira } from "../excluir_cadastro";
@@ -41,14 +42,21 @@ export function filaComContagens(fila: readonly LinhaEtiqueta[], produto: Produt
   return nova;
 }
 
+// The symbol's own blank margins (11 modules before, 7 after): without them a
+// reader cannot tell where the code starts when labels sit side by side.
+const MARGEM_ESQUERDA = 11;
+const LARGURA_COM_MARGENS = MARGEM_ESQUERDA + 95 + 7;
+
 export function CodigoDeBarras(props: { codigo: string }) {
   const modulos = codigoEan13(props.codigo);
   if (!modulos) return <div className="codigo-texto">{props.codigo}</div>;
   return (
-    <svg className="barras" role="img" aria-label={`Código de barras ${props.codigo}`} viewBox="0 0 95 30"
+    <svg className="barras" role="img" aria-label={`Código de barras ${props.codigo}`} viewBox={`0 0 ${LARGURA_COM_MARGENS} 30`}
       preserveAspectRatio="none" shapeRendering="crispEdges">
-      <rect x={0} y={0} width={95} height={30} fill="#fff" />
-      {modulos.map((m, i) => (m ? <rect key={i} x={i} y={0} width={1} height={ehGuarda(i) ? 30 : 26} fill="#000" /> : null))}
+      <rect x={0} y={0} width={LARGURA_COM_MARGENS} height={30} fill="#fff" />
+      {modulos.map((m, i) => (m
+        ? <rect key={i} x={MARGEM_ESQUERDA + i} y={0} width={1} height={ehGuarda(i) ? 30 : 26} fill="#000" />
+        : null))}
     </svg>
   );
 }
@@ -143,7 +151,8 @@ export function TelaEtiquetas(props: { nomeLoja: string; fila: LinhaEtiqueta[]; 
             {props.fila.length > 0 ? (
               <button type="button" className="botao-secundario" onClick={() => props.aoMudarFila([])}>Limpar fila</button>
             ) : null}
-            <button type="button" className="botao-primario" disabled={soma === 0} onClick={imprimir}>
+            <button type="button" className="botao-primario" disabled={soma === 0}
+              onClick={() => imprimir().catch((falha: unknown) => setErro(textoDoErro(falha)))}>
               <IconeDoMenu tela="impressora" /> {`Imprimir ${soma} etiquetas`}
             </button>
           </div>
@@ -177,7 +186,7 @@ export function TelaEtiquetas(props: { nomeLoja: string; fila: LinhaEtiqueta[]; 
         {soma > 0 ? <h2>Prévia</h2> : null}
       </div>
       {soma > 0 ? (
-        <div className="area-impressao etiquetas" aria-label="Prévia das etiquetas">
+        <div className={`area-impressao etiquetas etiquetas-${formato}`} aria-label="Prévia das etiquetas">
           {props.fila.flatMap((l) => Array.from({ length: l.quantidade }, (_, k) => (
             <Etiqueta key={`${l.variacao_id}-${k}`} linha={l} nomeLoja={props.nomeLoja} formato={formato} />
           )))}

@@ -1,0 +1,126 @@
+// End-to-end test of the management screens in the demonstration store: a
+// few sales made first, the day panel with today's numbers, the month's report
+// with its charts printed to a PDF and read back, a salesperson registered,
+// and a bill launched and paid.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import {
+  By, achar, assert, captura, clicar, digitar, entrar, esperarTexto, invocar, pagina, porTexto, rodar,
+} from "./comum.mjs";
+import { esperarPdf, textoDoPdf } from "./pdf.mjs";
+
+const pastaPdf = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-relatorio-"));
+const pdf = path.join(pastaPdf, "relatorio.pdf");
+process.env.BALCORA_IMPRESSAO_PDF = pdf;
+
+const dinheiro = (c) => `R$ ${Math.floor(c / 100).toLocaleString("pt-BR")},${String(c % 100).padStart(2, "0")}`;
+
+await rodar("gestao", async () => {
+  await entrar("diego", "3333");
+  await achar(By.css("nav.menu"));
+
+  // Two sales: two mugs in cash, the watch by debit card.
+  assert.equal((await invocar("caixa_abrir", { fundo: 10000 })).erro, undefined);
+  const caneca = (await invocar("caixa_ler", { codigo: "7891000100141" })).ok;
+  const relogio = (await invocar("caixa_ler", { codigo: "7891000100110" })).ok;
+  for (const [chave, itens, forma, total] of [
+    ["e2e-gestao-1", [[caneca.variacao_id, 2]], "dinheiro", caneca.preco * 2],
+    ["e2e-gestao-2", [[relogio.variacao_id, 1]], "debito", relogio.preco],
+  ]) {
+    const r = await invocar("caixa_vender", { pedido: { chave, itens, pagamentos: [[forma, total]] }, autorizacao: null });
+    assert.equal(r.erro, undefined, r.erro);
+  }
+  const hoje = (await invocar("painel_dia")).ok;
+
+  // The panel, read again when it is opened.
+  await clicar("button", "Caixa");
+  await clicar("button", "Painel do dia");
+  await achar(porTexto("h2", "Números de hoje"));
+  const cartao = (rotulo) => By.xpath(`//div[contains(@class,'cartao-numero')][div[normalize-space()='${rotulo}']]`
+    + "/div[contains(@class,'cartao-numero-valor')]");
+  const valor = async (rotulo) => (await achar(cartao(rotulo))).getAttribute("textContent");
+  await esperarTexto(".grade-cartoes .cartao-numero:nth-child(1) .cartao-numero-valor", dinheiro(hoje.faturamento));
+  assert.equal(await valor("Vendas"), String(hoje.vendas));
+  await achar(By.xpath("//li[span[normalize-space()='1. Caneca porcelana 350 ml'] or span[contains(.,'Relógio digital')]]"));
+  await achar(By.xpath("//ul[contains(@class,'lista-numeros')]/li[span[normalize-space()='Cartão de débito']]"));
+  await captura("painel");
+
+  // The month's report: the sales tab with both charts, then the other tabs.
+  const mes = (await invocar("relatorio", { periodo: { de: `${hoje.hoje.slice(0, 8)}01`, ate: hoje.hoje } })).ok;
+  await clicar("button", "Relatórios");
+  await achar(By.css("section[aria-label='Relatório de vendas']"));
+  assert.equal(await valor("Faturamento"), dinheiro(mes.vendas.faturamento));
+  // One bar per day of the month so far, and the hours from 8 h (or earlier) to 20 h.
+  const barras = async (titulo) => (await pagina().findElements(By.xpath(
+    `//div[contains(@class,'grafico')][div[@class='grafico-titulo'][.='${titulo}']]//div[@class='grafico-barra']`))).length;
+  assert.equal(await barras("Faturamento por dia"), Number(hoje.hoje.slice(8)));
+  assert.ok(await barras("Vendas por hora do dia") >= 13);
+  await captura("relatorio-vendas");
+  for (const [aba, secao, nome] of [["Produtos e grade", "Relatório de produtos", "produtos"],
+    ["Crediário", "Relatório do crediário", "crediario"], ["Estoque", "Relatório de estoque", "estoque"]]) {
+    await (await achar(By.xpath(`//div[@role='tablist']/button[normalize-space()='${aba}']`))).click();
+    await achar(By.css(`section[aria-label='${secao}']`));
+    await captura(`relatorio-${nome}`);
+  }
+  await (await achar(By.xpath("//div[@role='tablist']/button[normalize-space()='Vendas']"))).click();
+
+  // Printed: the period line, the cards, both charts and the table; not the
+  // menu, the toolbar nor the tabs.
+  await clicar("button", "Imprimir");
+  await esperarPdf(pdf);
+  const texto = textoDoPdf(pdf);
+  for (const trecho of ["Período: ", "Vendas canceladas não entram", "Faturamento", dinheiro(mes.vendas.faturamento),
+    "Margem bruta", "Faturamento por dia", "Vendas por hora do dia", "Forma de pagamento", "Cartão de débito"]) {
+    assert.ok(texto.includes(trecho), `falta "${trecho}" no PDF:\n${texto}`);
+  }
+  // The printed page beside the screenshots, to be looked at.
+  execFileSync("pdftoppm", ["-r", "80", "-png", "-f", "1", "-singlefile", pdf,
+    path.join(process.argv[3], "gestao-relatorio-impresso")], { stdio: "ignore" });
+  for (const fora of ["Painel do dia", "Este mês", "Últimos 7 dias", "Produtos e grade", "Imprimir"]) {
+    assert.ok(!texto.includes(fora), `"${fora}" não devia sair no PDF:\n${texto}`);
+  }
+
+  // A salesperson registered, then the commissions tab.
+  await clicar("button", "Vendedores e comissões");
+  await clicar("button", "Novo vendedor");
+  await digitar("vendedor-nome", "Paula Ribeiro");
+  await digitar("vendedor-comissao", "2.5");
+  await clicar("button", "Salvar");
+  await esperarTexto(".tela-vendedores .mensagem-erro", "Comissão inválida: use números como 5 ou 2,5.");
+  await digitar("vendedor-comissao", "2,5");
+  await clicar("button", "Salvar");
+  await achar(By.xpath("//p[contains(@class,'mensagem-ok')][starts-with(normalize-space(),'Vendedor nº') and contains(.,'cadastrado: Paula Ribeiro.')]"));
+  await achar(By.xpath("//table[@aria-label='Lista de vendedores']//tr[td/b='Paula Ribeiro'][td[normalize-space()='2,5%']]"));
+  await captura("vendedores");
+  await (await achar(By.xpath("//div[@role='tablist']/button[normalize-space()='Comissões']"))).click();
+  await achar(By.xpath("//p[normalize-space()='Nenhuma venda com vendedor neste período.'] | //table[@aria-label='Comissões do período']"));
+  await captura("comissoes");
+
+  // A bill launched and paid from outside the drawer.
+  await clicar("button", "Contas a pagar");
+  await achar(By.css("[aria-label='Fluxo de caixa do mês'] .cartao-numero-valor"));
+  await clicar("button", "Lançar conta");
+  await digitar("conta-descricao", "Conta de luz");
+  await digitar("conta-fornecedor", "Companhia de energia");
+  await digitar("conta-valor", "0,00");
+  await clicar("button", "Lançar");
+  await esperarTexto(".tela-contas .mensagem-erro", "Valor inválido: use números como 280,00.");
+  await digitar("conta-valor", "1.234,5");
+  await clicar("button", "Lançar");
+  await esperarTexto(".tela-contas .mensagem-ok", "Conta lançada.");
+  const linha = "//table[@aria-label='Contas']//tr[td/b='Conta de luz']";
+  await achar(By.xpath(`${linha}//td[normalize-space()='R$ 1.234,50']`));
+  await captura("conta-lancada");
+  await (await achar(By.xpath(`${linha}//button[normalize-space()='Paguei (banco/PIX)']`))).click();
+  await achar(By.xpath(`${linha}//*[@role='alertdialog'][contains(.,'Confirmar que R$ 1.234,50 foram pagos pelo banco ou PIX?')]`));
+  await captura("confirmar-pagamento");
+  await clicar("button", "Sim, paga");
+  await esperarTexto(".tela-contas .mensagem-ok", "Conta marcada como paga.");
+  await achar(By.xpath(`${linha}//span[contains(@class,'pilula-ok')][normalize-space()='Paga']`));
+  const paga = (await invocar("contas_listar")).ok.find((c) => c.descricao === "Conta de luz");
+  assert.deepEqual([paga.situacao, paga.forma, paga.valor], ["paga", "fora", 123450]);
+  await captura("conta-paga");
+  fs.rmSync(pastaPdf, { recursive: true, force: true });
+}, { demo: true });

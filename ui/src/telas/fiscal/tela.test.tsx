@@ -1,0 +1,55 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { simularPonte } from "../ponte_de_teste";
+import { TelaFiscal } from "./tela";
+
+const emitente = {
+  cnpj: "11222333000181", inscricao_estadual: "110042490114", razao_social: "Loja Ltda", nome_fantasia: "Loja",
+  endereco: { logradouro: "Rua A", numero: "1", bairro: "Centro", codigo_municipio: "3550308", municipio: "São Paulo",
+    uf: "SP", cep: "01310100" },
+  crt: "normal", ambiente: "homologacao", csc_id: 1,
+};
+const tela = {
+  emitente, csc_cadastrado: true, nfce_ativa: false, perfis: [], produtos: [], pendencias: 0, documentos: [],
+  serie_deste_caixa: 3, computador: "CAIXA-1", pix: null,
+};
+
+let chamadas: [string, any][] = [];
+afterEach(() => {
+  cleanup();
+  delete window.__BALCORA__;
+});
+const chamou = (nome: string) => chamadas.filter(([c]) => c === nome).map(([, a]) => a);
+const campo = (rotulo: string) => screen.getByLabelText(rotulo) as HTMLInputElement;
+const digitar = (rotulo: string, texto: string) => fireEvent.change(campo(rotulo), { target: { value: texto } });
+
+describe("fiscal screen", () => {
+  it("sends the issuer's CNPJ as letters and digits and keeps the stored CSC when the field is empty", async () => {
+    chamadas = simularPonte({ fiscal_tela: () => tela, fiscal_salvar_emitente: () => null });
+    render(<TelaFiscal aoSessaoPerdida={vi.fn()} />);
+    await screen.findByText("Série deste computador (CAIXA-1): 3.", { exact: false });
+    digitar("CNPJ", "12.abc.345/01DE-35");
+    fireEvent.click(screen.getByRole("button", { name: "Salvar dados fiscais" }));
+    expect(await screen.findByText("Dados fiscais salvos.")).toBeTruthy();
+    expect(chamou("fiscal_salvar_emitente")).toEqual([
+      { emitente: { ...emitente, cnpj: "12ABC34501DE35" }, csc: null, nfceAtiva: false }]);
+  });
+
+  it("reads the ICMS rate as typed, a comma on its way included, and an emptied field as zero", async () => {
+    chamadas = simularPonte({ fiscal_tela: () => tela, fiscal_salvar_perfil: () => null });
+    render(<TelaFiscal aoSessaoPerdida={vi.fn()} />);
+    fireEvent.click(await screen.findByRole("button", { name: "Novo perfil" }));
+    digitar("Nome do perfil", "Tributado");
+    digitar("Alíquota ICMS (%)", "12,");
+    expect(campo("Alíquota ICMS (%)").value).toBe("12,");
+    digitar("Alíquota ICMS (%)", "12,5");
+    fireEvent.click(screen.getByRole("button", { name: "Salvar perfil" }));
+    expect(await screen.findByText("Perfil de tributação salvo.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Novo perfil" }));
+    digitar("Alíquota ICMS (%)", "");
+    fireEvent.click(screen.getByRole("button", { name: "Salvar perfil" }));
+    await vi.waitFor(() => expect(chamou("fiscal_salvar_perfil")).toHaveLength(2));
+    expect(chamou("fiscal_salvar_perfil").map((a) => a.perfil.icms)).toEqual([
+      { tipo: "cst00", aliquota: 1250 }, { tipo: "cst00", aliquota: 0 }]);
+  });
+});
