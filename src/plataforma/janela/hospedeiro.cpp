@@ -368,9 +368,15 @@ struct Acesso {
     // nothing shown there can call a command.
     static GtkWidget* nova_janela_da_pagina(WebKitWebView* visao, WebKitNavigationAction*, gpointer) {
         WebKitUserContentManager* sem_ponte = webkit_user_content_manager_new();
+        // Settings of its own: the opener's would bring the screen capture along.
+        WebKitSettings* ajustes = webkit_settings_new_with_settings(
+            "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE, "enable-webrtc", FALSE,
+            "enable-media-stream", FALSE, nullptr);
         auto* nova = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", visao, "user-content-manager",
-                                             sem_ponte, nullptr));
+                                             sem_ponte, "settings", ajustes, nullptr));
         g_object_unref(sem_ponte);
+        g_object_unref(ajustes);
+        g_signal_connect(nova, "permission-request", G_CALLBACK(permissao), GINT_TO_POINTER(0));
         g_signal_connect(nova, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
             GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
             gtk_window_set_default_size(GTK_WINDOW(janela), 900, 700);
