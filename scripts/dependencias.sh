@@ -9,7 +9,8 @@ PACOTES=(
   libsqlite3-dev nlohmann-json3-dev libsodium-dev libargon2-dev libssl-dev libfmt-dev
   libboost1.81-dev libzstd-dev libpugixml-dev libicu-dev libbrotli-dev
   libavahi-client-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  libcups2-dev libx11-dev libxtst-dev libxrandr-dev
+  libcups2-dev libx11-dev libxtst-dev libxrandr-dev libxcb-xinput-dev
+  libcurl4-openssl-dev openssl
   xvfb xauth webkit2gtk-driver dbus dbus-x11 avahi-daemon cups
   poppler-utils zbar-tools
 )

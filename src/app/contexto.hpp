@@ -13,6 +13,6 @@ inline constexpr std::string_view IDENTIFICADOR = "org.pellmar.balcora";
 inline constexpr std::string_view HOST_CHAT_CURTO = "wa.me";
 inline constexpr std::string_view HOST_CHAT_API = "api.whatsapp.com";
 inline constexpr std::string_view EMAIL_CONTATO = "contato@pellmar.com.br";
-inline constexpr std::string_view TELEFONE_SUPORTE = "(11) 4003-0420";
+inline constexpr std::string_view TELEFONE_SUPORTE = "(11) 94000-1234";
 
 }  // namespace balcora::app::contexto

@@ -6,12 +6,18 @@
 #include <system_error>
 
 #include "app/backup/backup_app.hpp"
+#include "app/atualizacao/atualizacao.hpp"
 #include "app/contexto.hpp"
+#include "app/nuvem/conta.hpp"
 #include "app/rede/papel_partida.hpp"
 #include "app/selo_app.hpp"
+#include "app/suporte/aplicar.hpp"
 #include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/ambiente.hpp"
+#include "plataforma/suporte/x11_entrada.hpp"
+#include "plataforma/suporte/x11_tecla.hpp"
+#include "plataforma/suporte/x11_telas.hpp"
 
 namespace balcora::app {
 
@@ -180,6 +186,8 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     if (pasta && (restaurado || (!fs::exists(*pasta / "loja.db.restaurar", ec) &&
                                  fs::exists(*pasta / "loja.db.restaurar.chave", ec))))
         sub.aplicar_restauracao_pendente(*estado, *pasta, restaurado);
+    // 6, continued: the cloud account; a failed preparation does not stop the start.
+    estado->estado_conta = demonstracao ? conta_de_demonstracao() : sub.preparar_conta(*estado, amb);
 
     // 7: the network role; a failure sentence is dropped.
     (void)sub.restaurar_papel_na_rede(*estado, runtime);
@@ -218,7 +226,7 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
 
     // 13: the background tasks.
     sub.tarefa_atualizacoes(estado, runtime);
-    sub.tarefa_suporte(estado, runtime);
+    sub.tarefa_suporte(estado, runtime, janelas);
     if (!demonstracao) sub.tarefa_backup_automatico(estado, runtime);
 
     return estado;
@@ -229,6 +237,18 @@ Subsistemas subsistemas_do_programa() {
     s.conferir_selos = [](Estado& e, const std::filesystem::path& pasta) { return conferir_selos_na_partida(e, pasta); };
     s.aplicar_restauracao_pendente = [](Estado& e, const std::filesystem::path& pasta, bool posto_agora) {
         aplicar_restauracao_pendente(pasta, *e.banco.pool, *cofre::cofre_do_sistema(), posto_agora);
+    };
+    s.tarefa_suporte = [](std::shared_ptr<Estado> e, Runtime& runtime, Janelas& janelas) {
+        iniciar_suporte(e, runtime, &janelas,
+                        AmbienteSuporte{.injetor = std::make_shared<plataforma::InjetorX11>(),
+                                        .telas = std::make_shared<plataforma::TelasX11>(),
+                                        .tecla = std::make_shared<plataforma::TeclaX11>()});
+    };
+    s.tarefa_atualizacoes = [](std::shared_ptr<Estado> e, Runtime& runtime) {
+        iniciar_tarefa_atualizacoes(std::move(e), runtime);
+    };
+    s.preparar_conta = [](Estado& e, const Ambiente& amb) {
+        return preparar_conta(*e.banco.pool, ajustes_nuvem(amb.variavel), cofre::cofre_do_sistema(), e.relogio);
     };
     s.restaurar_papel_na_rede = [](Estado& e, Runtime& runtime) {
         instalar_meios_rede(*e.estado_rede, meios_do_programa(runtime, e.servicos_rede->anunciante));

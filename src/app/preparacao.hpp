@@ -46,8 +46,13 @@ struct Subsistemas {
     // Loads the seal key into the handle's slot and checks every user's seal.
     std::function<SituacaoSelo(Estado&, const std::filesystem::path& pasta)> conferir_selos =
         [](Estado&, const std::filesystem::path&) { return SituacaoSelo{}; };
+    // The cloud account outside demonstration mode: ready, or unusable with its sentence.
+    std::function<std::shared_ptr<EstadoConta>(Estado&, const Ambiente&)> preparar_conta =
+        [](Estado&, const Ambiente&) { return std::make_shared<EstadoConta>(); };
     std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_atualizacoes = [](std::shared_ptr<Estado>, Runtime&) {};
-    std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_suporte = [](std::shared_ptr<Estado>, Runtime&) {};
+    // The support area's services and its 5-second task.
+    std::function<void(std::shared_ptr<Estado>, Runtime&, Janelas&)> tarefa_suporte = [](std::shared_ptr<Estado>, Runtime&,
+                                                                                          Janelas&) {};
     std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_backup_automatico =
         [](std::shared_ptr<Estado>, Runtime&) {};
 };

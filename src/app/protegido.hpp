@@ -50,6 +50,19 @@ public:
         return a;
     }
 
+    // Takes the lock even after a holder failed, for values that can always
+    // start over: `reparar` puts the value right first, then the failure
+    // mark is cleared and the taker goes on as usual.
+    template <class F>
+    Acesso travar_reparando(F&& reparar) {
+        Acesso a(*this);
+        if (envenenado_.load()) {
+            std::forward<F>(reparar)(valor_);
+            envenenado_.store(false);
+        }
+        return a;
+    }
+
     // Runs f with the value under the lock. An exception escaping f leaves
     // the lock unusable and is answered with the sentence; it does not travel
     // further (failures are values in this program).

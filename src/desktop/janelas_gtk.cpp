@@ -1,12 +1,14 @@
 #include "desktop/janelas_gtk.hpp"
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <gtk/gtk.h>
 
 #include "app/contexto.hpp"
 #include "app/janela_permissoes.hpp"
+#include "plataforma/suporte/x11_telas.hpp"
 
 namespace balcora::desktop {
 
@@ -85,6 +87,73 @@ void JanelasGtk::mostrar(std::string_view rotulo) {
             gtk_window_present(j);
         }
     });
+}
+
+void JanelasGtk::abrir(const app::NovaJanela& n) {
+    no_gtk([this, n] {
+        plataforma::DefinicaoJanela d{.rotulo = n.rotulo,
+                                      .endereco = n.endereco,
+                                      .titulo = n.titulo,
+                                      .largura = n.largura,
+                                      .altura = n.altura,
+                                      .moldura = n.moldura,
+                                      .sempre_no_topo = n.sempre_no_topo,
+                                      .redimensionavel = n.redimensionavel,
+                                      .fechavel = n.fechavel,
+                                      .tomar_foco = n.tomar_foco,
+                                      .na_barra_de_tarefas = n.na_barra_de_tarefas};
+        if (n.posicao == app::NovaJanela::Posicao::topo_do_monitor_principal) {
+            d.posicao = std::pair{0, 0};
+            GdkDisplay* tela = gdk_display_get_default();
+            GdkMonitor* monitor = tela ? gdk_display_get_primary_monitor(tela) : nullptr;
+            if (!monitor && tela) monitor = gdk_display_get_monitor_at_point(tela, 0, 0);
+            const double escala = monitor ? gdk_monitor_get_scale_factor(monitor) : 1.0;
+            if (auto principal = plataforma::TelasX11().principal())
+                d.posicao = plataforma::posicao_no_topo(*principal, escala, n.largura);
+        }
+        if (!host_.abrir_janela(d)) return;
+        std::scoped_lock lk(m_);
+        abertas_.insert(n.rotulo);
+    });
+}
+
+std::expected<void, std::string> JanelasGtk::abrir_externa(const app::JanelaExterna& janela, app::FiltroNavegacao filtro,
+                                                        std::function<void()> destruida) {
+    auto pronto = std::make_shared<std::promise<bool>>();
+    auto resultado = pronto->get_future();
+    no_gtk([this, janela, filtro = std::move(filtro), destruida = std::move(destruida), pronto]() mutable {
+        plataforma::DefinicaoJanela d;
+        d.rotulo = janela.rotulo;
+        d.endereco = janela.endereco;
+        d.titulo = janela.titulo;
+        d.largura = janela.largura;
+        d.altura = janela.altura;
+        d.largura_minima = janela.largura;
+        d.altura_minima = janela.altura;
+        d.redimensionavel = false;
+        d.filtro = std::move(filtro);
+        d.ao_destruir = std::move(destruida);
+        // A window of that label still open would be handed back as it is.
+        host_.fechar_janela(janela.rotulo);
+        auto* j = host_.abrir_janela(d);
+        if (j) {
+            this->aberta(janela.rotulo);
+            gtk_window_present(j);
+        }
+        pronto->set_value(j != nullptr);
+    });
+    if (!resultado.get()) return std::unexpected(std::string("janela não criada"));
+    return {};
+}
+
+void JanelasGtk::fechar(std::string_view rotulo) {
+    auto feito = std::make_shared<std::promise<void>>();
+    auto fim = feito->get_future();
+    no_gtk([this, r = std::string(rotulo), feito] {
+        host_.fechar_janela(r);
+        feito->set_value();
+    });
+    fim.wait();
 }
 
 void JanelasGtk::emitir(std::string_view evento, std::string_view carga_json) {

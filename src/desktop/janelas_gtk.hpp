@@ -34,12 +34,18 @@ public:
     void esconder(std::string_view rotulo) override;
     void mostrar(std::string_view rotulo) override;
     void sair(int codigo) override;
+    bool tem_tela() const override { return true; }
+    std::expected<void, std::string> abrir_externa(const app::JanelaExterna& janela, app::FiltroNavegacao filtro,
+                                                   std::function<void()> destruida) override;
+    void fechar(std::string_view rotulo) override;
     // Ends the event loop with the restart code and waits for the process to
     // be replaced; main() starts the program again when the loop has ended.
     void reiniciar() override;
 
+    // On the GTK thread; the top of the primary monitor is read from the X server.
+    void abrir(const app::NovaJanela& janela) override;
     // Sends an event to every window whose page listens to it (from any thread).
-    void emitir(std::string_view evento, std::string_view carga_json = "null");
+    void emitir(std::string_view evento, std::string_view carga_json = "null") override;
 
     int codigo() const { return codigo_; }
     bool principal_escondida() const { return principal_escondida_; }

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "apoio/xvfb.hpp"
+
 namespace balcora::teste {
 
 class TelaVirtual {
@@ -28,39 +30,15 @@ private:
             pronta_ = true;
             return;
         }
-        if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
-        for (int n = 200 + static_cast<int>(getpid() % 500); n < 1200; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            const std::string tela = ":" + std::to_string(n);
-            pid_ = fork();
-            if (pid_ == 0) {
-                execl("/usr/bin/Xvfb", "Xvfb", tela.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
-                      static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            const auto soquete = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 100 && !std::filesystem::exists(soquete); ++i) {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (std::filesystem::exists(soquete)) {
-                setenv("DISPLAY", tela.c_str(), 1);
-                pronta_ = true;
-                return;
-            }
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        auto x = iniciar_xvfb();
+        if (!x) return;
+        xvfb_ = *x;
+        setenv("DISPLAY", xvfb_.tela.c_str(), 1);
+        pronta_ = true;
     }
-    ~TelaVirtual() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~TelaVirtual() { parar_xvfb(xvfb_); }
 
-    pid_t pid_ = -1;
+    Xvfb xvfb_;
     bool pronta_ = false;
 };
 

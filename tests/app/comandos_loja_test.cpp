@@ -167,7 +167,7 @@ TEST(ComandosPrograma, AbrirExternoQuandoNadaAbre) {
     AppTeste app;
     app.abridor.sucesso = false;
     EXPECT_EQ(app.texto("abrir_externo", {{"url", "https://wa.me/55"}}),
-              R"("Não foi possível abrir o navegador. Fale com a PM: (11) 4003-0420.")");
+              R"("Não foi possível abrir o navegador. Fale com a PM: (11) 94000-1234.")");
 }
 
 TEST(ComandosPrograma, AbrirExternoRespondeForaDaLinhaDaJanela) {

@@ -61,7 +61,7 @@ Subsistemas gravadores(Registro& r) {
         return SituacaoSelo{SituacaoSelo::Tipo::violados, {3}};
     };
     s.tarefa_atualizacoes = [&r](std::shared_ptr<Estado>, Runtime&) { ++r.atualizacoes; };
-    s.tarefa_suporte = [&r](std::shared_ptr<Estado>, Runtime&) { ++r.suporte; };
+    s.tarefa_suporte = [&r](std::shared_ptr<Estado>, Runtime&, Janelas&) { ++r.suporte; };
     s.tarefa_backup_automatico = [&r](std::shared_ptr<Estado>, Runtime&) { ++r.backup; };
     return s;
 }

@@ -124,7 +124,7 @@ TEST_F(Entrar, SeloViolado) {
     EXPECT_EQ(falhas(), "1");  // the seal refusal neither counts nor resets
     EXPECT_EQ(frase_selo_violado(),
               "Este usuário foi alterado por fora do programa e não pode entrar. Peça ao dono para falar com a "
-              "Pellmar: (11) 4003-0420.");
+              "Pellmar: (11) 94000-1234.");
     ASSERT_TRUE(dados::selar_usuarios(t.estado.banco, caixa));
     EXPECT_EQ(autorizar("caixa", "1234"), "ok:caixa");
 }

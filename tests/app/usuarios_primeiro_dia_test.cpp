@@ -105,7 +105,7 @@ TEST(PrimeiroDia, DaLojaNovaAoFimDoExpediente) {
         Programa cmd(dados, cofre);
         EXPECT_EQ(cmd.entrar("caio", "4321"),
                   erro("Este usuário foi alterado por fora do programa e não pode entrar. Peça ao dono para falar com a "
-                       "Pellmar: (11) 4003-0420."));
+                       "Pellmar: (11) 94000-1234."));
         ASSERT_EQ(cmd.entrar("ana", "segredo1").substr(0, 6), "{\"ok\":");
         EXPECT_EQ(cmd("selo_situacao"), ok("{\"violados\":1,\"refeito\":false}"));
         EXPECT_EQ(cmd("auditoria_conferir"), ok("4"));

@@ -3,39 +3,19 @@
 // folder, makes a backup that is listed, and restores another store's backup
 // with that store's recovery key; the program restarts and applies it. The
 // about section shows the version and the update check's answer.
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
 import {
-  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
+  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, invocar, outraLoja, pagina,
+  porTexto, restauracaoAplicada, rodar,
 } from "./comum.mjs";
 
-// Another store, made by the headless command host in folders of its own:
-// its recovery key and the file of its backup.
+// Another store's recovery key and the file of its backup.
 async function backupDeOutraLoja(pasta) {
-  const cmd = path.join(path.dirname(path.resolve(process.argv[2])), "balcora-cmd");
-  const dados = path.join(pasta, "outra-loja");
-  const cofre = path.join(pasta, "outro-cofre");
-  fs.mkdirSync(dados);
-  fs.mkdirSync(cofre);
-  const p = spawn(cmd, [], {
-    env: { ...process.env, BALCORA_PASTA_DADOS: dados, XDG_CONFIG_HOME: cofre, COMPUTERNAME: "CAIXA-ANTIGA" },
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  const linhas = readline.createInterface({ input: p.stdout })[Symbol.asyncIterator]();
-  const pedir = async (comando, args = {}) => {
-    p.stdin.write(`${JSON.stringify({ comando, args })}\n`);
-    const r = JSON.parse((await linhas.next()).value);
-    assert.ok("ok" in r, `${comando}: ${JSON.stringify(r)}`);
-    return r.ok;
-  };
-  await pedir("configurar_nome_loja", { nome: "Loja Antiga" });
-  await pedir("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "antiga1", eula: "1.5" });
-  const { chave } = await pedir("backup_chave_recuperacao", { senha: "antiga1" });
-  const feito = await pedir("backup_fazer_agora");
-  p.stdin.end();
-  await new Promise((r) => p.on("exit", r));
+  const antiga = await outraLoja(pasta);
+  const { chave } = await antiga.pedir("backup_chave_recuperacao", { senha: "antiga1" });
+  const feito = await antiga.pedir("backup_fazer_agora");
+  await antiga.fim();
   return { chave, arquivo: feito.backups[0].arquivo };
 }
 
@@ -81,10 +61,10 @@ await rodar("backup", async ({ pasta, dados }) => {
   await digitar("backup-pasta", `  ${pen} `);
   await clicar("button", "Salvar");
   await esperarTexto(`${secao} .mensagem-ok`, "Configuração do backup salva.");
-  await esperarTexto(`${secao} h3`, "Backups (1)");
+  await esperarTexto(`${secao} > h3`, "Backups (1)");
   await clicar("button", "Fazer backup agora");
   await esperarTexto(`${secao} .mensagem-ok`, "Backup feito e conferido.");
-  await esperarTexto(`${secao} h3`, "Backups (3)");
+  await esperarTexto(`${secao} > h3`, "Backups (3)");
   const linhas = await driver.executeScript(
     `return [...document.querySelectorAll("${secao} .lista-backups .nota")].map((e) => e.textContent)`);
   // Newest first; the two copies of the same backup share its time.
@@ -99,8 +79,7 @@ await rodar("backup", async ({ pasta, dados }) => {
   await mostrar("[aria-label='Sobre o Balcora']");
   await achar(By.xpath("//section[@aria-label='Sobre o Balcora']//p[normalize-space()='Versão 1.2.1 · Desenvolvido por Pellmar']"));
   await clicar("button", "Procurar atualização agora");
-  await esperarTexto("[aria-label='Sobre o Balcora'] .mensagem-erro",
-    "Esta função ainda não está disponível nesta versão do Balcora.");
+  await esperarTexto("[aria-label='Sobre o Balcora'] .mensagem-erro", "Não foi possível consultar atualizações agora.");
   await captura("sobre");
 
   // Another store's backup asks for its recovery key.
@@ -120,6 +99,5 @@ await rodar("backup", async ({ pasta, dados }) => {
 
   // The restore: the program ends, starts again and applies it.
   await (await achar(By.css("[role=dialog] button[type=submit]"))).click();
-  const guardado = () => fs.readdirSync(dados).some((f) => f.startsWith("loja.db.antes-da-restauracao-"));
-  await esperar(() => guardado() && !fs.existsSync(path.join(dados, "loja.db.restaurar")), "a restauração na partida", 30000);
+  await esperar(() => restauracaoAplicada(dados), "a restauração na partida", 30000);
 });

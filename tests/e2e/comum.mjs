@@ -12,6 +12,7 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import readline from "node:readline";
 import assert from "node:assert/strict";
 
 const require = createRequire(new URL("../../ui/package.json", import.meta.url));
@@ -27,6 +28,8 @@ const DBUS = "/usr/bin/dbus-daemon";
 
 const processos = [];
 let driver = null;
+let novaSessao = null;
+let pidDoDriver = 0;
 let pastaCapturas = "";
 let prefixo = "";
 
@@ -51,13 +54,6 @@ export async function esperar(condicao, descricao, ms = 15000) {
     if (Date.now() > fim) throw new Error(`tempo esgotado esperando ${descricao}`);
     await new Promise((r) => setTimeout(r, 50));
   }
-}
-
-async function telaLivre() {
-  for (let n = 100 + (process.pid % 400); n < 1000; n++) {
-    if (!fs.existsSync(`/tmp/.X${n}-lock`) && !fs.existsSync(`/tmp/.X11-unix/X${n}`)) return n;
-  }
-  throw new Error("nenhuma tela livre");
 }
 
 export function portaLivre() {
@@ -116,6 +112,72 @@ export async function invocar(comando, args) {
     args ?? {},
   );
 }
+// Whether a start has applied the restore prepared in the data folder: the
+// old database set aside, the restored one and its key taken in.
+export function restauracaoAplicada(dados) {
+  return fs.readdirSync(dados).some((f) => f.startsWith("loja.db.antes-da-restauracao-"))
+    && !["loja.db.restaurar", "loja.db.restaurar.chave"].some((f) => fs.existsSync(path.join(dados, f)));
+}
+// A restart replaces the program's process with a new one, out of the driver's
+// reach: once `pronto` says the new start has done what the test waits for,
+// that process is ended and the program is started again, on the same data
+// folder, in a new session.
+function campoDoProcesso(pid, n) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /, "").split(" ")[n];
+  } catch {
+    return null; // gone meanwhile
+  }
+}
+export async function reabrir(pronto) {
+  const pid = fs.readdirSync("/proc").find((p) => /^\d+$/.test(p) && campoDoProcesso(p, 1) === String(pidDoDriver));
+  assert.ok(pid, "o programa não está entre os processos do driver");
+  await esperar(pronto, "o programa reiniciado", 30000);
+  process.kill(Number(pid), "SIGTERM");
+  await esperar(() => [null, "Z"].includes(campoDoProcesso(pid, 0)), "o fim do programa reiniciado");
+  await driver.quit().catch(() => {});
+  driver = await novaSessao();
+  assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
+}
+// The maker's cloud is never reached from a test: a closed port on this
+// computer, or the stand-in (tests/apoio/nuvem/servidor.mjs) a test starts and
+// names as {base, chave}.
+function ambienteDaNuvem(nuvem) {
+  return { BALCORA_NUVEM_BASE: nuvem?.base ?? "https://127.0.0.1:9", BALCORA_NUVEM_CHAVE: nuvem?.chave ?? "" };
+}
+// Another store on another computer ("CAIXA-ANTIGA"), made by the program
+// without a window (balcora-cmd, beside the program) in folders of its own
+// under `pasta`, on the same cloud as `rodar`'s: "Loja Antiga", its owner ana
+// (password antiga1) logged in. `pedir(comando, args)` answers a command's
+// result, a refusal failing the test; `fim()` ends the program.
+export async function outraLoja(pasta, nuvem) {
+  const dados = path.join(pasta, "outra-loja");
+  const cofre = path.join(pasta, "outro-cofre");
+  fs.mkdirSync(dados);
+  fs.mkdirSync(cofre);
+  const cmd = path.join(path.dirname(path.resolve(process.argv[2])), "balcora-cmd");
+  const p = spawn(cmd, [], {
+    env: { ...process.env, ...ambienteDaNuvem(nuvem), BALCORA_PASTA_DADOS: dados, XDG_CONFIG_HOME: cofre,
+           COMPUTERNAME: "CAIXA-ANTIGA" },
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const linhas = readline.createInterface({ input: p.stdout })[Symbol.asyncIterator]();
+  const loja = {
+    async pedir(comando, args = {}) {
+      p.stdin.write(`${JSON.stringify({ comando, args })}\n`);
+      const r = JSON.parse((await linhas.next()).value);
+      assert.ok("ok" in r, `${comando}: ${JSON.stringify(r)}`);
+      return r.ok;
+    },
+    async fim() {
+      p.stdin.end();
+      await new Promise((r) => p.on("exit", r));
+    },
+  };
+  await loja.pedir("configurar_nome_loja", { nome: "Loja Antiga" });
+  await loja.pedir("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "antiga1", eula: "1.5" });
+  return loja;
+}
 export async function itensDoMenu() {
   const botoes = await driver.findElements(By.css("nav.menu .menu-item"));
   return Promise.all(botoes.map((b) => b.getText()));
@@ -172,9 +234,16 @@ export async function rodar(nome, passos, opcoes = {}) {
 
   const inicio = Date.now();
   try {
-    const tela = await telaLivre();
-    const xvfb = iniciar(XVFB, [`:${tela}`, "-screen", "0", "1600x900x24", "-nolisten", "tcp"]);
-    await esperar(() => fs.existsSync(`/tmp/.X11-unix/X${tela}`) || xvfb.exitCode !== null, "o Xvfb");
+    // The server picks a free display itself and prints its number once it
+    // accepts clients: choosing one here would race with the other tests.
+    const xvfb = iniciar(XVFB, ["-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"], {}, "pipe");
+    let tela = null;
+    let saidaXvfb = "";
+    xvfb.stdout.on("data", (d) => {
+      saidaXvfb += d;
+      if (saidaXvfb.includes("\n")) tela = Number.parseInt(saidaXvfb, 10);
+    });
+    await esperar(() => tela !== null || xvfb.exitCode !== null, "o Xvfb");
     assert.equal(xvfb.exitCode, null, `Xvfb não iniciou: ${xvfb.erro()}`);
 
     // A session bus of this test only, and the tray host on it.
@@ -210,6 +279,7 @@ export async function rodar(nome, passos, opcoes = {}) {
       BALCORA_PASTA_DADOS: pastaDados,
       COMPUTERNAME: "CAIXA-E2E",
       BALCORA_DEMO: "",
+      ...ambienteDaNuvem(opcoes.nuvem),
     });
     const url = `http://127.0.0.1:${porta}`;
     await esperar(() => fetch(`${url}/status`).then((r) => r.ok, () => false), "o WebKitWebDriver");
@@ -219,7 +289,9 @@ export async function rodar(nome, passos, opcoes = {}) {
       "webkitgtk:browserOptions": opcoes.previa ? { binary: NAVEGADOR, args: ["--automation"] } : {
         binary: path.resolve(programa), args: ["--automacao-de-teste", ...(opcoes.demo ? ["--demo"] : [])] },
     });
-    driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
+    novaSessao = () => WebDriver.createSession(new Executor(new HttpClient(url)), caps);
+    driver = await novaSessao();
+    pidDoDriver = wd.pid;
     if (opcoes.previa) await driver.get(await opcoes.previa());
     else assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
 

@@ -306,3 +306,26 @@ TEST(Politica, DezDiretivasNaOrdem) {
 }
 
 }  // namespace
+
+TEST_F(Hospedeiro_, JanelaDeForaPassaCadaNavegacaoPeloFiltroESemPonte) {
+    balcora::desktop::JanelasGtk janelas(*host_, "");
+    std::vector<std::string> navegacoes;
+    int destruida = 0;
+    auto filtro = [&](const std::string& destino) {
+        navegacoes.push_back(destino);
+        return destino.starts_with("balcora://app/");
+    };
+    ASSERT_TRUE(janelas.abrir_externa({"captcha", "Confirmação", "balcora://app/index.html", 460, 420}, filtro,
+                                      [&] { ++destruida; }));
+    auto* v = esperar_carga(host_->visao("captcha"));
+    EXPECT_FALSE(gtk_window_get_resizable(host_->janela("captcha")));
+    EXPECT_EQ(rodar(v, "const w = window.webkit; return typeof window.__BALCORA__ + ' ' + typeof (w && w.messageHandlers.balcora)"),
+              "undefined undefined");
+    rodar(v, "location.href = 'https://captcha.exemplo/pronto?t=abc'; return 1");
+    for (int i = 0; i < 50 && navegacoes.size() < 2; ++i) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_THAT(navegacoes, ElementsAre("balcora://app/index.html", "https://captcha.exemplo/pronto?t=abc"));
+    EXPECT_EQ(rodar(v, "return location.href"), "balcora://app/index.html");
+    janelas.fechar("captcha");
+    EXPECT_EQ(destruida, 1);
+    EXPECT_EQ(host_->janela("captcha"), nullptr);
+}

@@ -7,9 +7,17 @@
 
 namespace balcora::app {
 
-// The release found by the last update check, and whether an installation runs.
+// A newer release found by a check.
+struct AtualizacaoDisponivel {
+    std::string versao;
+    std::string notas;  // at most 2000 characters
+    bool obrigatoria = false;
+    bool operator==(const AtualizacaoDisponivel&) const = default;
+};
+
+// The release found by the last successful check, and whether an installation runs.
 struct EstadoAtualizacao {
-    std::optional<std::string> versao_encontrada;
+    std::optional<AtualizacaoDisponivel> disponivel;
     bool instalando = false;
 };
 

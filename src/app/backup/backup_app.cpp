@@ -30,20 +30,6 @@ std::unexpected<std::string> falha(std::string_view frase) {
     return std::unexpected(std::string(frase));
 }
 
-// A time-ordered UUID (version 7): 48 bits of Unix milliseconds, then random bits.
-std::string uuid_v7(std::chrono::system_clock::time_point agora) {
-    std::array<std::uint8_t, 16> b{};
-    (void)backup::aleatorio_do_sistema(b);
-    const auto ms = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch()).count());
-    for (int i = 0; i < 6; ++i) b[i] = static_cast<std::uint8_t>(ms >> (40 - 8 * i));
-    b[6] = static_cast<std::uint8_t>(0x70 | (b[6] & 0x0F));
-    b[8] = static_cast<std::uint8_t>(0x80 | (b[8] & 0x3F));
-    auto h = backup::hex(b);
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
-           h.substr(20);
-}
-
 bool texto_valido(const std::string& s) {
     return dominio::utf8(dominio::caracteres(s)) == s;
 }
@@ -128,8 +114,18 @@ MeiosBackup meios_do_programa(const Estado& estado) {
     return m;
 }
 
-std::shared_ptr<EnvioNuvem> envio_nuvem_do_programa() {
-    return std::make_shared<EnvioNuvem>();
+// A time-ordered UUID (version 7): 48 bits of Unix milliseconds, then random bits.
+std::string uuid_v7(std::chrono::system_clock::time_point agora) {
+    std::array<std::uint8_t, 16> b{};
+    (void)backup::aleatorio_do_sistema(b);
+    const auto ms = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch()).count());
+    for (int i = 0; i < 6; ++i) b[i] = static_cast<std::uint8_t>(ms >> (40 - 8 * i));
+    b[6] = static_cast<std::uint8_t>(0x70 | (b[6] & 0x0F));
+    b[8] = static_cast<std::uint8_t>(0x80 | (b[8] & 0x3F));
+    auto h = backup::hex(b);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20);
 }
 
 // ---------------------------------------------------------------- the key
@@ -326,7 +322,7 @@ void iniciar_backup_automatico(std::shared_ptr<Estado> estado, Runtime& runtime)
     runtime.iniciar([](std::shared_ptr<Estado> estado,
                        boost::asio::any_io_executor bloqueio) -> boost::asio::awaitable<void> {
         auto meios = meios_do_programa(*estado);
-        auto nuvem = envio_nuvem_do_programa();
+        auto nuvem = envio_nuvem_do_programa(*estado);
         for (;;) {
             const bool acordada = co_await estado->sinal_backup->esperar(std::chrono::seconds(300));
             // The file work runs on the blocking pool; this task only waits for it.

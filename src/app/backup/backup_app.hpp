@@ -50,6 +50,9 @@ std::expected<backup::Chave, std::string> chave_do_backup(
     dados::Pool& pool, cofre::Cofre& cofre,
     const backup::FonteAleatoria& aleatorio = backup::aleatorio_do_sistema);
 
+// A time-ordered UUID (version 7), lower case with hyphens: names of short-lived files.
+std::string uuid_v7(std::chrono::system_clock::time_point agora);
+
 struct BackupFeito {
     std::filesystem::path arquivo;
     std::optional<std::string> aviso;
@@ -61,15 +64,15 @@ std::expected<BackupFeito, std::string> fazer_backup(const std::filesystem::path
                                                      const std::string& computador, dados::Pool& pool,
                                                      backup::MotivoBackup motivo, const MeiosBackup& meios);
 
-// The cloud copy of a new backup. Nothing is sent yet: the cloud account
-// brings the real one. Its outcome is recorded by itself, never reported.
+// The cloud copy of a new backup. Its outcome is recorded by itself, never reported.
 class EnvioNuvem {
   public:
     virtual ~EnvioNuvem() = default;
     virtual void enviar(const std::string& computador, dados::Pool& pool, const BackupFeito& feito,
                         backup::MotivoBackup motivo) {}
 };
-std::shared_ptr<EnvioNuvem> envio_nuvem_do_programa();
+// The program's: through the state's cloud account (app/nuvem/envio.cpp).
+std::shared_ptr<EnvioNuvem> envio_nuvem_do_programa(Estado& estado);
 
 // Records a finished backup of the schedule or of the command in the status:
 // not running, and its error or its notice.

@@ -91,7 +91,7 @@ Retorno<> backup_fazer_agora(const Chamada& ch) {
         }).value_or(std::unexpected(std::string("O backup foi interrompido.")));
     registrar_resultado_backup(estado, feito);
     if (!feito) return std::unexpected(Falha(feito.error()));
-    envio_nuvem_do_programa()->enviar(estado.computador, ch.pool(), *feito, backup::MotivoBackup::manual);
+    envio_nuvem_do_programa(estado)->enviar(estado.computador, ch.pool(), *feito, backup::MotivoBackup::manual);
     const auto nome = feito->arquivo.filename();
     TRY(auditar(ch, Auditoria{"backup_manual",
                               {{"arquivo", nome.empty() ? nlohmann::json()

@@ -1,15 +1,127 @@
 #pragma once
-// The remote-support area's part of the application state.
+// The remote-support area's part of the application state: four records, each
+// behind a lock of its own, held only for one operation. The only nesting is
+// the remote-input command, which takes the session lock while it holds the
+// held-input lock; nothing takes them the other way round. Nothing here is
+// stored: a start always begins with no session.
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "app/estado_base.hpp"
 #include "app/protegido.hpp"
+#include "dominio/registro.hpp"
+#include "plataforma/suporte/entrada_sintetica.hpp"
+#include "plataforma/suporte/tecla_global.hpp"
+#include "plataforma/suporte/telas.hpp"
 
 namespace balcora::app {
 
-// Remote support; its records keep locks of their own inside (the support area fills it in).
+class Janelas;
+
+using Instante = std::chrono::steady_clock::time_point;
+
+// The rectangle of the monitor the user shares, in virtual-desktop pixels.
+struct MonitorCompartilhado {
+    std::int32_t x = 0, y = 0, largura = 0, altura = 0;
+    bool operator==(const MonitorCompartilhado&) const = default;
+};
+
+// The last request the cloud reported waiting for an answer.
+struct PedidoPendente {
+    std::string id;  // UUID, hyphenated lower case
+    std::string atendente;
+};
+
+struct FaseLivre {};
+struct FaseAceito {
+    std::string atendente;
+    std::string id;
+    Instante aceito_em{};
+    std::optional<MonitorCompartilhado> monitor;
+};
+struct FaseEmAndamento {
+    std::string atendente;
+    std::string id;
+    Instante iniciado_em{};
+    Instante contato{};  // last contact the cloud confirmed
+    std::optional<MonitorCompartilhado> monitor;
+    bool controle = false;  // the attendant may use mouse and keyboard
+};
+using FaseSuporte = std::variant<FaseLivre, FaseAceito, FaseEmAndamento>;
+
+struct SessaoSuporte {
+    std::deque<Instante> entradas_recentes;  // remote events admitted in the last second, oldest first
+    std::optional<PedidoPendente> pedido_pendente;
+    FaseSuporte fase;
+};
+
+// Keys and mouse buttons sent down on the attendant's behalf and not yet up,
+// in the order pressed, each at most once.
+struct TeclaPresa {
+    std::uint16_t scan = 0;
+    bool estendida = false;
+    bool operator==(const TeclaPresa&) const = default;
+};
+struct EntradaPresa {
+    std::vector<TeclaPresa> teclas;
+    std::vector<std::uint8_t> botoes;  // 0 left, 1 middle, 2 right
+};
+
+// The emergency key: held (its thread running) only while a session is in progress.
+struct TeclaEmergencia {
+    std::unique_ptr<plataforma::TeclaGlobal::Registro> registro;
+    bool ativa() const { return registro != nullptr; }
+};
+
+// The snapshot the interface reads.
+struct SituacaoSuporte {
+    std::string fase = "livre";  // "livre", "aceito", "em_andamento"
+    std::optional<std::string> id;
+    std::optional<std::string> atendente;
+    bool controle = false;
+    bool controlavel = false;
+    std::uint64_t segundos = 0;
+    bool tecla_emergencia = false;
+
+    bool operator==(const SituacaoSuporte&) const = default;
+};
+inline auto descrever(dominio::registro::De<SituacaoSuporte>) {
+    return dominio::registro::estrito("SituacaoSuporte", dominio::registro::campo("fase", &SituacaoSuporte::fase),
+                             dominio::registro::campo("id", &SituacaoSuporte::id),
+                             dominio::registro::campo("atendente", &SituacaoSuporte::atendente),
+                             dominio::registro::campo("controle", &SituacaoSuporte::controle),
+                             dominio::registro::campo("controlavel", &SituacaoSuporte::controlavel),
+                             dominio::registro::campo("segundos", &SituacaoSuporte::segundos),
+                             dominio::registro::campo("teclaEmergencia", &SituacaoSuporte::tecla_emergencia));
+}
+
+// What the area reaches outside the state, fixed once the program is set up
+// (tests put stand-ins here). Each piece may be missing: no window framework
+// (the headless host), no desktop to inject into, no global key.
+struct AmbienteSuporte {
+    Janelas* janelas = nullptr;
+    std::shared_ptr<plataforma::InjetorEntrada> injetor;
+    std::shared_ptr<plataforma::TelasDoComputador> telas;
+    std::shared_ptr<plataforma::TeclaGlobal> tecla;
+    // Runs work as a task of its own (the program's runtime); none runs it at once.
+    std::function<void(std::function<void()>)> tarefa;
+    // What the emergency key does: end the session (set up with the state).
+    std::function<void()> ao_apertar_emergencia;
+};
+
 struct EstadoSuporte {
-    Protegido<std::uint8_t> fase{std::string(FRASE_SUPORTE_INDISPONIVEL)};
+    AmbienteSuporte ambiente;  // first, so it outlives the records below
+    Protegido<SessaoSuporte> sessao{std::string(FRASE_SUPORTE_INDISPONIVEL)};
+    Protegido<EntradaPresa> entrada{std::string(FRASE_SUPORTE_INDISPONIVEL)};
+    Protegido<TeclaEmergencia> tecla{std::string(FRASE_SUPORTE_INDISPONIVEL)};
+    Protegido<std::optional<SituacaoSuporte>> ultima_situacao{std::string(FRASE_SUPORTE_INDISPONIVEL)};
 };
 
 }  // namespace balcora::app

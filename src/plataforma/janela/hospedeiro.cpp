@@ -22,6 +22,9 @@ struct Hospedeiro::Janela {
     WebKitWebView* visao = nullptr;
     WebKitUserContentManager* conteudo = nullptr;
     std::set<std::string, std::less<>> ouvindo;
+    bool fechavel = true;
+    std::function<bool(const std::string&)> filtro;
+    std::function<void()> ao_destruir;
 };
 
 namespace {
@@ -395,6 +398,7 @@ struct Acesso {
 
     static gboolean pedir_fechar(GtkWidget*, GdkEvent*, gpointer dados) {
         auto& j = *static_cast<Hospedeiro::Janela*>(dados);
+        if (!j.fechavel) return TRUE;
         if (j.dono->ao_pedir_fechar && j.dono->ao_pedir_fechar(j.rotulo)) {
             gtk_widget_hide(GTK_WIDGET(j.janela));
             return TRUE;
@@ -402,14 +406,30 @@ struct Acesso {
         return FALSE;
     }
 
+    // Navigations of an outside page pass its filter; a page never opens windows of its own.
+    static gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo, gpointer dados) {
+        auto& j = *static_cast<Hospedeiro::Janela*>(dados);
+        if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        auto* acao = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
+        WebKitURIRequest* pedido = webkit_navigation_action_get_request(acao);
+        const char* uri = pedido ? webkit_uri_request_get_uri(pedido) : nullptr;
+        if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && j.filtro(uri)) return FALSE;
+        if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && uri) (void)j.filtro(uri);
+        webkit_policy_decision_ignore(decisao);
+        return TRUE;
+    }
+
     static void destruida(GtkWidget*, gpointer dados) {
         auto* j = static_cast<Hospedeiro::Janela*>(dados);
         Hospedeiro* h = j->dono;
         const std::string rotulo = j->rotulo;
+        auto ao_destruir = std::move(j->ao_destruir);
         g_signal_handlers_disconnect_by_data(j->conteudo, j);
+        g_signal_handlers_disconnect_by_data(j->visao, j);
         g_object_unref(j->conteudo);
         h->janelas_.erase(rotulo);
         if (h->ao_fechar) h->ao_fechar(rotulo);
+        if (ao_destruir) ao_destruir();
     }
 
     static WebKitWebView* visao_para_automacao(WebKitAutomationSession*, gpointer dados) {
@@ -454,6 +474,9 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
     j->dono = this;
     j->rotulo = d.rotulo;
     j->conteudo = webkit_user_content_manager_new();
+    j->filtro = d.filtro;
+    j->ao_destruir = d.ao_destruir;
+    const bool externa = static_cast<bool>(d.filtro);
 
     const std::string script = [&] {
         std::string s(SCRIPT_DA_PONTE);
@@ -464,11 +487,13 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
     const gchar* lista[] = {permitido.c_str(), nullptr};
     WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, lista, nullptr);
-    webkit_user_content_manager_add_script(j->conteudo, us);
+    if (!externa) {
+        webkit_user_content_manager_add_script(j->conteudo, us);
+        webkit_user_content_manager_register_script_message_handler_with_reply(j->conteudo, "balcora", nullptr);
+        g_signal_connect(j->conteudo, "script-message-with-reply-received::balcora", G_CALLBACK(Acesso::mensagem),
+                         j.get());
+    }
     webkit_user_script_unref(us);
-    webkit_user_content_manager_register_script_message_handler_with_reply(j->conteudo, "balcora", nullptr);
-    g_signal_connect(j->conteudo, "script-message-with-reply-received::balcora", G_CALLBACK(Acesso::mensagem),
-                     j.get());
 
     j->visao = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_, "user-content-manager",
                                             j->conteudo, "is-controlled-by-automation",
@@ -490,7 +515,20 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
         g.min_height = d.altura_minima;
         gtk_window_set_geometry_hints(j->janela, nullptr, &g, GDK_HINT_MIN_SIZE);
     }
-    if (d.centralizada) gtk_window_set_position(j->janela, GTK_WIN_POS_CENTER);
+    if (d.posicao) gtk_window_move(j->janela, d.posicao->first, d.posicao->second);
+    else if (d.centralizada) gtk_window_set_position(j->janela, GTK_WIN_POS_CENTER);
+    j->fechavel = d.fechavel;
+    gtk_window_set_decorated(j->janela, d.moldura);
+    gtk_window_set_keep_above(j->janela, d.sempre_no_topo);
+    gtk_window_set_deletable(j->janela, d.fechavel);
+    gtk_window_set_accept_focus(j->janela, d.tomar_foco);
+    gtk_window_set_focus_on_map(j->janela, d.tomar_foco);
+    gtk_window_set_skip_taskbar_hint(j->janela, !d.na_barra_de_tarefas);
+    gtk_window_set_skip_pager_hint(j->janela, !d.na_barra_de_tarefas);
+    // A window that cannot be resized takes its content's size: ask that of the view.
+    if (!d.redimensionavel) gtk_widget_set_size_request(GTK_WIDGET(j->visao), d.largura, d.altura);
+    gtk_window_set_resizable(j->janela, d.redimensionavel);
+    if (externa) g_signal_connect(j->visao, "decide-policy", G_CALLBACK(Acesso::decidir), j.get());
     if (config_.arquivos) {
         if (auto icone = config_.arquivos->abrir("/icone.png")) {
             GdkPixbufLoader* leitor = gdk_pixbuf_loader_new();

@@ -4,12 +4,14 @@
 // calls the core's commands and receives events.
 #include <expected>
 #include <functional>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "plataforma/janela/arquivos.hpp"
 
@@ -71,6 +73,18 @@ struct DefinicaoJanela {
     int largura_minima = 0, altura_minima = 0;
     bool centralizada = true;
     bool visivel = true;  // false: created hidden, shown later by the caller
+    std::optional<std::pair<int, int>> posicao;  // logical pixels; instead of centring
+    bool moldura = true;
+    bool sempre_no_topo = false;
+    bool redimensionavel = true;
+    bool fechavel = true;  // false: a close request does nothing
+    bool tomar_foco = true;
+    bool na_barra_de_tarefas = true;
+    // An outside page: it gets no bridge to the core, and every navigation it
+    // starts (the first load included) loads only when this answers true.
+    std::function<bool(const std::string& destino)> filtro;
+    // Runs once when the window is gone, closed by the user or the program.
+    std::function<void()> ao_destruir;
 };
 
 class Hospedeiro {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string SELO =
-    R"({"erro":"Este usuário foi alterado por fora do programa e não pode entrar. Peça ao dono para falar com a Pellmar: (11) 4003-0420."})";
+    R"({"erro":"Este usuário foi alterado por fora do programa e não pode entrar. Peça ao dono para falar com a Pellmar: (11) 94000-1234."})";
 
 // One start of the program with the given vault folder, one request.
 std::string pedir(const PastaTemporaria& dados, const fs::path& cofre, const std::string& linha) {

@@ -1,8 +1,8 @@
 // Settings fixed when the program is built. The support numbers and the
 // contact address are the maker's; the core keeps its own copy for the
 // addresses it agrees to open.
-export const NUMERO_SUPORTE = "(11) 4003-0420";
-export const WHATSAPP_SUPORTE = "551140030420";
+export const NUMERO_SUPORTE = "(11) 94000-1234";
+export const WHATSAPP_SUPORTE = "5511940001234";
 export const PREFIXO_WHATSAPP = "https://wa.me/";
 export const FABRICANTE = "Pellmar";
 

@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { simularPonte } from "../ponte_de_teste";
-import { SecaoBackup } from "./backup";
+import type { ComponentType } from "react";
+import { SecaoBackup, type PropsBlocoNuvem } from "./backup";
 import type { ArquivoBackup, SituacaoBackup } from "./regras_backup";
 
 const backup = (arquivo: string, chaveId: string | null, extra: Partial<ArquivoBackup> = {}): ArquivoBackup => ({
@@ -17,14 +18,14 @@ const situacao = (extra: Partial<SituacaoBackup> = {}): SituacaoBackup => ({
   ...extra,
 });
 
-function abrir(perfil: string, respostas: Record<string, (args: any) => unknown> = {}) {
+function abrir(perfil: string, respostas: Record<string, (args: any) => unknown> = {},
+  Nuvem: ComponentType<PropsBlocoNuvem> = () => <p>bloco da nuvem</p>) {
   const chamadas = simularPonte({
     gestao_situacao: () => ({ nome: "Ana", perfil, acessos: null, vendedorId: null }),
     backup_situacao: () => situacao(),
     ...respostas,
   });
   const aoSessaoPerdida = vi.fn();
-  const Nuvem = () => <p>bloco da nuvem</p>;
   render(<SecaoBackup aoSessaoPerdida={aoSessaoPerdida} blocoNuvem={Nuvem} />);
   const chamou = (nome: string) => chamadas.filter(([c]) => c === nome).map(([, a]) => a);
   return { chamou, aoSessaoPerdida };
@@ -155,5 +156,22 @@ describe("backup section", () => {
     expect(screen.getByText("Nenhum backup ainda.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Fazer backup agora" }));
     expect((await screen.findByRole("alert")).textContent).toBe("Não foi possível gravar o backup.");
+  });
+
+  it("shows the cloud block's failure in the message line and clears it with the block's new status", async () => {
+    const Nuvem = (p: PropsBlocoNuvem) => (
+      <>
+        <button type="button" onClick={() => p.aoFalhar("Entre na conta PM do dono da loja para ativar.")}>falhar</button>
+        <button type="button" onClick={() => p.aoMudar({ ...p.situacao, nuvem: { ...p.situacao.nuvem, ativa: true } })}>
+          {p.situacao.nuvem.ativa ? "ligada" : "ligar"}
+        </button>
+      </>
+    );
+    abrir("dono", {}, Nuvem);
+    fireEvent.click(await screen.findByRole("button", { name: "falhar" }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Entre na conta PM do dono da loja para ativar.");
+    fireEvent.click(screen.getByRole("button", { name: "ligar" }));
+    expect(await screen.findByRole("button", { name: "ligada" })).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });

@@ -46,6 +46,12 @@ export function SecaoBackup(props: { aoSessaoPerdida: () => void; blocoNuvem?: C
     setSituacaoSo(s);
     setForm(formularioDe(s));
   };
+  // A switch of the cloud block is an action of this section: its new status
+  // replaces whatever the message line said before (the block shows no success text).
+  const mudouNaNuvem = (s: SituacaoBackup) => {
+    setMensagem(null);
+    receber(s);
+  };
 
   useEffect(() => {
     let vivo = true;
@@ -129,7 +135,7 @@ export function SecaoBackup(props: { aoSessaoPerdida: () => void; blocoNuvem?: C
             {`Também faz backup ao fechar o programa no servidor. Ficam 30 dias de backups (os 5 mais novos sempre ficam). Pasta: ${situacao.pastaPadrao ?? ""}`}
           </p>
           {dono && !situacao.caixaDaRede && BlocoNuvem
-            ? <BlocoNuvem situacao={situacao} aoMudar={receber} aoFalhar={(f) => falhou(f)} /> : null}
+            ? <BlocoNuvem situacao={situacao} aoMudar={mudouNaNuvem} aoFalhar={(f) => falhou(f)} /> : null}
           {dono ? (
             <div className={situacao.recuperacaoVistaEm ? "caixa-chave" : "caixa-chave pendente"}>
               <p>

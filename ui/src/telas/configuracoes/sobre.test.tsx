@@ -17,8 +17,8 @@ describe("about section", () => {
     fireEvent.click(screen.getByRole("button", { name: /^Suporte no WhatsApp / }));
     fireEvent.click(screen.getByRole("button", { name: "contato@pellmar.com.br" }));
     expect(chamadas.filter(([c]) => c === "abrir_externo").map(([, a]) => a.url)).toEqual([
-      "https://wa.me/551140030420?text=Ol%C3%A1!%20Preciso%20de%20ajuda%20com%20o%20Balcora%20%E2%80%A6",
-      "https://wa.me/551140030420?text=Ol%C3%A1!%20Preciso%20de%20ajuda%20com%20o%20Balcora%201.2.1",
+      "https://wa.me/5511940001234?text=Ol%C3%A1!%20Preciso%20de%20ajuda%20com%20o%20Balcora%20%E2%80%A6",
+      "https://wa.me/5511940001234?text=Ol%C3%A1!%20Preciso%20de%20ajuda%20com%20o%20Balcora%201.2.1",
       "mailto:contato@pellmar.com.br?subject=Balcora%201.2.1",
     ]);
   });

@@ -6,20 +6,11 @@ import { SecaoEquipe } from "./equipe";
 import { SecaoCashback } from "./cashback";
 import { SecaoRede } from "./rede";
 import { SecaoBackup } from "./backup";
+import { SecaoBackupNuvem } from "./backup_nuvem";
 import { SecaoSobre } from "./sobre";
 import { SecaoSuporteRemoto } from "./suporte_remoto";
-import { Secao } from "./secao";
 
 const semEfeito = () => {};
-
-// Sections of areas that come in a later version keep their place and say so.
-function SecaoDepois(props: { titulo: string }) {
-  return (
-    <Secao titulo={props.titulo}>
-      <p className="nota">Esta parte chega numa próxima versão do programa.</p>
-    </Secao>
-  );
-}
 
 export function TelaConfiguracoes(props: {
   empresa: Loja;
@@ -44,7 +35,7 @@ export function TelaConfiguracoes(props: {
         : null}
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoRede aoSessaoPerdida={aoSessaoPerdida} /> : null}
-      <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} />
+      <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} blocoNuvem={SecaoBackupNuvem} />
       <SecaoSuporteRemoto />
       <SecaoSobre />
     </div>

@@ -1,0 +1,120 @@
+#include "app/suporte/aplicar.hpp"
+
+#include <chrono>
+
+#include "app/janela_permissoes.hpp"
+#include "app/janelas.hpp"
+#include "app/runtime.hpp"
+#include "app/suporte/entrada.hpp"
+#include "app/suporte/sessao_suporte.hpp"
+#include "dados/auditoria.hpp"
+
+namespace balcora::app {
+
+NovaJanela janela_faixa_suporte() {
+    return NovaJanela{.rotulo = std::string(JANELA_SUPORTE),
+                      .endereco = "index.html?janela=suporte-faixa",
+                      .titulo = "Suporte remoto",
+                      .largura = 620,
+                      .altura = 52,
+                      .moldura = false,
+                      .sempre_no_topo = true,
+                      .redimensionavel = false,
+                      .fechavel = false,
+                      .tomar_foco = false,
+                      .na_barra_de_tarefas = false,
+                      .posicao = NovaJanela::Posicao::topo_do_monitor_principal};
+}
+
+void aplicar_estado_suporte(Estado& estado) {
+    EstadoSuporte& s = *estado.estado_suporte;
+    const Instante agora = estado.relogio->monotonico();
+    bool em_andamento = false, controle = false;
+    {
+        auto sessao = travar_sessao(s);
+        expirar_suporte(*sessao, agora);
+        if (auto* e = std::get_if<FaseEmAndamento>(&sessao->fase)) {
+            em_andamento = true;
+            controle = e->controle;
+        }
+    }
+    if (!(em_andamento && controle)) {
+        auto presa = s.entrada.travar_reparando([](EntradaPresa&) {});
+        if (!presa->teclas.empty() || !presa->botoes.empty()) soltar_tudo(*presa, s.ambiente.injetor.get());
+    }
+    // A broken record skips this step. Letting the key go waits for its
+    // thread, which never waits for the ending it starts.
+    (void)s.tecla.com([&](TeclaEmergencia& t) {
+        if (!em_andamento) t.registro.reset();
+        else if (!t.ativa() && s.ambiente.tecla && s.ambiente.ao_apertar_emergencia)
+            t.registro = s.ambiente.tecla->registrar(s.ambiente.ao_apertar_emergencia);
+    });
+    Janelas* janelas = s.ambiente.janelas;
+    if (janelas) {
+        const bool existe = janelas->existe(JANELA_SUPORTE);
+        if (existe && !em_andamento) janelas->fechar(JANELA_SUPORTE);
+        else if (!existe && em_andamento) janelas->abrir(janela_faixa_suporte());
+    }
+    SituacaoSuporte atual = [&] {
+        auto sessao = travar_sessao(s);
+        return situacao_da_sessao(*sessao, agora);
+    }();
+    atual.segundos = 0;
+    auto mudou = s.ultima_situacao.com([&](std::optional<SituacaoSuporte>& ultima) {
+        if (ultima == atual) return false;
+        ultima = atual;
+        return true;
+    });
+    if (mudou && *mudou && janelas) janelas->emitir(EVENTO_SUPORTE_MUDOU, "null");
+}
+
+std::optional<std::string> encerrar_localmente(Estado& estado) {
+    auto id = [&] {
+        auto sessao = travar_sessao(*estado.estado_suporte);
+        return tomar_atendimento(*sessao);
+    }();
+    aplicar_estado_suporte(estado);
+    return id;
+}
+
+void encerrar_suporte(Estado& estado, std::string_view por) {
+    auto id = encerrar_localmente(estado);
+    if (!id) return;
+    nlohmann::ordered_json detalhe;
+    detalhe["atendimento"] = *id;
+    detalhe["por"] = por;
+    auditar_suporte(estado, "suporte_encerrado", detalhe);
+}
+
+void auditar_suporte(Estado& estado, std::string_view acao, const nlohmann::ordered_json& detalhe) {
+    auto login = estado.sessao_equipe.com([](std::optional<SessaoEquipe>& s) {
+        return s ? std::optional<std::string>(s->login) : std::nullopt;
+    });
+    const std::string usuario = login && *login ? **login : std::string("sem-login");
+    const std::string texto = detalhe.dump();
+    if (estado.banco.pool)
+        (void)dados::registrar_auditoria(*estado.banco.pool, {usuario, estado.computador, acao, texto});
+}
+
+void iniciar_suporte(const std::shared_ptr<Estado>& estado, Runtime& runtime, Janelas* janelas,
+                     AmbienteSuporte servicos) {
+    std::weak_ptr<Estado> fraco = estado;
+    servicos.janelas = janelas;
+    if (!servicos.tarefa) servicos.tarefa = [&runtime](std::function<void()> f) { runtime.tarefa(std::move(f)); };
+    // The key's thread only starts the ending: the ending lets the key go,
+    // which waits for that same thread.
+    servicos.ao_apertar_emergencia = [fraco, tarefa = servicos.tarefa] {
+        tarefa([fraco] {
+            if (auto e = fraco.lock()) encerrar_suporte(*e, POR_TECLA_EMERGENCIA);
+        });
+    };
+    estado->estado_suporte->ambiente = std::move(servicos);
+    runtime.repetir(std::chrono::seconds(5), std::chrono::seconds(5), [fraco] {
+        auto e = fraco.lock();
+        if (!e) return false;
+        aplicar_estado_suporte(*e);
+        return true;
+    });
+}
+
+}  // namespace balcora::app

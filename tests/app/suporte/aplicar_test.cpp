@@ -1,0 +1,104 @@
+// The visible consequences of the support state: the banner window and the
+// emergency key exist exactly while a session is in progress, the change is
+// announced once, and the emergency key ends the session with its record.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/estado.hpp"
+#include "app/suporte/aplicar.hpp"
+#include "app/suporte/apoio_suporte.hpp"
+#include "app/suporte/sessao_suporte.hpp"
+#include "app/ambiente_teste.hpp"
+#include "dados/acesso.hpp"
+
+using namespace balcora::app;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+namespace {
+
+struct Aplicacao_ : ::testing::Test {
+    balcora::teste::AppTeste app;
+    balcora::teste::JanelasGravadoras janelas;
+    std::shared_ptr<balcora::teste::TeclaManual> tecla = std::make_shared<balcora::teste::TeclaManual>();
+    EstadoSuporte& s = *app.estado->estado_suporte;
+
+    std::vector<std::function<void()>> tarefas;  // started by the key, run by the test
+
+    Aplicacao_() {
+        iniciar_suporte(app.estado, app.runtime, &janelas,
+                        AmbienteSuporte{.tecla = tecla, .tarefa = [this](std::function<void()> f) {
+                                            tarefas.push_back(std::move(f));
+                                        }});
+    }
+    void fase(FaseSuporte f) { travar_sessao(s)->fase = std::move(f); }
+    FaseSuporte andamento() { return FaseEmAndamento{"Bia", "id-1", app.relogio->mono, app.relogio->mono, {}, false}; }
+    std::vector<std::tuple<std::string, std::string>> auditoria() {
+        return *balcora::dados::com_conexao(*app.estado->banco.pool, [](const balcora::dados::Conexao& c) {
+            return balcora::dados::todas<std::tuple<std::string, std::string>>(
+                c, "SELECT acao, detalhe FROM auditoria WHERE acao LIKE 'suporte%' ORDER BY id");
+        });
+    }
+};
+
+TEST_F(Aplicacao_, FaixaETeclaSoDuranteOAtendimento) {
+    fase(FaseAceito{"Bia", "id-1", app.relogio->mono, {}});
+    aplicar_estado_suporte(*app.estado);
+    EXPECT_THAT(janelas.tirar(), ElementsAre("emitir suporte-mudou null"));
+    EXPECT_FALSE(tecla->registrada());
+
+    fase(andamento());
+    aplicar_estado_suporte(*app.estado);
+    EXPECT_THAT(janelas.tirar(), ElementsAre("abrir suporte-faixa", "emitir suporte-mudou null"));
+    EXPECT_TRUE(situacao_suporte(s, app.relogio->mono).tecla_emergencia);
+
+    app.relogio->mono += 1800s;  // the seconds alone announce nothing
+    aplicar_estado_suporte(*app.estado);
+    aplicar_estado_suporte(*app.estado);
+    EXPECT_TRUE(janelas.tirar().empty());
+
+    app.relogio->mono += 1801s;  // the hour is over
+    aplicar_estado_suporte(*app.estado);
+    EXPECT_THAT(janelas.tirar(), ElementsAre("fechar suporte-faixa", "emitir suporte-mudou null"));
+    EXPECT_FALSE(tecla->registrada());
+    EXPECT_EQ(tecla->soltas, 1);
+}
+
+TEST_F(Aplicacao_, TeclaOcupadaETentadaDeNovo) {
+    tecla->ocupada = true;
+    fase(andamento());
+    aplicar_estado_suporte(*app.estado);
+    EXPECT_FALSE(situacao_suporte(s, app.relogio->mono).tecla_emergencia);
+    tecla->ocupada = false;
+    aplicar_estado_suporte(*app.estado);
+    EXPECT_EQ(tecla->tentativas, 2);
+    EXPECT_TRUE(situacao_suporte(s, app.relogio->mono).tecla_emergencia);
+}
+
+TEST_F(Aplicacao_, TeclaDeEmergenciaEncerraERegistra) {
+    fase(andamento());
+    aplicar_estado_suporte(*app.estado);
+    janelas.tirar();
+    tecla->apertar();  // the key's thread only starts the ending, as a task of its own
+    EXPECT_EQ(situacao_suporte(s, app.relogio->mono).fase, "em_andamento");
+    ASSERT_EQ(tarefas.size(), 1u);
+    tarefas.front()();
+    EXPECT_FALSE(tecla->registrada());
+    EXPECT_EQ(situacao_suporte(s, app.relogio->mono).fase, "livre");
+    EXPECT_THAT(janelas.tirar(), ElementsAre("fechar suporte-faixa", "emitir suporte-mudou null"));
+    EXPECT_THAT(auditoria(), ElementsAre(std::tuple{"suporte_encerrado",
+                                                    R"({"atendimento":"id-1","por":"tecla de emergência"})"}));
+    encerrar_suporte(*app.estado, POR_CLIENTE);  // a second ending finds no session
+    EXPECT_EQ(auditoria().size(), 1u);
+}
+
+TEST_F(Aplicacao_, RegistroQuebradoPulaSoSeuPasso) {
+    s.tecla.inutilizar();
+    s.ultima_situacao.inutilizar();
+    fase(andamento());
+    aplicar_estado_suporte(*app.estado);
+    EXPECT_THAT(janelas.tirar(), ElementsAre("abrir suporte-faixa"));
+    EXPECT_FALSE(tecla->registrada());
+}
+
+}  // namespace
