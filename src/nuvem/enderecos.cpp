@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace balcora::nuvem {
 
@@ -78,6 +79,16 @@ bool uuid_valido(std::string_view t) {
         if (traco ? t[i] != '-' : !hex(t[i])) return false;
     }
     return true;
+}
+
+std::optional<std::string> normalizar_uuid(std::string_view t) {
+    if (!uuid_valido(t)) return std::nullopt;
+    std::string hex;
+    for (char c : t.starts_with("urn:uuid:") ? t.substr(9) : t)
+        if (std::isxdigit(static_cast<unsigned char>(c))) hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (hex.size() != 32) return std::nullopt;
+    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
+           hex.substr(20);
 }
 
 std::string novo_uuid() {

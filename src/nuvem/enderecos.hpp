@@ -32,6 +32,8 @@ std::string mascarar_celular(std::string_view texto);
 
 // A UUID in one of its four text forms: 32 hex digits, 8-4-4-4-12, that in braces, or "urn:uuid:" before it.
 bool uuid_valido(std::string_view texto);
+// The same UUID in hyphenated lower-case form, or none when the text is not one.
+std::optional<std::string> normalizar_uuid(std::string_view texto);
 // A new random UUID (version 4), lower case with hyphens.
 std::string novo_uuid();
 

@@ -56,6 +56,8 @@ public:
     void limpar() { controle("limpar", nlohmann::json::object()); }
     nlohmann::json pedidos() { return controle("pedidos", nullptr); }
     nlohmann::json contas() { return controle("contas", nullptr); }
+    // A control call a function module adds ("suporte/pedir", …); a null body is a GET.
+    nlohmann::json controlar(const std::string& acao, const nlohmann::json& corpo) { return controle(acao, corpo); }
     // The requests received on a path (query included), in order.
     std::vector<nlohmann::json> pedidos_em(const std::string& caminho) {
         std::vector<nlohmann::json> r;

@@ -190,8 +190,10 @@ std::expected<nuvem::Sessao, std::string> renovar_sessao_conta(EstadoConta& cont
     return nova;
 }
 
-std::expected<nlohmann::ordered_json, std::string> chamar_funcao_nuvem(EstadoConta& conta, dados::Pool& pool, const std::string& nome,
-                                                     const json& corpo) {
+namespace {
+
+std::expected<nlohmann::ordered_json, std::string> chamar_com_corpo(EstadoConta& conta, dados::Pool& pool,
+                                                                    const std::string& nome, std::string corpo) {
     auto config = TRY(contexto_da_conta(conta));
     TravaEmFila::Vez vez(conta.chamadas);
     auto sessao = TRY(renovar_sessao_conta(conta, pool));
@@ -199,16 +201,33 @@ std::expected<nlohmann::ordered_json, std::string> chamar_funcao_nuvem(EstadoCon
     p.metodo = "POST";
     p.url = nuvem::url_da_nuvem(config.base, "/functions/v1/" + nome);
     p.cabecalhos = cabecalhos_json(config, sessao.access);
-    p.corpo = corpo.dump();
+    p.corpo = std::move(corpo);
     p.limite = LIMITE_RESPOSTA_NUVEM;
     auto r = nuvem::ler_resposta_nuvem(config.http->enviar(p));
     if (!r) return std::unexpected(nuvem::mensagem_erro_nuvem(r.error()));
     return *r;
 }
 
+}  // namespace
+
+std::expected<nlohmann::ordered_json, std::string> chamar_funcao_nuvem(EstadoConta& conta, dados::Pool& pool,
+                                                                       const std::string& nome, const json& corpo) {
+    return chamar_com_corpo(conta, pool, nome, corpo.dump());
+}
+
+std::expected<nlohmann::ordered_json, std::string> chamar_funcao_nuvem(EstadoConta& conta, dados::Pool& pool,
+                                                                       const std::string& nome,
+                                                                       const nlohmann::ordered_json& corpo) {
+    return chamar_com_corpo(conta, pool, nome, corpo.dump());
+}
+
 std::expected<std::string, std::string> token_nuvem(EstadoConta& conta, dados::Pool& pool) {
     TravaEmFila::Vez vez(conta.chamadas);
     TRY(renovar_sessao_conta(conta, pool));
+    return dispositivo_da_conta(conta);
+}
+
+std::expected<std::string, std::string> dispositivo_da_conta(EstadoConta& conta) {
     return TRY(conta.conta.com([&](DadosConta& d) -> std::expected<std::string, std::string> {
         if (!d.dispositivo) d.dispositivo = TRY(criar_dispositivo(conta.ajustes.pasta_dispositivo));
         return *d.dispositivo;

@@ -50,8 +50,14 @@ std::expected<nuvem::Sessao, std::string> renovar_sessao_conta(EstadoConta& cont
 // POST to /functions/v1/<nome> with the session; the answer's JSON.
 std::expected<nlohmann::ordered_json, std::string> chamar_funcao_nuvem(EstadoConta& conta, dados::Pool& pool,
                                                                const std::string& nome, const nlohmann::json& corpo);
+// The same with the members of the body in the order the caller wrote them.
+std::expected<nlohmann::ordered_json, std::string> chamar_funcao_nuvem(EstadoConta& conta, dados::Pool& pool,
+                                                                       const std::string& nome,
+                                                                       const nlohmann::ordered_json& corpo);
 // This computer's device identifier, after the session check.
 std::expected<std::string, std::string> token_nuvem(EstadoConta& conta, dados::Pool& pool);
+// This computer's device identifier without any call (made on first use).
+std::expected<std::string, std::string> dispositivo_da_conta(EstadoConta& conta);
 // The session's phone, when there is one.
 std::optional<std::string> celular_da_conta(EstadoConta& conta);
 

@@ -5,6 +5,7 @@
 #include "app/janela_permissoes.hpp"
 #include "app/janelas.hpp"
 #include "app/runtime.hpp"
+#include "app/suporte/cliente_suporte.hpp"
 #include "app/suporte/entrada.hpp"
 #include "app/suporte/sessao_suporte.hpp"
 #include "dados/auditoria.hpp"
@@ -80,6 +81,8 @@ std::optional<std::string> encerrar_localmente(Estado& estado) {
 void encerrar_suporte(Estado& estado, std::string_view por) {
     auto id = encerrar_localmente(estado);
     if (!id) return;
+    // The attendant is told after the end here; the answer changes nothing.
+    (void)chamar_suporte(estado, "encerrar", nlohmann::ordered_json{{"id", *id}});
     nlohmann::ordered_json detalhe;
     detalhe["atendimento"] = *id;
     detalhe["por"] = por;
@@ -108,8 +111,15 @@ void iniciar_suporte(const std::shared_ptr<Estado>& estado, Runtime& runtime, Ja
             if (auto e = fraco.lock()) encerrar_suporte(*e, POR_TECLA_EMERGENCIA);
         });
     };
+    if (!servicos.repetir)
+        servicos.repetir = [&runtime](std::chrono::steady_clock::duration intervalo, std::function<bool()> passo) {
+            runtime.repetir(intervalo, intervalo, std::move(passo));
+        };
+    auto repetir = servicos.repetir;
     estado->estado_suporte->ambiente = std::move(servicos);
-    runtime.repetir(std::chrono::seconds(5), std::chrono::seconds(5), [fraco] {
+    // The poll: the time limits take visible effect within 5 seconds even
+    // when no command runs. It calls nothing in the cloud.
+    repetir(std::chrono::seconds(5), [fraco] {
         auto e = fraco.lock();
         if (!e) return false;
         aplicar_estado_suporte(*e);

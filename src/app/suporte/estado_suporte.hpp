@@ -59,6 +59,10 @@ using FaseSuporte = std::variant<FaseLivre, FaseAceito, FaseEmAndamento>;
 struct SessaoSuporte {
     std::deque<Instante> entradas_recentes;  // remote events admitted in the last second, oldest first
     std::optional<PedidoPendente> pedido_pendente;
+    // The request whose acceptance is waiting for the cloud: a look for
+    // requests that meanwhile sees it accepted must not take it for a
+    // session this computer forgot.
+    std::optional<std::string> aceitando;
     FaseSuporte fase;
 };
 
@@ -114,6 +118,9 @@ struct AmbienteSuporte {
     std::function<void(std::function<void()>)> tarefa;
     // What the emergency key does: end the session (set up with the state).
     std::function<void()> ao_apertar_emergencia;
+    // Runs a step every interval, the first one interval after the start,
+    // until it answers false; none: the runtime's timer (tests step by hand).
+    std::function<void(std::chrono::steady_clock::duration, std::function<bool()>)> repetir;
 };
 
 struct EstadoSuporte {

@@ -154,10 +154,14 @@ bool controle_ativo(EstadoSuporte& s, Instante agora) {
     return e && e->controle;
 }
 
+std::optional<std::string> atendimento_da_sessao(const SessaoSuporte& s) {
+    if (const auto* i = id_de(s.fase)) return *i;
+    return std::nullopt;
+}
+
 std::optional<std::string> atendimento_atual(EstadoSuporte& s) {
     auto sessao = travar_sessao(s);
-    if (const auto* i = id_de(sessao->fase)) return *i;
-    return std::nullopt;
+    return atendimento_da_sessao(*sessao);
 }
 
 std::expected<void, ErroSuporte> conceder_controle(EstadoSuporte& s, std::string_view id, Instante agora) {

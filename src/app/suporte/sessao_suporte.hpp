@@ -36,6 +36,8 @@ SituacaoSuporte situacao_da_sessao(SessaoSuporte& s, Instante agora);
 // The limits, then one remote event admitted (at most 240 in any second, only
 // with control on a shared monitor): the monitor, or none.
 std::optional<MonitorCompartilhado> admitir(SessaoSuporte& s, Instante agora);
+// The id of the accepted or running session.
+std::optional<std::string> atendimento_da_sessao(const SessaoSuporte& s);
 // `livre`, and the id of the session there was.
 std::optional<std::string> tomar_atendimento(SessaoSuporte& s);
 // The attendant of the pending request `id`, when no session is open.

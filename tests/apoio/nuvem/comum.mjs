@@ -21,6 +21,8 @@ export const nuvem = {
   refresh: new Map(), // refresh token -> phone
   objetos: new Map(), // storage path -> Buffer
   funcoes: new Map(), // function name -> async ({corpo, conta, base, req}) => JSON reply
+  controles: new Map(), // control path under /__controle/ -> async (body) => JSON reply
+  segurados: [], // replies held by a "segurar" fault until POST /__controle/soltar
   contador: 0,
 };
 

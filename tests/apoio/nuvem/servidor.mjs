@@ -13,11 +13,13 @@
 //   GET  pedidos          every request received: {metodo, caminho, cabecalhos, corpo | tamanho+sha256}
 //   POST limpar           forgets the requests and the faults (accounts stay)
 //   POST falhas           {"rota": R, ...falha} queues one fault for route R (see aplicarFalha)
+//   POST soltar           lets every reply held by a "segurar" fault go on
 //   POST configurar       {"codigo", "expires_in", "expires_at", "lancamento": {...} | null,
 //                          "pacote_b64": "...", "telefone_usuario": "..."}
 //   GET  contas           the accounts: phone, escrowed key, backups
+//   …                     and what the function modules add (nuvem.controles), e.g. suporte/pedir
 // A fault: {"status", "corpo" or "corpo_bruto"} answered instead of the work ("depois": true answers that
-// status after doing the work), "derrubar" (no answer), "atraso_ms", "membros" (replaced in the JSON
+// status after doing the work), "segurar" (the reply waits for POST soltar), "derrubar" (no answer), "atraso_ms", "membros" (replaced in the JSON
 // reply), "sem" (members dropped), "encurtar"/"alongar" (bytes of a download), "vezes" (default 1).
 // Routes for faults: the path without the query ("/auth/v1/otp",
 // "/functions/v1/backup-iniciar", "/storage/v1/object/PUT", "/storage/v1/object/GET",
@@ -58,6 +60,7 @@ function proximaFalha(rota) {
 // A scripted fault: delay, dropped connection, a status with a body, members
 // replaced in the normal JSON reply, or a storage body made shorter/longer.
 async function aplicarFalha(falha, req, res, normal) {
+  if (falha?.segurar) await new Promise((r) => nuvem.segurados.push(r));
   if (falha?.atraso_ms) await new Promise((r) => setTimeout(r, falha.atraso_ms));
   if (falha?.derrubar) {
     req.socket.destroy();
@@ -195,6 +198,10 @@ async function controle(req, res, url, corpo) {
     }));
     return responderJson(res, 200, lista);
   }
+  if (acao === "soltar") {
+    for (const soltar of nuvem.segurados.splice(0)) soltar();
+    return responderJson(res, 200, {});
+  }
   if (acao === "limpar") {
     nuvem.pedidos = [];
     nuvem.falhas.clear();
@@ -212,6 +219,15 @@ async function controle(req, res, url, corpo) {
       if (k in b) nuvem[k] = b[k] === null && k !== "lancamento" ? undefined : b[k];
     if ("pacote_b64" in b) nuvem.pacote = Buffer.from(b.pacote_b64, "base64");
     return responderJson(res, 200, {});
+  }
+  const proprio = nuvem.controles.get(acao);
+  if (proprio) {
+    try {
+      return responderJson(res, 200, await proprio(b));
+    } catch (e) {
+      if (e instanceof Recusa) return responderJson(res, e.status, e.corpo);
+      throw e;
+    }
   }
   return responderJson(res, 404, { mensagem: "controle desconhecido" });
 }

@@ -101,4 +101,39 @@ TEST_F(Aplicacao_, RegistroQuebradoPulaSoSeuPasso) {
     EXPECT_FALSE(tecla->registrada());
 }
 
+// The 5-second poll, stepped by hand on a controlled clock: the time limits
+// show (banner, event) without any command.
+TEST(SondagemSuporte, CincoSegundosAplicamOsPrazos) {
+    balcora::teste::AppTeste app;
+    balcora::teste::JanelasGravadoras janelas;
+    std::vector<std::pair<std::chrono::steady_clock::duration, std::function<bool()>>> agendados;
+    iniciar_suporte(app.estado, app.runtime, &janelas,
+                    AmbienteSuporte{.repetir = [&](std::chrono::steady_clock::duration d, std::function<bool()> f) {
+                        agendados.emplace_back(d, std::move(f));
+                    }});
+    ASSERT_EQ(agendados.size(), 1u);
+    EXPECT_EQ(agendados[0].first, 5s);
+    auto passo = agendados[0].second;
+    EstadoSuporte& s = *app.estado->estado_suporte;
+    auto& mono = app.relogio->mono;
+    travar_sessao(s)->fase = FaseEmAndamento{"Bia", "id-1", mono, mono, {}, false};
+    EXPECT_TRUE(passo());
+    EXPECT_THAT(janelas.tirar(), ElementsAre("abrir suporte-faixa", "emitir suporte-mudou null"));
+    mono += 3600s;
+    EXPECT_TRUE(passo());
+    EXPECT_TRUE(janelas.tirar().empty());
+    mono += 5s;  // the hour is over at the next turn
+    EXPECT_TRUE(passo());
+    EXPECT_THAT(janelas.tirar(), ElementsAre("fechar suporte-faixa", "emitir suporte-mudou null"));
+    travar_sessao(s)->fase = FaseAceito{"Bia", "id-2", mono, {}};
+    EXPECT_TRUE(passo());
+    mono += 240s;
+    EXPECT_TRUE(passo());
+    EXPECT_THAT(janelas.tirar(), ElementsAre("emitir suporte-mudou null"));
+    mono += 5s;  // 245 s after the acceptance nobody started it
+    EXPECT_TRUE(passo());
+    EXPECT_THAT(janelas.tirar(), ElementsAre("emitir suporte-mudou null"));
+    EXPECT_EQ(situacao_suporte(s, mono).fase, "livre");
+}
+
 }  // namespace

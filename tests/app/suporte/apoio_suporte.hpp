@@ -39,6 +39,10 @@ public:
         abertas.erase(std::string(rotulo));
         historico.push_back("fechar " + std::string(rotulo));
     }
+    void mostrar(std::string_view rotulo) override {
+        std::scoped_lock lk(m_);
+        historico.push_back("mostrar " + std::string(rotulo));
+    }
     void emitir(std::string_view evento, std::string_view carga) override {
         std::scoped_lock lk(m_);
         historico.push_back("emitir " + std::string(evento) + " " + std::string(carga));
