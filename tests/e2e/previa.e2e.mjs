@@ -1,7 +1,7 @@
 // End-to-end test of the interface opened in a plain browser, outside the
 // program: the page's own stand-in answers with the demonstration store, its
-// users log in, the backup and about sections show its seed and its
-// refusals, a sale goes through the till, a reload discards every change, and
+// users log in, the backup, remote support and about sections show its seed
+// and its refusals, a sale goes through the till, a reload discards every change, and
 // `instalacao=1` opens the first run.
 import { spawn } from "node:child_process";
 import net from "node:net";
@@ -66,6 +66,15 @@ await rodar("previa", async () => {
   await achar(By.xpath("//section[@aria-label='Sobre o Balcora']//p[normalize-space()='Versão 0.1.0 · Desenvolvido por Pellmar']"));
   await driver.executeScript("document.querySelector(\"[aria-label='Sobre o Balcora']\").scrollIntoView()");
   await captura("sobre");
+
+  // Remote support is not offered here: the look for a request and the
+  // manager's history say why, in place.
+  await clicar("button", "Verificar pedido de suporte");
+  const demonstracao = "Na demonstração não há suporte remoto: os dados são fictícios.";
+  await esperarTexto("[aria-label='Suporte remoto'] .mensagem-info", demonstracao);
+  await esperarTexto("[aria-label='Suporte remoto'] p.nota", demonstracao);
+  await driver.executeScript("document.querySelector(\"[aria-label='Suporte remoto']\").scrollIntoView()");
+  await captura("suporte-remoto");
 
   // A sale at the till: two caps at the running promotion's price, paid in cash.
   await clicar("button", "Caixa");

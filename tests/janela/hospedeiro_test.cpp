@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "apoio/tela_virtual.hpp"
@@ -166,6 +167,17 @@ TEST_F(Hospedeiro_, JanelaPrincipalChamaComandosERecebeResultadoOuFrase) {
     EXPECT_EQ(invocar(v, "window.__BALCORA__.invoke('esquecer')"), "recusa: Error: sem resposta");
     EXPECT_EQ(rodar(v, "return window.__BALCORA__.janela"), "main");
     EXPECT_THAT(chamadas(), ElementsAre(R"(main info_app {"x":1})", "main falhar {}", "main esquecer {}"));
+}
+
+TEST_F(Hospedeiro_, SoAJanelaQueCompartilhaATelaPedeCaptura) {
+    for (const auto& [rotulo, compartilha, esperado] :
+         {std::tuple{"main", true, "function"}, std::tuple{"suporte-faixa", false, "undefined"}}) {
+        host_->abrir_janela({.rotulo = rotulo, .endereco = "index.html", .titulo = "t", .compartilha_tela = compartilha,
+                             .largura = 400, .altura = 300});
+        auto* v = esperar_carga(host_->visao(rotulo));
+        EXPECT_EQ(rodar(v, "return typeof (navigator.mediaDevices && navigator.mediaDevices.getDisplayMedia)"), esperado)
+            << rotulo;
+    }
 }
 
 TEST_F(Hospedeiro_, FaixaDeSuporteSoChamaSeusTresComandosEventosEArrastar) {

@@ -3,7 +3,8 @@ import { createRoot } from "react-dom/client";
 import "./shell/estilos.css";
 import { App } from "./shell/App";
 import { noAplicativo, rotuloDaJanela, usarSimulador } from "./shell/ponte";
-import { FaixaSuporte } from "./telas/faixa_suporte";
+import { FaixaSuporte } from "./telas/suporte/faixa";
+import { ProvedorSuporte } from "./telas/suporte/provedor";
 
 const faixa =
   rotuloDaJanela() === "suporte-faixa" || new URLSearchParams(window.location.search).get("janela") === "suporte-faixa";
@@ -16,6 +17,6 @@ const pronto = noAplicativo() ? Promise.resolve() : import("./previa/simulador")
 
 pronto.then(() => {
   createRoot(document.getElementById("root")!).render(
-    <StrictMode>{faixa ? <FaixaSuporte /> : <App />}</StrictMode>,
+    <StrictMode>{faixa ? <FaixaSuporte /> : <ProvedorSuporte><App /></ProvedorSuporte>}</StrictMode>,
   );
 });

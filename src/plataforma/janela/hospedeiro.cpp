@@ -289,6 +289,22 @@ struct Acesso {
         return TRUE;
     }
 
+    // Only a screen, without sound, and only for the program's own page in a
+    // window that shares screens; every other request (camera, microphone,
+    // location, notifications…) is refused.
+    static gboolean permissao(WebKitWebView* visao, WebKitPermissionRequest* pedido, gpointer compartilha) {
+        if (GPOINTER_TO_INT(compartilha) != 0 && da_interface(visao) && WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(pedido)) {
+            auto* midia = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(pedido);
+            if (webkit_user_media_permission_is_for_display_device(midia) &&
+                !webkit_user_media_permission_is_for_audio_device(midia)) {
+                webkit_permission_request_allow(pedido);
+                return TRUE;
+            }
+        }
+        webkit_permission_request_deny(pedido);
+        return TRUE;
+    }
+
     // One print job of a page. The page keeps its print layout until the
     // answer comes, so it is given only when the job is done (or cancelled).
     struct Impressao {
@@ -355,9 +371,15 @@ struct Acesso {
     // nothing shown there can call a command.
     static GtkWidget* nova_janela_da_pagina(WebKitWebView* visao, WebKitNavigationAction*, gpointer) {
         WebKitUserContentManager* sem_ponte = webkit_user_content_manager_new();
+        // Settings of its own: the opener's would bring the screen capture along.
+        WebKitSettings* ajustes = webkit_settings_new_with_settings(
+            "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE, "enable-webrtc", FALSE,
+            "enable-media-stream", FALSE, nullptr);
         auto* nova = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", visao, "user-content-manager",
-                                             sem_ponte, nullptr));
+                                             sem_ponte, "settings", ajustes, nullptr));
         g_object_unref(sem_ponte);
+        g_object_unref(ajustes);
+        g_signal_connect(nova, "permission-request", G_CALLBACK(permissao), GINT_TO_POINTER(0));
         g_signal_connect(nova, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
             GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
             gtk_window_set_default_size(GTK_WINDOW(janela), 900, 700);
@@ -479,6 +501,10 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
     WebKitSettings* ajustes = webkit_web_view_get_settings(j->visao);
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
     webkit_settings_set_enable_developer_extras(ajustes, FALSE);
+    webkit_settings_set_enable_webrtc(ajustes, d.compartilha_tela);
+    webkit_settings_set_enable_media_stream(ajustes, d.compartilha_tela);
+    g_signal_connect(j->visao, "permission-request", G_CALLBACK(Acesso::permissao),
+                     GINT_TO_POINTER(d.compartilha_tela ? 1 : 0));
 
     j->janela = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(j->janela, d.titulo.c_str());

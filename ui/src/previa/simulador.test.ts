@@ -20,13 +20,27 @@ describe("preview stand-in", () => {
     expect(await s("gestao_situacao")).toMatchObject({ nome: "Helena Arvoredo" });
     for (const [comando, frase] of [
       ["backup_fazer_agora", FRASES.semBackup], ["backup_nuvem_ativar", FRASES.conta],
-      ["backup_nuvem_restaurar", FRASES.restaurarNuvem], ["suporte_pendente", FRASES.suporte],
+      ["backup_nuvem_restaurar", FRASES.restaurarNuvem], ["suporte_historico", FRASES.suporte],
       ["atualizacao_instalar", FRASES.atualizar], ["troca_registrar", FRASES.indisponivel],
     ]) expect(await recusa(s(comando))).toEqual({ erro: frase });
     expect(await recusa(s("backup_configurar", { ativo: true, intervaloHoras: 8, pastaExtra: null })))
       .toEqual({ erro: FRASES.semBackup });
     // The seed's two sample backups stay visible, so the section can be seen.
     expect(await s("backup_situacao")).toMatchObject({ disponivel: true, backups: [{ motivo: "automatico" }, { motivo: "fechamento" }] });
+  });
+
+  it.each([
+    ["suporte_pendente", {}, { ok: { disponivel: false, motivo: FRASES.suporte, pedido: null, aviso: null } }],
+    ["suporte_situacao", {}, { ok: expect.objectContaining({ fase: "livre", id: null, controle: false }) }],
+    ["suporte_aceitar", { id: "0d6a7a44-2b0c-4a39-9d4e-1f5c2b7a9e10" }, { erro: FRASES.pedidoSuporte }],
+    ["suporte_captura", { captura: { superficie: "monitor", rotulo: "", largura: 0, altura: 0 } }, { ok: { controlavel: true } }],
+    ["suporte_captura", { captura: { superficie: "window", rotulo: "", largura: 0, altura: 0 } }, { ok: { controlavel: false } }],
+    ["suporte_controle", { concedido: true }, { erro: FRASES.semAtendimento }],
+    ["suporte_controle", { concedido: false }, { ok: expect.objectContaining({ fase: "livre" }) }],
+    ["suporte_oferta", { sdp: "v=0" }, { ok: null }],
+    ["suporte_entrada", { mensagem: "{}" }, { ok: null }],
+  ])("answers %s as a computer without remote support", async (comando, args, resposta) => {
+    expect(await recusa(criarSimulador()(comando, args))).toEqual(resposta);
   });
 
   it("starts at the first run when asked, and creates the owner with the store's rules", async () => {

@@ -21,11 +21,17 @@ export const FRASES = {
   conta: "Na demonstração não há conta PM: os dados são fictícios.",
   restaurarNuvem: "Na demonstração não há dados reais para restaurar.",
   suporte: "Na demonstração não há suporte remoto: os dados são fictícios.",
+  pedidoSuporte: "Este pedido de suporte não está mais disponível. Peça ao atendente para pedir de novo.",
+  semAtendimento: "Não há atendimento de suporte em andamento.",
   atualizar: "Na demonstração não há atualização para instalar.",
   indisponivel: "Esta função ainda não está disponível nesta versão do Balcora.",
 };
 
 type Args = Record<string, any>;
+
+const SUPORTE_LIVRE = {
+  fase: "livre", id: null, atendente: null, controle: false, controlavel: false, segundos: 0, teclaEmergencia: false,
+};
 // Who may call: anyone, any session, or a session holding the action.
 type Guarda = null | "sessao" | string;
 type Operacao = [Guarda, (args: Args) => unknown];
@@ -587,10 +593,24 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     backup_nuvem_pedir_codigo: [null, () => recusa(FRASES.restaurarNuvem)],
     backup_nuvem_confirmar: [null, () => recusa(FRASES.restaurarNuvem)],
     backup_nuvem_restaurar: [null, () => recusa(FRASES.restaurarNuvem)],
+    // Remote support is not offered here: the situation stays free, no
+    // request is ever known, and what the sharing sends is taken and dropped.
+    suporte_pendente: [null, () => ({ disponivel: false, motivo: FRASES.suporte, pedido: null, aviso: null })],
+    suporte_historico: ["acessar_gerencia", () => recusa(FRASES.suporte)],
+    suporte_situacao: [null, () => SUPORTE_LIVRE],
+    suporte_aceitar: [null, () => recusa(FRASES.pedidoSuporte)],
+    suporte_recusar: [null, () => recusa(FRASES.pedidoSuporte)],
+    suporte_captura: [null, (a) => ({ controlavel: a.captura?.superficie === "monitor" })],
+    suporte_oferta: [null, () => null],
+    suporte_estado: [null, () => ({ status: "encerrado", resposta: null })],
+    suporte_controle: [null, (a) => (a.concedido ? recusa(FRASES.semAtendimento) : SUPORTE_LIVRE)],
+    suporte_retirar_controle: [null, () => SUPORTE_LIVRE],
+    suporte_encerrar: [null, () => SUPORTE_LIVRE],
+    suporte_entrada: [null, () => null],
+    suporte_atencao: [null, () => null],
   };
 
   return async function simular(comando: string, args: Args = {}): Promise<unknown> {
-    if (comando.startsWith("suporte_")) throw FRASES.suporte;
     const op = operacoes[comando];
     if (!op) throw FRASES.indisponivel;
     const [guarda, corpo] = op;

@@ -54,12 +54,18 @@ export function usarSimulador(s: Simulador | null): void {
   simulador = s;
 }
 
+// The support history shows a missing session in place, as its own message,
+// instead of sending the page back to the login.
+const SESSAO_MOSTRADA_NO_LUGAR = new Set(["suporte_historico"]);
+
 export function invocar<T>(comando: string, args?: Record<string, unknown>): Promise<T> {
   const c = canal();
   const resposta = c ? c.invoke(comando, args)
     : simulador ? simulador(comando, args) : Promise.reject(new Error("fora do programa"));
   return (resposta as Promise<T>).catch((falha: unknown) => {
-    if (typeof falha === "string" && sessaoPerdida(falha)) ouvintesDaSessao.forEach((ouvinte) => ouvinte());
+    if (typeof falha === "string" && sessaoPerdida(falha) && !SESSAO_MOSTRADA_NO_LUGAR.has(comando)) {
+      ouvintesDaSessao.forEach((ouvinte) => ouvinte());
+    }
     throw falha;
   });
 }

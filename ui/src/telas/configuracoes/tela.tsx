@@ -8,18 +8,9 @@ import { SecaoRede } from "./rede";
 import { SecaoBackup } from "./backup";
 import { SecaoBackupNuvem } from "./backup_nuvem";
 import { SecaoSobre } from "./sobre";
-import { Secao } from "./secao";
+import { SecaoSuporteRemoto } from "./suporte_remoto";
 
 const semEfeito = () => {};
-
-// Sections of areas that come in a later version keep their place and say so.
-function SecaoDepois(props: { titulo: string }) {
-  return (
-    <Secao titulo={props.titulo}>
-      <p className="nota">Esta parte chega numa próxima versão do programa.</p>
-    </Secao>
-  );
-}
 
 export function TelaConfiguracoes(props: {
   empresa: Loja;
@@ -45,7 +36,7 @@ export function TelaConfiguracoes(props: {
       <SecaoEquipe aoSessaoPerdida={aoSessaoPerdida} />
       {gerencia ? <SecaoRede aoSessaoPerdida={aoSessaoPerdida} /> : null}
       <SecaoBackup aoSessaoPerdida={aoSessaoPerdida} blocoNuvem={SecaoBackupNuvem} />
-      {gerencia ? <SecaoDepois titulo="Suporte remoto" /> : null}
+      <SecaoSuporteRemoto />
       <SecaoSobre />
     </div>
   );
