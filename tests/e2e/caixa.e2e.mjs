@@ -4,7 +4,7 @@
 // sale, a loose line, a sale paid by PIX with its QR code, then the shift closed with the count; last, the price
 // check.
 import {
-  By, Key, achar, assert, captura, clicar, digitar, entrar, esperarTexto, invocar, pagina, porTexto, rodar,
+  By, Key, achar, assert, captura, clicar, digitar, entrar, esperarTexto, invocar, pagarComPix, pagina, porTexto, rodar,
 } from "./comum.mjs";
 
 await rodar("caixa", async () => {
@@ -80,14 +80,7 @@ await rodar("caixa", async () => {
   // sale waits until the cashier confirms the money arrived.
   assert.equal((await invocar("pix_salvar", {
     dados: { chave: "loja@exemplo.com.br", nome: "Loja Demonstracao", cidade: "Sao Paulo" } })).erro, undefined);
-  await digitar("caixa-leitor", "7891000100110");
-  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.ENTER);
-  await esperarTexto(".caixa-total b", "R$ 129,90");
-  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.F10);
-  await (await achar(By.css("[aria-label='Tirar Dinheiro']"))).click();
-  await clicar("button", "PIX");
-  await clicar("button", "Mostrar QR Code do PIX");
-  await achar(By.css(".caixa-pix svg"));
+  await pagarComPix("7891000100110", "R$ 129,90");
   const concluirPix = await achar(porTexto("button", "Concluir venda"));
   assert.equal(await concluirPix.isEnabled(), false);
   await captura("pix-qr");

@@ -178,6 +178,18 @@ export async function outraLoja(pasta, nuvem) {
   await loja.pedir("instalacao_criar_dono", { nome: "Ana Souza", login: "ana", senha: "antiga1", eula: "1.5" });
   return loja;
 }
+// At the till: one piece by its code, then the payment by PIX alone (the
+// cash line the payment starts with taken out) until its QR code shows.
+export async function pagarComPix(codigo, total) {
+  await digitar("caixa-leitor", codigo);
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.ENTER);
+  await esperarTexto(".caixa-total b", total);
+  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.F10);
+  await (await achar(By.css("[aria-label='Tirar Dinheiro']"))).click();
+  await clicar("button", "PIX");
+  await clicar("button", "Mostrar QR Code do PIX");
+  await achar(By.css(".caixa-pix svg"));
+}
 export async function itensDoMenu() {
   const botoes = await driver.findElements(By.css("nav.menu .menu-item"));
   return Promise.all(botoes.map((b) => b.getText()));

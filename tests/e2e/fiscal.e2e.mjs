@@ -4,7 +4,7 @@
 // PIX sale at the till shows its QR code and its NFC-e number, and the
 // document is listed with its XML.
 import {
-  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
+  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagarComPix, pagina, porTexto, rodar,
 } from "./comum.mjs";
 
 const mensagemOk = ".tela-fiscal .mensagem-ok";
@@ -90,14 +90,7 @@ await rodar("fiscal", async () => {
   // A PIX sale at the till: the QR code, then the NFC-e number.
   assert.equal((await invocar("caixa_abrir", { fundo: 0 })).erro, undefined);
   await clicar("button", "Caixa");
-  await digitar("caixa-leitor", "7891000100110");
-  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.ENTER);
-  await esperarTexto(".caixa-total b", "R$ 129,90");
-  await (await achar(By.id("caixa-leitor"))).sendKeys(Key.F10);
-  await (await achar(By.css("[aria-label='Tirar Dinheiro']"))).click();
-  await clicar("button", "PIX");
-  await clicar("button", "Mostrar QR Code do PIX");
-  await achar(By.css(".caixa-pix svg"));
+  await pagarComPix("7891000100110", "R$ 129,90");
   await captura("caixa-pix");
   await (await achar(By.css(".caixa-pix input[type=checkbox]"))).click();
   await clicar("button", "Concluir venda");
