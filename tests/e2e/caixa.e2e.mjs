@@ -150,8 +150,12 @@ await rodar("caixa", async () => {
   await passarNoLeitor("7891000100141");
   await esperarTexto(".caixa-conferir .destaque-valor b", "R$ 7.891.000.100.111,10");
   await captura("conferir-codigo-no-dinheiro");
+  // Read again while the question shows, the code goes back into the field and asks again: its Enter never confirms.
+  await passarNoLeitor("7891000100141");
+  await esperar(async () => (await focado()) === "Está certo, concluir", "a pergunta de novo");
   await teclar(Key.ESCAPE);
   await esperar(async () => (await focado()) === "pagamento-dinheiro", "a volta ao valor em dinheiro");
+  assert.equal(await (await achar(By.id("pagamento-dinheiro"))).getAttribute("value"), "7891000100141");
   await passarNoLeitor("2990");
   await esperarTexto(".caixa-conferir .destaque-valor b", "R$ 2.960,10");
   await captura("conferir-2990");

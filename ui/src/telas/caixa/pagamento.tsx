@@ -5,7 +5,7 @@ import {
   formatarDinheiro, mascaraCpf, rotulosFormaPagamento, textoData, type FormaPagamento,
 } from "../../shell/ajudantes";
 import { CampoRotulado, Mensagem, QrCodeSvg } from "../../shell/widgets";
-import { contasDoPagamento, recebidoParaConferir, textoValor, type LinhaPagamento } from "./regras_caixa";
+import { contasDoPagamento, recebidoParaConferir, teclaDeCodigo, textoValor, type LinhaPagamento } from "./regras_caixa";
 
 export interface ClienteDaVenda {
   id: number;
@@ -99,8 +99,7 @@ export function PainelPagamento(props: {
   // Esc, or a character typed (a code read while the question shows), goes back
   // to the row to correct, its text selected: a reading never confirms by its Enter.
   function teclaNaConferencia(e: KeyboardEvent) {
-    const digita = e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey;
-    if (e.key !== "Escape" && !digita) return;
+    if (e.key !== "Escape" && !teclaDeCodigo(e)) return;
     if (e.key === "Escape") e.preventDefault();
     e.stopPropagation();
     setConferencia(null);

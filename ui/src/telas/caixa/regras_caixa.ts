@@ -202,6 +202,11 @@ export function contasDoPagamento(linhas: readonly LinhaPagamento[], total: numb
   };
 }
 
+// A key that types part of a code (a barcode reader's digits and letters), not a
+// command; the space bar stays the buttons' own.
+export const teclaDeCodigo = (e: { key: string; ctrlKey: boolean; altKey: boolean; metaKey: boolean }) =>
+  e.key.length === 1 && e.key !== " " && !e.ctrlKey && !e.altKey && !e.metaKey;
+
 // The largest note is R$ 200,00: a change of that much or more is a note that does
 // not exist, most often a typing slip ("2990" for 29,90) or a barcode read into the field.
 export const TROCO_PARA_CONFERIR = 20000;

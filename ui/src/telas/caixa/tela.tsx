@@ -11,7 +11,8 @@ import { textoDoErro } from "../../shell/erros";
 import type { Inicio } from "../../shell/navegacao";
 import { CampoRotulado, Mensagem } from "../../shell/widgets";
 import {
-  avisoDeEstoque, contasDoPagamento, lerCodigoComQuantidade, novaChaveVenda, precosDaVenda, precosOrcados, textoValor,
+  avisoDeEstoque, contasDoPagamento, lerCodigoComQuantidade, novaChaveVenda, precosDaVenda, precosOrcados,
+  teclaDeCodigo, textoValor,
   totaisDaVenda, type ItemAvulso, type ItemDoCaixa, type ItemOrcado, type LinhaDoCaixa, type TipoDesconto,
 } from "./regras_caixa";
 import {
@@ -51,9 +52,6 @@ interface Origem {
 }
 
 const LIMITE_PECAS = 999;
-
-// A key that types a character (a barcode reader's digits and letters), not a command.
-const digita = (e: KeyboardEvent | TeclaReact) => e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey;
 
 // Arrow keys move between the buttons of a choice list drawn as a grid: left
 // and right one button, up and down one row. Answers whether the key was one.
@@ -269,7 +267,7 @@ export function TelaCaixa(props: {
       setProdutos(null);
       setEscolhas(null);
       leitor.current?.focus();
-    } else if (digita(e)) {
+    } else if (teclaDeCodigo(e)) {
       leitor.current?.focus();
       leitor.current?.select();
     }
@@ -429,7 +427,7 @@ export function TelaCaixa(props: {
     } else if (e.key === "Escape" && painel !== null) {
       setPainel(null);
       focarLeitor();
-    } else if (concluida !== null && painel === null && digita(e)
+    } else if (concluida !== null && painel === null && teclaDeCodigo(e)
       && !(e.target instanceof HTMLInputElement || e.target instanceof HTMLTextAreaElement)) {
       // A code read on the completed sale starts the next one: the sale is cleared
       // at once and the reader takes the focus before the character lands.
