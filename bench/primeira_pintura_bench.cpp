@@ -1,8 +1,9 @@
-// From launch to the first painted page: the desktop program on the
-// demonstration store against a bare WebKitGTK window loading a small page
-// (bench/piso/janela_nua.c), both on the same private X server and measured the
-// same way: from the process's start until the middle of its window shows
-// more than one colour (the page's text drawn), seen by polling the screen.
+// From launch to the first painted page: the desktop program (on the
+// demonstration store or on a store on disk) against a bare WebKitGTK window
+// loading a small page (bench/piso/janela_nua.c), both on the same private X
+// server and measured the same way: from the process's start until the middle
+// of its window shows more than one colour (the page's text drawn), seen by
+// polling the screen.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -80,7 +81,8 @@ std::optional<double> ate_a_pintura(const Tela& tela, const std::string& program
 }  // namespace
 
 // Each iteration starts both, one after the other; razao is the program's
-// time over the bare window's.
+// time over the bare window's. Argument 0: the demonstration; 1: a store on
+// disk, made by a first start before the timing.
 static void BM_PrimeiraPinturaLadoALado(benchmark::State& state) {
     Tela tela;
     if (!tela.x) return state.SkipWithError("sem Xvfb");
@@ -90,9 +92,13 @@ static void BM_PrimeiraPinturaLadoALado(benchmark::State& state) {
     // Another build of the program may be compared (before and after a change).
     const char* outro = std::getenv("BALCORA_BENCH_PROGRAMA");
     const std::string o_programa = outro ? outro : pasta_do_programa() + "/balcora";
+    const std::vector<std::string> args = state.range(0) == 0 ? std::vector<std::string>{"--demo"}
+                                                              : std::vector<std::string>{};
+    if (state.range(0) == 1 && !ate_a_pintura(tela, o_programa, args, ambiente))
+        return state.SkipWithError("a loja não abriu");
     double no_programa = 0, no_piso = 0;
     for (auto _ : state) {
-        auto programa = ate_a_pintura(tela, o_programa, {"--demo"}, ambiente);
+        auto programa = ate_a_pintura(tela, o_programa, args, ambiente);
         auto piso = ate_a_pintura(tela, pasta_do_programa() + "/balcora_janela_nua", {}, {});
         if (!programa || !piso) return state.SkipWithError("uma das janelas não pintou em 30 s");
         no_programa += *programa;
@@ -104,4 +110,4 @@ static void BM_PrimeiraPinturaLadoALado(benchmark::State& state) {
     state.counters["janela_nua_ms"] = 1000 * no_piso / n;
     state.counters["razao"] = no_programa / no_piso;
 }
-BENCHMARK(BM_PrimeiraPinturaLadoALado)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PrimeiraPinturaLadoALado)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
