@@ -31,10 +31,15 @@ std::string pasta_do_programa() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
+// A private X server and a session bus of its own, as a desktop session has
+// (without one, each start would launch a bus before the tray is made).
 struct Tela {
     std::optional<teste::Xvfb> xvfb = teste::iniciar_xvfb();
     Display* x = xvfb ? XOpenDisplay(xvfb->tela.c_str()) : nullptr;
+    teste::Processo barramento{"/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1"}, {}};
+    std::string endereco = barramento.iniciou() ? barramento.ler_linha().value_or("") : "";
     ~Tela() {
+        barramento.sinalizar(SIGTERM);
         if (x) XCloseDisplay(x);
         if (xvfb) teste::parar_xvfb(*xvfb);
     }
@@ -56,9 +61,9 @@ struct Tela {
 std::optional<double> ate_a_pintura(const Tela& tela, const std::string& programa, const std::vector<std::string>& args,
                                     std::map<std::string, std::string> ambiente) {
     ambiente["DISPLAY"] = tela.xvfb->tela;
+    ambiente["DBUS_SESSION_BUS_ADDRESS"] = tela.endereco;
     ambiente["NO_AT_BRIDGE"] = "1";
-    for (const char* herdada : {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"})
-        if (const char* v = std::getenv(herdada)) ambiente[herdada] = v;
+    if (const char* v = std::getenv("XDG_RUNTIME_DIR")) ambiente["XDG_RUNTIME_DIR"] = v;
     const auto t0 = Relogio::now();
     std::optional<double> segundos;
     {
@@ -85,7 +90,7 @@ std::optional<double> ate_a_pintura(const Tela& tela, const std::string& program
 // disk, made by a first start before the timing.
 static void BM_PrimeiraPinturaLadoALado(benchmark::State& state) {
     Tela tela;
-    if (!tela.x) return state.SkipWithError("sem Xvfb");
+    if (!tela.x || tela.endereco.empty()) return state.SkipWithError("sem Xvfb ou sem dbus-daemon");
     teste::PastaTemporaria pasta;
     const std::map<std::string, std::string> ambiente{{"BALCORA_PASTA_DADOS", (pasta / "dados").string()},
                                                        {"COMPUTERNAME", "CAIXA1"}};
