@@ -54,19 +54,20 @@ std::string codigo_do_meio() { return " C0150000 "; }
 
 }  // namespace
 
-// What caixa_ler does below its guard: the code checked, the by-code item
-// query, today's date, and the pieces out, promotions and wholesale price.
+// What caixa_ler does below its guard: the code checked, the scan's one read
+// (the item, today's date, the pieces out and the wholesale price), then the
+// day's promotions.
 static void BM_CaixaLerPorCodigo(benchmark::State& state) {
     auto& pool = *catalogo_grande().pool;
     const std::string digitado = codigo_do_meio();
     for (auto _ : state) {
         auto codigo = dominio::codigo_de_leitura(digitado);
         auto c = pool.emprestar();
-        auto linha = dados::caixa::variacao_por_codigo(**c, *codigo);
-        auto hoje = dados::caixa::ler_data_de_hoje(**c);
-        auto item = dados::caixa::montar_item_da_variacao(**linha);
-        auto extras = dados::caixa::dados_extras_do_item(item, **c, *hoje);
-        if (!extras) state.SkipWithError("leitura falhou");
+        auto lida = dados::caixa::leitura_por_codigo(**c, *codigo);
+        auto hoje = dados::caixa::data_de_hoje((*lida)->hoje);
+        auto item = dados::caixa::montar_item_da_variacao((*lida)->linha);
+        auto promocoes = dados::caixa::promocoes_vigentes(**c, item.produto_id, *hoje);
+        if (!promocoes) state.SkipWithError("leitura falhou");
         benchmark::DoNotOptimize(item);
     }
 }
@@ -129,7 +130,8 @@ double mediana(std::vector<double> v) {
 // A barcode read at the till as the interface makes it, one request and its
 // answer through balcora-cmd on the demonstration store with a cashier's
 // session, beside the floor: a one-thread program answering the same request
-// line with the same five reads on the same store (bench/piso/caixa_ler.cpp).
+// line on the same store with the five reads the lookup used to make, on
+// statements prepared once (bench/piso/caixa_ler.cpp); the lookup makes two.
 // Each iteration times one of each; razao is the lookup over its floor.
 static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
     using Relogio = std::chrono::steady_clock;

@@ -1,6 +1,7 @@
 // The floor of the till's lookup by barcode through the headless host: one
 // process, one thread, the demonstration store (the same image and seed), the
-// same five reads on statements prepared once, one request line in and one
+// five reads the lookup used to make (item, date, pieces out, promotions,
+// wholesale price) on statements prepared once, one request line in and one
 // answer line out and flushed. No dispatcher, no JSON library, no session.
 #include <sqlite3.h>
 

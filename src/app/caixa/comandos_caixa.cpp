@@ -102,16 +102,23 @@ Retorno<std::optional<caixa::ItemDoCaixa>> caixa_ler(const Chamada& ch, const st
     // A code no variation can have is answered without touching the database.
     auto codigo = dominio::codigo_de_leitura(digitado);
     if (!codigo) return std::nullopt;
+    // Two reads on every scan: the item with what completes it, then the day's promotions.
     return dados::com_conexao(
         ch.pool(), [&](const dados::Conexao& c) -> dados::Resultado<std::optional<caixa::ItemDoCaixa>> {
-            auto linha = TRY(caixa::variacao_por_codigo(c, *codigo));
-            if (!linha) return std::nullopt;
-            if (!linha->produto_ativo || !linha->variacao_ativa) {
+            auto lida = TRY(caixa::leitura_por_codigo(c, *codigo));
+            if (!lida) return std::nullopt;
+            const auto& linha = lida->linha;
+            if (!linha.produto_ativo || !linha.variacao_ativa) {
                 return std::unexpected(dados::ErroDados::regra(
-                    linha->descricao + " (" + dominio::rotulo_variacao(linha->tamanho, linha->cor) +
+                    linha.descricao + " (" + dominio::rotulo_variacao(linha.tamanho, linha.cor) +
                     ") está desativado no cadastro e não pode ser vendido."));
             }
-            return TRY(completar(c, *linha));
+            const auto hoje = TRY(caixa::data_de_hoje(lida->hoje));
+            auto item = caixa::montar_item_da_variacao(linha);
+            item.fora = lida->fora;
+            item.promocoes = TRY(caixa::promocoes_vigentes(c, item.produto_id, hoje));
+            item.atacado = lida->atacado;
+            return std::optional<caixa::ItemDoCaixa>(std::move(item));
         });
 }
 

@@ -11,19 +11,37 @@ namespace {
 
 // The balance comes from the stored row the stock triggers keep, never from a
 // sum over the journal: the lookup runs on every scan.
-#define CONSULTA_ITEM                                                                    \
+#define COLUNAS_ITEM                                                                     \
     "SELECT v.id AS variacao_id, p.id AS produto_id, p.descricao, v.tamanho, v.cor, "    \
     "v.codigo, p.preco, s.saldo, p.ativo AS produto_ativo, v.ativa AS variacao_ativa, " \
-    "p.garantia_meses, p.custo "                                                         \
+    "p.garantia_meses, p.custo "
+#define ORIGEM_ITEM                                                                      \
     "FROM variacoes v "                                                                  \
     "JOIN produtos p ON p.id = v.produto_id "                                            \
     "JOIN estoque_saldos s ON s.variacao_id = v.id "
+#define CONSULTA_ITEM COLUNAS_ITEM ORIGEM_ITEM
 
 constexpr std::string_view POR_VARIACAO = CONSULTA_ITEM "WHERE v.id = ?1";
 constexpr std::string_view POR_PRODUTO = CONSULTA_ITEM "WHERE p.id = ?1 AND p.ativo = 1 AND v.ativa = 1 ORDER BY v.id";
 constexpr std::string_view POR_CODIGO = CONSULTA_ITEM "WHERE v.codigo = ?1";
+// The scan's row: the item, then today's date, the pieces off the shelf and
+// the wholesale columns, each as its own read below gives it.
+constexpr std::string_view LEITURA_POR_CODIGO =
+    COLUNAS_ITEM ", date('now', 'localtime'), "
+    "COALESCE((SELECT quantidade FROM estoque_fora WHERE variacao_id = v.id), 0), "
+    "p.preco_atacado, p.atacado_minimo " ORIGEM_ITEM "WHERE v.codigo = ?1";
+constexpr int COLUNAS_DA_LINHA = 12;
 
 #undef CONSULTA_ITEM
+#undef ORIGEM_ITEM
+#undef COLUNAS_ITEM
+
+// The product's wholesale price, only when both its price and its minimum are set.
+std::optional<dominio::Atacado> atacado_de(const std::optional<std::int64_t>& preco,
+                                           const std::optional<std::int64_t>& minimo) {
+    if (!preco || !minimo) return std::nullopt;
+    return dominio::Atacado{*preco, *minimo};
+}
 
 }  // namespace
 
@@ -33,6 +51,18 @@ Resultado<std::optional<LinhaDaVariacao>> variacao_por_id(const Conexao& c, std:
 
 Resultado<std::optional<LinhaDaVariacao>> variacao_por_codigo(const Conexao& c, std::string_view codigo) {
     return um<LinhaDaVariacao>(c, POR_CODIGO, codigo);
+}
+
+Resultado<std::optional<LeituraDoCaixa>> leitura_por_codigo(const Conexao& c, std::string_view codigo) {
+    auto st = TRY(c.preparar(LEITURA_POR_CODIGO));
+    st.com(codigo);
+    if (!TRY(st.passo())) return std::optional<LeituraDoCaixa>{};
+    LeituraDoCaixa l{.linha = TRY(linha::ler<LinhaDaVariacao>(st))};
+    l.hoje = TRY(linha::coluna<std::optional<std::string>>(st, COLUNAS_DA_LINHA));
+    l.fora = TRY(linha::coluna<std::int64_t>(st, COLUNAS_DA_LINHA + 1));
+    l.atacado = atacado_de(TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 2)),
+                           TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 3)));
+    return std::optional<LeituraDoCaixa>(std::move(l));
 }
 
 Resultado<std::vector<LinhaDaVariacao>> variacoes_do_produto(const Conexao& c, std::int64_t produto_id) {
@@ -92,8 +122,8 @@ Resultado<std::vector<PromocaoDoItem>> promocoes_vigentes(const Conexao& c, std:
 Resultado<std::optional<dominio::Atacado>> ler_preco_atacado(const Conexao& c, std::int64_t produto_id) {
     using Colunas = std::tuple<std::optional<std::int64_t>, std::optional<std::int64_t>>;
     auto linha = TRY(um<Colunas>(c, "SELECT preco_atacado, atacado_minimo FROM produtos WHERE id = ?1", produto_id));
-    if (!linha || !std::get<0>(*linha) || !std::get<1>(*linha)) return std::nullopt;
-    return dominio::Atacado{*std::get<0>(*linha), *std::get<1>(*linha)};
+    if (!linha) return std::nullopt;
+    return atacado_de(std::get<0>(*linha), std::get<1>(*linha));
 }
 
 Resultado<dominio::ItensPrecificados> itens_para_venda(const Conexao& transacao,

@@ -52,6 +52,18 @@ Resultado<std::optional<LinhaDaVariacao>> variacao_por_id(const Conexao& c, std:
 Resultado<std::optional<LinhaDaVariacao>> variacao_por_codigo(const Conexao& c, std::string_view codigo);
 Resultado<std::vector<LinhaDaVariacao>> variacoes_do_produto(const Conexao& c, std::int64_t produto_id);
 
+// A scan at the till in one read: the item query by code, and in the same row
+// what dados_extras_do_item and ler_data_de_hoje read apart (today's date as
+// SQLite writes it, none past what it can write; the pieces off the shelf;
+// the wholesale price). The promotions of the day are still read apart.
+struct LeituraDoCaixa {
+    LinhaDaVariacao linha;
+    std::optional<std::string> hoje{};
+    std::int64_t fora = 0;
+    std::optional<dominio::Atacado> atacado{};
+};
+Resultado<std::optional<LeituraDoCaixa>> leitura_por_codigo(const Conexao& c, std::string_view codigo);
+
 // The item of a row, with nothing off the shelf, no promotion and no wholesale price yet.
 ItemDoCaixa montar_item_da_variacao(const LinhaDaVariacao& linha);
 

@@ -21,6 +21,10 @@ Resultado<dominio::Data> ler_data_de_hoje(const Conexao& c) {
         return l.fim();
     });
     if (!r) return std::unexpected(r.error());
+    return data_de_hoje(texto);
+}
+
+Resultado<dominio::Data> data_de_hoje(const std::optional<std::string>& texto) {
     // date() answers NULL when the clock is beyond what it can write.
     std::optional<dominio::Data> hoje;
     if (texto && texto->size() == 10) hoje = dominio::data_de_texto(*texto);

@@ -42,6 +42,8 @@ Resultado<std::optional<Turno>> consultar_turno_aberto(Pool& pool, std::string_v
 
 // The business day in this computer's local time, as SQLite reports it.
 Resultado<dominio::Data> ler_data_de_hoje(const Conexao& c);
+// The same check of the text of date('now', 'localtime') read elsewhere.
+Resultado<dominio::Data> data_de_hoje(const std::optional<std::string>& texto);
 
 // Inside the caller's BEGIN IMMEDIATE: refuses when this computer already has an
 // open shift, inserts one with the float and answers the row as stored.

@@ -150,3 +150,41 @@ TEST(ItensDoCaixa, PrecosDaVendaRelidosDoBanco) {
     EXPECT_EQ(itens_para_venda(**c, 7, desativada, {{inativo[0], 100}}, hoje).error().mensagem(),
               "Calça está desativado no cadastro e não pode ser vendido.");
 }
+
+// The scan's one read gives, code by code, what the item query and the
+// separate reads give: the row, today's date, the pieces out, the wholesale
+// price (none, half set, set), for active and inactive ones, and no row for
+// an unknown code.
+TEST(ItensDoCaixa, LeituraDoCaixaIgualALeiturasSeparadas) {
+    Loja l;
+    auto camiseta = cadastrar(l.pool, "Camiseta", 4990, {{"P", "Azul", "C-P", 2}, {"M", "", "C-M", 0}});
+    auto meia = cadastrar(l.pool, "Meia", 1000, {{"", "", "7891234567895", 5}});
+    auto bone = cadastrar(l.pool, "Boné", 2500, {{"", "", "B-1", 0}});
+    executar(l.pool, "UPDATE produtos SET preco_atacado = 800, atacado_minimo = 6 WHERE id = " +
+                         std::to_string(completo(l.pool, meia[0]).produto_id) +
+                         "; UPDATE produtos SET preco_atacado = 2000 WHERE id = " +
+                         std::to_string(completo(l.pool, bone[0]).produto_id) +
+                         "; UPDATE variacoes SET ativa = 0 WHERE id = " + std::to_string(camiseta[1]) +
+                         "; INSERT INTO orcamentos (id, validade, reservar, usuario) VALUES (1, date('now', 'localtime'), 1, 'x');"
+                         " INSERT INTO orcamento_itens (orcamento_id, variacao_id, quantidade, preco_unitario) VALUES (1, " +
+                         std::to_string(camiseta[0]) + ", 3, 100);");
+    auto c = l.pool.emprestar();
+    for (const char* codigo : {"C-P", "C-M", "7891234567895", "B-1", "nenhum"}) {
+        auto lida = leitura_por_codigo(**c, codigo);
+        auto linha = variacao_por_codigo(**c, codigo);
+        ASSERT_TRUE(lida && linha) << codigo;
+        ASSERT_EQ(lida->has_value(), linha->has_value()) << codigo;
+        if (!*linha) continue;
+        const auto& l1 = **lida;
+        EXPECT_EQ(l1.linha, **linha) << codigo;
+        EXPECT_EQ(data_de_hoje(l1.hoje).value(), ler_data_de_hoje(**c).value()) << codigo;
+        auto item = montar_item_da_variacao(**linha);
+        ASSERT_TRUE(dados_extras_do_item(item, **c, ler_data_de_hoje(**c).value()));
+        EXPECT_EQ(l1.fora, item.fora) << codigo;
+        EXPECT_EQ(l1.atacado, item.atacado) << codigo;
+    }
+    EXPECT_EQ((*leitura_por_codigo(**c, "C-P"))->fora, 3);
+    EXPECT_EQ((*leitura_por_codigo(**c, "7891234567895"))->atacado, (Atacado{800, 6}));
+    // The text date() gives is checked as the separate read checks it.
+    EXPECT_EQ(data_de_hoje(std::nullopt).error().mensagem(), FRASE_DATA_INVALIDA);
+}
