@@ -57,6 +57,12 @@ await rodar("gestao", async () => {
     `//div[contains(@class,'grafico')][div[@class='grafico-titulo'][.='${titulo}']]//div[@class='grafico-barra']`))).length;
   assert.equal(await barras("Faturamento por dia"), Number(hoje.hoje.slice(8)));
   assert.ok(await barras("Vendas por hora do dia") >= 13);
+  // The engine formats the date fields in the page's language whatever the
+  // machine's (these tests run under the C locale): day, month, year.
+  const [idiomas, data] = await pagina().executeScript(`return [navigator.languages,
+    new Date(document.getElementById("relatorio-de").value + "T12:00").toLocaleDateString()]`);
+  assert.deepEqual(idiomas, ["pt-BR"]);
+  assert.equal(data, `01/${hoje.hoje.slice(5, 7)}/${hoje.hoje.slice(0, 4)}`);
   await captura("relatorio-vendas");
   for (const [aba, secao, nome] of [["Produtos e grade", "Relatório de produtos", "produtos"],
     ["Crediário", "Relatório do crediário", "crediario"], ["Estoque", "Relatório de estoque", "estoque"]]) {
