@@ -52,6 +52,10 @@ await rodar("gestao", async () => {
   await clicar("button", "Relatórios");
   await achar(By.css("section[aria-label='Relatório de vendas']"));
   assert.equal(await valor("Faturamento"), dinheiro(mes.vendas.faturamento));
+  // The frame fills the window exactly: the charts' tables for screen readers
+  // do not make the page taller and shift it.
+  assert.deepEqual(await pagina().executeScript("return [document.documentElement.scrollHeight, window.innerHeight]"),
+    await pagina().executeScript("return [window.innerHeight, window.innerHeight]"));
   // One bar per day of the month so far, and the hours from 8 h (or earlier) to 20 h.
   const barras = async (titulo) => (await pagina().findElements(By.xpath(
     `//div[contains(@class,'grafico')][div[@class='grafico-titulo'][.='${titulo}']]//div[@class='grafico-barra']`))).length;
