@@ -311,7 +311,7 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
           </p>
         ) : null}
         <p className="nota">
-          {`O CSC fica guardado cifrado no cofre do Windows e nunca aparece na tela. Série deste computador (${dados.computador}): `
+          {`O CSC fica guardado cifrado no cofre deste computador e nunca aparece na tela. Série deste computador (${dados.computador}): `
             + `${dados.serie_deste_caixa}.`}
         </p>
       </Secao>
