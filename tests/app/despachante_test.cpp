@@ -18,7 +18,7 @@ using balcora::teste::AppTeste;
 
 TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
     auto t = tabela_comandos();
-    ASSERT_EQ(t.size(), 136u);
+    ASSERT_EQ(t.size(), 139u);
     std::set<std::string_view> nomes;
     int sync = 0, sessao = 0, escrita = 0, nenhuma = 0;
     for (const auto& e : t) {
@@ -36,7 +36,7 @@ TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
         }
         EXPECT_EQ(buscar_comando(e.nome), &e);
     }
-    EXPECT_EQ(nomes.size(), 136u);
+    EXPECT_EQ(nomes.size(), 139u);
     EXPECT_EQ(sync, 6);
     EXPECT_EQ(sessao, 73);
     EXPECT_EQ(escrita, 39);
@@ -317,7 +317,7 @@ TEST(JanelaPermissoes, QuemPodeChamarOQue) {
     }
     int da_main = 0;
     for (const auto& e : tabela_comandos()) da_main += janela_pode("main", e.nome);
-    EXPECT_EQ(da_main, 136);
+    EXPECT_EQ(da_main, 139);
 }
 
 TEST(Contexto, ConfiguracaoEmbutidaConfere) { EXPECT_TRUE(construir_contexto()); }
