@@ -15,7 +15,10 @@
 //     {"id":2,"erro":"Entre com seu usuário e senha."}
 //
 // A line that is not such a request gets {"erro":"Pedido inválido: …"}, and
-// so does a line longer than 16 MB, which is skipped without being held.
+// so does a line longer than 16 MB, which is skipped without being held. The
+// refusal carries the line's `id` whenever a readable one can be found among
+// the members of its top-level object (even when another member is broken, or
+// in the first 64 KiB of an overlong line); otherwise it has no `id` at all.
 // Calls go through the same window permission check and dispatcher as the
 // window's, so nothing is reachable here that the window could not reach.
 // When standard input closes, the program waits for the running commands and
@@ -47,11 +50,26 @@ namespace {
 class Saida {
 public:
     void escrever(const std::optional<Json>& id, const app::Resposta& r) {
-        // {"id":…,"ok":…} or {"id":…,"erro":…}, written without copying the answer.
-        auto json = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+        // {"id":…,"ok":…} or {"id":…,"erro":…}, each value serialised straight
+        // into the one line (no copy of the answer, no text put together twice).
         std::string texto = "{";
-        if (id) texto += "\"id\":" + json(*id) + ",";
-        texto += r ? "\"ok\":" + json(*r) : "\"erro\":" + json(Json(r.error()));
+        auto escrever_json = [&texto](const Json& v) {
+            nlohmann::detail::serializer<Json> s(nlohmann::detail::output_adapter<char>(texto), ' ',
+                                                 Json::error_handler_t::replace);
+            s.dump(v, false, false, 0);
+        };
+        if (id) {
+            texto += "\"id\":";
+            escrever_json(*id);
+            texto += ',';
+        }
+        if (r) {
+            texto += "\"ok\":";
+            escrever_json(*r);
+        } else {
+            texto += "\"erro\":";
+            escrever_json(Json(r.error()));
+        }
         texto += "}\n";
         std::scoped_lock lk(m_);
         std::fwrite(texto.data(), 1, texto.size(), stdout);
@@ -109,7 +127,7 @@ int main(int argc, char** argv) {
         app::LeitorDeLinhas entrada(STDIN_FILENO, app::LIMITE_LINHA_PEDIDO, [&saida](bool sim) { saida.esperando(sim); });
         while (auto linha = entrada.proxima()) {
             if (linha->longa) {
-                saida.escrever(std::nullopt, std::unexpected(std::string(app::FRASE_LINHA_LONGA)));
+                saida.escrever(app::recuperar_id(linha->texto), std::unexpected(std::string(app::FRASE_LINHA_LONGA)));
                 continue;
             }
             if (linha->texto.find_first_not_of(" \t\r") == std::string::npos) continue;

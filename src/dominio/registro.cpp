@@ -13,6 +13,24 @@ std::string um_de(std::span<const std::string_view> nomes) {
     return s;
 }
 
+namespace {
+
+// What the caller sent is quoted back only as far as a short prefix: a refusal
+// must not grow with the value (a megabyte string would give a megabyte sentence).
+constexpr std::size_t CARACTERES_CITADOS = 40;
+
+std::string citado(std::string_view texto) {
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        // Cut only where a character starts, never inside one.
+        if ((static_cast<unsigned char>(texto[i]) & 0xC0) == 0x80) continue;
+        if (caracteres++ == CARACTERES_CITADOS) return std::string(texto.substr(0, i)) + "…";
+    }
+    return std::string(texto);
+}
+
+}  // namespace
+
 std::string inesperado(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null: return "null";
@@ -20,7 +38,9 @@ std::string inesperado(const Json& v) {
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.dump());
         case Json::value_t::number_float: return fmt::format("floating point `{}`", v.dump());
-        case Json::value_t::string: return fmt::format("string {}", v.dump(-1, ' ', false, Json::error_handler_t::replace));
+        case Json::value_t::string:
+            return fmt::format("string {}", Json(citado(v.get_ref<const std::string&>()))
+                                                .dump(-1, ' ', false, Json::error_handler_t::replace));
         case Json::value_t::array: return "sequence";
         case Json::value_t::object: return "map";
         default: return "value";
@@ -32,16 +52,16 @@ std::string tipo_invalido(const Json& v, std::string_view esperado) {
 }
 
 std::string campo_faltando(std::string_view chave) { return fmt::format("missing field `{}`", chave); }
-std::string campo_repetido(std::string_view chave) { return fmt::format("duplicate field `{}`", chave); }
+std::string campo_repetido(std::string_view chave) { return fmt::format("duplicate field `{}`", citado(chave)); }
 
 std::string campo_desconhecido(std::string_view chave, std::span<const std::string_view> esperados) {
-    if (esperados.empty()) return fmt::format("unknown field `{}`, there are no fields", chave);
-    return fmt::format("unknown field `{}`, expected {}", chave, um_de(esperados));
+    if (esperados.empty()) return fmt::format("unknown field `{}`, there are no fields", citado(chave));
+    return fmt::format("unknown field `{}`, expected {}", citado(chave), um_de(esperados));
 }
 
 std::string variante_desconhecida(std::string_view texto, std::span<const std::string_view> esperados) {
-    if (esperados.empty()) return fmt::format("unknown variant `{}`, there are no variants", texto);
-    return fmt::format("unknown variant `{}`, expected {}", texto, um_de(esperados));
+    if (esperados.empty()) return fmt::format("unknown variant `{}`, there are no variants", citado(texto));
+    return fmt::format("unknown variant `{}`, expected {}", citado(texto), um_de(esperados));
 }
 
 namespace detalhe {

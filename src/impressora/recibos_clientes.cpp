@@ -97,7 +97,9 @@ Bytes montar_cupom_vale_troca(const ConfigImpressora& config, const CupomValeTro
     c.avancar(1);
     c.linha("Use este código como pagamento no caixa.");
     c.linha("O saldo que sobrar continua no vale.");
-    return terminar(std::move(c), config);
+    // Already centred for the closing lines: the footer follows them without a second centring.
+    c.linha("Desenvolvido por Pellmar");
+    return std::move(c).finalizar(config.guilhotina);
 }
 
 }  // namespace balcora::impressora

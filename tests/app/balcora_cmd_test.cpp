@@ -4,6 +4,8 @@
 #include <csignal>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/processo.hpp"
 #include "dados/banco.hpp"
@@ -125,11 +127,13 @@ TEST(BalcoraCmd, LinhaRuimNaoDerrubaOsPedidosSeguintes) {
     Processo p(PROGRAMA, {"--demo"}, {{"BALCORA_PASTA_DADOS", pasta.caminho().string()}});
     const std::string info = R"({"versao":"1.2.1","demonstracao":true})";
     // Numbers a double cannot hold, anywhere in the line.
-    for (std::string ruim : {std::string(R"({"id":1,"comando":"info_app","args":{"x":1e400}})"),
-                             std::string(R"({"id":-1e309,"comando":"info_app"})"),
-                             R"({"comando":"info_app","args":[)" + std::string(400, '9') + "]}"}) {
+    // The refusal names the request when the line gave a readable id.
+    for (const auto& [ruim, inicio] :
+         {std::pair{std::string(R"({"id":1,"comando":"info_app","args":{"x":1e400}})"), std::string(R"({"id":1,)")},
+          std::pair{std::string(R"({"id":-1e309,"comando":"info_app"})"), std::string("{")},
+          std::pair{R"({"comando":"info_app","args":[)" + std::string(400, '9') + "]}", std::string("{")}}) {
         auto r = p.pedir(ruim);
-        EXPECT_TRUE(r.starts_with(R"({"erro":"Pedido inválido: number overflow)")) << r;
+        EXPECT_TRUE(r.starts_with(inicio + R"("erro":"Pedido inválido: number overflow)")) << r;
         EXPECT_EQ(p.pedir(R"({"id":2,"comando":"info_app"})"), R"({"id":2,"ok":)" + info + "}");
     }
     // A line four times the limit is refused without being held in memory.
@@ -137,6 +141,38 @@ TEST(BalcoraCmd, LinhaRuimNaoDerrubaOsPedidosSeguintes) {
     EXPECT_EQ(p.ler_linha(), R"({"erro":"Pedido inválido: a linha passa de 16 MB."})");
     EXPECT_EQ(p.pedir(R"({"id":3,"comando":"info_app"})"), R"({"id":3,"ok":)" + info + "}");
     EXPECT_LT(pico_de_memoria_kb(p.pid()), 48 * 1024);
+    p.fechar_entrada();
+    EXPECT_EQ(p.esperar(), 0);
+}
+
+// A caller waits on its request's id: every refusal of an unreadable line names it when the line gave one,
+// and a refusal stays short whatever the size of the value it refuses.
+TEST(BalcoraCmd, RecusaDeLinhaIlegivelRespondeComOId) {
+    std::signal(SIGPIPE, SIG_IGN);
+    PastaTemporaria pasta;
+    Processo p(PROGRAMA, {"--demo"}, {{"BALCORA_PASTA_DADOS", pasta.caminho().string()}});
+    const std::string fundo = std::string(200, '[') + std::string(200, ']');
+    const std::pair<std::string, std::string> casos[] = {
+        {R"({"id":1,"comando":"info_app","args":{"x":1e400}})", "Pedido inválido: number overflow"},
+        {"{\"id\":2,\"comando\":\"info_app\",\"args\":{\"x\":\"\xc3\x28\"}}", "Pedido inválido: "},
+        {R"({"id":3,"comando":"info_app","args":{"x":"\udc00"}})", "Pedido inválido: "},
+        {R"({"id":4,"comando":"info_app","args":)" + fundo + "}", "Pedido inválido: more than 128 nested levels"},
+        {R"({"id":5,"comando":"info_app","args":{"x":")" + std::string(17 << 20, 'a') + "\"}}",
+         "Pedido inválido: a linha passa de 16 MB."},
+    };
+    int id = 0;
+    for (const auto& [linha, erro] : casos) {
+        auto r = nlohmann::json::parse(p.pedir(linha), nullptr, false);
+        ASSERT_TRUE(r.is_object()) << r;
+        EXPECT_EQ(r.value("id", 0), ++id) << r;
+        EXPECT_TRUE(r.value("erro", "").starts_with(erro)) << r;
+    }
+    // A megabyte where a number belongs: the sentence quotes only its beginning.
+    const auto resposta = p.pedir(R"({"id":6,"comando":"caixa_pix","args":{"valor":")" + std::string(1 << 20, '9') +
+                                  "\"}}");
+    ASSERT_LT(resposta.size(), 1024u) << resposta.substr(0, 200);
+    EXPECT_EQ(resposta, R"({"id":6,"erro":"invalid args `valor` for command `caixa_pix`: invalid type: string \")" +
+                            std::string(40, '9') + R"(…\", expected i64"})");
     p.fechar_entrada();
     EXPECT_EQ(p.esperar(), 0);
 }

@@ -124,6 +124,32 @@ TEST(Registro, CadaFormaComCadaEntradaRuimDaOTextoDoLeitor) {
     }
 }
 
+// The caller's text comes back only as a short prefix, cut where a character starts.
+TEST(Registro, ValorCompridoCitadoSoNoComeco) {
+    const std::string mega(1 << 20, 'a');
+    const std::string quarenta(40, 'a');
+    std::string acentos;  // 41 two-byte characters
+    for (int i = 0; i < 41; ++i) acentos += "ã";
+    struct CasoLongo {
+        std::string (*ler)(const Json&, const registro::Repeticoes&);
+        Json entrada;
+        std::string esperado;
+    };
+    const CasoLongo casos[] = {
+        {ler_texto<Inteiros>, Json{{"u8", mega}}, "invalid type: string \"" + quarenta + "…\", expected u8"},
+        {ler_texto<Inteiros>, Json{{"u8", quarenta}}, "invalid type: string \"" + quarenta + "\", expected u8"},
+        {ler_texto<Inteiros>, Json{{"u8", acentos}},
+         "invalid type: string \"" + acentos.substr(0, 80) + "…\", expected u8"},
+        {ler_texto<Forma>, Json(mega), "unknown variant `" + quarenta + "…`, expected one of `dinheiro`, `pix`, `debito`"},
+        {ler_texto<Item>, Json{{"variacao_id", 1}, {"quantidade", 2}, {mega, 0}},
+         "unknown field `" + quarenta + "…`, expected `variacao_id` or `quantidade`"},
+    };
+    for (const auto& c : casos) {
+        const auto texto = c.ler(c.entrada, {});
+        EXPECT_TRUE(texto == c.esperado) << texto.substr(0, 200) << " (" << texto.size() << " bytes)";
+    }
+}
+
 TEST(Registro, DetalheDeAuditoriaOrdenaAsChavesEmCadaNivel) {
     Pedido p{{{7, 1}}, Forma::pix, Regra{LevePague{3, 2}}, std::nullopt, 2};
     EXPECT_EQ(registro::escrever(p).dump(),

@@ -80,5 +80,26 @@ TEST(CupomValeTroca, CodigoEmLetraDuplaEDadosDaTroca) {
     }
 }
 
+// The voucher's whole layout, byte for byte: one centring before the closing lines, none after them.
+TEST(CupomValeTroca, BytesExatosDoLayout) {
+    auto c = config();
+    c.colunas = 32;
+    c.pagina = PaginaDeCodigo::cp860;
+    const auto t = texto(montar_cupom_vale_troca(
+        c, {.loja = "Loja", .codigo = "VT00AB12CF", .valor = 2790, .troca = 12, .venda = 57, .pecas = 1,
+            .motivo = dominio::MotivoTroca::tamanho_ou_cor, .atendido_por = "Ana", .data_hora = "08/03/2025 10:00"}));
+    const std::string sep(32, '-');
+    const std::string esperado = std::string("\x1b@\x1bt\x03") + "\x1b" "a\x01" "\x1b" "E\x01" + "Loja\n" + "VALE-TROCA\n" +
+                                 std::string("\x1b" "E\x00", 3) + sep + "\n" + "\x1d!\x11" + "VT00AB12CF\n" +
+                                 "R$ 27,90\n" + std::string("\x1d!\x00", 3) + sep + "\n" +
+                                 std::string("\x1b" "a\x00", 3) + "Troca 12  da venda 000057\n" +
+                                 "Pe\x87" "as devolvidas: 1  Motivo: Tamanho ou cor\n" + "Atendido por: Ana\n" +
+                                 "08/03/2025 10:00\n" + "\x1b" "a\x01" + "\x1b" "d\x01" +
+                                 "Use este c\xa2" "digo como pagamento no caixa.\n" +
+                                 "O saldo que sobrar continua no vale.\n" + "Desenvolvido por Pellmar\n" +
+                                 "\x1b" "d\x04" + "\x1dVB\x03";
+    EXPECT_EQ(t, esperado);
+}
+
 }  // namespace
 }  // namespace balcora::impressora

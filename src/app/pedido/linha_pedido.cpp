@@ -125,10 +125,84 @@ std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
     return lido;
 }
 
+std::optional<Json> recuperar_id(std::string_view t) {
+    std::size_t i = 0;
+    auto espacos = [&] {
+        while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
+    };
+    // Past the string whose quote is at i; false when the line ends inside it.
+    auto texto = [&] {
+        for (++i; i < t.size(); ++i) {
+            if (t[i] == '\\')
+                ++i;
+            else if (t[i] == '"') {
+                ++i;
+                return true;
+            }
+        }
+        return false;
+    };
+    // Past one value by its shape alone: what is inside strings is not checked, and
+    // brackets are counted, not nested, so no depth costs stack.
+    auto valor = [&] {
+        if (i >= t.size()) return false;
+        if (t[i] == '"') return texto();
+        if (t[i] == '{' || t[i] == '[') {
+            std::size_t fundo = 0;
+            while (i < t.size()) {
+                const char c = t[i];
+                if (c == '"') {
+                    if (!texto()) return false;
+                    continue;
+                }
+                ++i;
+                if (c == '{' || c == '[')
+                    ++fundo;
+                else if ((c == '}' || c == ']') && --fundo == 0)
+                    return true;
+            }
+            return false;
+        }
+        const auto inicio = i;
+        while (i < t.size() && std::string_view(",}] \t\r\n").find(t[i]) == std::string_view::npos) ++i;
+        return i > inicio;
+    };
+    auto eh_id = [](std::string_view chave) {
+        if (chave == R"("id")") return true;
+        if (chave.find('\\') == std::string_view::npos) return false;
+        auto k = Json::parse(chave, nullptr, false);
+        return k.is_string() && k.get_ref<const std::string&>() == "id";
+    };
+    // As with a line read whole, the last `id` given is the one echoed.
+    std::optional<Json> id;
+    espacos();
+    if (i >= t.size() || t[i] != '{') return id;
+    ++i;
+    for (;;) {
+        espacos();
+        if (i >= t.size() || t[i] != '"') return id;
+        const auto chave_em = i;
+        if (!texto()) return id;
+        const auto chave = t.substr(chave_em, i - chave_em);
+        espacos();
+        if (i >= t.size() || t[i] != ':') return id;
+        ++i;
+        espacos();
+        const auto valor_em = i;
+        if (!valor()) return id;
+        if (eh_id(chave))
+            if (auto lido = ler_json(t.substr(valor_em, i - valor_em))) id = std::move(lido->valor);
+        espacos();
+        if (i >= t.size() || t[i] != ',') return id;
+        ++i;
+    }
+}
+
 LinhaDePedido ler_linha_de_pedido(std::string_view linha) {
     LinhaDePedido r{std::nullopt, std::unexpected(std::string())};
     auto lido = ler_json(linha);
     if (!lido) {
+        r.id = recuperar_id(linha);
         r.pedido = invalido(lido.error());
         return r;
     }
@@ -148,16 +222,24 @@ bool LeitorDeLinhas::ler_bloco() {
         buffer_.erase(0, inicio_);
         inicio_ = 0;
     }
-    const auto tinha = buffer_.size();
-    buffer_.resize(tinha + BLOCO);
-    if (esperando_) esperando_(true);
-    ssize_t n;
-    do n = ::read(fd_, buffer_.data() + tinha, BLOCO);
-    while (n < 0 && errno == EINTR);
-    if (esperando_) esperando_(false);
-    buffer_.resize(tinha + static_cast<std::size_t>(n > 0 ? n : 0));
+    // The block is read straight into the buffer's spare room, never zeroed first.
+    ssize_t n = 0;
+    buffer_.resize_and_overwrite(buffer_.size() + BLOCO, [&](char* p, std::size_t tamanho) {
+        const std::size_t tinha = tamanho - BLOCO;
+        if (esperando_) esperando_(true);
+        do n = ::read(fd_, p + tinha, BLOCO);
+        while (n < 0 && errno == EINTR);
+        if (esperando_) esperando_(false);
+        return tinha + static_cast<std::size_t>(n > 0 ? n : 0);
+    });
     if (n <= 0) fim_ = true;
     return n > 0;
+}
+
+void LeitorDeLinhas::guardar_comeco(bool continua, std::size_t ate) {
+    if (!continua) comeco_.clear();
+    if (comeco_.size() < COMECO_GUARDADO)
+        comeco_.append(buffer_, inicio_, std::min(COMECO_GUARDADO - comeco_.size(), ate - inicio_));
 }
 
 std::optional<LeitorDeLinhas::Linha> LeitorDeLinhas::proxima() {
@@ -167,18 +249,21 @@ std::optional<LeitorDeLinhas::Linha> LeitorDeLinhas::proxima() {
         if (fim_da_linha != std::string::npos) {
             Linha l;
             l.longa = longa || fim_da_linha - inicio_ > limite_;
-            if (!l.longa) l.texto = std::string_view(buffer_).substr(inicio_, fim_da_linha - inicio_);
+            if (l.longa) guardar_comeco(longa, fim_da_linha);
+            l.texto = l.longa ? std::string_view(comeco_)
+                              : std::string_view(buffer_).substr(inicio_, fim_da_linha - inicio_);
             inicio_ = fim_da_linha + 1;
             return l;
         }
         // The line goes on: past the limit its bytes are dropped as they come.
         if (buffer_.size() - inicio_ > limite_) {
+            guardar_comeco(longa, buffer_.size());
             longa = true;
             buffer_.clear();
             inicio_ = 0;
         }
         if (fim_ || !ler_bloco()) {
-            if (longa) return Linha{{}, true};
+            if (longa) return Linha{comeco_, true};
             if (inicio_ >= buffer_.size()) return std::nullopt;
             ultima_.assign(buffer_, inicio_);
             buffer_.clear();

@@ -27,8 +27,18 @@ struct LinhaDePedido {
 };
 
 // Reads one whole line: JSON, `id`, `janela`, `comando` and `args`. Never
-// throws, whatever the line holds.
+// throws, whatever the line holds. A line that cannot be read whole still
+// gets its `id` back when one can be found (see recuperar_id).
 LinhaDePedido ler_linha_de_pedido(std::string_view linha);
+
+// The `id` of a line the JSON reader refused (or of the beginning of an
+// overlong one): a member of the top-level object whose own value reads as
+// JSON, wherever else the line went wrong (a number out of range, a broken
+// character, nesting too deep, the line cut short). The members are skipped
+// by their shape only, without recursion. None when the line's shape is lost
+// before an `id` that reads: such a refusal goes without one, since no value
+// could stand for "unknown" without being someone's id.
+std::optional<Json> recuperar_id(std::string_view linha);
 
 // Lines from a file descriptor, read in large blocks.
 class LeitorDeLinhas {
@@ -38,9 +48,12 @@ public:
     explicit LeitorDeLinhas(int fd, std::size_t limite = LIMITE_LINHA_PEDIDO,
                             std::function<void(bool)> esperando = {});
 
+    // How much of an overlong line is kept: enough for the members that come
+    // first, so its refusal can name the request it answers.
+    static constexpr std::size_t COMECO_GUARDADO = 64 * 1024;
     struct Linha {
         std::string_view texto;  // without its line feed; valid until the next call
-        bool longa = false;      // longer than the limit: skipped as it arrived, no text
+        bool longa = false;      // longer than the limit: skipped as it arrived, `texto` is its beginning only
     };
     // None at the end of the input (a last line without a line feed is given).
     std::optional<Linha> proxima();
@@ -48,11 +61,15 @@ public:
 private:
     static constexpr std::size_t BLOCO = 1 << 16;
     bool ler_bloco();
+    // Adds the overlong line's bytes from the start of the buffer up to `ate` to
+    // its kept beginning (started afresh unless the line `continua`).
+    void guardar_comeco(bool continua, std::size_t ate);
 
     int fd_;
     std::size_t limite_;
     std::string buffer_;
     std::string ultima_;  // a last line without a line feed
+    std::string comeco_;  // the beginning of an overlong line
     std::size_t inicio_ = 0;
     bool fim_ = false;
     std::function<void(bool)> esperando_;

@@ -35,6 +35,35 @@ TEST(LinhaDePedido, TodaLinhaRuimTemSuaRecusa) {
     EXPECT_EQ(ok.pedido->repetidas.at("a"), "a");
 }
 
+// A line the reader refuses still names its request when its top-level `id` reads.
+TEST(LinhaDePedido, RecusaDeLinhaIlegivelLevaOIdQueSePodeLer) {
+    const std::string fundo = std::string(200, '[') + std::string(200, ']');
+    struct Caso {
+        std::string linha;
+        std::string id;  // as JSON, empty when none can be known
+    };
+    const Caso casos[] = {
+        {R"({"id":1,"comando":"x","args":{"v":1e400}})", "1"},
+        {R"({"comando":"x","args":{"v":1e400},"id":"depois"})", R"("depois")"},
+        {"{\"id\":2,\"comando\":\"x\",\"args\":{\"s\":\"\xff\xfe\"}}", "2"},
+        {R"({"id":3,"comando":"x","args":{"s":"\ud800"}})", "3"},
+        {R"({"id":4,"comando":"x","args":)" + fundo + "}", "4"},
+        {R"({"id":[5,{"a":"}"}],"comando":"x","args":)" + fundo + "}", R"([5,{"a":"}"}])"},
+        {R"({"\u0069d":6,"comando":"x","args":{"v":1e400}})", "6"},
+        {R"({"id":7,"comando":"x","args":{"v":)", "7"},   // cut short
+        {R"({"id":1e400,"comando":"x"})", ""},             // the id itself does not read
+        {R"({"args":{"id":8,"v":1e400},"comando":"x"})", ""},  // not a top-level member
+        {R"({"comando":"x" "id":9,"v":1e400})", ""},        // the shape is lost before it
+        {R"([{"id":10},1e400])", ""},
+    };
+    for (const auto& c : casos) {
+        auto r = ler_linha_de_pedido(c.linha);
+        ASSERT_FALSE(r.pedido) << c.linha;
+        EXPECT_TRUE(r.pedido.error().starts_with("Pedido inválido: ")) << r.pedido.error();
+        EXPECT_EQ(r.id ? r.id->dump() : "", c.id) << c.linha;
+    }
+}
+
 TEST(LeitorDeLinhas, LinhaLongaEhPuladaSemSerGuardada) {
     int tubo[2];
     ASSERT_EQ(::pipe(tubo), 0);
@@ -50,9 +79,14 @@ TEST(LeitorDeLinhas, LinhaLongaEhPuladaSemSerGuardada) {
         ::close(tubo[1]);
     });
     LeitorDeLinhas leitor(tubo[0], 8);
-    std::vector<std::string> lidas;
-    while (auto l = leitor.proxima()) lidas.emplace_back(l->longa ? "<longa>" : l->texto);
+    std::vector<std::string> lidas, comecos;
+    while (auto l = leitor.proxima()) {
+        lidas.emplace_back(l->longa ? "<longa>" : l->texto);
+        if (l->longa) comecos.emplace_back(l->texto);
+    }
     escritor.join();
     ::close(tubo[0]);
     EXPECT_EQ(lidas, (std::vector<std::string>{"abc", "<longa>", "", "<longa>", "fim"}));
+    // Of a long line only its beginning is kept, never a byte of the next line.
+    EXPECT_EQ(comecos, (std::vector<std::string>{"123456789", enorme.substr(0, LeitorDeLinhas::COMECO_GUARDADO)}));
 }
