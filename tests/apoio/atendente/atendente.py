@@ -3,6 +3,9 @@
 computer left in the cloud stand-in, answers it with a real WebRTC peer
 (aiortc), decodes the picture and talks on the data channel "pm-suporte".
 
+With --direto there is no cloud: the first line of standard input is the
+offer ({"oferta"}) and the answer is printed as {"e":"resposta","sdp"}.
+
 It speaks JSON lines. Standard output:
   {"e":"oferta","id"}                the offer was found
   {"e":"respondido"}                 the answer was handed to the stand-in
@@ -61,22 +64,28 @@ def png(arquivo, rgb):
 
 async def principal():
     args = argparse.ArgumentParser()
-    args.add_argument("--nuvem", required=True)
+    args.add_argument("--nuvem")
+    args.add_argument("--direto", action="store_true")
     args.add_argument("--prazo", type=float, default=60)
     opcoes = args.parse_args()
     laco = asyncio.get_running_loop()
 
-    inicio = time.monotonic()
-    atendimento = None
-    while atendimento is None:
-        if time.monotonic() - inicio > opcoes.prazo:
-            dizer(e="erro", texto="nenhuma oferta")
-            return
-        lista = await laco.run_in_executor(None, controle, opcoes.nuvem, "atendimentos")
-        atendimento = next((a for a in lista if a["status"] == "aceito" and a.get("oferta")), None)
-        if atendimento is None:
-            await asyncio.sleep(0.1)
-    dizer(e="oferta", id=atendimento["id"])
+    leitor = asyncio.StreamReader()
+    await laco.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(leitor), sys.stdin)
+    if opcoes.direto:
+        atendimento = {"id": None, "oferta": json.loads(await leitor.readline())["oferta"]}
+    else:
+        inicio = time.monotonic()
+        atendimento = None
+        while atendimento is None:
+            if time.monotonic() - inicio > opcoes.prazo:
+                dizer(e="erro", texto="nenhuma oferta")
+                return
+            lista = await laco.run_in_executor(None, controle, opcoes.nuvem, "atendimentos")
+            atendimento = next((a for a in lista if a["status"] == "aceito" and a.get("oferta")), None)
+            if atendimento is None:
+                await asyncio.sleep(0.1)
+        dizer(e="oferta", id=atendimento["id"])
 
     pc = RTCPeerConnection(RTCConfiguration(iceServers=[]))
     estado = {"ultimo": None, "quadros": 0, "primeiro": None, "canal": None, "respondido": None}
@@ -116,13 +125,14 @@ async def principal():
 
     await pc.setRemoteDescription(RTCSessionDescription(atendimento["oferta"], "offer"))
     await pc.setLocalDescription(await pc.createAnswer())
-    await laco.run_in_executor(None, controle, opcoes.nuvem, "responder",
-                               {"id": atendimento["id"], "sdp": pc.localDescription.sdp})
-    estado["respondido"] = time.monotonic()
-    dizer(e="respondido")
-
-    leitor = asyncio.StreamReader()
-    await laco.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(leitor), sys.stdin)
+    if opcoes.direto:
+        estado["respondido"] = time.monotonic()
+        dizer(e="resposta", sdp=pc.localDescription.sdp)
+    else:
+        await laco.run_in_executor(None, controle, opcoes.nuvem, "responder",
+                                   {"id": atendimento["id"], "sdp": pc.localDescription.sdp})
+        estado["respondido"] = time.monotonic()
+        dizer(e="respondido")
     while True:
         linha = await leitor.readline()
         if not linha:
