@@ -62,9 +62,10 @@ await rodar("suporte", async () => {
   await clicar("button", "Aceitar");
   await esperarTexto("[role=alertdialog] h2", "Qual tela o atendente vai ver?");
   const telas = await pagina().findElements(By.css("[role=alertdialog] .botao-tela"));
-  assert.deepEqual(await Promise.all(telas.map((t) => t.getText())), ["Tela principal\nscreen · 1600 × 900"]);
+  assert.deepEqual(await Promise.all(telas.map((t) => t.getAttribute("aria-label"))),
+    ["Tela principal, screen · 1600 × 900"]);
   await captura("seletor");
-  await clicar("button", "Cancelar");
+  await (await achar(By.css("[role=alertdialog] .dialogo-botoes button"))).click();
   await esperarTexto("[role=alertdialog] p",
     "Você não escolheu uma tela para mostrar, então o atendimento não começou. Se ainda precisar, peça ao atendente para pedir de novo.");
   await captura("sem-tela");

@@ -7,14 +7,14 @@
 // coloured quarters and the red strip seen in the received picture, saved as
 // PNG), the strip with its timer, control asked and granted, a remote mouse
 // move landing where mapped (XQueryPointer) and keys reaching the window, the
-// emergency key ending the session with its notice; then a second session
+// desktop's emergency key ending the session with its notice; then a second session
 // that the attendant's "fim" ends on the shop's side.
 import { spawn, execFileSync } from "node:child_process";
 import path from "node:path";
 import readline from "node:readline";
 import { fileURLToPath } from "node:url";
 import {
-  By, Key, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, pagina, porTexto, rodar,
+  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, pagina, porTexto, rodar,
 } from "./comum.mjs";
 import { iniciarNuvem } from "./nuvem_de_teste.mjs";
 
@@ -136,10 +136,10 @@ await rodar("suporte_vivo", async ({ tela }) => {
   await esperar(async () => (await campo.getAttribute("value")) === "oi", "as teclas do atendente no campo");
   await captura("controlado");
 
-  // The emergency key ends it here; the attendant hears "fim".
-  await pagina().actions().keyDown(Key.CONTROL).keyDown(Key.ALT).sendKeys(Key.F12).keyUp(Key.ALT).keyUp(Key.CONTROL)
-    .perform();
-  await esperarTexto("[role=alertdialog] p", "Atendimento encerrado pela tecla de emergência.");
+  // The emergency key, pressed on the desktop's keyboard, ends it in the core:
+  // the window follows with its notice and the attendant hears "fim".
+  x11(tela, "emergencia");
+  await esperarTexto("[role=alertdialog] p", "O atendimento de suporte foi encerrado. Ninguém mais está vendo a sua tela.");
   assert.deepEqual(await atendente.mensagem("fim"), { t: "fim" });
   await statusNaNuvem(primeiro, "encerrado");
   await captura("tecla-emergencia");

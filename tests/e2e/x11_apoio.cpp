@@ -2,8 +2,11 @@
 // program: "ponteiro" prints where the pointer is ("x y", XQueryPointer);
 // "fundo" paints the root window in four coloured quarters (red, green, blue,
 // white), a picture the attendant must see wherever the program's window
-// leaves the desktop uncovered.
+// leaves the desktop uncovered; "emergencia" presses Ctrl+Alt+F12 as a
+// keyboard would (X Test), wherever the focus is.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <string>
@@ -28,6 +31,11 @@ int main(int argc, char** argv) {
             XFillRectangle(d, raiz, gc, (i % 2) * w / 2, (i / 2) * h / 2, w / 2, h / 2);
         }
         XFreeGC(d, gc);
+        XSync(d, False);
+    } else if (pedido == "emergencia") {
+        const KeySym teclas[] = {XK_Control_L, XK_Alt_L, XK_F12};
+        for (KeySym k : teclas) XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, CurrentTime);
+        for (int i = 2; i >= 0; --i) XTestFakeKeyEvent(d, XKeysymToKeycode(d, teclas[i]), False, CurrentTime);
         XSync(d, False);
     } else {
         return 2;

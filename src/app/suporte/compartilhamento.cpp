@@ -8,6 +8,7 @@
 #include "app/rede/firewall.hpp"
 #include "app/suporte/entrada.hpp"
 #include "app/suporte/sessao_suporte.hpp"
+#include "plataforma/suporte/x11_telas.hpp"
 
 namespace balcora::app {
 
@@ -195,10 +196,12 @@ std::function<std::unique_ptr<plataforma::ProcessoLinhas>(plataforma::ProcessoLi
 std::expected<std::vector<MonitorParaEscolha>, std::string> monitores_para_compartilhar(EstadoSuporte& s) {
     if (s.ambiente.sem_x11) return std::unexpected(std::string(FRASE_SEM_XORG));
     std::vector<MonitorParaEscolha> lista;
-    if (s.ambiente.telas)
-        for (const auto& m : s.ambiente.telas->monitores())
-            lista.push_back({static_cast<std::uint32_t>(lista.size()), m.dispositivo, m.x, m.y, m.largura, m.altura,
-                             m.principal});
+    const auto monitores = s.ambiente.telas ? s.ambiente.telas->monitores() : std::vector<plataforma::MonitorDaTela>{};
+    const auto principal = plataforma::indice_principal(monitores);
+    for (std::size_t i = 0; i < monitores.size(); ++i) {
+        const auto& m = monitores[i];
+        lista.push_back({static_cast<std::uint32_t>(i), m.dispositivo, m.x, m.y, m.largura, m.altura, principal == i});
+    }
     std::ranges::stable_partition(lista, [](const MonitorParaEscolha& m) { return m.principal; });
     return lista;
 }

@@ -37,8 +37,11 @@ from aiortc import RTCPeerConnection, RTCSessionDescription, RTCConfiguration
 
 
 def dizer(**campos):
-    sys.stdout.write(json.dumps(campos) + "\n")
-    sys.stdout.flush()
+    try:
+        sys.stdout.write(json.dumps(campos) + "\n")
+        sys.stdout.flush()
+    except BrokenPipeError:
+        pass  # the test stopped listening
 
 
 def controle(base, acao, corpo=None):

@@ -83,14 +83,19 @@ TEST(Compartilhamento, SemX11NadaSeCompartilhaEODizComClareza) {
 
 TEST(Compartilhamento, MonitoresComOPrincipalPrimeiro) {
     struct Telas : plataforma::TelasDoComputador {
-        std::vector<plataforma::MonitorDaTela> monitores() override {
-            return {{"DVI-1", 0, 0, 1280, 1024, false}, {"HDMI-1", 1280, 0, 1920, 1080, true}};
-        }
+        std::vector<plataforma::MonitorDaTela> lista;
+        std::vector<plataforma::MonitorDaTela> monitores() override { return lista; }
         std::optional<std::string> dispositivo(std::uint32_t) override { return std::nullopt; }
     };
-    teste::AppTeste app;
-    app.estado->estado_suporte->ambiente.telas = std::make_shared<Telas>();
-    EXPECT_EQ(app.texto("suporte_monitores"),
-              R"([{"indice":1,"nome":"HDMI-1","x":1280,"y":0,"largura":1920,"altura":1080,"principal":true},)"
-              R"({"indice":0,"nome":"DVI-1","x":0,"y":0,"largura":1280,"altura":1024,"principal":false}])");
+    // Marked primary by the desktop or not, the monitor holding (0, 0) comes first as the primary one.
+    const std::string esperado =
+        R"([{"indice":1,"nome":"HDMI-1","x":0,"y":0,"largura":1920,"altura":1080,"principal":true},)"
+        R"({"indice":0,"nome":"DVI-1","x":-1280,"y":0,"largura":1280,"altura":1024,"principal":false}])";
+    for (bool marcado : {true, false}) {
+        teste::AppTeste app;
+        auto telas = std::make_shared<Telas>();
+        telas->lista = {{"DVI-1", -1280, 0, 1280, 1024, false}, {"HDMI-1", 0, 0, 1920, 1080, marcado}};
+        app.estado->estado_suporte->ambiente.telas = telas;
+        EXPECT_EQ(app.texto("suporte_monitores"), esperado) << marcado;
+    }
 }

@@ -79,15 +79,20 @@ export function DialogoEscolherTela(props: { monitores: MonitorTela[]; aoEscolhe
       botoes={[["Cancelar", props.aoCancelar]]} focoNoConteudo>
       <p>Escolha a tela que vai aparecer para o atendente. Ele verá tudo o que estiver nela.</p>
       <ul className="lista-telas" aria-label="Telas deste computador">
-        {props.monitores.map((m, i) => (
-          <li key={`${m.indice}-${m.nome}`}>
-            <button type="button" className="botao-tela" autoFocus={i === 0} onClick={() => props.aoEscolher(m)}>
-              <IconeSuporte nome="tela" tamanho={20} />
-              <span className="botao-tela-nome">{m.principal ? "Tela principal" : `Tela ${i + 1}`}</span>
-              <span className="botao-tela-detalhe">{`${m.nome} · ${m.largura} × ${m.altura}`}</span>
-            </button>
-          </li>
-        ))}
+        {props.monitores.map((m, i) => {
+          const titulo = m.principal ? "Tela principal" : `Tela ${i + 1}`;
+          const detalhe = `${m.nome} · ${m.largura} × ${m.altura}`;
+          return (
+            <li key={`${m.indice}-${m.nome}`}>
+              <button type="button" className="botao-tela" autoFocus={i === 0} aria-label={`${titulo}, ${detalhe}`}
+                onClick={() => props.aoEscolher(m)}>
+                <IconeSuporte nome="tela" tamanho={20} />
+                <span className="botao-tela-nome">{titulo}</span>
+                <span className="botao-tela-detalhe">{detalhe}</span>
+              </button>
+            </li>
+          );
+        })}
       </ul>
     </DialogoSuporte>
   );

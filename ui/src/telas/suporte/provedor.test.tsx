@@ -179,7 +179,8 @@ describe("accepting", () => {
     await clicar("Aceitar");
     expect(dialogo()?.querySelector("h2")?.textContent).toBe("Qual tela o atendente vai ver?");
     const telas = screen.getAllByRole("button").filter((b) => b.className === "botao-tela");
-    expect(telas.map((b) => b.textContent)).toEqual(["Tela principalHDMI-1 · 1920 × 1080", "Tela 2DVI-1 · 1280 × 1024"]);
+    expect(telas.map((b) => b.getAttribute("aria-label")))
+      .toEqual(["Tela principal, HDMI-1 · 1920 × 1080", "Tela 2, DVI-1 · 1280 × 1024"]);
     expect(document.activeElement).toBe(telas[0]);
     fireEvent.click(telas[1]);
     await passar();
