@@ -1,8 +1,13 @@
 #include "backup/pastas.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "dominio/texto.hpp"
 
@@ -180,6 +185,62 @@ std::optional<std::string> concluir_gravacao(const fs::path& arquivo, const fs::
                " (pen drive ou disco desligado?).";
     aplicar_retencao(*extra, agora);
     return std::nullopt;
+}
+
+namespace {
+
+constexpr std::string_view PREFIXO_COPIA = ".copia-";
+
+bool travar(int fd, int modo) {
+    int r;
+    do r = ::flock(fd, modo);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+}  // namespace
+
+std::optional<CopiaDoBanco> CopiaDoBanco::criar(const fs::path& pasta, std::string_view id) {
+    auto caminho = pasta / (std::string(PREFIXO_COPIA) + std::string(id) + ".db");
+    const int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    CopiaDoBanco c(caminho, fd);
+    // A sweep may have met the file between its creation and the lock: then
+    // the name no longer leads to this file, and this snapshot is given up.
+    struct stat aberto{}, no_nome{};
+    if (!travar(fd, LOCK_EX) || ::fstat(fd, &aberto) != 0 || ::lstat(caminho.c_str(), &no_nome) != 0 ||
+        aberto.st_ino != no_nome.st_ino || aberto.st_dev != no_nome.st_dev) {
+        c.caminho_.clear();  // not ours to remove
+        return std::nullopt;
+    }
+    return c;
+}
+
+CopiaDoBanco::CopiaDoBanco(CopiaDoBanco&& o) noexcept : caminho_(std::move(o.caminho_)), fd_(o.fd_) {
+    o.caminho_.clear();
+    o.fd_ = -1;
+}
+
+CopiaDoBanco::~CopiaDoBanco() {
+    // Removed while still locked, so no sweep ever takes a live snapshot for a left-over.
+    std::error_code ec;
+    if (!caminho_.empty()) fs::remove(caminho_, ec);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void apagar_copias_esquecidas(const fs::path& pasta) {
+    std::error_code ec;
+    for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+        const auto& caminho = it->path();
+        if (!caminho.filename().string().starts_with(PREFIXO_COPIA)) continue;
+        const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        // One that cannot be opened (a link, say) is removed all the same: nothing of ours is held through it.
+        if (fd < 0 || travar(fd, LOCK_EX | LOCK_NB)) {
+            std::error_code ignorado;
+            fs::remove(caminho, ignorado);
+        }
+        if (fd >= 0) ::close(fd);
+    }
 }
 
 }  // namespace balcora::backup

@@ -115,3 +115,24 @@ TEST(PastasBackup, ConclusaoCopiaParaAExtraOuAvisa) {
               "O backup foi feito, mas não foi possível copiar para " + desligada.string() +
                   " (pen drive ou disco desligado?).");
 }
+
+// A snapshot being read is held: a sweep (of this program or of another on the
+// same folder) passes over it, and takes only what no one holds any more.
+TEST(PastasBackup, VarreduraPoupaACopiaEmUso) {
+    PastaTemporaria pasta;
+    std::ofstream(pasta / ".copia-antiga.db") << "x";
+    std::ofstream(pasta / "outro.db") << "x";
+    {
+        auto copia = CopiaDoBanco::criar(pasta.caminho(), "nova");
+        ASSERT_TRUE(copia);
+        EXPECT_EQ(copia->caminho(), pasta / ".copia-nova.db");
+        EXPECT_EQ(fs::status(copia->caminho()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(CopiaDoBanco::criar(pasta.caminho(), "nova"));  // never one that already exists
+        apagar_copias_esquecidas(pasta.caminho());
+        EXPECT_TRUE(fs::exists(copia->caminho()));
+        EXPECT_FALSE(fs::exists(pasta / ".copia-antiga.db"));
+        EXPECT_TRUE(fs::exists(pasta / "outro.db"));
+    }
+    EXPECT_FALSE(fs::exists(pasta / ".copia-nova.db"));
+}
