@@ -78,7 +78,20 @@ export async function captura(nome) {
     const feito = arguments[arguments.length - 1];
     document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => feito())));`);
   const png = await driver.takeScreenshot();
-  fs.writeFileSync(path.join(pastaCapturas, `${prefixo}${String(passo).padStart(2, "0")}-${nome}.png`), png, "base64");
+  const arquivo = path.join(pastaCapturas, `${prefixo}${String(passo).padStart(2, "0")}-${nome}.png`);
+  fs.writeFileSync(arquivo, png, "base64");
+  return arquivo;
+}
+// Keys pressed into whatever has the focus, as a cashier does (no element is
+// clicked or focused by the test first).
+export async function teclar(...teclas) {
+  await driver.actions().sendKeys(...teclas).perform();
+}
+// A barcode reader: the code's characters and Enter into whatever has the focus.
+export const passarNoLeitor = (codigo) => teclar(codigo, Key.ENTER);
+// The id of the element that has the focus (or its text when it has none).
+export async function focado() {
+  return driver.executeScript("const e = document.activeElement; return e.id || e.textContent.trim();");
 }
 export const porTexto = (tag, texto) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(texto)}]`);
 export async function achar(localizador) {

@@ -1,6 +1,6 @@
 // The piece reader used while registering a consignment loan: a barcode field
 // (with the "3*código" quantity form) and the list of pieces read so far.
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { apiCaixa } from "../../shell/api";
 import { formatarDinheiro } from "../../shell/ajudantes";
 import { textoDoErro } from "../../shell/erros";
@@ -13,6 +13,7 @@ export function LeitorPecas(props: {
   aoErro: (texto: string) => void;
 }) {
   const [leitura, setLeitura] = useState("");
+  const campo = useRef<HTMLInputElement | null>(null);
 
   async function ler(e: FormEvent) {
     e.preventDefault();
@@ -22,20 +23,23 @@ export function LeitorPecas(props: {
       const item: ItemDoCaixa | null = await apiCaixa.ler(lido.codigo);
       if (!item) {
         props.aoErro(`Código ${lido.codigo} não encontrado no cadastro.`);
+      } else {
+        props.aoMudar(somarPeca(props.pecas, item, lido.quantidade));
+        setLeitura("");
         return;
       }
-      props.aoMudar(somarPeca(props.pecas, item, lido.quantidade));
-      setLeitura("");
     } catch (falha) {
       props.aoErro(textoDoErro(falha));
     }
+    // A refused code stays selected, so the next reading replaces it instead of joining it.
+    campo.current?.select();
   }
 
   return (
     <div className="cond-form">
       <form className="caixa-leitor" role="search" onSubmit={ler}>
         <label htmlFor="leitor-pecas" className="so-leitor">Código de barras da peça</label>
-        <input id="leitor-pecas" className="entrada" value={leitura} maxLength={30} placeholder="Passe o código de barras (ou 3*código)"
+        <input id="leitor-pecas" ref={campo} className="entrada" value={leitura} maxLength={30} placeholder="Passe o código de barras (ou 3*código)"
           onChange={(e) => setLeitura(e.target.value)} />
         <button type="submit" className="botao-secundario">Lançar</button>
       </form>

@@ -1,11 +1,11 @@
 // The payment panel of the till and the view of the completed sale.
-import { useEffect, useRef, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { apiCaixa, apiClientes, apiFiscal, apiTrocas, imprimirPresente } from "../../shell/api";
 import {
   formatarDinheiro, mascaraCpf, rotulosFormaPagamento, textoData, type FormaPagamento,
 } from "../../shell/ajudantes";
 import { CampoRotulado, Mensagem, QrCodeSvg } from "../../shell/widgets";
-import { contasDoPagamento, textoValor, type LinhaPagamento } from "./regras_caixa";
+import { contasDoPagamento, recebidoParaConferir, teclaDeCodigo, textoValor, type LinhaPagamento } from "./regras_caixa";
 
 export interface ClienteDaVenda {
   id: number;
@@ -66,18 +66,45 @@ export function PainelPagamento(props: {
   ocupado: boolean;
   mensagem: { tipo: "ok" | "erro" | "info"; texto: string } | null;
   aoErro: (falha: unknown) => void;
+  aoErroVale: (falha: unknown) => void;
+  aoValeMudou: () => void;
   aoEscolherCliente: (c: ClienteDaVenda | null) => void;
   aoVoltar: () => void;
   aoConcluir: () => void;
 }) {
   const { estado: p, mudar, total } = props;
   const contas = contasDoPagamento(p.linhas, total);
-  const ultimo = useRef<HTMLInputElement | null>(null);
-  const quantasLinhas = useRef(p.linhas.length);
+  const campos = useRef<(HTMLInputElement | null)[]>([]);
+  const focarLinha = (i: number) => {
+    campos.current[i]?.focus();
+    campos.current[i]?.select();
+  };
+  // The last row takes the focus, its amount selected so what is typed replaces
+  // it: when the panel opens (F10) and whenever a row is added.
+  const quantasLinhas = useRef(0);
   useEffect(() => {
-    if (p.linhas.length > quantasLinhas.current) ultimo.current?.focus();
+    if (p.linhas.length > quantasLinhas.current) focarLinha(p.linhas.length - 1);
     quantasLinhas.current = p.linhas.length;
   }, [p.linhas.length]);
+
+  // Amounts that cannot be what the cashier meant wait for a confirmation of
+  // these very rows; any change to a row asks again.
+  const [conferencia, setConferencia] = useState<{ linhas: LinhaPagamento[]; confirmada: boolean } | null>(null);
+  const suspeito = recebidoParaConferir(p.linhas, total);
+  const conferindo = suspeito !== null && conferencia?.linhas === p.linhas && !conferencia.confirmada;
+  function confirmar() {
+    setConferencia({ linhas: p.linhas, confirmada: true });
+    props.aoConcluir();
+  }
+  // Esc, or a character typed (a code read while the question shows), goes back
+  // to the row to correct, its text selected: a reading never confirms by its Enter.
+  function teclaNaConferencia(e: KeyboardEvent) {
+    if (e.key !== "Escape" && !teclaDeCodigo(e)) return;
+    if (e.key === "Escape") e.preventDefault();
+    e.stopPropagation();
+    setConferencia(null);
+    focarLinha(suspeito?.linha ?? 0);
+  }
 
   const tem = (forma: string) => p.linhas.some((l) => l.forma === forma);
   const saldoCashback = p.cliente && p.cashback?.cliente === p.cliente.id ? p.cashback.saldo : null;
@@ -101,15 +128,16 @@ export function PainelPagamento(props: {
     try {
       const v = await apiTrocas.vale(p.vale);
       if (v === null) {
-        props.aoErro("Vale-troca não encontrado.");
+        props.aoErroVale("Vale-troca não encontrado.");
         return;
       }
+      props.aoValeMudou();
       const i = p.linhas.findIndex((l) => l.forma === "vale_troca");
       const atual = i < 0 ? 0 : contas.valores[i] ?? 0;
       const texto = valorOuVazio(Math.min(v.saldo, contas.falta + atual));
       mudar({ valeConsultado: v, linhas: p.linhas.map((l, j) => (j === i ? { ...l, texto } : l)) });
     } catch (falha) {
-      props.aoErro(falha);
+      props.aoErroVale(falha);
     }
   }
 
@@ -125,6 +153,10 @@ export function PainelPagamento(props: {
 
   function enviar(e: FormEvent) {
     e.preventDefault();
+    if (suspeito !== null && !(conferencia?.linhas === p.linhas && conferencia.confirmada)) {
+      if (!props.ocupado && contas.falta === 0 && !pixPendente(p, total)) setConferencia({ linhas: p.linhas, confirmada: false });
+      return;
+    }
     props.aoConcluir();
   }
 
@@ -149,7 +181,7 @@ export function PainelPagamento(props: {
           <div key={l.forma} className="linha-pagamento">
             <CampoRotulado id={`pagamento-${l.forma}`} rotulo={`Valor em ${rotulo}`}>
               <input id={`pagamento-${l.forma}`} className="entrada numero" inputMode="decimal" value={l.texto}
-                ref={i === p.linhas.length - 1 ? ultimo : undefined} onChange={(e) => mudarLinha(i, e.target.value)} />
+                ref={(e) => { campos.current[i] = e; }} onChange={(e) => mudarLinha(i, e.target.value)} />
             </CampoRotulado>
             <button type="button" className="botao-secundario alinhar-base" aria-label={`Tirar ${rotulo}`}
               onClick={() => mudar({ linhas: p.linhas.filter((_, j) => j !== i) })}>×</button>
@@ -230,7 +262,7 @@ export function PainelPagamento(props: {
         <div className="lado-a-lado">
           <CampoRotulado id="pagamento-vale" rotulo="Código do vale-troca">
             <input id="pagamento-vale" className="entrada maiusculas" maxLength={14} value={p.vale}
-              onChange={(e) => mudar({ vale: e.target.value, valeConsultado: null })} />
+              onChange={(e) => { mudar({ vale: e.target.value, valeConsultado: null }); props.aoValeMudou(); }} />
           </CampoRotulado>
           <button type="button" className="botao-secundario alinhar-base"
             onClick={() => void consultarVale()}>Consultar</button>
@@ -287,10 +319,23 @@ export function PainelPagamento(props: {
       ) : null}
 
       {props.mensagem ? <Mensagem tipo={props.mensagem.tipo}>{props.mensagem.texto}</Mensagem> : null}
-      <button type="submit" className="botao-primario grande"
-        disabled={props.ocupado || contas.falta > 0 || pendente}>
-        {p.autorizacao ? "Autorizar e concluir" : "Concluir venda"}
-      </button>
+      {conferindo ? (
+        <div className="caixa-conferir" role="alertdialog" aria-label="Confira o troco" onKeyDown={teclaNaConferencia}>
+          <b>Confira o valor recebido antes de concluir.</b>
+          <div className="destaque-valor"><span>Troco</span><b className="numero">{formatarDinheiro(contas.troco)}</b></div>
+          <p className="nota">Recebido {formatarDinheiro(contas.recebido)} para o total de {formatarDinheiro(total)}.</p>
+          <div className="lado-a-lado">
+            <button type="button" className="botao-secundario"
+              onClick={() => { setConferencia(null); focarLinha(suspeito.linha); }}>Corrigir · Esc</button>
+            <button type="button" className="botao-primario" autoFocus onClick={confirmar}>Está certo, concluir</button>
+          </div>
+        </div>
+      ) : (
+        <button type="submit" className="botao-primario grande"
+          disabled={props.ocupado || contas.falta > 0 || pendente}>
+          {p.autorizacao ? "Autorizar e concluir" : "Concluir venda"}
+        </button>
+      )}
     </form>
   );
 }

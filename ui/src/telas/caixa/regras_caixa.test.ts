@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   contasDoPagamento, lerCodigoComQuantidade, lerDesconto, melhorPreco, precosDaVenda, precosOrcados,
-  type LinhaDoCaixa, type PromocaoDoItem,
+  recebidoParaConferir, type LinhaDoCaixa, type PromocaoDoItem,
 } from "./regras_caixa";
 
 describe("lerCodigoComQuantidade", () => {
@@ -86,4 +86,45 @@ describe("desconto e pagamento", () => {
     expect(contasDoPagamento([{ forma: "dinheiro", texto: "abc" }, { forma: "pix", texto: "10,00" }], 5000))
       .toMatchObject({ valores: [null, 1000], recebido: 1000, falta: 4000, troco: 0, pix: 1000 });
   });
+});
+
+describe("percentual digitado vira valor", () => {
+  // [value, typed percentage, discount]: never more than the percentage typed.
+  it.each<[number, string, number]>([
+    [1005, "10", 100], // 100,5 centavos: R$ 1,00, within a 10 % ceiling (R$ 1,01 would be 10,05 %)
+    [1005, "15", 150],
+    [1999, "10", 199],
+    [5, "10", 0],
+    [5000, "12,5", 625],
+    [10000, "33,33%", 3333],
+    [2990, "100", 2990],
+  ])("%i a %s%%", (valor, texto, quanto) => {
+    const lido = lerDesconto("percentual", texto, valor)!;
+    expect(lido).toEqual({ desconto: { tipo: "valor", valor: quanto }, quanto });
+    const p = Number(texto.replace("%", "").replace(",", ".")) * 100;
+    expect(quanto * 10000).toBeLessThanOrEqual(valor * p);
+    expect((quanto + 1) * 10000).toBeGreaterThan(valor * p);
+  });
+});
+
+describe("recebido para conferir", () => {
+  const dinheiro = (texto: string) => [{ forma: "dinheiro", texto }];
+  // [rows, total, row to go back to or null when the sale completes at once]
+  it.each<[string, { forma: string; texto: string }[], number, number | null]>([
+    ["nota comum", dinheiro("50,00"), 2990, null],
+    ["nota de 200 para R$ 0,01", dinheiro("200,00"), 1, null],
+    ["troco de R$ 199,99", dinheiro("229,89"), 2990, null],
+    ["troco de R$ 200,00", dinheiro("229,90"), 2990, 0],
+    ["2990 digitado para R$ 29,90", dinheiro("2990"), 2990, 0],
+    ["código lido no campo", dinheiro("7891000100141"), 2990, 0],
+    ["sete dígitos sem vírgula numa venda grande", dinheiro("1234567"), 123456700, null],
+    ["oito dígitos sem vírgula numa venda maior", dinheiro("12345678"), 1234567800, 0],
+    ["oito dígitos com vírgula", dinheiro("123456,78"), 12345678, null],
+    ["código no PIX, troco no dinheiro", [{ forma: "dinheiro", texto: "10,00" }, { forma: "pix", texto: "78910001" }],
+      2990, 1],
+    ["troco alto volta ao dinheiro", [{ forma: "dinheiro", texto: "500,00" }, { forma: "pix", texto: "10,00" }],
+      2990, 0],
+    ["falta receber", dinheiro("10,00"), 2990, null],
+  ])("%s", (_nome, linhas, total, linha) =>
+    expect(recebidoParaConferir(linhas, total)).toEqual(linha === null ? null : { linha }));
 });

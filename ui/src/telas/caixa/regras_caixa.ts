@@ -1,7 +1,7 @@
 // The till's pure rules: reading "3*code", the preview of prices the page
 // shows while the cart is built (the core prices the sale itself), the totals
 // and the payment amounts.
-import { aplicarPercentual, formatarPercentual, lerDinheiro, lerPercentual } from "../../shell/ajudantes";
+import { formatarPercentual, lerDinheiro, lerPercentual } from "../../shell/ajudantes";
 
 export type RegraPromocao =
   | { tipo: "percentual"; percentual: number }
@@ -131,13 +131,21 @@ export function precosDaVenda(
 export type TipoDesconto = "nenhum" | "percentual" | "valor";
 export type Desconto = { tipo: "nenhum" } | { tipo: "percentual" | "valor"; valor: number };
 
+// The amount of a percentage typed at the till, rounded down: the discount never
+// becomes more than the percentage typed, so 10 % of R$ 10,05 is R$ 1,00 and a
+// cashier whose ceiling is 10 % may give it (rounded half up it would be 10,05 %).
+export const descontoDoPercentual = (valor: number, percentual: number) => Math.floor((valor * percentual) / 10000);
+
 // The discount as the sale sends it and its amount, or null when the text is unreadable.
+// A percentage goes as the amount the page showed, so the core prices exactly what the cashier saw.
 export function lerDesconto(tipo: TipoDesconto, texto: string, valor: number): { desconto: Desconto; quanto: number } | null {
   if (tipo === "nenhum") return { desconto: { tipo }, quanto: 0 };
   const t = texto.trim() === "" ? "0" : texto;
   if (tipo === "percentual") {
     const p = lerPercentual(t);
-    return p === null ? null : { desconto: { tipo, valor: p }, quanto: aplicarPercentual(valor, p) };
+    if (p === null) return null;
+    const quanto = descontoDoPercentual(valor, p);
+    return { desconto: { tipo: "valor", valor: quanto }, quanto };
   }
   const v = lerDinheiro(t);
   return v === null ? null : { desconto: { tipo, valor: v }, quanto: v };
@@ -192,4 +200,38 @@ export function contasDoPagamento(linhas: readonly LinhaPagamento[], total: numb
     troco: Math.max(0, recebido - total),
     pix: pix < 0 ? 0 : valores[pix] ?? 0,
   };
+}
+
+// A key that types part of a code (a barcode reader's digits and letters), not a
+// command; the space bar stays the buttons' own.
+export const teclaDeCodigo = (e: { key: string; ctrlKey: boolean; altKey: boolean; metaKey: boolean }) =>
+  e.key.length === 1 && e.key !== " " && !e.ctrlKey && !e.altKey && !e.metaKey;
+
+// The largest note is R$ 200,00: a change of that much or more is a note that does
+// not exist, most often a typing slip ("2990" for 29,90) or a barcode read into the field.
+export const TROCO_PARA_CONFERIR = 20000;
+
+// Whether the amounts received must be confirmed before the sale completes, and
+// which row to go back to: a row typed with more than seven digits and no comma
+// (what a barcode read into the field looks like), or a change of R$ 200,00 or
+// more (the cash row, else the last one). Null when the amounts can be trusted.
+export function recebidoParaConferir(linhas: readonly LinhaPagamento[], total: number): { linha: number } | null {
+  const codigo = linhas.findIndex((l) => !l.texto.includes(",") && (l.texto.match(/\d/g)?.length ?? 0) > 7);
+  if (codigo >= 0) return { linha: codigo };
+  if (contasDoPagamento(linhas, total).troco < TROCO_PARA_CONFERIR) return null;
+  const dinheiro = linhas.findIndex((l) => l.forma === "dinheiro");
+  return { linha: dinheiro >= 0 ? dinheiro : linhas.length - 1 };
+}
+
+// The notice a piece's stock gives at a quantity, or null when there is nothing to say.
+export function avisoDeEstoque(item: ItemDoCaixa, quantidade: number): string | null {
+  if (item.saldo - quantidade < 0) {
+    return `Atenção: o estoque do sistema mostra ${Math.max(0, item.saldo)} de ${item.descricao} (${item.variacao}). `
+      + "Confira depois.";
+  }
+  if (item.fora > 0 && item.saldo - item.fora - quantidade < 0) {
+    return `Atenção: ${item.fora} peça(s) de ${item.descricao} (${item.variacao}) estão com cliente em condicional ou `
+      + "separadas em orçamento.";
+  }
+  return null;
 }

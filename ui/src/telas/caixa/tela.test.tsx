@@ -100,7 +100,8 @@ describe("till screen", () => {
     await screen.findByText("Venda nº 9 concluída");
     const [, segunda] = chamou("caixa_vender");
     expect(segunda.autorizacao).toEqual({ login: "diego", senha: "3333" });
-    expect(segunda.pedido.desconto).toEqual({ tipo: "percentual", valor: 2000 });
+    // The percentage goes as the amount the page showed: 20 % of R$ 29,90.
+    expect(segunda.pedido.desconto).toEqual({ tipo: "valor", valor: 598 });
   });
 
   it.each([
@@ -115,6 +116,79 @@ describe("till screen", () => {
     fireEvent.keyDown(window, { key: "F10" });
     expect(await screen.findByText(frase)).toBeTruthy();
     expect(screen.queryByText("Pagamento")).toBeNull();
+  });
+
+  it("F10 gives the cash amount the focus; an amount that cannot be meant waits for a confirmation", async () => {
+    abrir({ caixa_vender: () => vendida });
+    await lancar("789");
+    fireEvent.keyDown(window, { key: "F10" });
+    const dinheiro = await screen.findByLabelText("Valor em Dinheiro") as HTMLInputElement;
+    expect(document.activeElement).toBe(dinheiro);
+    expect([dinheiro.selectionStart, dinheiro.selectionEnd]).toEqual([0, 5]);
+    fireEvent.change(dinheiro, { target: { value: "2990" } });
+    fireEvent.click(screen.getByRole("button", { name: "Concluir venda" }));
+    const pergunta = await screen.findByRole("alertdialog", { name: "Confira o troco" });
+    expect(pergunta.textContent).toContain("TrocoR$ 2.960,10");
+    expect(document.activeElement?.textContent).toBe("Está certo, concluir");
+    // Esc goes back to the amount, the panel stays open and nothing was sold.
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(document.activeElement).toBe(dinheiro);
+    expect(chamou("caixa_vender")).toEqual([]);
+    // Confirmed, the same rows are sold without asking again.
+    fireEvent.click(screen.getByRole("button", { name: "Concluir venda" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Está certo, concluir" }));
+    await screen.findByText("Venda nº 9 concluída");
+    expect(chamou("caixa_vender")[0].pedido.pagamentos).toEqual([{ forma: "dinheiro", valor: 299000 }]);
+  });
+
+  it("a message leaves with what made it", async () => {
+    abrir({
+      vale_consultar: (a) => {
+        if (a.codigo === "X") throw "Código de vale-troca inválido.";
+        return { codigo: a.codigo, valor: 5000, saldo: 5000, criado_em: "01/12/2026" };
+      },
+    });
+    // The stock notice goes when the line is back within stock.
+    await lancar("2*789");
+    expect(await screen.findByText(/o estoque do sistema mostra 1 de Caneca/)).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Tirar uma de Caneca Único" }));
+    expect(screen.queryByText(/o estoque do sistema mostra/)).toBeNull();
+    // The voucher's refusal goes when the code changes, and stays away once a voucher is found.
+    fireEvent.keyDown(window, { key: "F10" });
+    fireEvent.click(await screen.findByRole("button", { name: "Vale-troca" }));
+    fireEvent.change(screen.getByLabelText("Código do vale-troca"), { target: { value: "X" } });
+    fireEvent.click(screen.getByRole("button", { name: "Consultar" }));
+    expect(await screen.findByText("Código de vale-troca inválido.")).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("Código do vale-troca"), { target: { value: "VT7K2M9Q" } });
+    expect(screen.queryByText("Código de vale-troca inválido.")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Consultar" }));
+    expect(await screen.findByText("Saldo do vale: R$ 50,00")).toBeTruthy();
+    // The closing count's error goes when the count is typed and asks for confirmation.
+    fireEvent.click(screen.getByRole("button", { name: "Voltar aos itens" }));
+    fireEvent.click(screen.getByRole("button", { name: "Limpar venda" }));
+    fireEvent.click(screen.getByRole("button", { name: "Fechar caixa" }));
+    const contado = await screen.findByLabelText("Dinheiro contado na gaveta (R$)");
+    fireEvent.submit(contado.closest("form")!);
+    expect(await screen.findByText("Digite quanto dinheiro você contou na gaveta (ex.: 352,50).")).toBeTruthy();
+    fireEvent.change(contado, { target: { value: "460" } });
+    expect(screen.queryByText(/Digite quanto dinheiro/)).toBeNull();
+    fireEvent.submit(contado.closest("form")!);
+    expect(await screen.findByText(/Confirma R\$ 460,00 contados\?/)).toBeTruthy();
+    expect(screen.queryAllByRole("alert")).toHaveLength(0);
+  });
+
+  it("opening the shift shows one error at a time", async () => {
+    abrir({ caixa_situacao: () => ({ ...situacao, turno: null }), caixa_abrir: () => { throw "Sem permissão para abrir o caixa."; } });
+    const fundo = await screen.findByLabelText("Fundo de troco (R$)");
+    fireEvent.change(fundo, { target: { value: "150,00" } });
+    fireEvent.click(screen.getByRole("button", { name: "Abrir caixa" }));
+    expect(await screen.findByText("Sem permissão para abrir o caixa.")).toBeTruthy();
+    fireEvent.change(fundo, { target: { value: "abc" } });
+    fireEvent.click(screen.getByRole("button", { name: "Abrir caixa" }));
+    expect(screen.getAllByRole("alert").map((e) => e.textContent)).toEqual(["Valor inválido: use números como 100,00."]);
+    fireEvent.change(fundo, { target: { value: "150" } });
+    expect(screen.queryAllByRole("alert")).toHaveLength(0);
   });
 
   it("a PIX share blocks concluding until the charge is shown and confirmed", async () => {

@@ -1,6 +1,7 @@
 // The till: this computer's cash shift, the sale built by barcode, quantity
 // form or name, loose lines, salesperson and discount, then the payment.
-import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent as TeclaReact } from "react";
+import { flushSync } from "react-dom";
 import {
   apiCaixa, apiCashback, apiClientes, apiCondicionais, apiCrediario, apiOrcamentos, apiProdutos, itemDaVariacao,
   type ProdutoDaLista, type Sessao,
@@ -10,7 +11,8 @@ import { textoDoErro } from "../../shell/erros";
 import type { Inicio } from "../../shell/navegacao";
 import { CampoRotulado, Mensagem } from "../../shell/widgets";
 import {
-  contasDoPagamento, lerCodigoComQuantidade, novaChaveVenda, precosDaVenda, precosOrcados, textoValor,
+  avisoDeEstoque, contasDoPagamento, lerCodigoComQuantidade, novaChaveVenda, precosDaVenda, precosOrcados,
+  teclaDeCodigo, textoValor,
   totaisDaVenda, type ItemAvulso, type ItemDoCaixa, type ItemOrcado, type LinhaDoCaixa, type TipoDesconto,
 } from "./regras_caixa";
 import {
@@ -39,7 +41,9 @@ interface Situacao {
 }
 
 type Painel = "pagamento" | "orcamento" | "sangria" | "suprimento" | "vendas" | "fechar" | null;
-type Aviso = { tipo: "ok" | "erro" | "info"; texto: string } | null;
+// A message may name what made it (a form, a line's stock, the voucher lookup):
+// a change there or that action's success clears it, so it never outlives its cause.
+type Aviso = { tipo: "ok" | "erro" | "info"; texto: string; origem?: string } | null;
 interface Origem {
   tipo: "condicional" | "orcamento";
   id: number;
@@ -48,6 +52,20 @@ interface Origem {
 }
 
 const LIMITE_PECAS = 999;
+
+// Arrow keys move between the buttons of a choice list drawn as a grid: left
+// and right one button, up and down one row. Answers whether the key was one.
+function moverNaLista(e: TeclaReact<HTMLElement>): boolean {
+  const botoes = [...e.currentTarget.querySelectorAll("button")];
+  const topo = (b: HTMLElement) => Math.round(b.getBoundingClientRect().top);
+  const colunas = Math.max(1, botoes.filter((b) => topo(b) === topo(botoes[0])).length);
+  const passo = { ArrowRight: 1, ArrowLeft: -1, ArrowDown: colunas, ArrowUp: -colunas }[e.key];
+  if (passo === undefined) return false;
+  e.preventDefault();
+  const i = botoes.indexOf(document.activeElement as HTMLButtonElement);
+  botoes[Math.min(botoes.length - 1, Math.max(0, i + passo))]?.focus();
+  return true;
+}
 
 export function TelaCaixa(props: {
   usuario: Sessao; aoSessaoPerdida: () => void; inicio: Inicio; aoUsarInicio: () => void;
@@ -78,10 +96,19 @@ export function TelaCaixa(props: {
   const [orcReservar, setOrcReservar] = useState(false);
   const leitor = useRef<HTMLInputElement | null>(null);
   const seletorVendedor = useRef<HTMLSelectElement | null>(null);
+  const listaEscolha = useRef<HTMLElement | null>(null);
   const { aoSessaoPerdida } = props;
 
   const falhar = useFalha(aoSessaoPerdida, setMensagem);
+  // The failure rule, the message tagged with what made it.
+  const falharEm = (origem: string) => (falha: unknown) => {
+    const texto = falhar(falha);
+    setMensagem({ tipo: "erro", texto, origem });
+  };
+  const limparMensagem = (origem: string) => setMensagem((m) => (m?.origem === origem ? null : m));
   const focarLeitor = () => setTimeout(() => leitor.current?.focus(), 0);
+  // The reader keeps what was typed but selected, so the next reading replaces it instead of joining it.
+  const selecionarLeitor = () => setTimeout(() => { leitor.current?.focus(); leitor.current?.select(); }, 0);
   const mudarPagamento = (parcial: Partial<EstadoPagamento>) => setPagamento((p) => ({ ...p, ...parcial }));
 
   const carregar = useCallback(async () => {
@@ -189,15 +216,8 @@ export function TelaCaixa(props: {
     setProdutos(null);
     setEscolhas(null);
     setLeitura("");
-    if (item.saldo - nova < 0) {
-      setMensagem({ tipo: "info", texto: `Atenção: o estoque do sistema mostra ${Math.max(0, item.saldo)} de `
-        + `${item.descricao} (${item.variacao}). Confira depois.` });
-    } else if (item.fora > 0 && item.saldo - item.fora - nova < 0) {
-      setMensagem({ tipo: "info", texto: `Atenção: ${item.fora} peça(s) de ${item.descricao} (${item.variacao}) `
-        + "estão com cliente em condicional ou separadas em orçamento." });
-    } else {
-      setMensagem(null);
-    }
+    const aviso = avisoDeEstoque(item, nova);
+    setMensagem(aviso === null ? null : { tipo: "info", texto: aviso, origem: `estoque-${item.variacao_id}` });
     focarLeitor();
   }
 
@@ -222,8 +242,34 @@ export function TelaCaixa(props: {
       const lista = await apiProdutos.listar(texto);
       setProdutos(lista.filter((p) => p.ativo && p.variacoes > 0));
       setEscolhas(null);
+      selecionarLeitor();
     } catch (falha) {
       falhar(falha);
+      selecionarLeitor();
+    }
+  }
+
+  // From the reader the down arrow enters the list shown under it.
+  function teclaNoLeitor(e: TeclaReact<HTMLInputElement>) {
+    if (e.key !== "ArrowDown" || !listaEscolha.current) return;
+    e.preventDefault();
+    listaEscolha.current.querySelector("button")?.focus();
+  }
+
+  // In a choice list: arrows move, Enter takes (the button's own), Esc goes back
+  // to the reader, and a typed character (a code read meanwhile) goes to the
+  // reader, replacing what was there.
+  function teclaNaLista(e: TeclaReact<HTMLElement>) {
+    if (moverNaLista(e)) return;
+    if (e.key === "Escape") {
+      e.preventDefault();
+      e.stopPropagation();
+      setProdutos(null);
+      setEscolhas(null);
+      leitor.current?.focus();
+    } else if (teclaDeCodigo(e)) {
+      leitor.current?.focus();
+      leitor.current?.select();
     }
   }
 
@@ -240,12 +286,23 @@ export function TelaCaixa(props: {
     }
   }
 
-  const mudarQuantidade = (variacao: number, delta: number) =>
-    setLinhas((ls) => ls.flatMap((l) => {
-      if (l.variacao_id !== variacao) return [l];
-      const q = delta === -Infinity ? 0 : Math.min(LIMITE_PECAS, l.quantidade + delta);
-      return q <= 0 ? [] : [{ ...l, quantidade: q }];
-    }));
+  // The size and colour choice takes the focus as soon as it shows.
+  useEffect(() => {
+    if (escolhas !== null) listaEscolha.current?.querySelector("button")?.focus();
+  }, [escolhas]);
+
+  function mudarQuantidade(variacao: number, delta: number) {
+    const linha = linhas.find((l) => l.variacao_id === variacao);
+    if (!linha) return;
+    const q = delta === -Infinity ? 0 : Math.min(LIMITE_PECAS, linha.quantidade + delta);
+    setLinhas(linhas.flatMap((l) => (l !== linha ? [l] : q <= 0 ? [] : [{ ...l, quantidade: q }])));
+    // The line's own stock notice follows its new quantity.
+    setMensagem((m) => {
+      if (m?.origem !== `estoque-${variacao}`) return m;
+      const aviso = q <= 0 ? null : avisoDeEstoque(linha, q);
+      return aviso === null ? null : { ...m, texto: aviso };
+    });
+  }
 
   function lancarAvulsa(e: FormEvent) {
     e.preventDefault();
@@ -370,6 +427,12 @@ export function TelaCaixa(props: {
     } else if (e.key === "Escape" && painel !== null) {
       setPainel(null);
       focarLeitor();
+    } else if (concluida !== null && painel === null && teclaDeCodigo(e)
+      && !(e.target instanceof HTMLInputElement || e.target instanceof HTMLTextAreaElement)) {
+      // A code read on the completed sale starts the next one: the sale is cleared
+      // at once and the reader takes the focus before the character lands.
+      flushSync(limparVenda);
+      leitor.current?.focus();
     }
   };
   useEffect(() => {
@@ -393,7 +456,8 @@ export function TelaCaixa(props: {
     return (
       <section className="tela-caixa">
         {msg}
-        <FormAbrirCaixa aoErro={falhar} aoAbrir={() => { setMensagem(null); void carregar(); }} />
+        <FormAbrirCaixa aoErro={falharEm("abrir")} aoMudar={() => limparMensagem("abrir")}
+          aoAbrir={() => { setMensagem(null); void carregar(); }} />
       </section>
     );
   }
@@ -424,11 +488,12 @@ export function TelaCaixa(props: {
 
   let corpo;
   if (painel === "sangria" || painel === "suprimento") {
-    corpo = <>{msg}<FormMovimentoCaixa key={painel} tipo={painel} aoErro={falhar} aoVoltar={voltar}
+    corpo = <>{msg}<FormMovimentoCaixa key={painel} tipo={painel} aoErro={falharEm(painel)} aoVoltar={voltar}
+      aoMudar={() => limparMensagem(painel)}
       aoRegistrar={(texto) => { setPainel(null); setMensagem({ tipo: "ok", texto }); focarLeitor(); }} /></>;
   } else if (painel === "fechar") {
-    corpo = <>{msg}<FormFecharCaixa aoErro={falhar} aoVoltar={voltar}
-      aoFechar={(r) => { limparVenda(); setRelatorio(r); }} /></>;
+    corpo = <>{msg}<FormFecharCaixa aoErro={falharEm("fechar")} aoMudar={() => limparMensagem("fechar")}
+      aoVoltar={voltar} aoFechar={(r) => { limparVenda(); setRelatorio(r); }} /></>;
   } else if (painel === "vendas") {
     corpo = <>{msg}<VendasRecentes aoErro={falhar} aoVoltar={voltar}
       aoAviso={(texto) => setMensagem({ tipo: "ok", texto })} /></>;
@@ -437,14 +502,30 @@ export function TelaCaixa(props: {
       aoAviso={(texto) => setMensagem({ tipo: "ok", texto })} />;
   } else {
     const pagando = painel === "pagamento";
+    const cartaoTotais = (
+      <div className="cartao caixa-totais" aria-label="Total da venda">
+        <div className="caixa-linha-total"><span>{totais.pecas === 1 ? "1 peça" : `${totais.pecas} peças`}</span>
+          <span className="numero">{formatarDinheiro(totais.subtotal)}</span></div>
+        <div className="caixa-linha-total"><span>Promoção (leve e pague)</span>
+          <span className="numero">{totais.promocao > 0 ? "−" : ""}{formatarDinheiro(totais.promocao)}</span></div>
+        <div className="caixa-linha-total"><span>Desconto</span>
+          <span className="numero">{(totais.desconto?.quanto ?? 0) > 0 ? "−" : ""}
+            {formatarDinheiro(totais.desconto?.quanto ?? 0)}</span></div>
+        <div className="caixa-linha-total caixa-total"><span>Total</span>
+          <b className="numero">{formatarDinheiro(totais.total)}</b></div>
+      </div>
+    );
+    // While paying, the totals and the summary join the cart on the left, so the
+    // payment column has the window's whole height for the rows, the PIX QR code
+    // and "Concluir venda".
     corpo = (
-      <div className="caixa-colunas">
+      <div className={pagando ? "caixa-colunas pagando" : "caixa-colunas"}>
         <div className="caixa-esquerda">
           <form className="caixa-leitor" role="search" onSubmit={ler}>
             <label htmlFor="caixa-leitor" className="so-leitor">Código ou nome da peça</label>
             <input id="caixa-leitor" ref={leitor} className="entrada grande" maxLength={60} autoFocus
               placeholder="Passe o código de barras (ou 3*código) ou digite o nome · F2" value={leitura}
-              onChange={(e) => setLeitura(e.target.value)} />
+              onChange={(e) => setLeitura(e.target.value)} onKeyDown={teclaNoLeitor} />
             <button type="submit" className="botao-primario">Lançar</button>
             <button type="button" className="botao-secundario" onClick={() => setAvulsaAberta(!avulsaAberta)}>
               Venda avulsa</button>
@@ -468,7 +549,8 @@ export function TelaCaixa(props: {
           ) : null}
           {produtos !== null ? (
             produtos.length === 0 ? <p className="nota">Nenhum produto ativo encontrado.</p> : (
-              <ul className="lista-escolha" aria-label="Produtos encontrados">
+              <ul className="lista-escolha" aria-label="Produtos encontrados" onKeyDown={teclaNaLista}
+                ref={(e) => { listaEscolha.current = e; }}>
                 {produtos.slice(0, 12).map((p) => (
                   <li key={p.id}><button type="button" className="botao-secundario escolha"
                     onClick={() => void escolherProduto(p.id)}>
@@ -482,7 +564,8 @@ export function TelaCaixa(props: {
           {escolhas !== null ? (
             <div>
               <p>Escolha o tamanho e a cor:</p>
-              <div className="lista-escolha" role="group" aria-label="Tamanho e cor">
+              <div className="lista-escolha" role="group" aria-label="Tamanho e cor" onKeyDown={teclaNaLista}
+                ref={(e) => { listaEscolha.current = e; }}>
                 {escolhas.map((i) => (
                   <button key={i.variacao_id} type="button" className="botao-secundario escolha"
                     onClick={() => adicionar(i, 1)}>
@@ -493,7 +576,16 @@ export function TelaCaixa(props: {
             </div>
           ) : null}
           {origem ? <Mensagem tipo="info">{origem.descricao}</Mensagem> : null}
-          {pagando ? null : msg}
+          {pagando ? (
+            <div className="caixa-pagando-resumo">
+              {cartaoTotais}
+              <div className="cartao caixa-resumo">
+                <div>Vendedor(a): {nomeVendedor ?? "sem vendedor"}</div>
+                {(totais.desconto?.quanto ?? 0) > 0
+                  ? <div>Desconto: {formatarDinheiro(totais.desconto!.quanto)}</div> : null}
+              </div>
+            </div>
+          ) : msg}
           <div className="cartao caixa-itens">
             {vazia ? <p className="nota centro-texto">Passe o código de barras da peça para começar a venda.</p> : (
               <table className="tabela">
@@ -547,31 +639,14 @@ export function TelaCaixa(props: {
           </div>
         </div>
         <div className="caixa-direita">
-          <div className="cartao caixa-totais" aria-label="Total da venda">
-            <div className="caixa-linha-total"><span>{totais.pecas === 1 ? "1 peça" : `${totais.pecas} peças`}</span>
-              <span className="numero">{formatarDinheiro(totais.subtotal)}</span></div>
-            <div className="caixa-linha-total"><span>Promoção (leve e pague)</span>
-              <span className="numero">{totais.promocao > 0 ? "−" : ""}{formatarDinheiro(totais.promocao)}</span></div>
-            <div className="caixa-linha-total"><span>Desconto</span>
-              <span className="numero">{(totais.desconto?.quanto ?? 0) > 0 ? "−" : ""}
-                {formatarDinheiro(totais.desconto?.quanto ?? 0)}</span></div>
-            <div className="caixa-linha-total caixa-total"><span>Total</span>
-              <b className="numero">{formatarDinheiro(totais.total)}</b></div>
-          </div>
           {pagando ? (
-            <>
-              <div className="cartao caixa-resumo">
-                <div>Vendedor(a): {nomeVendedor ?? "sem vendedor"}</div>
-                {(totais.desconto?.quanto ?? 0) > 0
-                  ? <div>Desconto: {formatarDinheiro(totais.desconto!.quanto)}</div> : null}
-              </div>
-              <PainelPagamento total={totais.total} estado={pagamento} mudar={mudarPagamento} parcelasMax={parcelasMax}
-                podeTrocarCliente={origem?.tipo !== "condicional"} ocupado={ocupado} mensagem={mensagem}
-                aoErro={falhar} aoEscolherCliente={escolherCliente} aoVoltar={() => setPainel(null)}
-                aoConcluir={() => void concluir()} />
-            </>
+            <PainelPagamento total={totais.total} estado={pagamento} mudar={mudarPagamento} parcelasMax={parcelasMax}
+              podeTrocarCliente={origem?.tipo !== "condicional"} ocupado={ocupado} mensagem={mensagem}
+              aoErro={falhar} aoErroVale={falharEm("vale")} aoValeMudou={() => limparMensagem("vale")}
+              aoEscolherCliente={escolherCliente} aoVoltar={voltar} aoConcluir={() => void concluir()} />
           ) : (
             <>
+              {cartaoTotais}
               <div className="cartao caixa-vendedor">
                 <CampoRotulado id="caixa-vendedor" rotulo="Vendedor(a) · F4">
                   <select id="caixa-vendedor" ref={seletorVendedor} className="entrada" value={vendedor ?? ""}

@@ -25,7 +25,9 @@ export interface RelatorioFechamento {
 const rotulos = new Map<string, string>(rotulosFormaPagamento);
 export const rotuloDaForma = (forma: string) => rotulos.get(forma) ?? forma;
 
-export function FormAbrirCaixa(props: { aoErro: AoErro; aoAbrir: () => void }) {
+// Each form's `aoMudar` tells the till its input changed: a message the form's
+// last attempt left is then out of date.
+export function FormAbrirCaixa(props: { aoErro: AoErro; aoMudar: () => void; aoAbrir: () => void }) {
   const [fundo, setFundo] = useState("");
   const [invalido, setInvalido] = useState(false);
   const [ocupado, setOcupado] = useState(false);
@@ -33,6 +35,8 @@ export function FormAbrirCaixa(props: { aoErro: AoErro; aoAbrir: () => void }) {
     e.preventDefault();
     const valor = fundo.trim() === "" ? 0 : lerDinheiro(fundo);
     setInvalido(valor === null);
+    // One error at a time: this attempt's, never beside the last attempt's.
+    props.aoMudar();
     if (valor === null || ocupado) return;
     setOcupado(true);
     try {
@@ -50,7 +54,7 @@ export function FormAbrirCaixa(props: { aoErro: AoErro; aoAbrir: () => void }) {
       <p className="nota">Conte o dinheiro de troco que está na gaveta antes de começar a vender.</p>
       <CampoRotulado id="caixa-fundo" rotulo="Fundo de troco (R$)" dica="Deixe em branco se a gaveta começa vazia.">
         <input id="caixa-fundo" className="entrada numero" inputMode="decimal" autoFocus value={fundo}
-          onChange={(e) => setFundo(e.target.value)} />
+          onChange={(e) => { setFundo(e.target.value); setInvalido(false); props.aoMudar(); }} />
       </CampoRotulado>
       {invalido ? <Mensagem tipo="erro">Valor inválido: use números como 100,00.</Mensagem> : null}
       <button type="submit" className="botao-primario" disabled={ocupado}>Abrir caixa</button>
@@ -59,7 +63,8 @@ export function FormAbrirCaixa(props: { aoErro: AoErro; aoAbrir: () => void }) {
 }
 
 export function FormMovimentoCaixa(props: {
-  tipo: "sangria" | "suprimento"; aoErro: AoErro; aoVoltar: () => void; aoRegistrar: (texto: string) => void;
+  tipo: "sangria" | "suprimento"; aoErro: AoErro; aoMudar: () => void; aoVoltar: () => void;
+  aoRegistrar: (texto: string) => void;
 }) {
   const [valor, setValor] = useState("");
   const [motivo, setMotivo] = useState("");
@@ -73,7 +78,7 @@ export function FormMovimentoCaixa(props: {
     }
     try {
       await apiCaixa.movimentar({ tipo: props.tipo, valor: v, motivo });
-      props.aoRegistrar(`${titulo} de ${formatarDinheiro(v)} registrada.`);
+      props.aoRegistrar(`${titulo} de ${formatarDinheiro(v)} ${props.tipo === "sangria" ? "registrada" : "registrado"}.`);
     } catch (falha) {
       props.aoErro(falha);
     }
@@ -85,7 +90,7 @@ export function FormMovimentoCaixa(props: {
         : "Dinheiro colocado na gaveta para reforçar o troco."}</p>
       <CampoRotulado id="movimento-valor" rotulo="Valor (R$)">
         <input id="movimento-valor" className="entrada numero" inputMode="decimal" autoFocus value={valor}
-          onChange={(e) => setValor(e.target.value)} />
+          onChange={(e) => { setValor(e.target.value); props.aoMudar(); }} />
       </CampoRotulado>
       <CampoRotulado id="movimento-motivo" rotulo="Motivo (opcional)">
         <input id="movimento-motivo" className="entrada" maxLength={100} value={motivo}
@@ -99,7 +104,7 @@ export function FormMovimentoCaixa(props: {
   );
 }
 
-export function FormFecharCaixa(props: { aoErro: AoErro; aoVoltar: () => void;
+export function FormFecharCaixa(props: { aoErro: AoErro; aoMudar: () => void; aoVoltar: () => void;
   aoFechar: (r: RelatorioFechamento) => void }) {
   const [texto, setTexto] = useState("");
   const [confirmando, setConfirmando] = useState<number | null>(null);
@@ -109,7 +114,10 @@ export function FormFecharCaixa(props: { aoErro: AoErro; aoVoltar: () => void;
     if (confirmando === null) {
       const v = texto.trim() === "" ? null : lerDinheiro(texto);
       if (v === null) props.aoErro("Digite quanto dinheiro você contou na gaveta (ex.: 352,50).");
-      else setConfirmando(v);
+      else {
+        props.aoMudar();
+        setConfirmando(v);
+      }
       return;
     }
     if (ocupado) return;
@@ -129,7 +137,7 @@ export function FormFecharCaixa(props: { aoErro: AoErro; aoVoltar: () => void;
         sistema mostra a conferência depois.</p>
       <CampoRotulado id="caixa-contado" rotulo="Dinheiro contado na gaveta (R$)">
         <input id="caixa-contado" className="entrada numero" inputMode="decimal" autoFocus value={texto}
-          onChange={(e) => { setTexto(e.target.value); setConfirmando(null); }} />
+          onChange={(e) => { setTexto(e.target.value); setConfirmando(null); props.aoMudar(); }} />
       </CampoRotulado>
       {confirmando !== null ? (
         <Mensagem tipo="info">Confirma {formatarDinheiro(confirmando)} contados? Depois de fechar, a contagem não pode

@@ -43,6 +43,9 @@ describe("consignment screen", () => {
     mudar("Código de barras da peça", "555");
     fireEvent.click(screen.getByRole("button", { name: "Lançar" }));
     expect(await screen.findByText("Código 555 não encontrado no cadastro.")).toBeTruthy();
+    // The refused code stays selected, so the next reading replaces it.
+    const leitor = screen.getByLabelText("Código de barras da peça") as HTMLInputElement;
+    expect([leitor.value, leitor.selectionStart, leitor.selectionEnd]).toEqual(["555", 0, 3]);
     fireEvent.click(screen.getByRole("button", { name: "Registrar e imprimir" }));
     expect(await screen.findByText("Escolha o cliente que vai levar as peças.")).toBeTruthy();
     mudar("Cliente (nome ou CPF)", "maria");

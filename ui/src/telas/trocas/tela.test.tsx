@@ -101,6 +101,7 @@ describe("exchange screen", () => {
     fireEvent.change(screen.getByLabelText("Código do vale"), { target: { value: "VT7K2M9Q" } });
     fireEvent.click(screen.getByRole("button", { name: "Consultar" }));
     expect(await screen.findByText("Valor R$ 74,90 · saldo R$ 20,00")).toBeTruthy();
+    expect(screen.queryByText("Vale-troca não encontrado.")).toBeNull();
     expect(screen.getByText("Emitido em 10/12/2026")).toBeTruthy();
   });
 });

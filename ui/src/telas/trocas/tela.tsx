@@ -11,7 +11,8 @@ import {
   type MotivoTroca, type PedidoTroca, type TrocaRegistrada, type ValeTroca, type VendaParaTroca,
 } from "./regras_trocas";
 
-type Aviso = { tipo: "erro" | "ok" | "info"; texto: string };
+// `doVale` marks a message the voucher lookup made: a new code or a voucher found clears it.
+type Aviso = { tipo: "erro" | "ok" | "info"; texto: string; doVale?: boolean };
 
 export function TelaTrocas(props: { aoSessaoPerdida: () => void }) {
   const [numeroTexto, setNumeroTexto] = useState("");
@@ -35,11 +36,12 @@ export function TelaTrocas(props: { aoSessaoPerdida: () => void }) {
     );
   }, []);
 
-  function falhar(falha: unknown) {
+  function falhar(falha: unknown, doVale = false) {
     const texto = textoDoErro(falha);
     if (sessaoPerdida(texto)) props.aoSessaoPerdida();
-    setMensagem({ tipo: "erro", texto });
+    setMensagem({ tipo: "erro", texto, doVale });
   }
+  const limparMensagemDoVale = () => setMensagem((m) => (m?.doVale ? null : m));
 
   async function buscar(e: FormEvent) {
     e.preventDefault();
@@ -95,9 +97,10 @@ export function TelaTrocas(props: { aoSessaoPerdida: () => void }) {
     try {
       const achado: ValeTroca | null = await apiTrocas.vale(codigoVale);
       setVale(achado);
-      if (!achado) setMensagem({ tipo: "erro", texto: "Vale-troca não encontrado." });
+      if (!achado) setMensagem({ tipo: "erro", texto: "Vale-troca não encontrado.", doVale: true });
+      else limparMensagemDoVale();
     } catch (falha) {
-      falhar(falha);
+      falhar(falha, true);
     }
   }
 
@@ -212,7 +215,7 @@ export function TelaTrocas(props: { aoSessaoPerdida: () => void }) {
           <label className="campo">
             <span className="campo-rotulo">Código do vale</span>
             <input id="troca-vale" className="entrada trocas-codigo" maxLength={14} value={codigoVale}
-              onChange={(e) => { setCodigoVale(e.target.value); setVale(null); }} />
+              onChange={(e) => { setCodigoVale(e.target.value); setVale(null); limparMensagemDoVale(); }} />
           </label>
           <button type="submit" className="botao-secundario">Consultar</button>
         </form>
