@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 #include "dominio/texto.hpp"
 
@@ -191,6 +193,11 @@ namespace {
 
 constexpr std::string_view PREFIXO_COPIA = ".copia-";
 
+// This program's own snapshots: a sweep passes over them without opening them,
+// so two backups of this program never race each other's creation.
+std::mutex m_proprias;
+std::set<fs::path> proprias;
+
 bool travar(int fd, int modo) {
     int r;
     do r = ::flock(fd, modo);
@@ -198,34 +205,52 @@ bool travar(int fd, int modo) {
     return r == 0;
 }
 
+void esquecer(const fs::path& pasta) {
+    std::scoped_lock lk(m_proprias);
+    proprias.erase(pasta);
+}
+
 }  // namespace
 
 std::optional<CopiaDoBanco> CopiaDoBanco::criar(const fs::path& pasta, std::string_view id) {
-    auto caminho = pasta / (std::string(PREFIXO_COPIA) + std::string(id) + ".db");
-    const int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return std::nullopt;
-    CopiaDoBanco c(caminho, fd);
-    // A sweep may have met the file between its creation and the lock: then
-    // the name no longer leads to this file, and this snapshot is given up.
+    auto propria = pasta / (std::string(PREFIXO_COPIA) + std::string(id));
+    {
+        std::scoped_lock lk(m_proprias);
+        if (!proprias.insert(propria).second) return std::nullopt;
+    }
+    // SQLite makes the snapshot file itself, readable by all under the usual
+    // umask: the folder around it lets no one else in from the moment it exists.
+    int fd = -1;
+    if (::mkdir(propria.c_str(), 0700) == 0) fd = ::open(propria.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        esquecer(propria);
+        return std::nullopt;
+    }
+    CopiaDoBanco c(propria, fd);
+    // A sweep of another program may have met the folder between its creation
+    // and the lock: then the name no longer leads to it, and this snapshot is given up.
     struct stat aberto{}, no_nome{};
-    if (!travar(fd, LOCK_EX) || ::fstat(fd, &aberto) != 0 || ::lstat(caminho.c_str(), &no_nome) != 0 ||
+    if (!travar(fd, LOCK_EX) || ::fstat(fd, &aberto) != 0 || ::lstat(propria.c_str(), &no_nome) != 0 ||
         aberto.st_ino != no_nome.st_ino || aberto.st_dev != no_nome.st_dev) {
-        c.caminho_.clear();  // not ours to remove
+        c.remover_ = false;  // not ours to remove
         return std::nullopt;
     }
     return c;
 }
 
-CopiaDoBanco::CopiaDoBanco(CopiaDoBanco&& o) noexcept : caminho_(std::move(o.caminho_)), fd_(o.fd_) {
-    o.caminho_.clear();
+CopiaDoBanco::CopiaDoBanco(CopiaDoBanco&& o) noexcept
+    : pasta_(std::move(o.pasta_)), fd_(o.fd_), remover_(o.remover_) {
+    o.pasta_.clear();
     o.fd_ = -1;
 }
 
 CopiaDoBanco::~CopiaDoBanco() {
+    if (pasta_.empty()) return;
     // Removed while still locked, so no sweep ever takes a live snapshot for a left-over.
     std::error_code ec;
-    if (!caminho_.empty()) fs::remove(caminho_, ec);
+    if (remover_) fs::remove_all(pasta_, ec);
     if (fd_ >= 0) ::close(fd_);
+    esquecer(pasta_);
 }
 
 void apagar_copias_esquecidas(const fs::path& pasta) {
@@ -233,11 +258,14 @@ void apagar_copias_esquecidas(const fs::path& pasta) {
     for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
         const auto& caminho = it->path();
         if (!caminho.filename().string().starts_with(PREFIXO_COPIA)) continue;
+        std::scoped_lock lk(m_proprias);
+        if (proprias.contains(caminho)) continue;
+        // A snapshot another program is making is held under its lock. One that
+        // cannot be opened (a link, say) goes all the same: no one holds it.
         const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        // One that cannot be opened (a link, say) is removed all the same: nothing of ours is held through it.
         if (fd < 0 || travar(fd, LOCK_EX | LOCK_NB)) {
             std::error_code ignorado;
-            fs::remove(caminho, ignorado);
+            fs::remove_all(caminho, ignorado);
         }
         if (fd >= 0) ::close(fd);
     }

@@ -170,7 +170,7 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
     backup::apagar_copias_esquecidas(padrao);
     auto copia_do_banco = backup::CopiaDoBanco::criar(padrao, uuid_v7(meios.relogio->utc()));
     if (!copia_do_banco) return falha("Não foi possível criar a cópia do banco.");
-    const fs::path& copia = copia_do_banco->caminho();
+    const fs::path copia = copia_do_banco->arquivo();
     if (auto r = dados::com_conexao(pool, dados::fotografar_banco, copia); !r) return falha(FRASE_ERRO_BANCO);
     // The integrity check and the digest both read the copy: side by side.
     auto integridade = std::async(std::launch::async, [&] { return dados::conferir_integridade(copia); });

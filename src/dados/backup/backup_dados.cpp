@@ -1,8 +1,5 @@
 #include "dados/backup/backup_dados.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "dados/migracoes.hpp"
 #include "dados/selo.hpp"
 
@@ -92,12 +89,6 @@ Resultado<std::int64_t> versao_do_esquema(const Conexao& c) {
 }
 
 Resultado<void> fotografar_banco(const Conexao& c, const std::filesystem::path& destino) {
-    // The copy is the whole store in the clear: the file exists for this user
-    // only (0600) before SQLite writes a page into it, whatever the umask.
-    // VACUUM INTO fills an empty file it finds (and refuses one that is not empty).
-    const int fd = ::open(destino.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return std::unexpected(ErroDados::invalido("não foi possível criar a cópia do banco"));
-    ::close(fd);
     return c.executar("VACUUM INTO ?1", destino.string());
 }
 

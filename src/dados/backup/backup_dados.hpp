@@ -51,8 +51,7 @@ std::int64_t versao_do_programa();
 // The highest applied migration of the open database (0 when none).
 Resultado<std::int64_t> versao_do_esquema(const Conexao& c);
 
-// A consistent copy of the live database into a new file, by VACUUM INTO; the
-// file is made readable and writable by this user only (0600) from its creation.
+// A consistent copy of the live database into a new file, by VACUUM INTO.
 Resultado<void> fotografar_banco(const Conexao& c, const std::filesystem::path& destino);
 // Opens the file on a connection of its own and runs PRAGMA integrity_check:
 // "ok", or Invalido "banco danificado: " and SQLite's first line.

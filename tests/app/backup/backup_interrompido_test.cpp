@@ -34,6 +34,7 @@ public:
         inotify_add_watch(fd_, pasta.c_str(), IN_CREATE | IN_MODIFY | IN_DELETE);
     }
     ~Observador() { ::close(fd_); }
+    void observar(const fs::path& pasta) { inotify_add_watch(fd_, pasta.c_str(), IN_MODIFY); }
     struct Evento {
         std::uint32_t mascara;
         std::string nome;
@@ -58,6 +59,14 @@ private:
     alignas(inotify_event) char buf_[64 * 1024];
     std::size_t lido_ = 0, fim_ = 0;
 };
+
+// Nothing of the snapshot is open to anyone but this user: its folder (and what is in it) shut to the others.
+void privada(const fs::path& copia) {
+    struct stat st{};
+    if (::lstat(copia.c_str(), &st) != 0) return;  // already gone
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << copia;
+    EXPECT_EQ(st.st_mode & 077, 0u) << copia;
+}
 
 }  // namespace
 
@@ -85,22 +94,26 @@ TEST(BackupInterrompido, CopiaPrivadaEAPartidaEOBackupSeguintesNaoDeixamNenhuma)
         Observador observador(backups);
         p.escrever_linha(R"({"comando":"backup_fazer_agora"})");
         std::string copia;
-        int escritas = -1;
+        int escritas = 0;
         while (auto ev = observador.proximo()) {
-            if (copia.empty() && (ev->mascara & IN_CREATE) && ev->nome.starts_with(".copia-")) {
+            if (copia.empty()) {
+                if (!(ev->mascara & IN_CREATE) || !ev->nome.starts_with(".copia-")) continue;
                 copia = ev->nome;
-                struct stat st{};
-                if (::stat((backups / copia).c_str(), &st) == 0) EXPECT_EQ(st.st_mode & 0777, 0600u) << vez;
+                privada(backups / copia);
+                observador.observar(backups / copia);
+            } else if ((ev->mascara & IN_DELETE) && ev->nome == copia) {
+                break;  // finished before the kill
+            } else if (ev->mascara & IN_MODIFY) {
+                ++escritas;
             }
-            if (copia.empty() || ev->nome != copia) continue;
-            if ((ev->mascara & IN_DELETE) || ++escritas >= vez % 4) break;
+            if (escritas >= vez % 4) break;
         }
         ASSERT_FALSE(copia.empty()) << vez;
         p.sinalizar(SIGKILL);
         p.esperar();
         for (const auto& c : copias(backups)) {
             ++deixadas;
-            EXPECT_EQ(fs::status(c).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+            privada(c);
         }
     }
     EXPECT_GT(deixadas, 0);  // the kills did land while the snapshot existed
