@@ -1,8 +1,15 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <future>
+
+#include "../tests/apoio/pasta_temporaria.hpp"
+#include "../tests/apoio/processo.hpp"
 
 #include "app/despachante.hpp"
 #include "app/janelas.hpp"
@@ -104,3 +111,56 @@ static void BM_CaixaLerComando(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CaixaLerComando);
+
+namespace {
+
+std::string pasta_do_programa() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+double mediana(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+// A barcode read at the till as the interface makes it, one request and its
+// answer through balcora-cmd on the demonstration store with a cashier's
+// session, beside the floor: a one-thread program answering the same request
+// line with the same five reads on the same store (bench/piso/caixa_ler.cpp).
+// Each iteration times one of each; razao is the lookup over its floor.
+static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
+    using Relogio = std::chrono::steady_clock;
+    teste::PastaTemporaria pasta;
+    teste::Processo cmd(pasta_do_programa() + "/balcora-cmd", {"--demo"},
+                        {{"BALCORA_PASTA_DADOS", (pasta / "dados").string()}, {"COMPUTERNAME", "CAIXA1"}});
+    teste::Processo piso(pasta_do_programa() + "/balcora_piso_caixa_ler", {}, {});
+    const std::string pedido = R"({"id":7,"comando":"caixa_ler","args":{"codigo":"7891000100110"}})";
+    if (!cmd.iniciou() || !piso.iniciou() ||
+        cmd.pedir(R"({"comando":"gestao_entrar","args":{"login":"bruno","senha":"1111"}})").find("\"ok\"") ==
+            std::string::npos ||
+        cmd.pedir(pedido).find("\"ok\":{") == std::string::npos || piso.pedir(pedido).find("\"ok\":{") == std::string::npos) {
+        state.SkipWithError("o programa ou o piso não respondeu");
+        return;
+    }
+    // Medians: the machine is shared, and a round trip now and then waits
+    // for a core; the middle of each series is what a scan costs.
+    std::vector<double> no_cmd, no_piso;
+    for (auto _ : state) {
+        const auto t0 = Relogio::now();
+        benchmark::DoNotOptimize(cmd.pedir(pedido));
+        const auto t1 = Relogio::now();
+        benchmark::DoNotOptimize(piso.pedir(pedido));
+        const auto t2 = Relogio::now();
+        no_cmd.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        no_piso.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        state.SetIterationTime(no_cmd.back() / 1e6);
+    }
+    const double us_cmd = mediana(no_cmd), us_piso = mediana(no_piso);
+    state.counters["caixa_ler_us"] = us_cmd;
+    state.counters["piso_us"] = us_piso;
+    state.counters["razao"] = us_cmd / us_piso;
+}
+BENCHMARK(BM_CaixaLerIdaEVoltaLadoALado)->UseManualTime()->MinTime(2.0);

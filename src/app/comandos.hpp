@@ -69,7 +69,12 @@ using Json = nlohmann::ordered_json;
 // A result (null for commands without one) or the user's sentence.
 using Resposta = std::expected<Json, std::string>;
 
-enum class Modo : std::uint8_t { sync, async };
+// sync: answered on the calling thread. async: a task of its own on the
+// runtime. leitura: a short read answered on the calling thread when the
+// store has a connection idle at that moment (set aside for it, never waited
+// for), else a task like async: a scan at the till spares the crossing to a
+// worker and back without ever holding up the caller.
+enum class Modo : std::uint8_t { sync, async, leitura };
 enum class TipoGuarda : std::uint8_t { nenhuma, exigir_sessao, exigir_escrita };
 // Who applies a row's guard: the binder (from the row), the body itself (the
 // owner-only cloud commands, whose guard holds only while users exist, and

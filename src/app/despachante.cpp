@@ -29,6 +29,14 @@ void Despachante::chamar(Pedido pedido, Responder responder) {
         responder(executar(*e, pedido));
         return;
     }
+    if (e->modo == Modo::leitura && estado_->banco.pool) {
+        if (auto reserva = estado_->banco.pool->reservar_ociosa()) {
+            auto resposta = executar(*e, pedido);
+            reserva.reset();
+            responder(std::move(resposta));
+            return;
+        }
+    }
     app_.runtime.tarefa([this, e, p = std::move(pedido), r = std::move(responder)]() mutable {
         r(executar(*e, p));
     });

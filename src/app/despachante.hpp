@@ -1,8 +1,10 @@
 #pragma once
 // Where every call of the interface arrives. The window check comes first
-// (the framework's refusal texts), then the exact name match; the seven quick
-// commands are answered on the calling thread, every other one runs as a task
-// of its own on the runtime and answers when it ends, in any order.
+// (the framework's refusal texts), then the exact name match; the quick
+// commands are answered on the calling thread, the short reads there too when
+// a store connection is idle at that moment (Modo::leitura), every other one
+// runs as a task of its own on the runtime and answers when it ends, in any
+// order.
 #include <functional>
 #include <map>
 #include <memory>

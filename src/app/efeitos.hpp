@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <span>
 #include <type_traits>
 
 #include "app/comandos.hpp"
@@ -36,6 +37,8 @@ struct Auditoria {
 
 // Appends one audit record for the call (its own transaction).
 Retorno<void> auditar(const Chamada& ch, const Auditoria& a);
+// Appends the call's records in order in one transaction: all or none.
+Retorno<void> auditar_todas(const Chamada& ch, std::span<const Auditoria> registros);
 
 struct SemDepois {
     template <class... A>

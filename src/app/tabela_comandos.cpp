@@ -34,7 +34,7 @@ const std::vector<EntradaComando>& entradas() {
         {"caixa_fechar", {"contado"}, Modo::async, 5, TipoGuarda::exigir_escrita, Permissao::vender},
         {"caixa_item_variacao", {"variacaoId"}, Modo::async, 5, TipoGuarda::exigir_sessao, Permissao::vender},
         {"caixa_itens_produto", {"produtoId"}, Modo::async, 5, TipoGuarda::exigir_sessao, Permissao::vender},
-        {"caixa_ler", {"codigo"}, Modo::async, 5, TipoGuarda::exigir_sessao, Permissao::vender},
+        {"caixa_ler", {"codigo"}, Modo::leitura, 5, TipoGuarda::exigir_sessao, Permissao::vender},
         {"caixa_movimentar", {"movimento"}, Modo::async, 5, TipoGuarda::exigir_escrita, Permissao::vender},
         {"caixa_pix", {"valor"}, Modo::async, 8, TipoGuarda::exigir_sessao, Permissao::vender},
         {"caixa_reimprimir", {"numero"}, Modo::async, 6, TipoGuarda::exigir_sessao, Permissao::vender},

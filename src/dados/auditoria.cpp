@@ -46,6 +46,13 @@ Resultado<void> registrar_auditoria(Pool& pool, const NovaAuditoria& nova) {
     return com_transacao(pool, acrescentar_auditoria, nova);
 }
 
+Resultado<void> registrar_auditorias(Pool& pool, std::span<const NovaAuditoria> novas) {
+    return com_transacao(pool, [&](const Conexao& c) -> Resultado<void> {
+        for (const auto& nova : novas) TRY(acrescentar_auditoria(c, nova));
+        return {};
+    });
+}
+
 std::string json_compacto_ordenado(const nlohmann::json& valor) {
     // nlohmann::json keeps object members in a std::map, so they come out in
     // ascending byte order at every depth; dump() without indent is compact.

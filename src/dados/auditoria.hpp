@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ Resultado<void> acrescentar_auditoria(const Conexao& c, const NovaAuditoria& nov
 // Appends one record in a BEGIN IMMEDIATE transaction of its own. The caller
 // must not hold a connection or a write transaction while calling it.
 Resultado<void> registrar_auditoria(Pool& pool, const NovaAuditoria& nova);
+// Appends the records in order, all in one BEGIN IMMEDIATE transaction (one
+// disk sync however many there are): all of them are written or none.
+Resultado<void> registrar_auditorias(Pool& pool, std::span<const NovaAuditoria> novas);
 
 // Compact JSON with object members in ascending byte order of their keys, at every depth.
 std::string json_compacto_ordenado(const nlohmann::json& valor);

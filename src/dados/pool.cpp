@@ -6,6 +6,28 @@ Emprestimo::~Emprestimo() {
     if (pool_) pool_->devolver(std::move(item_));
 }
 
+thread_local Pool::Reservada Pool::reservada_;
+
+Reserva::~Reserva() {
+    if (!pool_) return;
+    auto& r = Pool::reservada_;
+    std::optional<Emprestimo::Item> sobra = std::exchange(r.item, std::nullopt);
+    r.pool = nullptr;
+    if (sobra) pool_->devolver(std::move(*sobra));
+}
+
+std::optional<Reserva> Pool::reservar_ociosa() {
+    if (reservada_.pool) return std::nullopt;
+    {
+        std::lock_guard lk(mutex_);
+        if (ociosas_.empty()) return std::nullopt;
+        reservada_.item = std::move(ociosas_.back());
+        ociosas_.pop_back();
+    }
+    reservada_.pool = this;
+    return Reserva(this);
+}
+
 Pool::Pool(Fabrica fabrica, LimitesPool limites, Relogio relogio)
     : fabrica_(std::move(fabrica)), limites_(limites), relogio_(std::move(relogio)) {}
 
@@ -34,6 +56,11 @@ void Pool::podar() {
 }
 
 Resultado<Emprestimo> Pool::emprestar() {
+    if (reservada_.pool == this && reservada_.item) {
+        auto item = std::move(*reservada_.item);
+        reservada_.item.reset();
+        return Emprestimo(this, std::move(item));
+    }
     podar();
     std::unique_lock lk(mutex_);
     auto limite = std::chrono::steady_clock::now() + limites_.espera;

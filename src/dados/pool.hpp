@@ -6,10 +6,18 @@
 // database has only four, so a task that holds one and waits for another can
 // wait out the 30-second limit (or deadlock with its peers). Borrow, finish
 // the statement or the transaction, give it back, then borrow again.
+//
+// A reservation (reservar_ociosa) sets an idle connection aside for the
+// calling thread's next borrow from the same pool, and only when one is idle
+// at that moment: it never waits and never opens one. The holder of a
+// reservation holds no connection, so the rule above is kept: its next
+// borrow takes the reserved one instead of waiting, and a reservation not
+// taken goes back to the idle connections when it ends.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "dados/sqlite.hpp"
@@ -25,6 +33,7 @@ struct LimitesPool {
 };
 
 class Pool;
+class Reserva;
 
 // A borrowed connection; returns to the pool when destroyed.
 class Emprestimo {
@@ -37,6 +46,7 @@ public:
 
 private:
     friend class Pool;
+    friend class Reserva;
     struct Item {
         Conexao conexao;
         std::chrono::steady_clock::time_point criada;
@@ -45,6 +55,20 @@ private:
     Emprestimo(Pool* p, Item i) : pool_(p), item_(std::move(i)) {}
     Pool* pool_;
     Item item_;
+};
+
+// An idle connection set aside for this thread's next borrow (see above).
+// Lives on the thread that made it.
+class Reserva {
+public:
+    Reserva(Reserva&& o) noexcept : pool_(std::exchange(o.pool_, nullptr)) {}
+    Reserva& operator=(Reserva&&) = delete;
+    ~Reserva();
+
+private:
+    friend class Pool;
+    explicit Reserva(Pool* p) : pool_(p) {}
+    Pool* pool_;
 };
 
 class Pool {
@@ -58,6 +82,9 @@ public:
 
     // Waits up to the limit for a free connection, opening one when below the maximum.
     Resultado<Emprestimo> emprestar();
+    // An idle connection for this thread's next borrow, or none at once when
+    // every open connection is in use (or this thread already holds a reservation).
+    std::optional<Reserva> reservar_ociosa();
     // Opens one connection at once and keeps it idle (the opening checks the file).
     Resultado<void> abrir_primeira();
     // Closes idle connections past their idle time or age.
@@ -67,6 +94,13 @@ public:
 
 private:
     friend class Emprestimo;
+    friend class Reserva;
+    // The reservation of this thread: one at a time, for one pool.
+    struct Reservada {
+        Pool* pool = nullptr;
+        std::optional<Emprestimo::Item> item;
+    };
+    static thread_local Reservada reservada_;
     void devolver(Emprestimo::Item item);
     bool expirada(const Emprestimo::Item& i, std::chrono::steady_clock::time_point agora) const;
 

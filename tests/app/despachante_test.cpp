@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "ambiente_teste.hpp"
 #include "app/inicio.hpp"
@@ -191,6 +192,42 @@ TEST(Despachante, CorpoQueLancaAindaRecebeUmaResposta) {
                   std::unexpected(std::string("Ocorreu um erro inesperado no programa. Feche e abra o programa.")))
             << n;
     }
+}
+
+// A short read is answered before the call returns, on the calling thread,
+// when a store connection is idle; while the only one is held elsewhere it
+// waits for it on a worker instead, and the caller goes on at once.
+TEST(Despachante, LeituraCurtaNaLinhaQueChamaSoComConexaoLivre) {
+    AppTeste app;
+    Comandos comandos;
+    comandos.implementar("caixa_ler", [](Estado& e, const Argumentos&, const Origem&) -> Resposta {
+        auto c = e.banco.pool->emprestar();
+        if (!c) return std::unexpected(c.error().mensagem());
+        return Json(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    });
+    Despachante d(app.estado, Aplicacao{app.janelas, app.abridor, app.runtime}, std::move(comandos));
+    const Json aqui(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    auto chamar = [&](std::promise<Resposta>& pronto) {
+        d.chamar(Pedido{"caixa_ler", Json{{"codigo", "7891000100110"}}, "main", {}},
+                 [&](Resposta r) { pronto.set_value(std::move(r)); });
+    };
+    std::promise<Resposta> livre;
+    chamar(livre);
+    auto ja = livre.get_future();
+    ASSERT_EQ(ja.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(ja.get(), Resposta(aqui));
+
+    auto ocupada = app.estado->banco.pool->emprestar();
+    ASSERT_TRUE(ocupada);
+    std::promise<Resposta> espera;
+    chamar(espera);
+    auto depois = espera.get_future();
+    EXPECT_EQ(depois.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    { auto solta = std::move(*ocupada); }
+    const auto r = depois.get();
+    ASSERT_TRUE(r);
+    EXPECT_NE(*r, aqui);
+    EXPECT_EQ(buscar_comando("caixa_ler")->modo, Modo::leitura);
 }
 
 struct CasoChamada {

@@ -78,3 +78,38 @@ TEST(Pool, FechaOciosasEVelhas) {
     { auto e = pool.emprestar(); ASSERT_TRUE(e); }
     EXPECT_EQ(fabricadas.load(), antes + 1);
 }
+
+// A reservation sets an idle connection aside for this thread's next borrow:
+// never waiting, never opening one, taken by no other thread, and back among
+// the idle ones when it ends untaken.
+TEST(Pool, ReservaDeOciosaParaOProximoEmprestimoDestaLinha) {
+    std::atomic<int> fabricadas = 0;
+    Pool pool(memoria(&fabricadas), LimitesPool{.maximo = 1, .espera = 20ms});
+    EXPECT_FALSE(pool.reservar_ociosa());  // nothing idle: none, and none opened
+    EXPECT_EQ(fabricadas.load(), 0);
+    ASSERT_TRUE(pool.abrir_primeira());
+    {
+        auto reserva = pool.reservar_ociosa();
+        ASSERT_TRUE(reserva);
+        EXPECT_FALSE(pool.reservar_ociosa());  // one per thread
+        std::thread outra([&] { EXPECT_FALSE(pool.emprestar()); });  // waits out its limit
+        outra.join();
+        auto e = pool.emprestar();
+        ASSERT_TRUE(e);
+        sqlite3* reservada = (*e)->bruto();
+        { auto solta = std::move(*e); }
+        auto de_novo = pool.emprestar();  // the reservation was taken: an ordinary borrow
+        ASSERT_TRUE(de_novo);
+        EXPECT_EQ((*de_novo)->bruto(), reservada);
+    }
+    {
+        auto reserva = pool.reservar_ociosa();
+        ASSERT_TRUE(reserva);
+    }  // ends untaken
+    std::thread outra([&] { EXPECT_TRUE(pool.emprestar()); });
+    outra.join();
+    auto emprestada = pool.emprestar();
+    ASSERT_TRUE(emprestada);
+    EXPECT_FALSE(pool.reservar_ociosa());  // the only one is in use
+    EXPECT_EQ(fabricadas.load(), 1);
+}

@@ -17,20 +17,24 @@ Retorno<notas_compra::NotaLancada> nota_confirmar(const Chamada& ch, const std::
                                                   bool atualizar_custo) {
     const auto feita =
         TRY(notas_compra::confirmar_nota(ch.pool(), xml, decisoes, atualizar_custo, ch.ator()));
-    // The products are already stored: a lost record of their creation does not undo the note.
-    for (std::int64_t produto : feita.produtos_criados) {
-        (void)auditar(
-            ch, Auditoria{"produto_criado",
-                          {{"nota", feita.numero}, {"origem", "nota_compra"}, {"produto_id", produto}}});
-    }
+    // After the note's commit, its records in one transaction of their own:
+    // one disk sync however many products it created. A crash in between
+    // leaves the note with all of its records or with none, never records
+    // without the note; a record that cannot be written does not undo it.
     const auto& l = feita.lancada;
-    TRY(auditar(ch, Auditoria{"nota_compra_lancada",
-                              {{"cadastrados", l.cadastrados},
-                               {"chave", feita.chave},
-                               {"fornecedor", feita.fornecedor_cnpj},
-                               {"ignorados", l.ignorados},
-                               {"itens", l.lancados},
-                               {"nota_id", l.nota_id}}}));
+    std::vector<Auditoria> registros;
+    registros.reserve(feita.produtos_criados.size() + 1);
+    for (std::int64_t produto : feita.produtos_criados)
+        registros.push_back({"produto_criado",
+                             {{"nota", feita.numero}, {"origem", "nota_compra"}, {"produto_id", produto}}});
+    registros.push_back({"nota_compra_lancada",
+                         {{"cadastrados", l.cadastrados},
+                          {"chave", feita.chave},
+                          {"fornecedor", feita.fornecedor_cnpj},
+                          {"ignorados", l.ignorados},
+                          {"itens", l.lancados},
+                          {"nota_id", l.nota_id}}});
+    TRY(auditar_todas(ch, registros));
     return l;
 }
 

@@ -222,14 +222,16 @@ bool LeitorDeLinhas::ler_bloco() {
         buffer_.erase(0, inicio_);
         inicio_ = 0;
     }
-    const auto tinha = buffer_.size();
-    buffer_.resize(tinha + BLOCO);
-    if (esperando_) esperando_(true);
-    ssize_t n;
-    do n = ::read(fd_, buffer_.data() + tinha, BLOCO);
-    while (n < 0 && errno == EINTR);
-    if (esperando_) esperando_(false);
-    buffer_.resize(tinha + static_cast<std::size_t>(n > 0 ? n : 0));
+    // The block is read straight into the buffer's spare room, never zeroed first.
+    ssize_t n = 0;
+    buffer_.resize_and_overwrite(buffer_.size() + BLOCO, [&](char* p, std::size_t tamanho) {
+        const std::size_t tinha = tamanho - BLOCO;
+        if (esperando_) esperando_(true);
+        do n = ::read(fd_, p + tinha, BLOCO);
+        while (n < 0 && errno == EINTR);
+        if (esperando_) esperando_(false);
+        return tinha + static_cast<std::size_t>(n > 0 ? n : 0);
+    });
     if (n <= 0) fim_ = true;
     return n > 0;
 }

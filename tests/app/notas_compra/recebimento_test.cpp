@@ -255,3 +255,66 @@ TEST(DecisoesDaNota, LeituraEstrita) {
 
 }  // namespace
 }  // namespace balcora::app::notas_compra
+
+namespace balcora::app::notas_compra {
+namespace {
+
+// A note of three items, each to become a new product, and its decisions.
+std::pair<NotaGerada, Json> nota_de_tres_novos(std::uint64_t numero) {
+    NotaGerada g;
+    g.destinatario = CNPJ_LOJA;
+    g.numero = numero;
+    g.itens.clear();
+    Json decisoes = Json::array();
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+        ItemGerado i;
+        i.numero = n;
+        i.codigo = "F-" + std::to_string(n);
+        g.itens.push_back(i);
+        decisoes.push_back({{"acao", "novo"}, {"item", n}, {"descricao", "Novo " + std::to_string(n)},
+                            {"categoria_id", 1}, {"preco", 990}, {"fator", 1}, {"tamanho", ""}, {"cor", ""},
+                            {"usar_codigo_da_nota", false}});
+    }
+    return {g, decisoes};
+}
+
+// The command's audit records of a note that created products: one
+// "produto_criado" per product in creation order, then "nota_compra_lancada",
+// all written in one transaction after the note's. When one of them cannot
+// be written none is, the note stays and the command answers the failure.
+TEST(RegistrosDaNota, TodosNumaTransacaoDepoisDaNota) {
+    teste::AppTeste app;
+    app.entrar({Permissao::movimentar_estoque, Permissao::cadastrar_produtos});
+    dados::Pool& pool = *app.estado->banco.pool;
+    auto sql = [&](const std::string& s) { ASSERT_TRUE((*pool.emprestar())->executar_script(s)); };
+    sql("INSERT INTO loja (id, nome, cnpj) VALUES (1, 'Loja', '" + CNPJ_LOJA + "')");
+    auto confirmar = [&](const std::pair<NotaGerada, Json>& n) {
+        return app.texto("nota_confirmar",
+                         {{"xml", n.first.xml()}, {"decisoes", n.second}, {"atualizarCusto", false}});
+    };
+    const auto registros = [&] {
+        return coluna(pool,
+                      "SELECT acao || ' ' || detalhe FROM auditoria WHERE acao IN ('produto_criado', "
+                      "'nota_compra_lancada') ORDER BY id");
+    };
+
+    const auto primeira = nota_de_tres_novos(7);
+    EXPECT_EQ(confirmar(primeira),
+              R"({"notaId":1,"lancados":3,"cadastrados":3,"ignorados":0,"variacoes":[1,2,3]})");
+    EXPECT_EQ(registros(), (std::vector<std::string>{
+                               R"(produto_criado {"nota":7,"origem":"nota_compra","produto_id":1})",
+                               R"(produto_criado {"nota":7,"origem":"nota_compra","produto_id":2})",
+                               R"(produto_criado {"nota":7,"origem":"nota_compra","produto_id":3})",
+                               R"(nota_compra_lancada {"cadastrados":3,"chave":")" + primeira.first.chave() +
+                                   R"(","fornecedor":")" + primeira.first.cnpj +
+                                   R"(","ignorados":0,"itens":3,"nota_id":1})"}));
+
+    sql("CREATE TRIGGER recusa_o_ultimo BEFORE INSERT ON auditoria WHEN NEW.acao = 'nota_compra_lancada' "
+        "BEGIN SELECT RAISE(ABORT, 'cheio'); END");
+    EXPECT_EQ(confirmar(nota_de_tres_novos(8)), R"("Erro ao ler ou gravar no banco de dados.")");
+    EXPECT_EQ(registros().size(), 4u);
+    EXPECT_EQ(coluna(pool, "SELECT numero FROM notas_compra ORDER BY id"), (std::vector<std::string>{"7", "8"}));
+}
+
+}  // namespace
+}  // namespace balcora::app::notas_compra

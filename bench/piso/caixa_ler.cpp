@@ -1,0 +1,106 @@
+// The floor of the till's lookup by barcode through the headless host: one
+// process, one thread, the demonstration store (the same image and seed), the
+// same five reads on statements prepared once, one request line in and one
+// answer line out and flushed. No dispatcher, no JSON library, no session.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dados/banco.hpp"
+#include "dados/esquema_demonstracao.hpp"
+
+using namespace balcora;
+
+namespace {
+
+sqlite3_stmt* preparar(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) std::abort();
+    return st;
+}
+
+const char* texto(sqlite3_stmt* st, int i) {
+    auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return t ? t : "";
+}
+
+}  // namespace
+
+int main() {
+    auto banco = dados::abrir_demonstracao(dados::esquema_demonstracao());
+    if (!banco) return 2;
+    auto c = banco->pool->emprestar();
+    if (!c) return 2;
+    sqlite3* db = (*c)->bruto();
+    sqlite3_stmt* item = preparar(db,
+        "SELECT v.id, p.id, p.descricao, v.tamanho, v.cor, v.codigo, p.preco, s.saldo, p.ativo, v.ativa, "
+        "p.garantia_meses, p.custo FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
+        "JOIN estoque_saldos s ON s.variacao_id = v.id WHERE v.codigo = ?1");
+    sqlite3_stmt* hoje = preparar(db, "SELECT date('now', 'localtime')");
+    sqlite3_stmt* fora = preparar(db, "SELECT COALESCE((SELECT quantidade FROM estoque_fora WHERE variacao_id = ?1), 0)");
+    sqlite3_stmt* promocoes = preparar(db,
+        "SELECT nome, tipo, percentual, leve, pague FROM promocoes WHERE ativa = 1 AND inicio <= ?2 AND fim >= ?2 "
+        "AND (produto_id = ?1 OR categoria_id = (SELECT categoria_id FROM produtos WHERE id = ?1)) ORDER BY id");
+    sqlite3_stmt* atacado = preparar(db, "SELECT preco_atacado, atacado_minimo FROM produtos WHERE id = ?1");
+
+    char* linha = nullptr;
+    size_t capacidade = 0;
+    std::string saida;
+    while (getline(&linha, &capacidade, stdin) > 0) {
+        // The code is the text after "codigo":" up to the next quote, blanks trimmed.
+        const char* inicio = std::strstr(linha, "\"codigo\":\"");
+        std::string codigo;
+        if (inicio) {
+            inicio += 10;
+            const char* fim = std::strchr(inicio, '"');
+            codigo.assign(inicio, fim ? fim : inicio);
+            auto a = codigo.find_first_not_of(" \t");
+            auto b = codigo.find_last_not_of(" \t");
+            codigo = a == std::string::npos ? "" : codigo.substr(a, b - a + 1);
+        }
+        saida = "{\"ok\":null}\n";
+        sqlite3_reset(item);
+        sqlite3_bind_text(item, 1, codigo.data(), static_cast<int>(codigo.size()), SQLITE_STATIC);
+        if (sqlite3_step(item) == SQLITE_ROW) {
+            const sqlite3_int64 variacao = sqlite3_column_int64(item, 0), produto = sqlite3_column_int64(item, 1);
+            sqlite3_reset(hoje);
+            sqlite3_step(hoje);
+            const std::string dia = texto(hoje, 0);
+            sqlite3_reset(fora);
+            sqlite3_bind_int64(fora, 1, variacao);
+            sqlite3_step(fora);
+            const sqlite3_int64 n_fora = sqlite3_column_int64(fora, 0);
+            std::string lista;
+            sqlite3_reset(promocoes);
+            sqlite3_bind_int64(promocoes, 1, produto);
+            sqlite3_bind_text(promocoes, 2, dia.data(), static_cast<int>(dia.size()), SQLITE_STATIC);
+            while (sqlite3_step(promocoes) == SQLITE_ROW) {
+                if (!lista.empty()) lista += ',';
+                lista += std::string("{\"nome\":\"") + texto(promocoes, 0) + "\",\"tipo\":\"" + texto(promocoes, 1) + "\"}";
+            }
+            sqlite3_reset(atacado);
+            sqlite3_bind_int64(atacado, 1, produto);
+            std::string por_atacado = "null";
+            if (sqlite3_step(atacado) == SQLITE_ROW && sqlite3_column_type(atacado, 0) != SQLITE_NULL &&
+                sqlite3_column_type(atacado, 1) != SQLITE_NULL)
+                por_atacado = "{\"preco\":" + std::to_string(sqlite3_column_int64(atacado, 0)) +
+                              ",\"minimo\":" + std::to_string(sqlite3_column_int64(atacado, 1)) + "}";
+            char cabeca[512];
+            std::snprintf(cabeca, sizeof cabeca,
+                          "{\"ok\":{\"variacao_id\":%lld,\"produto_id\":%lld,\"descricao\":\"%s\",\"variacao\":\"%s %s\","
+                          "\"codigo\":\"%s\",\"preco\":%lld,\"saldo\":%lld,\"fora\":%lld,\"promocoes\":[",
+                          static_cast<long long>(variacao), static_cast<long long>(produto), texto(item, 2),
+                          texto(item, 3), texto(item, 4), texto(item, 5),
+                          static_cast<long long>(sqlite3_column_int64(item, 6)),
+                          static_cast<long long>(sqlite3_column_int64(item, 7)), static_cast<long long>(n_fora));
+            saida = cabeca + lista + "],\"atacado\":" + por_atacado + "}}\n";
+        }
+        std::fwrite(saida.data(), 1, saida.size(), stdout);
+        std::fflush(stdout);
+    }
+    std::free(linha);
+    return 0;
+}
