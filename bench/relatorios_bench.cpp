@@ -1,9 +1,12 @@
-// The reports on a year of a busy store: 100,000 sales (300,000 lines, four
-// payment forms, one sale in a hundred cancelled, one in two hundred
-// exchanged) over 2025. The period report for the whole year and for one
-// month, and the day's dashboard, each timed beside the same statements run
-// bare through the SQLite C interface (prepared once, stepped to the end, no
-// column read): the ratio is what the program adds on top of SQLite.
+// The reports on a year of a big store: 100,000 products with 300,000
+// variations, 100,000 sales (300,000 lines, four payment forms, one sale in
+// a hundred cancelled, one in two hundred exchanged, one line in ten without
+// cost) over 2025. The period report for the whole year and for one month,
+// each timed beside the report's first statements (the reference kept with
+// the tests) run bare through the SQLite C interface (prepared once, stepped
+// to the end, no column read): "razao" is the report / those statements;
+// "meta" and "meta_ms" are the ratio and the time aimed at. The day's dashboard is timed beside its own
+// statements run bare: the ratio is what the program adds on top of SQLite.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "lado_a_lado.hpp"
 #include "dados/relatorios/relatorios.hpp"
 #include "dados/relogio_banco.hpp"
+#include "../tests/apoio/relatorio_de_referencia.hpp"
 
 using namespace balcora;
 using namespace balcora::dados;
@@ -23,12 +27,13 @@ namespace rel = balcora::dados::relatorios;
 namespace {
 
 constexpr const char* CARGA = R"(
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
-INSERT INTO produtos (id, descricao, categoria_id, preco, custo) SELECT i, printf('Produto %d', i), 1 + i % 12, 1000 + i * 7, 400 + i * 3 FROM n;
-WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
+INSERT INTO produtos (id, descricao, categoria_id, preco, custo, ativo)
+SELECT i, printf('Produto %d', i), 1 + i % 12, 1000 + i % 20000, 400 + i % 9000, CASE WHEN i % 50 = 0 THEN 0 ELSE 1 END FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299999)
 INSERT INTO variacoes (id, produto_id, tamanho, codigo, estoque_minimo)
 SELECT i + 1, 1 + i / 3, CASE i % 3 WHEN 0 THEN 'P' WHEN 1 THEN 'M' ELSE 'G' END, printf('2%011d', i + 1), i % 4 FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000)
 INSERT INTO estoque_movimentos (variacao_id, tipo, quantidade, usuario) SELECT i, 'inicial', i % 9, 'carga' FROM n WHERE i % 9 <> 0;
 INSERT INTO vendedores (id, codigo, nome, comissao) VALUES (1, 1, 'Ana', 500), (2, 2, 'Bruno', 300);
 INSERT INTO clientes (id, nome, cpf) VALUES (1, 'Cliente', '11111111111');
@@ -41,7 +46,7 @@ SELECT i, printf('venda-%08d', i), 1, 'carga', CASE WHEN i % 3 = 0 THEN NULL ELS
 FROM n;
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299999)
 INSERT INTO venda_itens (venda_id, numero, variacao_id, descricao, variacao, codigo, quantidade, preco_unitario, total, custo_unitario)
-SELECT 1 + i / 3, 1 + i % 3, 1 + (i * 7919) % 3000, 'Produto', 'M', 'x', 1, 10000, 10000, CASE WHEN i % 10 = 0 THEN NULL ELSE 4000 END
+SELECT 1 + i / 3, 1 + i % 3, 1 + (i * 7919) % 300000, 'Produto', 'M', 'x', 1, 10000, 10000, CASE WHEN i % 10 = 0 THEN NULL ELSE 4000 END
 FROM n;
 INSERT INTO venda_pagamentos (venda_id, numero, forma, valor)
 SELECT id, 1, CASE id % 4 WHEN 0 THEN 'dinheiro' WHEN 1 THEN 'pix' WHEN 2 THEN 'debito' ELSE 'credito' END, total + troco FROM vendas;
@@ -69,18 +74,29 @@ using bench::passar;
 void relatorio(benchmark::State& state, std::string de, std::string ate) {
     std::vector<Instrucao> sts;
     bench::lado_a_lado<std::milli>(
-        state, loja().banco.pool.get(), "carga da loja", [&](const Conexao& c) { return rel::relatorio_do_periodo(c, de, ate).has_value(); },
+        state, loja().banco.pool.get(), "carga da loja",
+        [&](const Conexao& c) {
+            auto t = Transacao::leitura(c);
+            return t && rel::relatorio_do_periodo(c, de, ate).has_value() && t->confirmar().has_value();
+        },
         [&](const Conexao& c) {
             if (sts.empty())
-                for (auto sql : rel::instrucoes_do_relatorio()) sts.push_back(bare(c, sql));
+                for (const auto& sql : teste::referencia::instrucoes()) sts.push_back(bare(c, sql));
             for (auto& st : sts) passar(st, de, ate);
         });
 }
 
 }  // namespace
 
-static void BM_RelatorioDoAno(benchmark::State& s) { relatorio(s, "2025-01-01", "2025-12-31"); }
-static void BM_RelatorioDoMes(benchmark::State& s) { relatorio(s, "2025-06-01", "2025-06-30"); }
+// Aimed at: the year at most 0.35 of the first statements, the month under 0.25 s.
+static void BM_RelatorioDoAno(benchmark::State& s) {
+    relatorio(s, "2025-01-01", "2025-12-31");
+    s.counters["meta"] = 0.35;
+}
+static void BM_RelatorioDoMes(benchmark::State& s) {
+    relatorio(s, "2025-06-01", "2025-06-30");
+    s.counters["meta_ms"] = 250;
+}
 
 static void BM_PainelDoDia(benchmark::State& state) {
     std::vector<std::pair<Instrucao, int>> sts;

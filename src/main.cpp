@@ -13,8 +13,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/contexto.hpp"
@@ -23,6 +26,7 @@
 #include "app/janela_permissoes.hpp"
 #include "app/inicio.hpp"
 #include "plataforma/abrir_externo.hpp"
+#include "plataforma/ambiente.hpp"
 #include "plataforma/janela/arquivos.hpp"
 #include "desktop/janelas_gtk.hpp"
 #include "plataforma/janela/hospedeiro.hpp"
@@ -43,6 +47,42 @@ std::expected<app::Pedido, std::string> pedido_de(plataforma::Chamada& c) {
     return app::montar_pedido(std::move(c.comando), std::move(c.janela), std::move(lido->valor), lido->onde);
 }
 
+// The page's calls while the core starts: the window's page loads and paints
+// while the store opens, and what it asks meanwhile waits here, in order,
+// for the dispatcher. Used on the GTK thread only.
+class Porta {
+public:
+    void chamar(plataforma::Chamada chamada, plataforma::Responder responder) {
+        if (fase_ == Fase::partindo) {
+            esperando_.emplace_back(std::move(chamada), std::move(responder));
+            return;
+        }
+        if (fase_ == Fase::encerrada) return;  // the program is ending: the page gets a transport failure
+        auto pedido = pedido_de(chamada);
+        if (!pedido) return responder(std::unexpected(pedido.error()));
+        d_->chamar(std::move(*pedido), [responder = std::move(responder)](app::Resposta r) {
+            if (r) responder(r->dump(-1, ' ', false, app::Json::error_handler_t::replace));
+            else responder(std::unexpected(r.error()));
+        });
+    }
+    void abrir(app::Despachante& d) {
+        d_ = &d;
+        fase_ = Fase::aberta;
+        for (auto& [chamada, responder] : std::exchange(esperando_, {})) chamar(std::move(chamada), std::move(responder));
+    }
+    void encerrar() {
+        fase_ = Fase::encerrada;
+        d_ = nullptr;
+        esperando_.clear();
+    }
+
+private:
+    enum class Fase { partindo, aberta, encerrada };
+    Fase fase_ = Fase::partindo;
+    app::Despachante* d_ = nullptr;
+    std::vector<std::pair<plataforma::Chamada, plataforma::Responder>> esperando_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +94,8 @@ int main(int argc, char** argv) {
         unsetenv("WEBKIT_INSPECTOR_SERVER");
         unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
     }
+    // Before any thread starts: the start-up does it again, finding nothing.
+    plataforma::remover_variaveis_webview2();
 
     // The window framework's part of the built-in context: the interface's
     // files must be in the program.
@@ -77,7 +119,7 @@ int main(int argc, char** argv) {
     // The windows use the light theme whatever the desktop prefers.
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
 
-    std::atomic<app::Despachante*> despachante{nullptr};
+    Porta porta;
     plataforma::ConfigHospedeiro config;
     config.arquivos = &arquivos;
     config.politica = plataforma::politica_de_conteudo(BALCORA_HOST_TEMPO_REAL);
@@ -90,23 +132,20 @@ int main(int argc, char** argv) {
         if (app::janela_pode(janela, op)) return std::nullopt;
         return app::recusa_acl(op);
     };
-    config.despachar = [&despachante](plataforma::Chamada chamada, plataforma::Responder responder) {
-        app::Despachante* d = despachante;
-        if (d == nullptr) return;  // the program is ending: the page gets a transport failure
-        auto pedido = pedido_de(chamada);
-        if (!pedido) return responder(std::unexpected(pedido.error()));
-        d->chamar(std::move(*pedido), [responder = std::move(responder)](app::Resposta r) {
-            if (r) responder(r->dump(-1, ' ', false, app::Json::error_handler_t::replace));
-            else responder(std::unexpected(r.error()));
-        });
+    config.despachar = [&porta](plataforma::Chamada chamada, plataforma::Responder responder) {
+        porta.chamar(std::move(chamada), std::move(responder));
     };
     auto host = std::make_unique<plataforma::Hospedeiro>(std::move(config));
     std::string icone;
     if (auto a = arquivos.abrir("/icone.png")) icone = std::move(a->conteudo);
     desktop::JanelasGtk janelas(*host, std::move(icone));
 
-    // The main window exists (hidden) before the setup sequence, which
-    // attaches its close behaviour; it shows once setup succeeded.
+    // The main window exists before the setup sequence, which attaches its
+    // close behaviour. It shows at once, so that its page loads and paints
+    // while the core opens the store on a thread of its own; a start that may
+    // stay hidden in the tray (--bandeja) shows it only once setup decided.
+    bool na_bandeja = false;
+    for (int i = 1; i < argc; ++i) na_bandeja = na_bandeja || std::string_view(argv[i]) == "--bandeja";
     host->abrir_janela({.rotulo = std::string(app::JANELA_PRINCIPAL),
                         .endereco = "index.html",
                         .titulo = std::string(app::contexto::NOME_PRODUTO),
@@ -116,23 +155,43 @@ int main(int argc, char** argv) {
                         .largura_minima = 1280,
                         .altura_minima = 720,
                         .centralizada = true,
-                        .visivel = false});
+                        .visivel = !na_bandeja});
     janelas.aberta(std::string(app::JANELA_PRINCIPAL));
 
+    // The start-up runs beside the GTK loop; its loop is the wait for the GTK
+    // loop's end, so that the state and the workers outlive the windows.
     plataforma::AbridorXdg abridor;
-    return app::executar(argc, argv, janelas, abridor, [&](app::Despachante& d) {
-        despachante = &d;
-        if (!janelas.principal_escondida()) janelas.mostrar(app::JANELA_PRINCIPAL);
-        gtk_main();
-        despachante = nullptr;
-        // The windows go before the state and the workers.
-        host.reset();
-        if (janelas.codigo() == app::Janelas::CODIGO_REINICIO) {
-            // A restore waits for the next start: the same program with the same
-            // arguments replaces this process (the thread that asked is still waiting).
-            ::execv("/proc/self/exe", argv);
-            return 1;
-        }
-        return janelas.codigo();
+    std::promise<void> laco_terminou;
+    auto terminou = laco_terminou.get_future().share();
+    std::atomic<bool> saindo{false};
+    int codigo = 0;
+    // Held from here to the end: what the start-up hands to the GTK thread
+    // waits for the loop, even before it runs, and never runs on its own thread.
+    g_main_context_acquire(nullptr);
+    std::thread partida([&] {
+        codigo = app::executar(argc, argv, janelas, abridor, [&](app::Despachante& d) {
+            desktop::no_gtk([&] {
+                porta.abrir(d);
+                if (!janelas.principal_escondida()) janelas.mostrar(app::JANELA_PRINCIPAL);
+            });
+            terminou.wait();
+            return janelas.codigo();
+        });
+        // A failed start never reached the loop: the window goes with it.
+        if (!saindo) desktop::no_gtk([] { gtk_main_quit(); });
     });
+    gtk_main();
+    saindo = true;
+    porta.encerrar();
+    // The windows go before the state and the workers.
+    host.reset();
+    if (janelas.codigo() == app::Janelas::CODIGO_REINICIO) {
+        // A restore waits for the next start: the same program with the same
+        // arguments replaces this process (the thread that asked is still waiting).
+        ::execv("/proc/self/exe", argv);
+        return 1;
+    }
+    laco_terminou.set_value();
+    partida.join();
+    return codigo;
 }

@@ -55,9 +55,16 @@ void JanelasGtk::aberta(const std::string& rotulo) {
 std::expected<void, std::string> JanelasGtk::criar_bandeja(std::string_view id, const std::vector<app::ItemMenu>& menu) {
     std::vector<std::pair<std::string, std::string>> itens;
     for (const auto& i : menu) itens.emplace_back(i.id, i.texto);
-    bandeja_ = std::make_unique<plataforma::Bandeja>(
-        id, itens, plataforma::AcoesBandeja{[this] { mostrar(app::JANELA_PRINCIPAL); }, [this] { sair(0); }}, icone_,
-        app::contexto::NOME_PRODUTO);
+    // The start-up runs beside the GTK loop: the tray is made on the GTK thread.
+    auto feito = std::make_shared<std::promise<void>>();
+    auto fim = feito->get_future();
+    no_gtk([this, id = std::string(id), itens = std::move(itens), feito] {
+        bandeja_ = std::make_unique<plataforma::Bandeja>(
+            id, itens, plataforma::AcoesBandeja{[this] { mostrar(app::JANELA_PRINCIPAL); }, [this] { sair(0); }},
+            icone_, app::contexto::NOME_PRODUTO);
+        feito->set_value();
+    });
+    fim.wait();
     return {};
 }
 

@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import "./shell/estilos.css";
 import { App } from "./shell/App";
 import { noAplicativo, rotuloDaJanela, usarSimulador } from "./shell/ponte";
+import { carregarTelas } from "./shell/tela_atual";
 import { FaixaSuporte } from "./telas/suporte/faixa";
 import { ProvedorSuporte } from "./telas/suporte/provedor";
 
@@ -19,4 +20,6 @@ pronto.then(() => {
   createRoot(document.getElementById("root")!).render(
     <StrictMode>{faixa ? <FaixaSuporte /> : <ProvedorSuporte><App /></ProvedorSuporte>}</StrictMode>,
   );
+  // The screens' chunks come after the first page is on screen.
+  if (!faixa) requestAnimationFrame(() => setTimeout(() => void carregarTelas().catch(() => {}), 0));
 });

@@ -1,7 +1,8 @@
 // The manager's read-only views: the period report, the day's dashboard and
-// the cash flow. The report and the dashboard read statement after statement
-// on one pooled connection outside any transaction; the cash flow reads inside
-// one, so its six figures agree. A failure anywhere answers only its sentence.
+// the cash flow. The dashboard reads statement after statement on one pooled
+// connection outside any transaction; the report and the cash flow read
+// inside one, so that their figures agree (and the report's totals, computed
+// once, serve all its sections). A failure anywhere answers only its sentence.
 #include "app/comandos.hpp"
 #include "dados/acesso.hpp"
 #include "dados/relatorios/relatorios.hpp"
@@ -18,7 +19,7 @@ using dados::Conexao;
 Retorno<rel::Relatorio> relatorio(const Chamada& ch, const dominio::Periodo& periodo) {
     auto datas = dominio::validar_periodo(periodo);
     if (!datas) return std::unexpected(Falha(datas.error()));
-    return TRY(dados::com_conexao(
+    return TRY(dados::com_leitura(
         ch.pool(), [&](const Conexao& c) { return rel::relatorio_do_periodo(c, datas->first, datas->second); }));
 }
 

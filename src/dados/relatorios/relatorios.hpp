@@ -1,10 +1,11 @@
 #pragma once
 // The read-only views of the business: the period report, the day's
-// dashboard, the commission report and the cash flow. Every figure is one
-// aggregate statement; SQLite sums, groups and orders, the program only
-// assembles the rows. A period's sales are chosen by the local business day
-// of their UTC stamp (`vendas_do_periodo`), with a coarse UTC window in front
-// so that the index on the stamp bounds the scan.
+// dashboard, the commission report and the cash flow. SQLite sums, groups
+// and orders; the program only assembles the rows. A period's sales are
+// chosen by the local business day of their UTC stamp: the dashboard and the
+// commissions with `vendas_do_periodo` (a coarse UTC window in front, so that
+// the index on the stamp bounds the scan), the period report with the exact
+// range of stamps of its local days.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -188,32 +189,19 @@ inline auto descrever(registro::De<Relatorio>) {
                              registro::campo("parados", &Relatorio::parados));
 }
 
-// ---- The period report's sections (de, ate bound as ?1, ?2 as received) ----
+// ---- The period report ----
 
+// The payments of the local days ?1..?2 per form (the dashboard's).
 Resultado<std::vector<ValorPorForma>> formas_do_periodo(const Conexao& c, std::string_view de, std::string_view ate);
-// Everything but ticket_medio, which the caller computes last.
-Resultado<RelatorioVendas> resumo_vendas(const Conexao& c, std::string_view de, std::string_view ate);
-// At most 5000, by revenue then description; classe left "C" for the caller.
-Resultado<std::vector<ProdutoDoRelatorio>> produtos_do_periodo(const Conexao& c, std::string_view de,
-                                                               std::string_view ate);
-Resultado<std::vector<CategoriaDoRelatorio>> categorias_do_periodo(const Conexao& c, std::string_view de,
-                                                                   std::string_view ate);
-Resultado<std::vector<TamanhoDoRelatorio>> tamanhos_do_periodo(const Conexao& c, std::string_view de,
-                                                               std::string_view ate);
-// Ages against today's local date; recebido and encargos of the period.
-Resultado<ResumoCrediario> resumo_crediario(const Conexao& c, std::string_view de, std::string_view ate);
-// Stock of active variations of active products, now.
-Resultado<ResumoEstoque> resumo_estoque(const Conexao& c);
-// At most 200 products with stock that did not sell in the period.
-Resultado<std::vector<ProdutoParado>> parados_do_periodo(const Conexao& c, std::string_view de, std::string_view ate);
 
-// The whole report: the sections above one after another on `c` (outside
-// any transaction, as plain reads), the ABC classes and the average ticket.
+// The whole report of the local days de..ate (valid dates): sales figures,
+// products (at most 5000, with their ABC classes), categories, sizes, store
+// credit, stock and at most 200 products with stock that did not sell. Run
+// it inside one read transaction (com_leitura): the period is turned once
+// into a range of stored stamps and its totals are computed once into
+// temporary tables of the connection, which the sections read and which
+// are emptied before it returns.
 Resultado<Relatorio> relatorio_do_periodo(const Conexao& c, std::string_view de, std::string_view ate);
-
-// The statements of the period report in the order it runs them (each bound
-// with ?1 = de, ?2 = ate where it has them), for measuring them bare.
-std::vector<std::string_view> instrucoes_do_relatorio();
 
 // ---- The day's dashboard ----
 

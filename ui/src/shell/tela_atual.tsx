@@ -1,28 +1,11 @@
 // Which props each screen receives from the App root, and the screen drawn in
 // the main area.
-import type { ComponentType } from "react";
+import { lazy, Suspense, type ComponentType } from "react";
 import type { Loja, Sessao } from "./api";
 import type { TelaId } from "./menu";
 import type { AcaoNavegacao, Inicio, Navegacao } from "./navegacao";
 import type { LinhaEtiqueta } from "../telas/fila_etiquetas";
 import { temAcesso } from "./ajudantes";
-import { TelaConfiguracoes } from "../telas/configuracoes/tela";
-import { TelaProdutos } from "../telas/produtos/tela";
-import { TelaEstoque } from "../telas/estoque/tela";
-import { TelaEtiquetas } from "../telas/etiquetas/tela";
-import { TelaClientes } from "../telas/clientes/tela";
-import { TelaPromocoes } from "../telas/promocoes/tela";
-import { TelaOrcamentos } from "../telas/orcamentos/tela";
-import { TelaCaixa } from "../telas/caixa/tela";
-import { TelaConsulta } from "../telas/consulta/tela";
-import { TelaTrocas } from "../telas/trocas/tela";
-import { TelaCondicionais } from "../telas/condicionais/tela";
-import { TelaPainel } from "../telas/painel/tela";
-import { TelaRelatorios } from "../telas/relatorios/tela";
-import { TelaVendedores } from "../telas/vendedores/tela";
-import { TelaContas } from "../telas/contas/tela";
-import { TelaFiscal } from "../telas/fiscal/tela";
-import { TelaImpressora } from "../telas/impressora/tela";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -112,27 +95,71 @@ export function propsDasTelas(c: ContextoTelas): PropsDasTelas {
   };
 }
 
-const componentes: { [K in TelaId]: ComponentType<PropsDasTelas[K]> } = {
-  painel: TelaPainel,
-  caixa: TelaCaixa,
-  consulta: TelaConsulta,
-  clientes: TelaClientes,
-  condicionais: TelaCondicionais,
-  orcamentos: TelaOrcamentos,
-  trocas: TelaTrocas,
-  produtos: TelaProdutos,
-  estoque: TelaEstoque,
-  etiquetas: TelaEtiquetas,
-  promocoes: TelaPromocoes,
-  relatorios: TelaRelatorios,
-  vendedores: TelaVendedores,
-  contas: TelaContas,
-  fiscal: TelaFiscal,
-  impressora: TelaImpressora,
-  configuracoes: TelaConfiguracoes,
+// Each screen is a chunk of its own: the first page (the opening, the login or
+// the installation) loads without them, and they all load right after it
+// (carregarTelas). A screen already loaded is drawn at once, without the
+// empty moment of a chunk still on its way.
+type Carregadores = { [K in TelaId]: () => Promise<ComponentType<PropsDasTelas[K]>> };
+const carregadores: Carregadores = {
+  painel: () => import("../telas/painel/tela").then((m) => m.TelaPainel),
+  caixa: () => import("../telas/caixa/tela").then((m) => m.TelaCaixa),
+  consulta: () => import("../telas/consulta/tela").then((m) => m.TelaConsulta),
+  clientes: () => import("../telas/clientes/tela").then((m) => m.TelaClientes),
+  condicionais: () => import("../telas/condicionais/tela").then((m) => m.TelaCondicionais),
+  orcamentos: () => import("../telas/orcamentos/tela").then((m) => m.TelaOrcamentos),
+  trocas: () => import("../telas/trocas/tela").then((m) => m.TelaTrocas),
+  produtos: () => import("../telas/produtos/tela").then((m) => m.TelaProdutos),
+  estoque: () => import("../telas/estoque/tela").then((m) => m.TelaEstoque),
+  etiquetas: () => import("../telas/etiquetas/tela").then((m) => m.TelaEtiquetas),
+  promocoes: () => import("../telas/promocoes/tela").then((m) => m.TelaPromocoes),
+  relatorios: () => import("../telas/relatorios/tela").then((m) => m.TelaRelatorios),
+  vendedores: () => import("../telas/vendedores/tela").then((m) => m.TelaVendedores),
+  contas: () => import("../telas/contas/tela").then((m) => m.TelaContas),
+  fiscal: () => import("../telas/fiscal/tela").then((m) => m.TelaFiscal),
+  impressora: () => import("../telas/impressora/tela").then((m) => m.TelaImpressora),
+  configuracoes: () => import("../telas/configuracoes/tela").then((m) => m.TelaConfiguracoes),
 };
+
+const carregadas = new Map<TelaId, ComponentType<never>>();
+const emCurso = new Map<TelaId, Promise<ComponentType<never>>>();
+
+function carregar(tela: TelaId): Promise<ComponentType<never>> {
+  let p = emCurso.get(tela);
+  if (!p) {
+    p = (carregadores[tela] as () => Promise<ComponentType<never>>)().then((c) => {
+      carregadas.set(tela, c);
+      return c;
+    });
+    emCurso.set(tela, p);
+  }
+  return p;
+}
+
+// Loads every screen's chunk in the background (after the first page is drawn).
+export function carregarTelas(): Promise<void> {
+  return Promise.all((Object.keys(carregadores) as TelaId[]).map(carregar)).then(() => {});
+}
+
+function sobDemanda<K extends TelaId>(tela: K): ComponentType<PropsDasTelas[K]> {
+  // A loaded screen is handed over in a thenable that answers at once, which
+  // React takes without suspending.
+  type Modulo = { default: ComponentType<PropsDasTelas[K]> };
+  return lazy((): Promise<Modulo> => {
+    const pronta = carregadas.get(tela) as ComponentType<PropsDasTelas[K]> | undefined;
+    if (pronta) return { then: (ok: (m: Modulo) => void) => ok({ default: pronta }) } as unknown as Promise<Modulo>;
+    return carregar(tela).then((c) => ({ default: c as ComponentType<PropsDasTelas[K]> }));
+  }) as unknown as ComponentType<PropsDasTelas[K]>;
+}
+
+const componentes = Object.fromEntries(
+  (Object.keys(carregadores) as TelaId[]).map((t) => [t, sobDemanda(t)]),
+) as { [K in TelaId]: ComponentType<PropsDasTelas[K]> };
 
 export function TelaAtual<K extends TelaId>(props: { tela: K; props: PropsDasTelas[K] }) {
   const Tela = componentes[props.tela] as ComponentType<PropsDasTelas[K]>;
-  return <Tela {...props.props} />;
+  return (
+    <Suspense fallback={null}>
+      <Tela {...props.props} />
+    </Suspense>
+  );
 }
