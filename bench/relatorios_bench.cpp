@@ -116,5 +116,5 @@ static void BM_PainelDoDia(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RelatorioDoAno)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RelatorioDoMes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelatorioDoMes)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PainelDoDia)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -69,8 +69,8 @@ const std::vector<std::string> indices_esperados = {
     "crediario_parcelas_cliente", "crediario_parcelas_vencimento", "documentos_fiscais_situacao",
     "estoque_movimentos_variacao", "orcamentos_abertos", "produtos_categoria", "produtos_ordem", "promocoes_periodo",
     "trocas_criada_em", "trocas_turno", "trocas_venda", "turnos_um_aberto", "vale_usos_vale",
-    "venda_cancelamentos_turno", "venda_itens_variacao", "vendas_cliente", "vendas_criada_em", "vendas_turno",
-    "vendas_vendedor"};
+    "variacoes_produto_ativa", "venda_cancelamentos_turno", "venda_itens_variacao", "vendas_cliente",
+    "vendas_criada_em", "vendas_turno", "vendas_vendedor"};
 
 const std::vector<std::string> gatilhos_esperados = {
     "auditoria_sem_delete", "auditoria_sem_update", "backup_config_sem_delete", "caixa_movimentos_sem_delete",
@@ -266,7 +266,8 @@ TEST(Esquema, ArquivoNovoTemAsTabelasVisoesEGatilhosEsperados) {
               (std::vector<std::string>{"1 base", "2 produtos", "3 caixa", "4 crediario trocas", "5 fiscal",
                                         "6 relatorios", "8 backup nuvem", "9 trocas seguras", "10 selo usuarios",
                                         "11 acessos usuarios", "12 notas compra", "13 velocidade",
-                                        "14 excluir lgpd foto", "15 moda", "16 venda avulsa"}));
+                                        "14 excluir lgpd foto", "15 moda", "16 venda avulsa",
+                                        "17 relatorio parados"}));
     // The seed rows of the single-row tables and the factory categories.
     EXPECT_EQ(linhas(con, "SELECT nome FROM categorias WHERE de_fabrica = 1 ORDER BY id"),
               (std::vector<std::string>{"Moda masculina", "Moda feminina", "Bonés", "Relógios", "Bolsas", "Meias",

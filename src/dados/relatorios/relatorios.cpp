@@ -144,13 +144,16 @@ const std::string SQL_ESTOQUE =
     "COUNT(CASE WHEN s.saldo > 0 AND s.saldo <= v.estoque_minimo THEN 1 END), "
     "COUNT(CASE WHEN s.saldo <= 0 THEN 1 END)" +
     ESTOQUE_ATIVO;
+// Walked product by product (each one's active variations from the index on
+// produto_id, ativa), so the grouping needs no sort and a product sold in the
+// period is passed over before its variations are read.
 const std::string SQL_PARADOS =
     "SELECT t.produto_id, t.descricao, t.categoria, t.saldo, t.valor_custo, "
     "(SELECT date(MAX(vv.criada_em), 'localtime') FROM variacoes x JOIN venda_itens ii ON ii.variacao_id = x.id "
     "JOIN vendas vv ON vv.id = ii.venda_id WHERE x.produto_id = t.produto_id) AS ultima_venda "
     "FROM (SELECT pr.id AS produto_id, pr.descricao, c.nome AS categoria, SUM(s.saldo) AS saldo, "
-    "SUM(s.saldo) * pr.custo AS valor_custo FROM estoque_saldos s CROSS JOIN variacoes va ON va.id = s.variacao_id "
-    "CROSS JOIN produtos pr ON pr.id = va.produto_id JOIN categorias c ON c.id = pr.categoria_id "
+    "SUM(s.saldo) * pr.custo AS valor_custo FROM produtos pr CROSS JOIN variacoes va ON va.produto_id = pr.id "
+    "CROSS JOIN estoque_saldos s ON s.variacao_id = va.id CROSS JOIN categorias c ON c.id = pr.categoria_id "
     "WHERE s.saldo > 0 AND va.ativa = 1 AND pr.ativo = 1 AND pr.id NOT IN (SELECT pid FROM temp.relatorio_produtos) "
     "GROUP BY pr.id ORDER BY valor_custo DESC, pr.id LIMIT 200) t ORDER BY t.valor_custo DESC, t.produto_id";
 
