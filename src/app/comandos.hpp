@@ -33,6 +33,7 @@
 // answers that the function is not available yet.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -236,6 +237,9 @@ const EntradaComando& entrada_exigida(std::string_view nome);
 // A failure becomes the user's sentence here, and only here: its cause is
 // written to the diagnostics log under the data folder first.
 std::string frase_da_falha(std::string_view comando, const Estado& estado, const Falha& f);
+// One line of the diagnostics log: the moment in UTC ("…Z"), the command and the cause.
+std::string linha_de_diagnostico(std::chrono::system_clock::time_point quando, std::string_view comando,
+                                 std::string_view causa);
 
 template <class T>
 Resposta responder(const Chamada& ch, Retorno<T> r) {

@@ -20,9 +20,7 @@ std::mutex arquivo;
 
 void anotar(const std::filesystem::path& pasta, std::string_view comando, std::string_view causa) {
     const auto caminho = pasta / "diagnostico.log";
-    auto linha = fmt::format("{:%Y-%m-%dT%H:%M:%S}Z {}: {}\n",
-                             std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()), comando,
-                             causa);
+    const auto linha = linha_de_diagnostico(std::chrono::system_clock::now(), comando, causa);
     std::scoped_lock lk(arquivo);
     std::error_code ec;
     // One older file is kept beside the current one, so the log never grows without end.
@@ -35,6 +33,13 @@ void anotar(const std::filesystem::path& pasta, std::string_view comando, std::s
     }
 }
 }  // namespace
+
+std::string linha_de_diagnostico(std::chrono::system_clock::time_point quando, std::string_view comando,
+                                 std::string_view causa) {
+    // In UTC, as its "Z" says (a time point formatted directly comes out in local time).
+    return fmt::format("{:%Y-%m-%dT%H:%M:%S}Z {}: {}\n", fmt::gmtime(std::chrono::system_clock::to_time_t(quando)),
+                       comando, causa);
+}
 
 std::string frase_da_falha(std::string_view comando, const Estado& estado, const Falha& f) {
     if (!f.causa.empty() && estado.pasta_dados) anotar(*estado.pasta_dados, comando, f.causa);

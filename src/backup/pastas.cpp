@@ -171,8 +171,11 @@ std::optional<std::string> concluir_gravacao(const fs::path& arquivo, const fs::
                                              std::chrono::system_clock::time_point agora) {
     aplicar_retencao(padrao, agora);
     if (!extra) return std::nullopt;
+    // The extra folder was made when the owner chose it. Missing now, its disk
+    // is off (a pen drive's mount point is gone, and its parent is this
+    // computer's own disk): a folder made here would only pretend to be a copy.
     std::error_code ec;
-    fs::create_directories(*extra, ec);
+    if (!fs::is_directory(*extra, ec)) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     // Copied under the temporary name and renamed, so an interrupted copy
     // never carries a backup's name.
     const fs::path copia = *extra / arquivo.filename(), parcial = caminho_parcial(copia);

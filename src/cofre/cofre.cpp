@@ -75,14 +75,14 @@ std::optional<Bytes> ler_ou_criar_mestra(const std::filesystem::path& pasta) {
 std::string_view mensagem(ErroCofre e) {
     switch (e) {
         case ErroCofre::Guardar:
-            return "Não foi possível guardar o segredo no cofre do Windows.";
+            return "Não foi possível guardar o segredo no cofre deste computador.";
         case ErroCofre::AbrirSegredo:
-            return "Não foi possível abrir o segredo guardado (foi gravado em outro computador ou outro "
-                   "usuário do Windows). Cadastre de novo.";
+            return "Não foi possível abrir o segredo guardado (foi gravado em outro computador ou por outro "
+                   "usuário deste computador). Cadastre de novo.";
         case ErroCofre::SemCofre:
-            return "O cofre só existe no Windows.";
+            return "O cofre deste computador não está disponível.";
     }
-    return "O cofre só existe no Windows.";
+    return "O cofre deste computador não está disponível.";
 }
 
 CofreLocal::CofreLocal(std::filesystem::path pasta, std::string maquina, std::string usuario)

@@ -46,7 +46,7 @@ std::expected<void, ErroConfigImpressora> validar_config_impressora(const Config
         auto nome = dominio::aparar(w->nome);
         auto n = dominio::contar_caracteres(nome);
         if (n < 1 || n > 128 || dominio::tem_controle(nome))
-            return std::unexpected(ErroConfigImpressora::invalida("escolha a impressora na lista do Windows."));
+            return std::unexpected(ErroConfigImpressora::invalida("escolha a impressora na lista do computador."));
     } else if (const auto* r = std::get_if<ConexaoRede>(&c.conexao)) {
         if (!eh_endereco_ip(r->ip))
             return std::unexpected(ErroConfigImpressora::invalida("IP da impressora inválido (ex.: 192.168.0.50)."));

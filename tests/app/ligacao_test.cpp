@@ -87,6 +87,15 @@ TEST(Ligacao, ArgumentosDepoisGuardaDepoisCorpo) {
     EXPECT_EQ(conteudo.str().find("\"g\""), std::string::npos);
 }
 
+// The log's moments are UTC with their "Z", whatever the computer's time zone
+// (the tests run at UTC−3).
+TEST(Diagnostico, LinhaEmUtc) {
+    const auto quando = std::chrono::sys_days{std::chrono::December / 17 / 2026} + std::chrono::hours(1) +
+                        std::chrono::minutes(2) + std::chrono::milliseconds(3900);
+    EXPECT_EQ(linha_de_diagnostico(quando, "caixa_vender", "database is locked"),
+              "2026-12-17T01:02:03Z caixa_vender: database is locked\n");
+}
+
 TEST(LerJson, AnotaOObjetoDeCadaRepeticaoPorPonteiro) {
     auto lido = ler_json(R"({"args":{"a":1,"a":2},"l":[{"x":1},{"x":1,"x":2}],"m":[[0],{"y":{"z":1,"z":2}}]})");
     ASSERT_TRUE(lido);

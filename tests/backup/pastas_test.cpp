@@ -106,14 +106,19 @@ TEST(PastasBackup, ConclusaoCopiaParaAExtraOuAvisa) {
     PastaTemporaria pasta;
     const auto novo = pasta / "backups" / "Balcora_L_1.pmbk";
     gravar(novo, dia(1));
+    fs::create_directories(pasta / "pen" / "sub");
     EXPECT_EQ(concluir_gravacao(novo, pasta / "backups", pasta / "pen" / "sub", em(1)), std::nullopt);
     EXPECT_TRUE(fs::exists(pasta / "pen" / "sub" / "Balcora_L_1.pmbk"));
     EXPECT_FALSE(fs::exists(pasta / "pen" / "sub" / "Balcora_L_1.parcial"));
+    // A pen drive that is not plugged in: its folder is missing (nothing is made
+    // in its place), or a file stands where a folder should be.
     std::ofstream(pasta / "arquivo") << "x";
-    const auto desligada = pasta / "arquivo" / "pen";
-    EXPECT_EQ(concluir_gravacao(novo, pasta / "backups", desligada, em(1)),
-              "O backup foi feito, mas não foi possível copiar para " + desligada.string() +
-                  " (pen drive ou disco desligado?).");
+    for (const auto& desligada : {pasta / "media" / "pendrive" / "Backup", pasta / "arquivo" / "pen"}) {
+        EXPECT_EQ(concluir_gravacao(novo, pasta / "backups", desligada, em(1)),
+                  "O backup foi feito, mas não foi possível copiar para " + desligada.string() +
+                      " (pen drive ou disco desligado?).");
+    }
+    EXPECT_FALSE(fs::exists(pasta / "media"));
 }
 
 // A snapshot being written is held: a sweep (of this program or of another on

@@ -56,11 +56,11 @@ TEST(Cofre, ArquivoDeChaveAbertoParaOutrosERecusado) {
 }
 
 TEST(Cofre, Frases) {
-    EXPECT_EQ(mensagem(ErroCofre::Guardar), "Não foi possível guardar o segredo no cofre do Windows.");
+    EXPECT_EQ(mensagem(ErroCofre::Guardar), "Não foi possível guardar o segredo no cofre deste computador.");
     EXPECT_EQ(mensagem(ErroCofre::AbrirSegredo),
-              "Não foi possível abrir o segredo guardado (foi gravado em outro computador ou outro usuário do "
-              "Windows). Cadastre de novo.");
-    EXPECT_EQ(mensagem(ErroCofre::SemCofre), "O cofre só existe no Windows.");
+              "Não foi possível abrir o segredo guardado (foi gravado em outro computador ou por outro usuário "
+              "deste computador). Cadastre de novo.");
+    EXPECT_EQ(mensagem(ErroCofre::SemCofre), "O cofre deste computador não está disponível.");
 }
 
 TEST(Cofre, EntropiaNomeiaOProdutoOFabricanteEAVersao) {

@@ -75,6 +75,28 @@ await rodar("backup", async ({ pasta, dados }) => {
   await mostrar(`${secao} .lista-backups`);
   await captura("backup-feito");
 
+  // A pen drive chosen while plugged in, then unplugged: its folder is made
+  // when the setting is saved; at the next backup nothing is made in its
+  // place and the status says the copy did not go.
+  const pendrive = path.join(pasta, "media", "pendrive");
+  const naPendrive = path.join(pendrive, "Backup Balcora");
+  await digitar("backup-pasta", naPendrive);
+  await clicar("button", "Salvar");
+  await esperarTexto(`${secao} .mensagem-ok`, "Configuração do backup salva.");
+  assert.ok(fs.statSync(naPendrive).isDirectory());
+  fs.rmSync(pendrive, { recursive: true });
+  await clicar("button", "Fazer backup agora");
+  await esperarTexto(`${secao} .mensagem-ok`, "Backup feito e conferido.");
+  await esperarTexto(`${secao} .aviso-backup`,
+    `O backup foi feito, mas não foi possível copiar para ${naPendrive} (pen drive ou disco desligado?).`);
+  assert.equal(fs.existsSync(pendrive), false);
+  await mostrar(`${secao} .aviso-backup`);
+  await captura("pendrive-desligado");
+  // Plugged in again (the old store's backup on it): the copies go there again.
+  await digitar("backup-pasta", pen);
+  await clicar("button", "Salvar");
+  await esperarTexto(`${secao} .mensagem-ok`, "Configuração do backup salva.");
+
   // The about section, which every user sees.
   await mostrar("[aria-label='Sobre o Balcora']");
   await achar(By.xpath("//section[@aria-label='Sobre o Balcora']//p[normalize-space()='Versão 1.2.1 · Desenvolvido por Pellmar']"));
@@ -83,8 +105,8 @@ await rodar("backup", async ({ pasta, dados }) => {
   await captura("sobre");
 
   // Another store's backup asks for its recovery key.
-  const itens = await driver.findElements(By.css(`${secao} .lista-backups li`));
-  await (await itens[2].findElement(By.css("button"))).click();
+  await (await achar(By.xpath("//*[@aria-label='Backup']//*[contains(@class,'lista-backups')]"
+    + "//li[.//*[contains(., 'CAIXA-ANTIGA')]]//button"))).click();
   await achar(By.css("[role=dialog][aria-label='Restaurar backup']"));
   await achar(porTexto("p", "Os dados atuais deste computador serão trocados pelos do backup (Loja Antiga, CAIXA-ANTIGA). "
     + "Antes, é feito um backup do que está aqui agora. O programa reinicia no fim."));

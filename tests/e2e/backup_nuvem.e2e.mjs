@@ -1,6 +1,6 @@
 // End-to-end test of the cloud backup block in the real window, against the
 // cloud stand-in: switching on needs the owner signed in to the cloud, which
-// the restore dialog does with the WhatsApp code; the next backup goes to the
+// the block does itself with the WhatsApp code; the next backup goes to the
 // cloud and a failed upload shows; switching off with deletion asks twice and
 // leaves the cloud without the store's copies.
 import {
@@ -26,17 +26,15 @@ await rodar("backup_nuvem", async () => {
   await mostrar(bloco);
   await captura("desligado");
 
-  // Consent given, but the store is not signed in to the cloud yet.
+  // Consent given, but the store is not signed in to the cloud yet: the block
+  // signs the owner in with the code sent by WhatsApp and then switches on.
   await (await achar(By.css(`${bloco} input[type=checkbox]`))).click();
   await ligar.click();
-  await esperarTexto(`${secao} > .mensagem-erro`, "Entre na conta PM do dono da loja para ativar.");
-
-  // The owner signs in with the code sent by WhatsApp; the cloud holds nothing yet.
-  await clicar("button", "Restaurar da nuvem");
-  await achar(By.css("[role=dialog][aria-labelledby='restaurar-nuvem-titulo']"));
+  await achar(By.xpath("//*[@role='dialog'][.//h2[normalize-space()='Entrar na conta PM']]"));
   await digitar("nuvem-celular", "11987654321");
   await esperar(async () => (await (await achar(By.id("nuvem-celular"))).getAttribute("value")) === "(11) 98765-4321",
     "a máscara do celular");
+  await captura("entrar-na-conta");
   await clicar("button", "Enviar código pelo WhatsApp");
   await achar(porTexto("label", "Código de 6 números enviado pelo WhatsApp para (11) 98765-4321"));
   await digitar("nuvem-codigo", "000000");
@@ -45,13 +43,11 @@ await rodar("backup_nuvem", async () => {
   await captura("codigo-errado");
   await digitar("nuvem-codigo", "123456");
   await clicar("button", "Confirmar");
-  await achar(porTexto("p", "Não há backups desta loja na nuvem."));
-  await captura("nuvem-vazia");
-  await clicar("button", "Fechar");
 
   // Switched on: nothing sent until the next backup.
-  await clicar("button", "Ligar backup na nuvem");
   await esperarTexto(`${bloco} .pilula`, "Ligado");
+  assert.equal((await pagina().findElements(By.css("[role=dialog]"))).length, 0);
+  assert.equal((await pagina().findElements(By.css(`${secao} > .mensagem-erro`))).length, 0);
   assert.match(await textoDe(`${bloco} p`),
     /^Ainda nenhum envio: vai no próximo backup\. Ligado por ana em \d\d\/\d\d\/\d{4} \d\d:\d\d\.$/);
   await mostrar(bloco);

@@ -48,8 +48,9 @@ export async function esperar(condicao, descricao, ms = 15000) {
     try {
       if (await condicao()) return;
     } catch (e) {
-      // An element the page re-rendered between finding and reading it: ask again.
-      if (e.name !== "StaleElementReferenceError") throw e;
+      // An element the page re-rendered between finding and reading it, or a
+      // page read while it navigated away: ask again.
+      if (e.name !== "StaleElementReferenceError" && e.name !== "NoSuchFrameError") throw e;
     }
     if (Date.now() > fim) throw new Error(`tempo esgotado esperando ${descricao}`);
     await new Promise((r) => setTimeout(r, 50));

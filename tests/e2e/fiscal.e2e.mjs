@@ -8,6 +8,9 @@ import {
 } from "./comum.mjs";
 
 const mensagemOk = ".tela-fiscal .mensagem-ok";
+// Whether the element is inside the visible part of the window.
+const naTela = (css) => pagina().executeScript(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+  return r.top >= 0 && r.bottom <= window.innerHeight;`, css);
 const escolher = async (id, texto) =>
   (await achar(By.xpath(`//select[@id='${id}']/option[normalize-space()=${JSON.stringify(texto)}]`))).click();
 
@@ -57,7 +60,13 @@ await rodar("fiscal", async () => {
   // Turning the NFC-e on is refused while a product lacks its NCM.
   await (await achar(By.xpath("//label[normalize-space()='Emitir NFC-e ao finalizar a venda']/input"))).click();
   await clicar("button", "Salvar dados fiscais");
-  await achar(By.xpath("//p[contains(@class,'mensagem-erro')][starts-with(normalize-space(),'Para ligar a NFC-e, corrija antes')]"));
+  await achar(By.xpath("//section[@aria-label='Dados da loja (emitente)']//p[contains(@class,'mensagem-erro')]"
+    + "[starts-with(normalize-space(),'Para ligar a NFC-e, corrija antes')]"));
+  // Nothing was stored: the switch shows the stored state, off.
+  assert.equal(await (await achar(By.xpath("//label[normalize-space()='Emitir NFC-e ao finalizar a venda']/input"))).isSelected(),
+    false);
+  assert.equal(await naTela(".tela-fiscal .mensagem-erro"), true);
+  await captura("nfce-recusada");
   // One product's NCM on the screen, the others by their command.
   const [primeiro, ...outros] = tela.produtos;
   await (await achar(By.css(`button[aria-label='Dados fiscais de ${primeiro.descricao}']`))).click();
@@ -83,7 +92,9 @@ await rodar("fiscal", async () => {
   await digitar("pix-cidade", "São Paulo");
   await achar(By.css(".pix-teste svg[aria-label='QR Code do PIX']"));
   await clicar("button", "Salvar chave PIX");
-  await esperarTexto(mensagemOk, "Chave PIX salva. O caixa já mostra o QR Code com o valor da venda.");
+  await esperarTexto("section[aria-label='PIX da loja (QR Code no caixa)'] .mensagem-ok",
+    "Chave PIX salva. O caixa já mostra o QR Code com o valor da venda.");
+  assert.equal(await naTela(mensagemOk), true);
   await pagina().executeScript("document.querySelector('.pix-teste').scrollIntoView()");
   await captura("pix");
 

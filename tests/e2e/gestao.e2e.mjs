@@ -52,11 +52,21 @@ await rodar("gestao", async () => {
   await clicar("button", "Relatórios");
   await achar(By.css("section[aria-label='Relatório de vendas']"));
   assert.equal(await valor("Faturamento"), dinheiro(mes.vendas.faturamento));
+  // The frame fills the window exactly: the charts' tables for screen readers
+  // do not make the page taller and shift it.
+  assert.deepEqual(await pagina().executeScript("return [document.documentElement.scrollHeight, window.innerHeight]"),
+    await pagina().executeScript("return [window.innerHeight, window.innerHeight]"));
   // One bar per day of the month so far, and the hours from 8 h (or earlier) to 20 h.
   const barras = async (titulo) => (await pagina().findElements(By.xpath(
     `//div[contains(@class,'grafico')][div[@class='grafico-titulo'][.='${titulo}']]//div[@class='grafico-barra']`))).length;
   assert.equal(await barras("Faturamento por dia"), Number(hoje.hoje.slice(8)));
   assert.ok(await barras("Vendas por hora do dia") >= 13);
+  // The engine formats the date fields in the page's language whatever the
+  // machine's (these tests run under the C locale): day, month, year.
+  const [idiomas, data] = await pagina().executeScript(`return [navigator.languages,
+    new Date(document.getElementById("relatorio-de").value + "T12:00").toLocaleDateString()]`);
+  assert.deepEqual(idiomas, ["pt-BR"]);
+  assert.equal(data, `01/${hoje.hoje.slice(5, 7)}/${hoje.hoje.slice(0, 4)}`);
   await captura("relatorio-vendas");
   for (const [aba, secao, nome] of [["Produtos e grade", "Relatório de produtos", "produtos"],
     ["Crediário", "Relatório do crediário", "crediario"], ["Estoque", "Relatório de estoque", "estoque"]]) {

@@ -108,16 +108,16 @@ await rodar("rede", async ({ pasta }) => {
 
   // The public network is flagged; the firewall opens on the second try.
   await achar(By.xpath("//p[normalize-space()='A rede deste computador está marcada como Pública: as estações não "
-    + "conseguem se ligar. No Windows, abra Configurações › Rede e Internet › a rede da loja › Perfil de rede e "
-    + "escolha Privada.']"));
+    + "conseguem se ligar. Nas configurações de rede do computador, marque a rede da loja como Privada (ou "
+    + "confiável).']"));
   await clicar("button", "Liberar no firewall");
   await achar(By.css("[aria-label='Rede da loja'] .mensagem-erro"));
   await mostrarRede();
   await captura("firewall-recusado");
   fs.appendFileSync(firewall, "confirmacao=aceita\n");
   await clicar("button", "Liberar no firewall");
-  await esperarTexto(MENSAGEM_OK, "Firewall liberado só para redes privadas.");
-  await achar(porTexto("p", "Firewall do Windows: liberado para o Balcora só em redes privadas."));
+  await esperarTexto(MENSAGEM_OK, "Firewall liberado para o servidor da loja.");
+  await achar(porTexto("p", "Firewall: a porta do servidor da loja está liberada."));
   assert.match(fs.readFileSync(firewall, "utf8"), new RegExp(`porta=${porta}`));
   await captura("firewall-liberado");
 

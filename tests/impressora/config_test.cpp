@@ -76,7 +76,7 @@ TEST(ConfigImpressora, Validacao) {
         return c;
     };
     const std::string LARGURA = "largura da bobina deve ter 32, 42 ou 48 colunas.";
-    const std::string NOME = "escolha a impressora na lista do Windows.";
+    const std::string NOME = "escolha a impressora na lista do computador.";
     const std::string IP = "IP da impressora inválido (ex.: 192.168.0.50).";
     const std::string PORTA = "porta da impressora inválida (normalmente 9100).";
     const std::string SIMULADA = "impressora simulada só existe no modo demonstração.";

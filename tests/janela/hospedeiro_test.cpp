@@ -329,3 +329,23 @@ TEST_F(Hospedeiro_, JanelaDeForaPassaCadaNavegacaoPeloFiltroESemPonte) {
     EXPECT_EQ(destruida, 1);
     EXPECT_EQ(host_->janela("captcha"), nullptr);
 }
+
+// What a page may ask of the paper: a size and four margins that leave room to
+// print; anything else prints on the A4 sheet.
+TEST(PaginaImpressao, LeTamanhoEMargensOuFicaNoA4) {
+    const PaginaImpressao a4;
+    const std::vector<std::pair<std::string, PaginaImpressao>> casos = {
+        {R"({"largura":40,"altura":25,"margens":[0,0,0,0]})", {40, 25, {0, 0, 0, 0}}},
+        {R"({"largura":210,"altura":297,"margens":[10,7,10,7]})", {210, 297, {10, 7, 10, 7}}},
+        {"null", a4},
+        {R"({"largura":40,"altura":25})", a4},
+        {R"({"largura":"40","altura":25,"margens":[0,0,0,0]})", a4},
+        {R"({"largura":40,"altura":25,"margens":[0,0,0]})", a4},
+        {R"({"largura":40,"altura":25,"margens":[0,20,0,20]})", a4},
+        {R"({"largura":40,"altura":25,"margens":[-1,0,0,0]})", a4},
+        {R"({"largura":0,"altura":25,"margens":[0,0,0,0]})", a4},
+        {R"({"largura":4000,"altura":25,"margens":[0,0,0,0]})", a4},
+        {"{", a4},
+    };
+    for (const auto& [texto, esperado] : casos) EXPECT_EQ(ler_pagina_impressao(texto), esperado) << texto;
+}

@@ -22,7 +22,7 @@ inline constexpr std::string_view FRASE_SEM_SESSAO_PM = "Entre na conta PM do do
 inline constexpr std::string_view FRASE_ENTRE_DE_NOVO_PM = "Entre de novo na conta PM.";
 // The most an answer of the account service or of a function may hold.
 inline constexpr std::size_t LIMITE_RESPOSTA_NUVEM = 16u * 1024 * 1024;
-inline constexpr std::string_view FRASE_COFRE_GUARDAR = "Não foi possível guardar o segredo no cofre do Windows.";
+inline constexpr std::string_view FRASE_COFRE_GUARDAR = "Não foi possível guardar o segredo no cofre deste computador.";
 
 // The settings: the built-in values, with BALCORA_NUVEM_BASE and
 // BALCORA_NUVEM_CHAVE read from the environment; on a base on this computer

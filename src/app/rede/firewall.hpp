@@ -15,9 +15,9 @@ namespace balcora::app {
 
 inline constexpr std::string_view FRASE_PROGRAMA_NAO_LOCALIZADO = "Não foi possível localizar o programa.";
 inline constexpr std::string_view FRASE_FIREWALL_NAO_LIBEROU =
-    "O Windows não liberou: a confirmação de Administrador foi recusada ou falhou.";
+    "O firewall não foi liberado: a senha de administrador foi recusada ou a confirmação falhou.";
 inline constexpr std::string_view FRASE_REGRA_NAO_APARECEU =
-    "A regra não apareceu no Firewall do Windows. Tente de novo como Administrador.";
+    "A regra não apareceu no firewall. Tente de novo com a senha de administrador.";
 inline constexpr std::string_view FRASE_FIREWALL_DEMONSTRACAO = "No modo demonstração o firewall não é alterado.";
 
 struct SituacaoFirewall {

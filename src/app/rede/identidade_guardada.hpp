@@ -12,7 +12,7 @@ namespace balcora::app {
 
 inline constexpr std::string_view FRASE_CHAVE_REDE_NAO_ABRE =
     "A chave de rede deste computador não abre aqui (o banco veio de outro computador?). Faça o pareamento de novo.";
-inline constexpr std::string_view FRASE_COFRE_NAO_GUARDA = "Não foi possível guardar o segredo no cofre do Windows.";
+inline constexpr std::string_view FRASE_COFRE_NAO_GUARDA = "Não foi possível guardar o segredo no cofre deste computador.";
 
 std::expected<rede::IdentidadeRede, std::string> abrir_identidade_rede(cofre::Cofre& cofre,
                                                                        const dados::IdentidadeRede& guardada);

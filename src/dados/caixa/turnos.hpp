@@ -30,7 +30,7 @@ inline auto descrever(dominio::registro::De<Turno>) {
 
 inline constexpr std::string_view FRASE_CAIXA_FECHADO = "O caixa está fechado. Abra o caixa para vender.";
 inline constexpr std::string_view FRASE_CAIXA_JA_ABERTO = "O caixa já está aberto neste computador.";
-inline constexpr std::string_view FRASE_DATA_INVALIDA = "Data do computador inválida. Confira o relógio do Windows.";
+inline constexpr std::string_view FRASE_DATA_INVALIDA = "Data do computador inválida. Confira o relógio do computador.";
 
 // This computer's open shift, read on the caller's connection (normally inside
 // the caller's write transaction, so the shift cannot close under its writes).

@@ -344,7 +344,7 @@ Resultado<std::vector<ComissaoDoVendedor>> comissoes_do_periodo(const Conexao& c
 
 Resultado<FluxoCaixa> fluxo_do_periodo(const Conexao& c, std::string_view de, std::string_view ate) {
     const auto hoje = dominio::data_de_texto(TRY(dados::hoje(c)));
-    if (!hoje) return std::unexpected(ErroDados::regra("Data do computador inválida. Confira o relógio do Windows."));
+    if (!hoje) return std::unexpected(ErroDados::regra("Data do computador inválida. Confira o relógio do computador."));
     FluxoCaixa f;
     std::tie(f.vendas_recebidas, f.crediario_recebido, f.contas_pagas) =
         TRY(linha<std::tuple<Dinheiro, Dinheiro, Dinheiro>>(c, SQL_FLUXO, de, ate));

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 
 #include <fmt/format.h>
@@ -66,7 +67,7 @@ constexpr std::string_view SCRIPT_DA_PONTE = R"JS((() => {
     emitTo: (janela, evento, carga) =>
       chamar({ op: "plugin:event|emit_to", janela, evento, carga: carga === undefined ? null : carga }),
     setTitle: (titulo) => chamar({ op: "plugin:window|set_title", titulo }),
-    print: () => chamar({ op: "plugin:webview|print" }),
+    print: (pagina) => chamar({ op: "plugin:webview|print", pagina: pagina === undefined ? null : pagina }),
     startDragging: () => chamar({ op: "plugin:window|start_dragging" }),
   };
   Object.defineProperty(canal, "__entregar", {
@@ -148,6 +149,25 @@ gboolean achar_impressora_de_arquivo(GtkPrinter* impressora, gpointer dados) {
     return FALSE;
 }
 
+// The paper the page asked for, as the dialog's default (the user may still
+// change it there) or as the file's paper.
+void configurar_pagina(WebKitPrintOperation* op, const PaginaImpressao& p) {
+    GtkPageSetup* pagina = gtk_page_setup_new();
+    GtkPaperSize* papel = p.largura == 210 && p.altura == 297
+                              ? gtk_paper_size_new(GTK_PAPER_NAME_A4)
+                              : gtk_paper_size_new_custom(fmt::format("balcora-{}x{}", p.largura, p.altura).c_str(),
+                                                          fmt::format("{} × {} mm", p.largura, p.altura).c_str(),
+                                                          p.largura, p.altura, GTK_UNIT_MM);
+    gtk_page_setup_set_paper_size(pagina, papel);
+    gtk_page_setup_set_top_margin(pagina, p.margens[0], GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(pagina, p.margens[1], GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(pagina, p.margens[2], GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(pagina, p.margens[3], GTK_UNIT_MM);
+    webkit_print_operation_set_page_setup(op, pagina);
+    gtk_paper_size_free(papel);
+    g_object_unref(pagina);
+}
+
 void configurar_impressao_em_arquivo(WebKitPrintOperation* op, const std::string& arquivo) {
     std::string impressora;
     gtk_enumerate_printers(achar_impressora_de_arquivo, &impressora, nullptr, TRUE);
@@ -159,16 +179,6 @@ void configurar_impressao_em_arquivo(WebKitPrintOperation* op, const std::string
     g_free(uri);
     webkit_print_operation_set_print_settings(op, ajustes);
     g_object_unref(ajustes);
-    GtkPageSetup* pagina = gtk_page_setup_new();
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_page_setup_set_paper_size(pagina, a4);
-    for (auto margem : {&gtk_page_setup_set_top_margin, &gtk_page_setup_set_bottom_margin,
-                        &gtk_page_setup_set_left_margin, &gtk_page_setup_set_right_margin}) {
-        margem(pagina, 8, GTK_UNIT_MM);
-    }
-    webkit_print_operation_set_page_setup(op, pagina);
-    gtk_paper_size_free(a4);
-    g_object_unref(pagina);
 }
 
 void erro_de_esquema(WebKitURISchemeRequest* pedido, const char* texto) {
@@ -178,6 +188,23 @@ void erro_de_esquema(WebKitURISchemeRequest* pedido, const char* texto) {
 }
 
 }  // namespace
+
+PaginaImpressao ler_pagina_impressao(std::string_view texto) {
+    const PaginaImpressao a4;
+    const auto j = json::parse(texto, nullptr, false);
+    if (!j.is_object()) return a4;
+    const auto numero = [&](const json& v) { return v.is_number() ? v.get<double>() : -1.0; };
+    PaginaImpressao p;
+    p.largura = numero(j.value("largura", json()));
+    p.altura = numero(j.value("altura", json()));
+    const json margens = j.value("margens", json());
+    if (!margens.is_array() || margens.size() != 4) return a4;
+    for (std::size_t i = 0; i < 4; ++i) p.margens[i] = numero(margens[i]);
+    const bool medidas = p.largura > 0 && p.altura > 0 && p.largura <= 1000 && p.altura <= 1000;
+    const bool sobra = medidas && p.margens[1] + p.margens[3] < p.largura && p.margens[0] + p.margens[2] < p.altura;
+    const bool margens_validas = std::ranges::all_of(p.margens, [](double m) { return m >= 0; });
+    return sobra && margens_validas ? p : a4;
+}
 
 struct Acesso {
     static void servir(WebKitURISchemeRequest* pedido, gpointer dados) {
@@ -274,7 +301,9 @@ struct Acesso {
         } else if (op == OP_TITULO) {
             gtk_window_set_title(j.janela, texto_de("titulo").c_str());
         } else if (op == OP_IMPRIMIR) {
-            g_idle_add(imprimir_depois, new PedidoImpressao{&h, j.rotulo, std::make_shared<Pendente>(reply, contexto)});
+            const auto pagina = ler_pagina_impressao(m.contains("pagina") ? m["pagina"].dump() : "null");
+            g_idle_add(imprimir_depois,
+                       new PedidoImpressao{&h, j.rotulo, std::make_shared<Pendente>(reply, contexto), pagina});
             return TRUE;
         } else if (op == OP_ARRASTAR) {
             GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(j.janela)));
@@ -322,12 +351,14 @@ struct Acesso {
         g_object_unref(op);  // the reference kept while the job ran
     }
 
-    static void imprimir(Hospedeiro::Janela& j, WebKitPrintOperation* op, std::shared_ptr<Pendente> pendente) {
+    static void imprimir(Hospedeiro::Janela& j, WebKitPrintOperation* op, std::shared_ptr<Pendente> pendente,
+                         const PaginaImpressao& pagina) {
         g_object_ref(op);
         auto* i = new Impressao{std::move(pendente)};
         g_signal_connect(op, "failed", G_CALLBACK(impressao_falhou), i);
         g_signal_connect_data(op, "finished", G_CALLBACK(impressao_terminou), i,
                               [](gpointer d, GClosure*) { delete static_cast<Impressao*>(d); }, GConnectFlags(0));
+        configurar_pagina(op, pagina);
         const std::string& arquivo = j.dono->config_.impressao_em_arquivo;
         if (!arquivo.empty()) {
             configurar_impressao_em_arquivo(op, arquivo);
@@ -344,7 +375,7 @@ struct Acesso {
     // window.print() of a page (not reached while WebDriver drives the view:
     // the engine drops scripted printing under automation).
     static gboolean pedido_de_impressao(WebKitWebView*, WebKitPrintOperation* op, gpointer dados) {
-        imprimir(*static_cast<Hospedeiro::Janela*>(dados), op, nullptr);
+        imprimir(*static_cast<Hospedeiro::Janela*>(dados), op, nullptr, PaginaImpressao{});
         return TRUE;
     }
 
@@ -352,6 +383,7 @@ struct Acesso {
         Hospedeiro* hospedeiro;
         std::string rotulo;
         std::shared_ptr<Pendente> pendente;
+        PaginaImpressao pagina;
     };
 
     // The page's own call: run from the main loop, not inside the message
@@ -361,7 +393,7 @@ struct Acesso {
         auto j = p->hospedeiro->janelas_.find(p->rotulo);
         if (j == p->hospedeiro->janelas_.end()) return G_SOURCE_REMOVE;  // closed meanwhile
         WebKitPrintOperation* op = webkit_print_operation_new(j->second->visao);
-        imprimir(*j->second, op, std::move(p->pendente));
+        imprimir(*j->second, op, std::move(p->pendente), p->pagina);
         g_object_unref(op);
         return G_SOURCE_REMOVE;
     }
@@ -452,6 +484,11 @@ Hospedeiro::Hospedeiro(ConfigHospedeiro config) : config_(std::move(config)) {
     WebKitSecurityManager* seguranca = webkit_web_context_get_security_manager(contexto_);
     webkit_security_manager_register_uri_scheme_as_secure(seguranca, std::string(ESQUEMA).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(seguranca, std::string(ESQUEMA).c_str());
+    // The pages speak Brazilian Portuguese whatever the machine's locale: the
+    // engine formats date fields and the page's Intl by this list, not by the
+    // document's language.
+    const gchar* idiomas[] = {"pt-BR", nullptr};
+    webkit_web_context_set_preferred_languages(contexto_, idiomas);
     if (config_.automacao) {
         webkit_web_context_set_automation_allowed(contexto_, TRUE);
         g_signal_connect(contexto_, "automation-started", G_CALLBACK(Acesso::automacao_iniciada), this);

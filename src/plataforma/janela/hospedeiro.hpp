@@ -2,6 +2,7 @@
 // The desktop host: GTK windows with a WebKit web view, the interface served
 // from the files built into the program, and the bridge through which a page
 // calls the core's commands and receives events.
+#include <array>
 #include <expected>
 #include <functional>
 #include <functional>
@@ -45,8 +46,23 @@ inline constexpr std::string_view OP_DEIXAR_DE_OUVIR = "plugin:event|unlisten";
 inline constexpr std::string_view OP_TITULO = "plugin:window|set_title";
 inline constexpr std::string_view OP_ARRASTAR = "plugin:window|start_dragging";
 // Prints the calling page through the web view's print dialog; answers once
-// the job is handed over (or the dialog is cancelled).
+// the job is handed over (or the dialog is cancelled). The call may name the
+// paper (`pagina`, see PaginaImpressao).
 inline constexpr std::string_view OP_IMPRIMIR = "plugin:webview|print";
+
+// The paper a page prints on, in millimetres: its size and its margins (top,
+// right, bottom, left). The engine takes the margins from here, not from the
+// page's style, and scales the page's width to the printable width: a page
+// whose print area is exactly that wide prints at 100 %.
+struct PaginaImpressao {
+    double largura = 210, altura = 297;
+    std::array<double, 4> margens{8, 8, 8, 8};
+    bool operator==(const PaginaImpressao&) const = default;
+};
+// A page's {largura, altura, margens: [4]} read as JSON text; anything
+// missing, of another type or that leaves no printable area gives the A4
+// sheet with 8 mm margins.
+PaginaImpressao ler_pagina_impressao(std::string_view json);
 
 // The address of a page served from the embedded files.
 inline constexpr std::string_view ESQUEMA = "balcora";

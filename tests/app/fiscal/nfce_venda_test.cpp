@@ -257,7 +257,7 @@ TEST_F(PrepararNfce, RecusasAntesDaVenda) {
     EXPECT_EQ(preparar(pedido()).error(), "NFC-e: CSC não cadastrado. Chame o gerente.");
     ASSERT_TRUE(c().executar("UPDATE config_fiscal SET csc_protegido = X'0102030405'"));
     EXPECT_EQ(preparar(pedido()).error(), "Não foi possível abrir o segredo guardado (foi gravado em outro computador "
-                                          "ou outro usuário do Windows). Cadastre de novo.");
+                                          "ou por outro usuário deste computador). Cadastre de novo.");
     ASSERT_TRUE(c().executar("UPDATE config_fiscal SET emitente = '{}'"));
     EXPECT_EQ(preparar(pedido()).error(), "Configuração fiscal gravada está ilegível. Salve de novo.");
     EXPECT_EQ(linhas(c(), "SELECT count(*) FROM series_nfce"), std::vector<std::string>{"0"});

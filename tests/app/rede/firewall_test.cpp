@@ -62,8 +62,8 @@ TEST_F(FirewallComandos, FreeingAddsTheRuleOnceAndAuditsEverySuccess) {
 
 TEST_F(FirewallComandos, RefusedOrIneffectivePromptIsTheUsersSentenceWithoutAudit) {
     const std::vector<std::pair<std::string, std::string>> casos{
-        {"recusada", "O Windows não liberou: a confirmação de Administrador foi recusada ou falhou."},
-        {"sem_efeito", "A regra não apareceu no Firewall do Windows. Tente de novo como Administrador."},
+        {"recusada", "O firewall não foi liberado: a senha de administrador foi recusada ou a confirmação falhou."},
+        {"sem_efeito", "A regra não apareceu no firewall. Tente de novo com a senha de administrador."},
     };
     for (const auto& [confirmacao, frase] : casos) {
         firewall->definir("confirmacao", confirmacao);

@@ -77,6 +77,6 @@ TEST(Turnos, DataForaDoAlcanceEAvisoDoRelogio) {
                   SQLITE_OK);
         auto r = ler_data_de_hoje(**c);
         ASSERT_FALSE(r) << texto;
-        EXPECT_EQ(r.error().mensagem(), "Data do computador inválida. Confira o relógio do Windows.");
+        EXPECT_EQ(r.error().mensagem(), "Data do computador inválida. Confira o relógio do computador.");
     }
 }

@@ -146,7 +146,7 @@ describe("integrity banner", () => {
     [null, { violados: 1, refeito: false }, ["1 usuário foi alterado por fora do programa e não pode entrar."]],
     [null, { violados: 3, refeito: true }, [
       "3 usuários foram alterados por fora do programa e não podem entrar.",
-      "A proteção dos usuários foi refeita neste computador (normal só se o Windows foi reinstalado ou se um backup foi restaurado em outro computador).",
+      "A proteção dos usuários foi refeita neste computador (normal só se o sistema foi reinstalado ou se um backup foi restaurado em outro computador).",
     ]],
   ])("auditoria %j, selo %j", (auditoria, selo, esperado) => {
     expect(mensagensDeIntegridade(auditoria, selo)).toEqual(esperado);

@@ -154,7 +154,7 @@ export function mensagensDeIntegridade(auditoria: number | null, selo: { violado
     m.push(`${selo.violados} usuários foram alterados por fora do programa e não podem entrar.`);
   if (selo?.refeito)
     m.push(
-      "A proteção dos usuários foi refeita neste computador (normal só se o Windows foi reinstalado ou se um backup foi restaurado em outro computador).",
+      "A proteção dos usuários foi refeita neste computador (normal só se o sistema foi reinstalado ou se um backup foi restaurado em outro computador).",
     );
   return m;
 }

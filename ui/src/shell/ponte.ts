@@ -12,8 +12,9 @@ export interface CanalDoPrograma {
   emitTo(janela: string, evento: string, carga?: unknown): Promise<void>;
   setTitle(titulo: string): Promise<void>;
   startDragging(): Promise<void>;
-  // The web view's print dialog for this page; settles when the job is done.
-  print?(): Promise<void>;
+  // The web view's print dialog for this page, on the paper given (the A4
+  // sheet with margins of 8 mm when none); settles when the job is done.
+  print?(pagina?: PaginaImpressao): Promise<void>;
 }
 
 declare global {
@@ -68,4 +69,11 @@ export function invocar<T>(comando: string, args?: Record<string, unknown>): Pro
     }
     throw falha;
   });
+}
+
+// A paper and its margins (top, right, bottom, left), in millimetres.
+export interface PaginaImpressao {
+  largura: number;
+  altura: number;
+  margens: [number, number, number, number];
 }

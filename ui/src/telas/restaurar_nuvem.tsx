@@ -2,7 +2,9 @@
 // with a code sent to the account's WhatsApp, picks one of the store's restore
 // points and the program restarts with it. Opened from the backup settings and
 // from the first run, before any user exists; it therefore never treats a
-// failure as a lost staff session.
+// failure as a lost staff session. The same proof alone signs the store in to
+// the owner's account (`aoEntrar`): then, once the code is confirmed, the
+// caller's next step runs here and the dialog closes.
 import { useState, type FormEvent } from "react";
 import { apiBackup } from "../shell/api";
 import { mascaraCelular } from "../shell/ajudantes";
@@ -35,7 +37,7 @@ function lerJson(texto: string): unknown {
   }
 }
 
-export function DialogoRestaurarNuvem(props: { aoFechar: () => void }) {
+export function DialogoRestaurarNuvem(props: { aoFechar: () => void; aoEntrar?: () => Promise<void> }) {
   const [passo, setPasso] = useState<Passo>("celular");
   const [celular, setCelular] = useState("");
   const [codigo, setCodigo] = useState("");
@@ -68,7 +70,13 @@ export function DialogoRestaurarNuvem(props: { aoFechar: () => void }) {
   });
 
   const confirmar = enviar(async () => {
-    const lista = pontosDaResposta(await apiBackup.nuvemConfirmar(celular, codigo));
+    const resposta = await apiBackup.nuvemConfirmar(celular, codigo);
+    if (props.aoEntrar) {
+      await props.aoEntrar();
+      props.aoFechar();
+      return;
+    }
+    const lista = pontosDaResposta(resposta);
     setPontos(lista);
     setEscolhido(lista[0]?.id ?? null);
     setPasso("lista");
@@ -89,7 +97,11 @@ export function DialogoRestaurarNuvem(props: { aoFechar: () => void }) {
   if (passo === "celular") {
     corpo = (
       <form onSubmit={pedirCodigo} noValidate>
-        <p>Para proteger os dados da loja, confirme que é o dono: enviamos um código para o WhatsApp do celular da conta PM.</p>
+        <p>
+          {props.aoEntrar ? "Para ligar o backup na nuvem, entre na conta PM do dono da loja: enviamos um código para o "
+            + "WhatsApp do celular da conta PM." : "Para proteger os dados da loja, confirme que é o dono: enviamos um "
+            + "código para o WhatsApp do celular da conta PM."}
+        </p>
         <CampoRotulado id="nuvem-celular" rotulo="Celular do dono, com WhatsApp">
           <input id="nuvem-celular" className="entrada" type="tel" inputMode="tel" autoComplete="tel-national"
             autoFocus maxLength={16} placeholder="(11) 98765-4321" value={celular}
@@ -178,7 +190,7 @@ export function DialogoRestaurarNuvem(props: { aoFechar: () => void }) {
   return (
     <div className="dialogo-fundo">
       <div className="cartao dialogo dialogo-nuvem" role="dialog" aria-modal="true" aria-labelledby="restaurar-nuvem-titulo">
-        <h2 id="restaurar-nuvem-titulo">Restaurar meus dados da nuvem</h2>
+        <h2 id="restaurar-nuvem-titulo">{props.aoEntrar ? "Entrar na conta PM" : "Restaurar meus dados da nuvem"}</h2>
         {corpo}
       </div>
     </div>

@@ -126,7 +126,7 @@ export function SecaoBackup(props: { aoSessaoPerdida: () => void; blocoNuvem?: C
               </select>
             </CampoRotulado>
             <CampoRotulado id="backup-pasta" rotulo="Pasta extra (pen drive, outro disco)">
-              <input id="backup-pasta" className="entrada" placeholder="ex.: E:\Backup Balcora" value={form.pasta}
+              <input id="backup-pasta" className="entrada" placeholder="ex.: /media/pendrive/Backup Balcora" value={form.pasta}
                 onChange={(e) => setForm({ ...form, pasta: e.target.value })} />
             </CampoRotulado>
             <button type="submit" className="botao-secundario" disabled={ocupado}>Salvar</button>

@@ -115,6 +115,30 @@ describe("cloud backup block", () => {
     expect(chamadas).toEqual([["backup_nuvem_desativar", { excluir: false }]]);
   });
 
+  it("signs the store in with the WhatsApp code when it is not, then switches on", async () => {
+    let conectada = false;
+    const aoFalhar = vi.fn();
+    const chamadas = simularPonte({
+      backup_nuvem_ativar: () => (conectada ? situacao(LIGADA) : new Error("Entre na conta PM do dono da loja para ativar.")),
+      backup_nuvem_pedir_codigo: () => "(11) 98765-4321",
+      backup_nuvem_confirmar: () => { conectada = true; return { backups: [] }; },
+    });
+    render(<Secao inicial={DESLIGADA} aoFalhar={aoFalhar} />);
+    fireEvent.click(consentimento());
+    fireEvent.click(botao("Ligar backup na nuvem"));
+    expect(await screen.findByRole("dialog", { name: "Entrar na conta PM" })).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("Celular do dono, com WhatsApp"), { target: { value: "11987654321" } });
+    fireEvent.click(botao("Enviar código pelo WhatsApp"));
+    fireEvent.change(await screen.findByLabelText("Código de 6 números enviado pelo WhatsApp para (11) 98765-4321"),
+      { target: { value: "123456" } });
+    fireEvent.click(botao("Confirmar"));
+    expect(await screen.findByText("Ligado")).toBeTruthy();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(aoFalhar).not.toHaveBeenCalled();
+    expect(chamadas.map(([c]) => c)).toEqual(["backup_nuvem_ativar", "backup_nuvem_pedir_codigo", "backup_nuvem_confirmar",
+      "backup_nuvem_ativar"]);
+  });
+
   it("opens the cloud restore dialog whether the copy is on or off", () => {
     for (const nuvem of [DESLIGADA, LIGADA]) {
       render(<Secao inicial={nuvem} aoFalhar={vi.fn()} />);

@@ -4,6 +4,7 @@
 // line; the block hands it each new status and each failure.
 import { useState } from "react";
 import { apiBackup } from "../../shell/api";
+import { textoDoErro } from "../../shell/erros";
 import { Mensagem, Pilula } from "../../shell/widgets";
 import { DialogoRestaurarNuvem } from "../restaurar_nuvem";
 import type { PropsBlocoNuvem } from "./backup";
@@ -19,6 +20,9 @@ function IconeNuvem(props: { riscada: boolean }) {
   );
 }
 
+// The store's refusal to switch on while it is not signed in to the owner's cloud account.
+export const FRASE_SEM_CONTA = "Entre na conta PM do dono da loja para ativar.";
+
 export function textoEnvio(nuvem: NuvemBackup): string {
   const envio = nuvem.ultimoEnvioEm
     ? `Último envio: ${textoDataHora(nuvem.ultimoEnvioEm)}.`
@@ -31,9 +35,15 @@ export function SecaoBackupNuvem(props: PropsBlocoNuvem) {
   const [ocupado, setOcupado] = useState(false);
   const [confirmandoExclusao, setConfirmandoExclusao] = useState(false);
   const [restaurando, setRestaurando] = useState(false);
+  const [entrando, setEntrando] = useState(false);
   const nuvem = props.situacao.nuvem;
 
-  async function trocar(comando: () => Promise<SituacaoBackup>) {
+  async function ligarDepoisDeEntrar() {
+    props.aoMudar(await apiBackup.nuvemAtivar());
+    setConsentiu(false);
+  }
+
+  async function trocar(comando: () => Promise<SituacaoBackup>, aoRecusar: (falha: unknown) => void = props.aoFalhar) {
     setOcupado(true);
     try {
       props.aoMudar(await comando());
@@ -41,11 +51,15 @@ export function SecaoBackupNuvem(props: PropsBlocoNuvem) {
       // Switching on again later asks for the consent again.
       setConsentiu(false);
     } catch (falha) {
-      props.aoFalhar(falha);
+      aoRecusar(falha);
     } finally {
       setOcupado(false);
     }
   }
+  // Not signed in yet: the owner signs in right here with the WhatsApp code,
+  // and the copy is switched on as soon as the code is confirmed.
+  const ligar = () => trocar(() => apiBackup.nuvemAtivar(),
+    (falha) => (textoDoErro(falha) === FRASE_SEM_CONTA ? setEntrando(true) : props.aoFalhar(falha)));
 
   const restaurar = (
     <button type="button" className="botao-secundario" onClick={() => setRestaurando(true)}>Restaurar da nuvem</button>
@@ -110,7 +124,7 @@ export function SecaoBackupNuvem(props: PropsBlocoNuvem) {
           </label>
           <div className="linha-botoes">
             <button type="button" className="botao-primario" disabled={!consentiu || ocupado}
-              onClick={() => trocar(() => apiBackup.nuvemAtivar())}>
+              onClick={ligar}>
               {ocupado ? "Ligando…" : "Ligar backup na nuvem"}
             </button>
             {restaurar}
@@ -118,6 +132,7 @@ export function SecaoBackupNuvem(props: PropsBlocoNuvem) {
         </>
       )}
       {restaurando ? <DialogoRestaurarNuvem aoFechar={() => setRestaurando(false)} /> : null}
+      {entrando ? <DialogoRestaurarNuvem aoFechar={() => setEntrando(false)} aoEntrar={ligarDepoisDeEntrar} /> : null}
     </div>
   );
 }

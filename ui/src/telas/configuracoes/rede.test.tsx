@@ -82,7 +82,7 @@ describe("standalone computer", () => {
     expect(screen.getByRole("status").textContent).toBe("Servidor da loja ligado.");
     expect(document.querySelector(".rede-faixa")!.textContent).toBe("Servidor da loja ligado"
       + "Endereço para as estações: 192.168.0.10:47801 · chave 1a2b-3c4d-5e6f-7a8bGerar código de pareamento");
-    expect(screen.getByText("Firewall do Windows: liberado para o Balcora só em redes privadas.")).toBeTruthy();
+    expect(screen.getByText("Firewall: a porta do servidor da loja está liberada.")).toBeTruthy();
     expect(chamou("rede_virar_servidor")).toEqual([{ porta: 0 }, { porta: 47801 }]);
 
     await passar(10000);
@@ -254,9 +254,9 @@ describe("store server", () => {
     await abrir({ rede_situacao: () => situacao("servidor"), rede_firewall: () => ({ regra, perfilRede }) });
     const publica = document.querySelector("p.rede-alerta");
     expect(publica?.textContent ?? null).toBe(aviso ? "A rede deste computador está marcada como Pública: as estações "
-      + "não conseguem se ligar. No Windows, abra Configurações › Rede e Internet › a rede da loja › Perfil de rede e "
-      + "escolha Privada." : null);
-    expect(screen.queryByText("Firewall do Windows: liberado para o Balcora só em redes privadas.") !== null)
+      + "não conseguem se ligar. Nas configurações de rede do computador, marque a rede da loja como Privada (ou "
+      + "confiável)." : null);
+    expect(screen.queryByText("Firewall: a porta do servidor da loja está liberada.") !== null)
       .toBe(forma === "line");
     expect(screen.queryByRole("button", { name: "Liberar no firewall" }) !== null).toBe(forma === "box");
   });
@@ -267,20 +267,20 @@ describe("store server", () => {
       rede_situacao: () => situacao("servidor"),
       rede_firewall: () => ({ regra: false, perfilRede: "privada" }),
       rede_liberar_firewall: () => vezes++ === 0
-        ? new Error("O Windows não liberou: a confirmação de Administrador foi recusada ou falhou.")
+        ? new Error("O firewall não foi liberado: a senha de administrador foi recusada ou a confirmação falhou.")
         : { regra: true, perfilRede: "privada" },
     });
-    expect(screen.getByText("Falta liberar o Balcora no Firewall do Windows (só para redes privadas). O Windows vai "
-      + "pedir a confirmação de Administrador uma vez.")).toBeTruthy();
+    expect(screen.getByText("Falta liberar a porta do servidor da loja no firewall deste computador. O sistema vai "
+      + "pedir a senha de administrador uma vez.")).toBeTruthy();
     fireEvent.click(botao("Liberar no firewall"));
     expect(botao("Liberar no firewall").disabled).toBe(true);
     await passar();
     expect(screen.getByRole("alert").textContent)
-      .toBe("O Windows não liberou: a confirmação de Administrador foi recusada ou falhou.");
+      .toBe("O firewall não foi liberado: a senha de administrador foi recusada ou a confirmação falhou.");
     fireEvent.click(botao("Liberar no firewall"));
     await passar();
-    expect(screen.getByRole("status").textContent).toBe("Firewall liberado só para redes privadas.");
-    expect(screen.getByText("Firewall do Windows: liberado para o Balcora só em redes privadas.")).toBeTruthy();
+    expect(screen.getByRole("status").textContent).toBe("Firewall liberado para o servidor da loja.");
+    expect(screen.getByText("Firewall: a porta do servidor da loja está liberada.")).toBeTruthy();
     expect(chamou("rede_firewall").length).toBe(1);
   });
 });

@@ -142,8 +142,8 @@ export function SecaoRede(props: { aoSessaoPerdida: () => void }) {
           <div className="rede-cartao">
             <h3>Este computador é o servidor da loja</h3>
             <p className="nota">
-              Use um computador que fica sempre ligado (normalmente o da gerência). O Windows pode perguntar se permite o
-              acesso à rede: responda Permitir, só em redes privadas.
+              Use um computador que fica sempre ligado (normalmente o da gerência). Se ele tiver firewall ligado, o Balcora
+              mostra como liberar a porta da loja (com a senha de administrador do computador).
             </p>
             <form className="rede-porta" onSubmit={ligar} noValidate>
               <CampoRotulado id="rede-porta" rotulo="Porta">
@@ -179,7 +179,7 @@ export function SecaoRede(props: { aoSessaoPerdida: () => void }) {
       ) : situacao.papel === "servidor" ? (
         <PainelServidor situacao={situacao} firewall={firewall} agora={agora} ocupado={ocupado} removendo={removendo}
           aoGerarCodigo={() => rede(apiRede.gerarCodigo)}
-          aoLiberarFirewall={() => executar(apiRede.liberarFirewall, setFirewall, "Firewall liberado só para redes privadas.")}
+          aoLiberarFirewall={() => executar(apiRede.liberarFirewall, setFirewall, "Firewall liberado para o servidor da loja.")}
           aoPedirRemocao={setRemovendo} aoRemover={remover}
           aoDesligar={() => rede(apiRede.sozinho, "Servidor desligado.")} />
       ) : situacao.servidor ? (
@@ -256,22 +256,22 @@ function PainelServidor(props: {
         </button>
       </div>
       <p className="nota">
-        O servidor liga junto com o Windows. Ao fechar a janela, ele continua funcionando no ícone ao lado do relógio
+        O servidor liga sozinho quando você entra neste computador. Ao fechar a janela, ele continua funcionando no ícone ao lado do relógio
         (para desligar de vez: clique com o botão direito no ícone › Sair).
       </p>
       {firewall?.perfilRede === "pública" ? (
         <p className="rede-alerta">
-          A rede deste computador está marcada como <b>Pública</b>: as estações não conseguem se ligar. No Windows, abra
-          Configurações › Rede e Internet › a rede da loja › Perfil de rede e escolha <b>Privada</b>.
+          A rede deste computador está marcada como <b>Pública</b>: as estações não conseguem se ligar. Nas configurações
+          de rede do computador, marque a rede da loja como <b>Privada</b> (ou confiável).
         </p>
       ) : null}
       {firewall === null ? null : firewall.regra ? (
-        <p className="nota">Firewall do Windows: liberado para o Balcora só em redes privadas.</p>
+        <p className="nota">Firewall: a porta do servidor da loja está liberada.</p>
       ) : (
         <div className="rede-alerta rede-alerta-acao">
           <span>
-            Falta liberar o Balcora no Firewall do Windows (só para redes privadas). O Windows vai pedir a confirmação de
-            Administrador uma vez.
+            Falta liberar a porta do servidor da loja no firewall deste computador. O sistema vai pedir a senha de
+            administrador uma vez.
           </span>
           <button type="button" className="botao-secundario" disabled={ocupado} onClick={props.aoLiberarFirewall}>
             Liberar no firewall

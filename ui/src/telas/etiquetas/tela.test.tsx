@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { Produto } from "../../shell/api";
 import type { LinhaEtiqueta } from "../fila_etiquetas";
-import { filaComContagens, TelaEtiquetas } from "./tela";
+import { filaComContagens, formatosEtiqueta, regrasDeImpressao, TelaEtiquetas } from "./tela";
 
 const produto: Produto = {
   id: 1, descricao: "Blusa", categoria_id: 1, preco: 5990, custo: 0, garantia_meses: null, ativo: true, atacado: null,
@@ -77,5 +77,16 @@ describe("labels screen", () => {
     cleanup();
     abrir([]);
     expect((screen.getByRole("button", { name: /Imprimir 0 etiquetas/ }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("prints A4 labels in sheets of 24 and the roll one label a page, each at the paper's printable width", () => {
+    abrir([linha(30)]);
+    const area = screen.getByLabelText("Prévia das etiquetas");
+    expect([...area.querySelectorAll(".folha-etiquetas")].map((f) => f.children.length)).toEqual([30]);
+    fireEvent.change(screen.getByLabelText("Formato"), { target: { value: "a4" } });
+    expect([...area.querySelectorAll(".folha-etiquetas")].map((f) => f.children.length)).toEqual([24, 6]);
+    expect(regrasDeImpressao(formatosEtiqueta.a4)).toContain("@page { size: 210mm 297mm; margin: 10mm 7mm 10mm 7mm; }");
+    expect(regrasDeImpressao(formatosEtiqueta.a4)).toContain(".area-impressao { width: 196mm; }");
+    expect(regrasDeImpressao(formatosEtiqueta.rolo)).toContain(".area-impressao { width: 40mm; }");
   });
 });

@@ -5,6 +5,7 @@ import { useState } from "react";
 import type { Produto } from "../../shell/api";
 import { formatarDinheiro } from "../../shell/ajudantes";
 import { imprimir } from "../../shell/impressao";
+import type { PaginaImpressao } from "../../shell/ponte";
 import { textoDoErro } from "../../shell/erros";
 import { Mensagem } from "../../shell/widgets";
 import { IconeDoMenu } from "../../shell/icones";
@@ -16,11 +17,36 @@ import { codigoEan13, ehGuarda } from "./ean13";
 
 type Formato = "rolo" | "a4";
 
-export const formatosEtiqueta: Record<Formato, { nome: string; pagina: string; largura: number; altura: number; quebra: boolean }> = {
-  rolo: { nome: "Rolo de etiquetas 40 × 25 mm", pagina: "size: 40mm 25mm; margin: 0", largura: 40, altura: 25, quebra: true },
-  a4: { nome: "Folha A4 (etiquetas de 63,5 × 33,9 mm)", pagina: "size: A4; margin: 10mm 7mm", largura: 63.5, altura: 33.9,
-    quebra: false },
+interface FormatoEtiqueta {
+  nome: string;
+  papel: PaginaImpressao;
+  largura: number;
+  altura: number;
+  // Labels a sheet holds (a page break after each sheet), or none: a page break after each label.
+  porFolha: number | null;
+}
+
+export const formatosEtiqueta: Record<Formato, FormatoEtiqueta> = {
+  rolo: { nome: "Rolo de etiquetas 40 × 25 mm", papel: { largura: 40, altura: 25, margens: [0, 0, 0, 0] }, largura: 40,
+    altura: 25, porFolha: null },
+  a4: { nome: "Folha A4 (etiquetas de 63,5 × 33,9 mm)", papel: { largura: 210, altura: 297, margens: [10, 7, 10, 7] },
+    largura: 63.5, altura: 33.9, porFolha: 24 },
 };
+
+// The print rules of a format. The engine scales the page's width to the
+// paper's printable width, so the print area is made exactly that wide: the
+// labels then print at their own size. It also rounds a page's height down to
+// whole pixels where it places forced breaks, so a roll label is printed a
+// pixel short of its page: exactly as tall, it would spill onto a second page.
+export function regrasDeImpressao(f: FormatoEtiqueta): string {
+  const { largura, altura, margens } = f.papel;
+  const util = largura - margens[1] - margens[3];
+  const quebras = f.porFolha === null
+    ? `.etiquetas .folha-etiquetas { display: block; } .etiqueta { break-after: page; height: calc(${f.altura}mm - 1px) !important; }`
+    : ".folha-etiquetas { break-after: page; } .folha-etiquetas:last-child { break-after: auto; }";
+  return `@media print { @page { size: ${largura}mm ${altura}mm; margin: ${margens.map((m) => `${m}mm`).join(" ")}; } `
+    + `body.com-area-impressao .area-impressao { width: ${util}mm; } ${quebras} }`;
+}
 
 export const LIMITE_ETIQUETAS = 1000;
 
@@ -59,6 +85,12 @@ export function CodigoDeBarras(props: { codigo: string }) {
         : null))}
     </svg>
   );
+}
+
+// The labels in sheets of `porFolha` (one sheet when none).
+function folhas<T>(itens: T[], porFolha: number | null): T[][] {
+  if (porFolha === null) return [itens];
+  return Array.from({ length: Math.ceil(itens.length / porFolha) }, (_, i) => itens.slice(i * porFolha, (i + 1) * porFolha));
 }
 
 function Etiqueta(props: { linha: LinhaEtiqueta; nomeLoja: string; formato: Formato }) {
@@ -110,7 +142,7 @@ export function TelaEtiquetas(props: { nomeLoja: string; fila: LinhaEtiqueta[]; 
 
   return (
     <section className="tela-etiquetas">
-      <style>{`@media print { @page { ${f.pagina}; } .etiqueta { ${f.quebra ? "break-after: page;" : ""} } }`}</style>
+      <style>{regrasDeImpressao(f)}</style>
       <div className="nao-imprimir">
         <h1>Etiquetas</h1>
         <div className="cartao">
@@ -152,7 +184,7 @@ export function TelaEtiquetas(props: { nomeLoja: string; fila: LinhaEtiqueta[]; 
               <button type="button" className="botao-secundario" onClick={() => props.aoMudarFila([])}>Limpar fila</button>
             ) : null}
             <button type="button" className="botao-primario" disabled={soma === 0}
-              onClick={() => imprimir().catch((falha: unknown) => setErro(textoDoErro(falha)))}>
+              onClick={() => imprimir(f.papel).catch((falha: unknown) => setErro(textoDoErro(falha)))}>
               <IconeDoMenu tela="impressora" /> {`Imprimir ${soma} etiquetas`}
             </button>
           </div>
@@ -187,9 +219,9 @@ export function TelaEtiquetas(props: { nomeLoja: string; fila: LinhaEtiqueta[]; 
       </div>
       {soma > 0 ? (
         <div className={`area-impressao etiquetas etiquetas-${formato}`} aria-label="Prévia das etiquetas">
-          {props.fila.flatMap((l) => Array.from({ length: l.quantidade }, (_, k) => (
+          {folhas(props.fila.flatMap((l) => Array.from({ length: l.quantidade }, (_, k) => (
             <Etiqueta key={`${l.variacao_id}-${k}`} linha={l} nomeLoja={props.nomeLoja} formato={formato} />
-          )))}
+          ))), f.porFolha).map((folha, i) => <div key={i} className="folha-etiquetas">{folha}</div>)}
         </div>
       ) : null}
       <p className="nota nao-imprimir">

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { simularPonte } from "../ponte_de_teste";
 import { TelaFiscal } from "./tela";
 
@@ -51,5 +51,33 @@ describe("fiscal screen", () => {
     await vi.waitFor(() => expect(chamou("fiscal_salvar_perfil")).toHaveLength(2));
     expect(chamou("fiscal_salvar_perfil").map((a) => a.perfil.icms)).toEqual([
       { tipo: "cst00", aliquota: 1250 }, { tipo: "cst00", aliquota: 0 }]);
+  });
+
+  it("answers in the section acted on, shows what is stored after a refusal and clears an old error on moving on", async () => {
+    const recusa = "Para ligar a NFC-e, corrija antes 4 produto(s) sem NCM ou sem perfil de tributação.";
+    chamadas = simularPonte({
+      fiscal_tela: () => tela,
+      fiscal_salvar_emitente: () => new Error(recusa),
+      pix_salvar: (a) => ({ ...a.dados, chave: "loja@exemplo.com.br" }),
+    });
+    render(<TelaFiscal aoSessaoPerdida={vi.fn()} />);
+    const emitenteSecao = await screen.findByRole("region", { name: "Dados da loja (emitente)" });
+    const caixa = within(emitenteSecao).getByRole("checkbox", { name: "Emitir NFC-e ao finalizar a venda" }) as HTMLInputElement;
+    fireEvent.click(caixa);
+    expect(caixa.checked).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Salvar dados fiscais" }));
+    expect((await within(emitenteSecao).findByRole("alert")).textContent).toBe(recusa);
+    expect(caixa.checked).toBe(false);
+    expect(chamou("fiscal_salvar_emitente")[0].nfceAtiva).toBe(true);
+
+    const pix = screen.getByRole("region", { name: "PIX da loja (QR Code no caixa)" });
+    digitar("Chave PIX", "LOJA@exemplo.com.br");
+    expect(screen.queryByRole("alert")).toBeNull();
+    digitar("Nome de quem recebe (até 25)", "Loja");
+    digitar("Cidade (até 15)", "São Paulo");
+    fireEvent.click(within(pix).getByRole("button", { name: "Salvar chave PIX" }));
+    expect((await within(pix).findByRole("status")).textContent)
+      .toBe("Chave PIX salva. O caixa já mostra o QR Code com o valor da venda.");
+    expect(campo("Chave PIX").value).toBe("loja@exemplo.com.br");
   });
 });

@@ -1,7 +1,7 @@
 // Fiscal and PIX: the issuer and its CSC with the NFC-e switch, the tax
 // profiles, each product's fiscal data, the stored NFC-e documents with their
 // XML, and the store's PIX key with a test QR code.
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { apiFiscal } from "../../shell/api";
 import { formatarDinheiro } from "../../shell/ajudantes";
 import { useFalha } from "../../shell/falha";
@@ -58,12 +58,30 @@ const ORIGENS = [
 ];
 const LIMITE_LINHAS = 300;
 
-function Secao(props: { titulo: string; ajuda: string; children: ReactNode }) {
+// Where a message shows: in the section whose action it answers, so the user
+// reads it beside the button just pressed; "topo" for the screen's own.
+type Lugar = "topo" | "emitente" | "perfis" | "produtos" | "documentos" | "pix";
+type MensagemNoLugar = Aviso & { lugar: Lugar };
+
+// A message brought into view when it appears, without moving the page when it already is.
+function MensagemVisivel(props: { mensagem: Aviso }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => ref.current?.scrollIntoView?.({ block: "nearest" }), [props.mensagem]);
+  return <div ref={ref}><Mensagem tipo={props.mensagem.tipo}>{props.mensagem.texto}</Mensagem></div>;
+}
+
+// The message goes under the section's buttons, or above its tools where the
+// section ends in a long scrolling list (`mensagemNoAlto`).
+function Secao(props: { titulo: string; ajuda: string; mensagem: Aviso | null; aoEditar: () => void; mensagemNoAlto?: boolean;
+  children: ReactNode }) {
+  const mensagem = props.mensagem ? <MensagemVisivel mensagem={props.mensagem} /> : null;
   return (
-    <section className="cartao secao-fiscal" aria-label={props.titulo}>
+    <section className="cartao secao-fiscal" aria-label={props.titulo} onChange={props.aoEditar}>
       <h2 className="com-icone"><IconeDoMenu tela="fiscal" /> {props.titulo}</h2>
       <p className="nota">{props.ajuda}</p>
+      {props.mensagemNoAlto ? mensagem : null}
       {props.children}
+      {props.mensagemNoAlto ? null : mensagem}
     </section>
   );
 }
@@ -94,7 +112,8 @@ function CampoTaxa(props: { id: string; rotulo: string; valor: number; aoMudar: 
 export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
   const [dados, setDados] = useState<DadosFiscais | null>(null);
   const [erroInicial, setErroInicial] = useState<string | null>(null);
-  const [mensagem, setMensagem] = useState<Aviso | null>(null);
+  const [mensagem, setMensagem] = useState<MensagemNoLugar | null>(null);
+  const lugar = useRef<Lugar>("topo");
   const [emitente, setEmitente] = useState<Emitente>(EMITENTE_VAZIO);
   const [csc, setCsc] = useState("");
   const [nfce, setNfce] = useState(false);
@@ -105,7 +124,7 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
   const [busca, setBusca] = useState("");
   const [soPendentes, setSoPendentes] = useState(true);
   const [pix, setPix] = useState<Pix>({ chave: "", nome: "", cidade: "" });
-  const falhou = useFalha(props.aoSessaoPerdida, setMensagem);
+  const falhou = useFalha(props.aoSessaoPerdida, useCallback((m: Aviso) => setMensagem({ ...m, lugar: lugar.current }), []));
 
   const carregar = useCallback(() => {
     apiFiscal.tela().then((r) => {
@@ -123,12 +142,24 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
 
   if (!dados) return erroInicial ? <Mensagem tipo="erro">{erroInicial}</Mensagem> : <p className="nota">Carregando…</p>;
 
-  const ok = (texto: string) => setMensagem({ tipo: "ok", texto });
+  const ok = (texto: string) => setMensagem({ tipo: "ok", texto, lugar: lugar.current });
+  // An action answers in its own section; what an earlier one said is gone.
+  const comecar = (onde: Lugar) => {
+    lugar.current = onde;
+    setMensagem(null);
+  };
+  // Moving on to edit another section clears a message left in the one
+  // before (on a change, not on focus: the page must not shift under a click).
+  const editarEm = (onde: Lugar) => () => {
+    if (mensagem && mensagem.lugar !== onde) setMensagem(null);
+  };
+  const secao = (onde: Lugar) => ({ mensagem: mensagem?.lugar === onde ? mensagem : null, aoEditar: editarEm(onde) });
   const end = emitente.endereco;
   const mudarEnd = (k: keyof Emitente["endereco"], v: string) => setEmitente({ ...emitente, endereco: { ...end, [k]: v } });
   const nomeUf = UFS.find(([s]) => s === end.uf)?.[1];
 
   async function salvarEmitente() {
+    comecar("emitente");
     const doForm = { ...emitente, cnpj: emitente.cnpj.replace(/[^0-9A-Za-z]/g, "").toUpperCase() };
     try {
       await apiFiscal.salvarEmitente(doForm, csc.trim() === "" ? null : csc.trim(), nfce);
@@ -136,11 +167,14 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
       ok(nfce ? "Dados fiscais salvos. NFC-e ligada em homologação." : "Dados fiscais salvos.");
       carregar();
     } catch (falha) {
+      // Nothing was stored: the switch shows what is.
+      setNfce(dados?.nfce_ativa ?? false);
       falhou(falha);
     }
   }
   async function salvarPerfil() {
     if (!editor) return;
+    comecar("perfis");
     try {
       await apiFiscal.salvarPerfil(editor.id, editor.perfil);
       setEditor(null);
@@ -151,6 +185,7 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
     }
   }
   async function aplicarEmMassa() {
+    comecar("produtos");
     try {
       const n = await apiFiscal.perfilNaCategoria(Number(perfilEmMassa), Number(categoriaEmMassa));
       ok(`Perfil aplicado a ${n} produto(s) da categoria.`);
@@ -161,6 +196,7 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
   }
   async function salvarProduto() {
     if (!produto) return;
+    comecar("produtos");
     try {
       await apiFiscal.salvarProduto(produto.id, { ncm: produto.ncm, cest: produto.cest, origem: produto.origem,
         perfil_id: produto.perfil_id });
@@ -174,6 +210,7 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
   // The window opens within the click (a window opened after waiting would be
   // blocked), loses its way back to this page, then takes the XML.
   function verXml(id: number) {
+    comecar("documentos");
     const janela = window.open("", "_blank");
     if (janela) janela.opener = null;
     apiFiscal.xml(id).then((xml) => {
@@ -185,6 +222,7 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
     });
   }
   async function salvarPix() {
+    comecar("pix");
     try {
       const salvo = (await apiFiscal.salvarPix(pix)) as Pix;
       setPix(salvo);
@@ -216,9 +254,9 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
         ⚠ A tributação de cada produto (CSOSN/CST, CFOP, alíquotas) é definida pelo contador da loja. Produção só é liberada
         depois da homologação aprovada no estado da loja.
       </p>
-      {mensagem ? <Mensagem tipo={mensagem.tipo}>{mensagem.texto}</Mensagem> : null}
+      {mensagem?.lugar === "topo" ? <Mensagem tipo={mensagem.tipo}>{mensagem.texto}</Mensagem> : null}
 
-      <Secao titulo="Dados da loja (emitente)" ajuda="Como estão no cadastro da SEFAZ.">
+      <Secao titulo="Dados da loja (emitente)" ajuda="Como estão no cadastro da SEFAZ." {...secao("emitente")}>
         <div className="linha-campos quebra">
           <Campo id="fiscal-cnpj" rotulo="CNPJ" valor={emitente.cnpj} aoMudar={(v) => setEmitente({ ...emitente, cnpj: v })} />
           <Campo id="fiscal-ie" rotulo="Inscrição estadual (só números)" valor={emitente.inscricao_estadual}
@@ -273,13 +311,14 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
           </p>
         ) : null}
         <p className="nota">
-          {`O CSC fica guardado cifrado no cofre do Windows e nunca aparece na tela. Série deste computador (${dados.computador}): `
+          {`O CSC fica guardado cifrado no cofre deste computador e nunca aparece na tela. Série deste computador (${dados.computador}): `
             + `${dados.serie_deste_caixa}.`}
         </p>
       </Secao>
 
       <Secao titulo="Perfis de tributação"
-        ajuda="Monte com o contador um perfil para cada situação (tributado, substituição tributária, isento…) e aplique aos produtos.">
+        ajuda="Monte com o contador um perfil para cada situação (tributado, substituição tributária, isento…) e aplique aos produtos."
+        {...secao("perfis")}>
         <ul className="lista-perfis">
           {dados.perfis.map((q) => (
             <li key={q.id}>
@@ -369,7 +408,8 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
       </Secao>
 
       <Secao titulo={`Produtos (${dados.pendencias} com pendência)`}
-        ajuda="A NFC-e só pode ser ligada quando todo produto ativo tem NCM e perfil de tributação. O NCM está na nota do fornecedor.">
+        ajuda="A NFC-e só pode ser ligada quando todo produto ativo tem NCM e perfil de tributação. O NCM está na nota do fornecedor."
+        {...secao("produtos")} mensagemNoAlto>
         <div className="linha-campos quebra">
           <CampoRotulado id="massa-perfil" rotulo="Aplicar o perfil">
             <select id="massa-perfil" className="entrada" value={perfilEmMassa} onChange={(e) => setPerfilEmMassa(e.target.value)}>
@@ -456,7 +496,8 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
       </Secao>
 
       <Secao titulo="Documentos emitidos"
-        ajuda="As 50 NFC-e mais recentes. 'Aguardando envio' = montada e guardada; o envio à SEFAZ entra em uma próxima versão.">
+        ajuda="As 50 NFC-e mais recentes. 'Aguardando envio' = montada e guardada; o envio à SEFAZ entra em uma próxima versão."
+        {...secao("documentos")}>
         {dados.documentos.length === 0 ? <p className="nota">Nenhuma NFC-e emitida ainda.</p> : (
           <table className="tabela" aria-label="Documentos emitidos">
             <thead><tr><th>Nº / série</th><th>Data</th><th className="direita">Valor</th><th>Situação</th><th>Ambiente</th><th /></tr></thead>
@@ -477,7 +518,8 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
       </Secao>
 
       <Secao titulo="PIX da loja (QR Code no caixa)"
-        ajuda="O caixa mostra um QR Code com o valor da venda para a chave PIX da loja. A operadora confere no aplicativo do banco que o PIX caiu antes de concluir.">
+        ajuda="O caixa mostra um QR Code com o valor da venda para a chave PIX da loja. A operadora confere no aplicativo do banco que o PIX caiu antes de concluir."
+        {...secao("pix")}>
         <div className="linha-pix">
           <div className="linha-campos quebra">
             <Campo id="pix-chave" rotulo="Chave PIX" placeholder="CNPJ, e-mail, celular (+55…) ou aleatória" valor={pix.chave}

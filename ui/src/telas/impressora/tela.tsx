@@ -94,7 +94,7 @@ export function TelaImpressora(props: { aoSessaoPerdida: () => void }) {
       <CampoRotulado id="impressora-conexao" rotulo="Como a impressora está ligada">
         <select id="impressora-conexao" className="entrada" value={tipo} onChange={(e) => mudarTipo(e.target.value as Conexao["tipo"])}>
           <option value="nenhuma">Sem impressora</option>
-          <option value="windows">USB (instalada no Windows)</option>
+          <option value="windows">USB (instalada no computador)</option>
           <option value="rede">Cabo de rede (IP)</option>
           {dados.demonstracao ? <option value="simulada">Simulada (só demonstração)</option> : null}
         </select>

@@ -49,6 +49,14 @@ describe("products screen", () => {
   });
 
   it.each([
+    ["operador", "Nenhum produto cadastrado ainda. Quem cadastra é o gerente ou o dono."],
+    ["gerente", "Nenhum produto cadastrado ainda. Clique em \"Novo produto\"."],
+  ] as const)("an empty catalogue tells the %s what can be done", async (perfil, texto) => {
+    abrir(perfil, { produtos_listar: () => [] });
+    expect(await screen.findByText(texto)).toBeTruthy();
+  });
+
+  it.each([
     ["abc", "", "", "Preço de venda inválido: use números como 49,90."],
     ["49,90", "x", "", "Custo inválido: use números como 22,40."],
     ["49,90", "", "34,90", "Preço de atacado: preencha o preço e a quantidade mínima (ou deixe os dois em branco)."],

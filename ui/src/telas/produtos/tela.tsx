@@ -155,7 +155,8 @@ export function TelaProdutos(props: { usuario: Sessao; aoSessaoPerdida: () => vo
           ) : lista.length === 0 ? (
             <p className="nota">
               {busca.trim() !== "" ? "Nenhum produto encontrado com essa busca."
-                : "Nenhum produto cadastrado ainda. Clique em \"Novo produto\"."}
+                : gerencia ? "Nenhum produto cadastrado ainda. Clique em \"Novo produto\"."
+                  : "Nenhum produto cadastrado ainda. Quem cadastra é o gerente ou o dono."}
             </p>
           ) : (
             <>
