@@ -221,8 +221,9 @@ std::optional<CopiaDoBanco> CopiaDoBanco::criar(const fs::path& pasta, std::stri
         std::scoped_lock lk(m_proprias);
         if (!proprias.insert(propria).second) return std::nullopt;
     }
-    // SQLite makes the snapshot file itself, readable by all under the usual
-    // umask: the folder around it lets no one else in from the moment it exists.
+    // The folder lets no one else in from the moment it exists; the file is made
+    // empty and 0600 before SQLite writes into it (VACUUM INTO takes an empty
+    // file), so the snapshot is this user's alone even if it leaves the folder.
     int fd = -1;
     if (::mkdir(propria.c_str(), 0700) == 0) fd = ::open(propria.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -230,6 +231,9 @@ std::optional<CopiaDoBanco> CopiaDoBanco::criar(const fs::path& pasta, std::stri
         return std::nullopt;
     }
     CopiaDoBanco c(propria, fd);
+    const int arquivo = ::openat(fd, "banco.db", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (arquivo < 0) return std::nullopt;
+    ::close(arquivo);
     // A sweep of another program may have met the folder between its creation
     // and the lock: then the name no longer leads to it, and this snapshot is given up.
     struct stat aberto{}, no_nome{};

@@ -91,7 +91,7 @@ class CopiaDoBanco {
     CopiaDoBanco& operator=(CopiaDoBanco&&) = delete;
     CopiaDoBanco(const CopiaDoBanco&) = delete;
     CopiaDoBanco& operator=(const CopiaDoBanco&) = delete;
-    // The file the snapshot goes to; it does not exist yet.
+    // The file the snapshot goes to: empty, 0600.
     std::filesystem::path arquivo() const { return pasta_ / "banco.db"; }
     const std::filesystem::path& pasta() const { return pasta_; }
 

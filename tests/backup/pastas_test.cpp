@@ -134,6 +134,9 @@ TEST(PastasBackup, VarreduraPoupaACopiaEmUso) {
         ASSERT_TRUE(copia);
         EXPECT_EQ(copia->arquivo(), pasta / ".copia-nova" / "banco.db");
         EXPECT_EQ(fs::status(copia->pasta()).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(fs::status(copia->arquivo()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::file_size(copia->arquivo()), 0u);
         EXPECT_FALSE(CopiaDoBanco::criar(pasta.caminho(), "nova"));  // never one that already exists
         std::ofstream(copia->arquivo()) << "x";
         apagar_copias_esquecidas(pasta.caminho());

@@ -66,6 +66,9 @@ void privada(const fs::path& copia) {
     if (::lstat(copia.c_str(), &st) != 0) return;  // already gone
     EXPECT_TRUE(S_ISDIR(st.st_mode)) << copia;
     EXPECT_EQ(st.st_mode & 077, 0u) << copia;
+    if (::lstat((copia / "banco.db").c_str(), &st) == 0) {
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << copia;
+    }
 }
 
 }  // namespace
