@@ -164,6 +164,8 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
         if (!p) return std::unexpected(p.error());
         pasta = *p;
         restaurado = trocar_banco_restaurado(*pasta, relogio->utc());
+        // A backup killed mid-way left its snapshot of the store: it goes at the start.
+        backup::apagar_copias_esquecidas(backup::pasta_padrao(*pasta));
     }
 
     // 5: the database.
