@@ -10,9 +10,11 @@ PACOTES=(
   libboost1.81-dev libzstd-dev libpugixml-dev libicu-dev libbrotli-dev
   libavahi-client-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libcups2-dev libx11-dev libxtst-dev libxrandr-dev libxcb-xinput-dev
-  libcurl4-openssl-dev openssl
+  libcurl4-openssl-dev openssl iproute2
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   xvfb xauth webkit2gtk-driver dbus dbus-x11 avahi-daemon cups
-  poppler-utils zbar-tools
+  poppler-utils zbar-tools python3-aiortc
 )
 
 falta=()

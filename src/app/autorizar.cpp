@@ -1,7 +1,10 @@
 #include "app/autorizar.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
 #include <mutex>
+#include <utility>
 
 #include "app/contexto.hpp"
 #include "dados/auditoria.hpp"
@@ -32,6 +35,51 @@ const std::string& hash_ficticio() {
 }
 
 std::string sem_sentenca(const dados::ErroDados& e) { return e.mensagem(); }
+
+// One user's passwords are checked one at a time, in the order the attempts
+// arrive. Each attempt is counted as a failure before its slow verification
+// (so that attempts sent together cannot check more passwords than the limit),
+// and while it is in flight it must not stand in the way of the next one: one
+// at a time, a right password always finds the count as the earlier attempts
+// left it, never swollen by attempts still being checked.
+class VezDaSenha {
+public:
+    class Turno {
+    public:
+        Turno(VezDaSenha& v, const void* banco, std::int64_t usuario) : v_(v), chave_(banco, usuario) {
+            std::unique_lock lk(v_.m_);
+            auto& fila = v_.filas_[chave_];
+            const auto minha = fila.proxima++;
+            v_.andou_.wait(lk, [&] { return v_.filas_[chave_].atendendo == minha; });
+        }
+        ~Turno() {
+            std::scoped_lock lk(v_.m_);
+            auto it = v_.filas_.find(chave_);
+            if (++it->second.atendendo == it->second.proxima) v_.filas_.erase(it);
+            v_.andou_.notify_all();
+        }
+        Turno(const Turno&) = delete;
+        Turno& operator=(const Turno&) = delete;
+
+    private:
+        VezDaSenha& v_;
+        std::pair<const void*, std::int64_t> chave_;
+    };
+
+private:
+    struct Fila {
+        std::uint64_t proxima = 0;
+        std::uint64_t atendendo = 0;
+    };
+    std::mutex m_;
+    std::condition_variable andou_;
+    std::map<std::pair<const void*, std::int64_t>, Fila> filas_;  // only users with attempts in flight
+};
+
+VezDaSenha& vez_da_senha() {
+    static VezDaSenha vez;
+    return vez;
+}
 
 }  // namespace
 
@@ -125,12 +173,23 @@ std::expected<UsuarioAutorizado, std::string> autorizar_credencial(Estado& estad
         (void)dados::conferir_senha(senha, hash_ficticio());
         return std::unexpected(std::string(FRASE_SENHA_INCORRETA));
     }
+    if ((*achado)->bloqueado) return std::unexpected(std::string(FRASE_BLOQUEADO));
+
+    // The user's row is read again in this attempt's turn: the attempts before
+    // it may have blocked the user, or a password may have changed meanwhile.
+    VezDaSenha::Turno turno(vez_da_senha(), &pool, (*achado)->id);
+    achado = dados::ler_usuario_para_entrar(pool, login);
+    if (!achado) return std::unexpected(sem_sentenca(achado.error()));
+    if (!*achado) {
+        (void)dados::conferir_senha(senha, hash_ficticio());
+        return std::unexpected(std::string(FRASE_SENHA_INCORRETA));
+    }
     const auto& u = **achado;
     if (u.bloqueado) return std::unexpected(std::string(FRASE_BLOQUEADO));
 
     // The attempt is counted before the slow verification, in the statement
-    // that checks the block: attempts sent together cannot all slip through
-    // before the fifth failure is written.
+    // that checks the block: attempts sent together (from other programs on
+    // the same data too) cannot all slip through before the fifth failure is written.
     auto contagem = dados::contar_tentativa(pool, u.id);
     if (!contagem) return std::unexpected(sem_sentenca(contagem.error()));
     if (!*contagem) return std::unexpected(std::string(FRASE_BLOQUEADO));

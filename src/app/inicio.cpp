@@ -11,7 +11,7 @@ namespace balcora::app {
 
 std::expected<void, std::string> construir_contexto() {
     auto t = tabela_comandos();
-    if (t.size() != 136) return std::unexpected(fmt::format("a tabela tem {} comandos", t.size()));
+    if (t.size() != 139) return std::unexpected(fmt::format("a tabela tem {} comandos", t.size()));
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (i > 0 && !(t[i - 1].nome < t[i].nome))
             return std::unexpected(fmt::format("comando fora de ordem: {}", t[i].nome));

@@ -12,9 +12,11 @@
 #include "app/rede/papel_partida.hpp"
 #include "app/selo_app.hpp"
 #include "app/suporte/aplicar.hpp"
+#include "app/suporte/compartilhamento.hpp"
 #include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/ambiente.hpp"
+#include "plataforma/suporte/sessao_grafica.hpp"
 #include "plataforma/suporte/x11_entrada.hpp"
 #include "plataforma/suporte/x11_tecla.hpp"
 #include "plataforma/suporte/x11_telas.hpp"
@@ -162,6 +164,8 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
         if (!p) return std::unexpected(p.error());
         pasta = *p;
         restaurado = trocar_banco_restaurado(*pasta, relogio->utc());
+        // A backup killed mid-way left its snapshot of the store: it goes at the start.
+        backup::apagar_copias_esquecidas(backup::pasta_padrao(*pasta));
     }
 
     // 5: the database.
@@ -242,7 +246,9 @@ Subsistemas subsistemas_do_programa() {
         iniciar_suporte(e, runtime, &janelas,
                         AmbienteSuporte{.injetor = std::make_shared<plataforma::InjetorX11>(),
                                         .telas = std::make_shared<plataforma::TelasX11>(),
-                                        .tecla = std::make_shared<plataforma::TeclaX11>()});
+                                        .tecla = std::make_shared<plataforma::TeclaX11>(),
+                                        .compartilhador = compartilhador_ao_lado(),
+                                        .sem_x11 = plataforma::sessao_wayland(std::getenv)});
     };
     s.tarefa_atualizacoes = [](std::shared_ptr<Estado> e, Runtime& runtime) {
         iniciar_tarefa_atualizacoes(std::move(e), runtime);

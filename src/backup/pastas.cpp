@@ -1,8 +1,15 @@
 #include "backup/pastas.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <set>
 
 #include "dominio/texto.hpp"
 
@@ -183,6 +190,92 @@ std::optional<std::string> concluir_gravacao(const fs::path& arquivo, const fs::
                " (pen drive ou disco desligado?).";
     aplicar_retencao(*extra, agora);
     return std::nullopt;
+}
+
+namespace {
+
+constexpr std::string_view PREFIXO_COPIA = ".copia-";
+
+// This program's own snapshots: a sweep passes over them without opening them,
+// so two backups of this program never race each other's creation.
+std::mutex m_proprias;
+std::set<fs::path> proprias;
+
+bool travar(int fd, int modo) {
+    int r;
+    do r = ::flock(fd, modo);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+void esquecer(const fs::path& pasta) {
+    std::scoped_lock lk(m_proprias);
+    proprias.erase(pasta);
+}
+
+}  // namespace
+
+std::optional<CopiaDoBanco> CopiaDoBanco::criar(const fs::path& pasta, std::string_view id) {
+    auto propria = pasta / (std::string(PREFIXO_COPIA) + std::string(id));
+    {
+        std::scoped_lock lk(m_proprias);
+        if (!proprias.insert(propria).second) return std::nullopt;
+    }
+    // The folder lets no one else in from the moment it exists; the file is made
+    // empty and 0600 before SQLite writes into it (VACUUM INTO takes an empty
+    // file), so the snapshot is this user's alone even if it leaves the folder.
+    int fd = -1;
+    if (::mkdir(propria.c_str(), 0700) == 0) fd = ::open(propria.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        esquecer(propria);
+        return std::nullopt;
+    }
+    CopiaDoBanco c(propria, fd);
+    const int arquivo = ::openat(fd, "banco.db", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (arquivo < 0) return std::nullopt;
+    ::close(arquivo);
+    // A sweep of another program may have met the folder between its creation
+    // and the lock: then the name no longer leads to it, and this snapshot is given up.
+    struct stat aberto{}, no_nome{};
+    if (!travar(fd, LOCK_EX) || ::fstat(fd, &aberto) != 0 || ::lstat(propria.c_str(), &no_nome) != 0 ||
+        aberto.st_ino != no_nome.st_ino || aberto.st_dev != no_nome.st_dev) {
+        c.remover_ = false;  // not ours to remove
+        return std::nullopt;
+    }
+    return c;
+}
+
+CopiaDoBanco::CopiaDoBanco(CopiaDoBanco&& o) noexcept
+    : pasta_(std::move(o.pasta_)), fd_(o.fd_), remover_(o.remover_) {
+    o.pasta_.clear();
+    o.fd_ = -1;
+}
+
+CopiaDoBanco::~CopiaDoBanco() {
+    if (pasta_.empty()) return;
+    // Removed while still locked, so no sweep ever takes a live snapshot for a left-over.
+    std::error_code ec;
+    if (remover_) fs::remove_all(pasta_, ec);
+    if (fd_ >= 0) ::close(fd_);
+    esquecer(pasta_);
+}
+
+void apagar_copias_esquecidas(const fs::path& pasta) {
+    std::error_code ec;
+    for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+        const auto& caminho = it->path();
+        if (!caminho.filename().string().starts_with(PREFIXO_COPIA)) continue;
+        std::scoped_lock lk(m_proprias);
+        if (proprias.contains(caminho)) continue;
+        // A snapshot another program is making is held under its lock. One that
+        // cannot be opened (a link, say) goes all the same: no one holds it.
+        const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 || travar(fd, LOCK_EX | LOCK_NB)) {
+            std::error_code ignorado;
+            fs::remove_all(caminho, ignorado);
+        }
+        if (fd >= 0) ::close(fd);
+    }
 }
 
 }  // namespace balcora::backup

@@ -76,4 +76,34 @@ std::optional<std::string> concluir_gravacao(const std::filesystem::path& arquiv
                                              const std::optional<std::filesystem::path>& extra,
                                              std::chrono::system_clock::time_point agora);
 
+// Where the live database's snapshot that a backup is made from is written
+// ("pasta/.copia-<id>/banco.db"): the whole store in the clear. Its folder is
+// made for this user only (0700) before anything is written into it, and held
+// under an exclusive lock for as long as this object lives; it is removed at
+// the end. A killed program's lock goes with it, so its snapshot is what
+// `apagar_copias_esquecidas` removes.
+class CopiaDoBanco {
+  public:
+    // None when the folder could not be made (or a sweep took it as it was made).
+    static std::optional<CopiaDoBanco> criar(const std::filesystem::path& pasta, std::string_view id);
+    ~CopiaDoBanco();
+    CopiaDoBanco(CopiaDoBanco&& o) noexcept;
+    CopiaDoBanco& operator=(CopiaDoBanco&&) = delete;
+    CopiaDoBanco(const CopiaDoBanco&) = delete;
+    CopiaDoBanco& operator=(const CopiaDoBanco&) = delete;
+    // The file the snapshot goes to: empty, 0600.
+    std::filesystem::path arquivo() const { return pasta_ / "banco.db"; }
+    const std::filesystem::path& pasta() const { return pasta_; }
+
+  private:
+    CopiaDoBanco(std::filesystem::path pasta, int fd) : pasta_(std::move(pasta)), fd_(fd) {}
+    std::filesystem::path pasta_;
+    int fd_ = -1;
+    bool remover_ = true;
+};
+// Removes the snapshots ".copia-*" in the folder that no running backup holds
+// (of this program or of another one on the same folder): the ones a kill or a
+// power cut left. Never fails.
+void apagar_copias_esquecidas(const std::filesystem::path& pasta);
+
 }  // namespace balcora::backup

@@ -16,6 +16,7 @@
 #include <openssl/x509.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -167,41 +168,60 @@ private:
             t->async_wait([t, self = shared_from_this()](boost::system::error_code) { self->aceitar_proximo(); });
             return;
         }
-        if (em_uso_.fetch_add(1) >= LIMITE_CONEXOES) {
-            em_uso_.fetch_sub(1);
+        boost::system::error_code er;
+        const auto endereco = sock.remote_endpoint(er).address();
+        if (er || !ocupar(endereco)) {
             boost::system::error_code ig;
             sock.close(ig);
         } else {
             auto ex = sock.get_executor();
-            asio::co_spawn(ex, conexao(shared_from_this(), std::move(sock)), asio::detached);
+            asio::co_spawn(ex, conexao(shared_from_this(), std::move(sock), endereco), asio::detached);
         }
         aceitar_proximo();
     }
 
-    static asio::awaitable<void> conexao(std::shared_ptr<Servidor> self, tcp::socket sock) {
+    // A slot for a new connection from `endereco`, within both limits.
+    bool ocupar(const asio::ip::address& endereco) {
+        std::lock_guard lk(m_enderecos_);
+        auto& deste = por_endereco_[endereco];
+        if (em_uso_.load() >= LIMITE_CONEXOES || deste >= LIMITE_CONEXOES_POR_ENDERECO) {
+            if (deste == 0) por_endereco_.erase(endereco);
+            return false;
+        }
+        ++deste;
+        em_uso_.fetch_add(1);
+        return true;
+    }
+    void liberar(const asio::ip::address& endereco) {
+        std::lock_guard lk(m_enderecos_);
+        if (auto it = por_endereco_.find(endereco); it != por_endereco_.end() && --it->second == 0)
+            por_endereco_.erase(it);
+        em_uso_.fetch_sub(1);
+    }
+
+    static asio::awaitable<void> conexao(std::shared_ptr<Servidor> self, tcp::socket sock,
+                                         asio::ip::address endereco) {
         // Lives on the connection's strand; the stop reaches it only there.
         auto vivo = std::make_shared<Viva>();
         const auto ex = sock.get_executor();
         struct Permissao {
             Servidor* s;
             Viva* v;
+            const asio::ip::address& endereco;
             ~Permissao() {
                 v->fluxo = nullptr;
                 {
                     std::lock_guard lk(s->m_);
                     std::erase_if(s->vivas_, [this](const auto& p) { return p.second.get() == v; });
                 }
-                s->em_uso_.fetch_sub(1);
+                s->liberar(endereco);
             }
-        } permissao{self.get(), vivo.get()};
+        } permissao{self.get(), vivo.get(), endereco};
         {
             std::lock_guard lk(self->m_);
             if (self->parado_) co_return;
             self->vivas_.emplace_back(ex, vivo);
         }
-        boost::system::error_code ec;
-        auto remoto = sock.remote_endpoint(ec);
-        if (ec) co_return;
         Fluxo fluxo(beast::tcp_stream(std::move(sock)), self->ctx_);
         vivo->fluxo = &fluxo;
         beast::get_lowest_layer(fluxo).expires_after(self->prazos_.aperto);
@@ -213,7 +233,7 @@ private:
         int n = i2d_X509(cert, &der);
         if (n <= 0) co_return;
         Par par{impressao(std::span<const std::uint8_t>(der, static_cast<std::size_t>(n))),
-                remoto.address().to_string()};
+                endereco.to_string()};
         OPENSSL_free(der);
         co_await self->servir(fluxo, par, *vivo);
     }
@@ -327,7 +347,9 @@ private:
     Prazos prazos_;
     std::uint16_t porta_ = 0;
     std::atomic<bool> parado_{false};
-    std::atomic<std::size_t> em_uso_{0};
+    std::atomic<std::size_t> em_uso_{0};  // changed only under m_enderecos_
+    std::mutex m_enderecos_;
+    std::map<asio::ip::address, std::size_t> por_endereco_;  // only addresses with live connections
     std::mutex m_aceite_;
     std::mutex m_;
     std::vector<std::pair<asio::any_io_executor, std::shared_ptr<Viva>>> vivas_;

@@ -1,6 +1,7 @@
 #pragma once
 // The store server: TLS 1.3 with a mandatory client certificate, HTTP/1.1 with
-// keep-alive, the protocol check and the five routes, at most 64 connections.
+// keep-alive, the protocol check and the five routes, at most 64 connections
+// (at most 8 from any one address).
 // The route handlers live with the application (they use the database); this
 // layer hands each one the request and the peer that sent it.
 #include <boost/asio/any_io_executor.hpp>
@@ -58,6 +59,12 @@ struct Rotas {
 };
 
 inline constexpr std::size_t LIMITE_CONEXOES = 64;
+// No one address may hold more than an eighth of them: a device on the shop's
+// network that is no paired station (it needs no certificate to connect) could
+// otherwise fill every slot with idle connections and shut all the stations
+// out. A station makes one request per connection, one after another, so
+// eight leave it a wide margin.
+inline constexpr std::size_t LIMITE_CONEXOES_POR_ENDERECO = 8;
 inline constexpr std::size_t LIMITE_CORPO_PAREAMENTO = 2'097'152;
 inline constexpr std::size_t LIMITE_CORPO_SINC = 16 * 1024 * 1024;
 inline constexpr std::size_t LIMITE_CABECALHO = 417'792;

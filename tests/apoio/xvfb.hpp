@@ -21,9 +21,10 @@ struct Xvfb {
     std::string tela;  // ":N"
 };
 
-// Extra arguments go after the screen's; nothing when Xvfb is missing or
+// Extra arguments go after the screen's (`tela`: width x height x depth); nothing when Xvfb is missing or
 // does not come up within ten seconds.
-inline std::optional<Xvfb> iniciar_xvfb(const std::vector<std::string>& extras = {}) {
+inline std::optional<Xvfb> iniciar_xvfb(const std::vector<std::string>& extras = {},
+                                        const std::string& tela = "1600x900x24") {
     if (!std::filesystem::exists("/usr/bin/Xvfb")) return std::nullopt;
     int fds[2];
     if (pipe(fds) != 0) return std::nullopt;
@@ -37,7 +38,7 @@ inline std::optional<Xvfb> iniciar_xvfb(const std::vector<std::string>& extras =
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a test that crashed
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1600x900x24", "-nolisten", "tcp"};
+        std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", tela, "-nolisten", "tcp"};
         args.insert(args.end(), extras.begin(), extras.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

@@ -17,9 +17,9 @@
 using namespace balcora::app;
 using balcora::teste::AppTeste;
 
-TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
+TEST(TabelaComandos, CentoETrintaENoveNomesComSeusModosEGuardas) {
     auto t = tabela_comandos();
-    ASSERT_EQ(t.size(), 136u);
+    ASSERT_EQ(t.size(), 139u);
     std::set<std::string_view> nomes;
     int sync = 0, sessao = 0, escrita = 0, nenhuma = 0;
     for (const auto& e : t) {
@@ -37,11 +37,11 @@ TEST(TabelaComandos, CentoETrintaESeisNomesComSeusModosEGuardas) {
         }
         EXPECT_EQ(buscar_comando(e.nome), &e);
     }
-    EXPECT_EQ(nomes.size(), 136u);
+    EXPECT_EQ(nomes.size(), 139u);
     EXPECT_EQ(sync, 6);
     EXPECT_EQ(sessao, 73);
     EXPECT_EQ(escrita, 39);
-    EXPECT_EQ(nenhuma, 24);
+    EXPECT_EQ(nenhuma, 27);
     for (auto n : {"info_app", "gestao_situacao", "gestao_sair", "selo_situacao", "atualizacao_situacao",
                    "suporte_situacao"})
         EXPECT_EQ(buscar_comando(n)->modo, Modo::sync) << n;
@@ -67,10 +67,10 @@ TEST(TabelaComandos, ContasPorAreaEPorGuardaComPermissao) {
         chaves += e.argumentos.size();
     }
     EXPECT_EQ(por_area, (std::map<int, int>{{2, 5}, {3, 13}, {4, 13}, {5, 11}, {6, 5}, {7, 11}, {8, 8}, {9, 17},
-                                            {10, 8}, {11, 6}, {13, 10}, {14, 5}, {15, 11}, {16, 13}}));
+                                            {10, 8}, {11, 6}, {13, 10}, {14, 5}, {15, 11}, {16, 16}}));
     using G = TipoGuarda;
     const std::map<std::pair<TipoGuarda, std::string_view>, int> esperado = {
-        {{G::nenhuma, "-"}, 24},
+        {{G::nenhuma, "-"}, 27},
         {{G::exigir_escrita, "-"}, 1},  // cadastro_excluir, by `qual`
         {{G::exigir_escrita, "cadastrar_produtos"}, 4},
         {{G::exigir_escrita, "configurar_loja"}, 10},
@@ -91,7 +91,7 @@ TEST(TabelaComandos, ContasPorAreaEPorGuardaComPermissao) {
         {{G::exigir_sessao, "ver_relatorios"}, 3},
     };
     EXPECT_EQ(por_guarda, esperado);
-    EXPECT_EQ(chaves, 131u);
+    EXPECT_EQ(chaves, 132u);
 }
 
 TEST(Despachante, ComandosAindaSemCorpoRespondemQueNaoEstaoDisponiveis) {
@@ -354,7 +354,7 @@ TEST(JanelaPermissoes, QuemPodeChamarOQue) {
     }
     int da_main = 0;
     for (const auto& e : tabela_comandos()) da_main += janela_pode("main", e.nome);
-    EXPECT_EQ(da_main, 136);
+    EXPECT_EQ(da_main, 139);
 }
 
 TEST(Contexto, ConfiguracaoEmbutidaConfere) { EXPECT_TRUE(construir_contexto()); }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "apoio/pasta_temporaria.hpp"
 #include "app/autorizar.hpp"
 #include "app/gestao.hpp"
@@ -104,6 +107,35 @@ TEST_F(Entrar, CadaTentativaCustaUmaConferenciaMenosOBloqueio) {
     auto antes = dados::calculos_de_senha();
     EXPECT_EQ(autorizar("caixa", "1234"), BLOQUEADO);
     EXPECT_EQ(dados::calculos_de_senha() - antes, 0u);
+}
+
+// Attempts sent together: a right password is never refused for the attempts
+// still being checked beside it, and wrong ones still check at most five passwords.
+TEST_F(Entrar, TentativasAoMesmoTempo) {
+    // The owner's hash costs what a real one does, so that the checks overlap.
+    auto hash = dados::proteger_senha("segredo1");
+    ASSERT_TRUE(hash);
+    ASSERT_TRUE(dados::inserir_usuario(t.estado.banco, dados::NovaLinhaUsuario{"dono", "Dona", "dono", *hash, {}, {}}));
+    auto juntas = [&](int n, const std::string& login, const std::string& senha, Permissao p) {
+        std::vector<std::string> respostas(static_cast<std::size_t>(n));
+        std::vector<std::thread> fios;
+        for (int i = 0; i < n; ++i)
+            fios.emplace_back([&, i] { respostas[static_cast<std::size_t>(i)] = autorizar(login, senha, p); });
+        for (auto& f : fios) f.join();
+        return respostas;
+    };
+    // Eight cancellations authorised with the owner's password, at once.
+    EXPECT_EQ(juntas(8, "dono", "segredo1", Permissao::cancelar_venda), std::vector<std::string>(8, "ok:dono"));
+    EXPECT_EQ(juntas(16, "caixa", "1234", Permissao::acessar_gerencia), std::vector<std::string>(16, "ok:caixa"));
+    EXPECT_EQ(falhas(), "0");
+    EXPECT_EQ(t.texto("SELECT tentativas_falhas FROM usuarios WHERE login = 'dono'"), "0");
+
+    const auto antes = dados::calculos_de_senha();
+    auto erradas = juntas(10, "caixa", "errada", Permissao::acessar_gerencia);
+    EXPECT_EQ(dados::calculos_de_senha() - antes, 5u);
+    EXPECT_EQ(std::ranges::count(erradas, std::string(INCORRETOS)), 5);
+    EXPECT_EQ(std::ranges::count(erradas, std::string(BLOQUEADO)), 5);
+    EXPECT_EQ(autorizar("caixa", "1234"), BLOQUEADO);
 }
 
 TEST_F(Entrar, InativoNaoEntraENadaEhContado) {

@@ -120,3 +120,30 @@ TEST(PastasBackup, ConclusaoCopiaParaAExtraOuAvisa) {
     }
     EXPECT_FALSE(fs::exists(pasta / "media"));
 }
+
+// A snapshot being written is held: a sweep (of this program or of another on
+// the same folder) passes over it, and takes only what no one holds any more.
+TEST(PastasBackup, VarreduraPoupaACopiaEmUso) {
+    PastaTemporaria pasta;
+    std::ofstream(pasta / ".copia-antiga.db") << "x";  // a left-over of an older version
+    fs::create_directory(pasta / ".copia-velha");
+    std::ofstream(pasta / ".copia-velha" / "banco.db") << "x";
+    std::ofstream(pasta / "outro.db") << "x";
+    {
+        auto copia = CopiaDoBanco::criar(pasta.caminho(), "nova");
+        ASSERT_TRUE(copia);
+        EXPECT_EQ(copia->arquivo(), pasta / ".copia-nova" / "banco.db");
+        EXPECT_EQ(fs::status(copia->pasta()).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(fs::status(copia->arquivo()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::file_size(copia->arquivo()), 0u);
+        EXPECT_FALSE(CopiaDoBanco::criar(pasta.caminho(), "nova"));  // never one that already exists
+        std::ofstream(copia->arquivo()) << "x";
+        apagar_copias_esquecidas(pasta.caminho());
+        EXPECT_TRUE(fs::exists(copia->arquivo()));
+        EXPECT_FALSE(fs::exists(pasta / ".copia-antiga.db"));
+        EXPECT_FALSE(fs::exists(pasta / ".copia-velha"));
+        EXPECT_TRUE(fs::exists(pasta / "outro.db"));
+    }
+    EXPECT_FALSE(fs::exists(pasta / ".copia-nova"));
+}

@@ -225,8 +225,9 @@ export async function abrirComoDono() {
 
 // --- the run --------------------------------------------------------------
 // Starts everything, runs `passos(contexto)` and ends the process with the
-// test's exit code. `contexto` carries the tray host's registrations and the
-// test's private folder and the program's data folder. `{ demo: true }` starts the demonstration store;
+// test's exit code. `contexto` carries the tray host's registrations, the
+// test's private folder, the program's data folder and the X display.
+// `{ demo: true }` starts the demonstration store;
 // `{ previa: () => endereco }` opens that address in a plain browser instead of the program.
 export async function rodar(nome, passos, opcoes = {}) {
   const [programa, capturas, vigia] = process.argv.slice(2);
@@ -325,7 +326,8 @@ export async function rodar(nome, passos, opcoes = {}) {
 
     const pasta = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-e2e-arquivos-"));
     try {
-      await passos({ bandeja, endereco, pasta, dados: pastaDados, erros: () => processos.map((p) => p.erro()).join("") });
+      await passos({ bandeja, endereco, pasta, dados: pastaDados, tela: `:${tela}`,
+        erros: () => processos.map((p) => p.erro()).join("") });
     } finally {
       fs.rmSync(pasta, { recursive: true, force: true });
     }

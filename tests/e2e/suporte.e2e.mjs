@@ -1,9 +1,8 @@
 // End-to-end test of remote support in the real window, against the cloud
 // stand-in playing the attendant: a request found from the settings section
-// shows its dialog; accepting asks for a screen, and where the web view can
-// give none (no desktop portal here) the session ends at once with its
-// notice and the cloud is told; a refusal reaches the cloud; the history
-// reads back both.
+// shows its dialog; accepting shows the program's own screen picker, and
+// closing it ends the session at once with its notice and the cloud is told;
+// a refusal reaches the cloud; the history reads back both.
 import {
   By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, pagina, porTexto, rodar,
 } from "./comum.mjs";
@@ -59,8 +58,14 @@ await rodar("suporte", async () => {
   await esperarTexto(`${secao} .mensagem-ok`, "Marta pediu para ver a sua tela. Responda na pergunta que apareceu.");
   await captura("pedido");
 
-  // Accepted: the web view here has no screen to give, so nothing is shared.
+  // Accepted: the program's own picker lists this computer's screens; closing it shares nothing.
   await clicar("button", "Aceitar");
+  await esperarTexto("[role=alertdialog] h2", "Qual tela o atendente vai ver?");
+  const telas = await pagina().findElements(By.css("[role=alertdialog] .botao-tela"));
+  assert.deepEqual(await Promise.all(telas.map((t) => t.getAttribute("aria-label"))),
+    ["Tela principal, screen · 1600 × 900"]);
+  await captura("seletor");
+  await (await achar(By.css("[role=alertdialog] .dialogo-botoes button"))).click();
   await esperarTexto("[role=alertdialog] p",
     "Você não escolheu uma tela para mostrar, então o atendimento não começou. Se ainda precisar, peça ao atendente para pedir de novo.");
   await captura("sem-tela");

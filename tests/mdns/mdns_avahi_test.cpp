@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "apoio/namespace_privado.hpp"
 #include "app/ambiente_teste.hpp"
 #include "app/estado.hpp"
 #include "app/rede/descoberta.hpp"
@@ -44,10 +45,9 @@ using namespace balcora::app;
 
 namespace {
 
-constexpr const char* UNSHARE = "/usr/bin/unshare";
+using teste::UNSHARE;
 constexpr const char* DBUS_DAEMON = "/usr/bin/dbus-daemon";
 constexpr const char* AVAHI_DAEMON = "/usr/sbin/avahi-daemon";
-constexpr const char* DENTRO = "--dentro-do-namespace";
 
 // Starts a program with its output discarded; it is killed if this process dies first.
 pid_t iniciar(std::vector<std::string> argumentos) {
@@ -252,29 +252,10 @@ TEST(MdnsAvahi, WithoutDaemonNothingIsAnnouncedAndTheBrowseFails) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool dentro = argc > 1 && std::string(argv[1]) == DENTRO;
-    if (!dentro) {
-        for (const char* p : {UNSHARE, DBUS_DAEMON, AVAHI_DAEMON})
-            if (::access(p, X_OK) != 0) {
-                std::fprintf(stderr, "falta %s (pacotes util-linux, dbus, avahi-daemon)\n", p);
-                return 1;
-            }
-        if (esperar(iniciar({UNSHARE, "-n", "-m", "/bin/true"})) != 0) {
-            std::fprintf(stderr, "unshare -n -m não é permitido aqui: teste pulado\n");
-            return 77;
-        }
-        std::vector<std::string> args{UNSHARE, "-n", "-m", ns("/proc/self/exe"), DENTRO};
-        for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-        std::vector<char*> v;
-        for (auto& a : args) v.push_back(a.data());
-        v.push_back(nullptr);
-        ::execv(UNSHARE, v.data());
-        std::perror("unshare");
-        return 1;
-    }
-    argv[1] = argv[0];
-    ++argv;
-    --argc;
+    if (int r = teste::entrar_no_namespace(argc, argv, {"-n", "-m"}, {UNSHARE, DBUS_DAEMON, AVAHI_DAEMON},
+                                            "util-linux, dbus, avahi-daemon");
+        r >= 0)
+        return r;
     ::testing::InitGoogleTest(&argc, argv);
     if (auto motivo = montar_ambiente(); !motivo.empty()) {
         std::fprintf(stderr, "%s\n", motivo.c_str());

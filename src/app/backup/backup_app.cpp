@@ -34,15 +34,6 @@ bool texto_valido(const std::string& s) {
     return dominio::utf8(dominio::caracteres(s)) == s;
 }
 
-// Removes a file when the scope ends; failures ignored.
-struct ApagarAoSair {
-    fs::path caminho;
-    ~ApagarAoSair() {
-        std::error_code ec;
-        if (!caminho.empty()) fs::remove(caminho, ec);
-    }
-};
-
 // Destination names being written by this process. Two backups of the same
 // kind in the same second would get the same name: the later one moves on to
 // the next free second, so neither file replaces the other.
@@ -173,10 +164,13 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
     auto chave = chave_do_backup(pool, *meios.cofre);
     if (!chave) return std::unexpected(chave.error());
 
-    const fs::path copia = padrao / (".copia-" + uuid_v7(meios.relogio->utc()) + ".db");
-    if (!texto_valido(copia.string()))
+    if (!texto_valido(padrao.string()))
         return std::unexpected(dados::ErroDados::invalido("caminho do backup inválido").mensagem());
-    ApagarAoSair apagar_copia{copia};
+    // Snapshots a killed program left behind go before this one is made.
+    backup::apagar_copias_esquecidas(padrao);
+    auto copia_do_banco = backup::CopiaDoBanco::criar(padrao, uuid_v7(meios.relogio->utc()));
+    if (!copia_do_banco) return falha("Não foi possível criar a cópia do banco.");
+    const fs::path copia = copia_do_banco->arquivo();
     if (auto r = dados::com_conexao(pool, dados::fotografar_banco, copia); !r) return falha(FRASE_ERRO_BANCO);
     // The integrity check and the digest both read the copy: side by side.
     auto integridade = std::async(std::launch::async, [&] { return dados::conferir_integridade(copia); });

@@ -6,6 +6,7 @@
 #include "app/janelas.hpp"
 #include "app/runtime.hpp"
 #include "app/suporte/cliente_suporte.hpp"
+#include "app/suporte/compartilhamento.hpp"
 #include "app/suporte/entrada.hpp"
 #include "app/suporte/sessao_suporte.hpp"
 #include "dados/auditoria.hpp"
@@ -31,14 +32,18 @@ void aplicar_estado_suporte(Estado& estado) {
     EstadoSuporte& s = *estado.estado_suporte;
     const Instante agora = estado.relogio->monotonico();
     bool em_andamento = false, controle = false;
+    std::optional<std::string> aberta;
     {
         auto sessao = travar_sessao(s);
         expirar_suporte(*sessao, agora);
+        aberta = atendimento_da_sessao(*sessao);
         if (auto* e = std::get_if<FaseEmAndamento>(&sessao->fase)) {
             em_andamento = true;
             controle = e->controle;
         }
     }
+    // A sharing outlives no session: the picture stops with its session.
+    parar_compartilhamento_alheio(s, aberta);
     if (!(em_andamento && controle)) {
         auto presa = s.entrada.travar_reparando([](EntradaPresa&) {});
         if (!presa->teclas.empty() || !presa->botoes.empty()) soltar_tudo(*presa, s.ambiente.injetor.get());

@@ -4,6 +4,8 @@
 #include "app/estado.hpp"
 #include "app/suporte/aplicar.hpp"
 #include "app/suporte/captura.hpp"
+#include "app/suporte/cliente_suporte.hpp"
+#include "app/suporte/compartilhamento.hpp"
 #include "app/suporte/entrada.hpp"
 #include "app/suporte/sessao_suporte.hpp"
 
@@ -42,12 +44,46 @@ Retorno<RespostaCaptura> suporte_captura(const Chamada& ch, const CapturaTela& c
     return RespostaCaptura{monitor.has_value()};
 }
 
+// row {"suporte_monitores", {}}: what the user may share, the primary monitor first.
+Retorno<std::vector<MonitorParaEscolha>> suporte_monitores(const Chamada& ch) {
+    auto lista = monitores_para_compartilhar(*ch.estado.estado_suporte);
+    if (!lista) return std::unexpected(Falha(lista.error()));
+    return std::move(*lista);
+}
+
+// The sharing process has this long to hand its offer (the candidates'
+// gathering alone may take ten seconds).
+constexpr std::chrono::seconds PRAZO_OFERTA{20};
+
+// row {"suporte_compartilhar", {}}: shares the monitor chosen with
+// `suporte_captura` and hands the offer to the cloud.
+Retorno<RespostaCompartilhar> suporte_compartilhar(const Chamada& ch) {
+    EstadoSuporte& s = *ch.estado.estado_suporte;
+    auto sdp = TRY(iniciar_compartilhamento(ch.estado, PRAZO_OFERTA));
+    if (auto entregue = entregar_oferta(ch.estado, sdp); !entregue) {
+        parar_compartilhamento_alheio(s, std::nullopt);
+        return std::unexpected(entregue.error());
+    }
+    auto [largura, altura] = tamanho_compartilhado(s);
+    return RespostaCompartilhar{largura, altura};
+}
+
+// row {"suporte_avisar_controle", {"concedido"}}: tells the attendant whether
+// mouse and keyboard are theirs; nothing when the channel is not open.
+Retorno<void> suporte_avisar_controle(const Chamada& ch, bool concedido) {
+    avisar_controle(*ch.estado.estado_suporte, concedido);
+    return {};
+}
+
 }  // namespace
 
 void registrar_comandos_suporte(Comandos& c) {
     c.implementar("suporte_situacao", suporte_situacao);
     c.implementar("suporte_entrada", suporte_entrada);
     c.implementar("suporte_captura", suporte_captura);
+    c.implementar("suporte_monitores", suporte_monitores);
+    c.implementar("suporte_compartilhar", suporte_compartilhar);
+    c.implementar("suporte_avisar_controle", suporte_avisar_controle);
 }
 
 }  // namespace balcora::app

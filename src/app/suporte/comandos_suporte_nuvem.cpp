@@ -10,6 +10,7 @@
 #include "app/suporte/aplicar.hpp"
 #include "app/suporte/captura.hpp"
 #include "app/suporte/cliente_suporte.hpp"
+#include "app/suporte/compartilhamento.hpp"
 #include "app/suporte/sessao_suporte.hpp"
 #include "nuvem/enderecos.hpp"
 
@@ -96,19 +97,21 @@ Retorno<> suporte_aceitar(const Chamada& ch, const std::string& texto) {
     auto resposta = TRY(ler_resposta_suporte<RespostaAceite>(bruta));
     if (resposta.status != StatusAtendimento::aceito) return recusa(ErroSuporte::pedido_indisponivel);
     std::string atendente;
+    Json servidores = servidores_ice(resposta.ice_servers);
     {
         auto sessao = travar_sessao(s);
         auto a = conferir_pedido(*sessao, *id);
         if (!a) return recusa(a.error());
         atendente = *a;
-        aceitar_atendimento(*sessao, *id, atendente, estado.relogio->monotonico());
+        aceitar_atendimento(*sessao, *id, atendente, estado.relogio->monotonico(),
+                            converter_servidores_ice(servidores));
     }
     Json detalhe = Json::object();
     detalhe["atendimento"] = *id;
     detalhe["atendente"] = atendente;
     auditar_suporte(estado, "suporte_aceito", detalhe);
     aplicar_estado_suporte(estado);
-    return Json{{"iceServers", servidores_ice(resposta.ice_servers)}};
+    return Json{{"iceServers", std::move(servidores)}};
 }
 
 // row {"suporte_recusar", {"id"}}
@@ -146,23 +149,7 @@ Retorno<void> suporte_atencao(const Chamada& ch) {
 }
 
 // row {"suporte_oferta", {"sdp"}}
-Retorno<void> suporte_oferta(const Chamada& ch, const std::string& sdp) {
-    if (!descricao_sessao_aceitavel(sdp))
-        return std::unexpected(Falha("Não foi possível preparar o compartilhamento da tela. Tente de novo."));
-    std::string id;
-    {
-        auto sessao = travar_sessao(*ch.estado.estado_suporte);
-        expirar_suporte(*sessao, ch.estado.relogio->monotonico());
-        auto* a = std::get_if<FaseAceito>(&sessao->fase);
-        if (!a) return recusa(ErroSuporte::sem_sessao);
-        id = a->id;
-    }
-    Json campos = Json::object();
-    campos["id"] = id;
-    campos["sdp"] = sdp;
-    TRY(chamar_suporte(ch.estado, "oferta", campos));
-    return {};
-}
+Retorno<void> suporte_oferta(const Chamada& ch, const std::string& sdp) { return entregar_oferta(ch.estado, sdp); }
 
 // row {"suporte_estado", {}}
 Retorno<> suporte_estado(const Chamada& ch) {
@@ -179,8 +166,10 @@ Retorno<> suporte_estado(const Chamada& ch) {
     aplicar_estado_suporte(estado);
     Json devolvida = nullptr;
     if (resposta.status == StatusAtendimento::em_andamento && resposta.resposta &&
-        descricao_sessao_aceitavel(*resposta.resposta))
+        descricao_sessao_aceitavel(*resposta.resposta)) {
         devolvida = *resposta.resposta;
+        aplicar_resposta(s, *id, *resposta.resposta);
+    }
     return Json{{"status", nome_status(resposta.status)}, {"resposta", std::move(devolvida)}};
 }
 
@@ -254,6 +243,23 @@ Retorno<std::vector<ItemHistorico>> suporte_historico(const Chamada& ch) {
 }
 
 }  // namespace
+
+Retorno<void> entregar_oferta(Estado& estado, const std::string& sdp) {
+    if (!descricao_sessao_aceitavel(sdp)) return std::unexpected(Falha(FRASE_PREPARAR));
+    std::string id;
+    {
+        auto sessao = travar_sessao(*estado.estado_suporte);
+        expirar_suporte(*sessao, estado.relogio->monotonico());
+        auto* a = std::get_if<FaseAceito>(&sessao->fase);
+        if (!a) return recusa(ErroSuporte::sem_sessao);
+        id = a->id;
+    }
+    Json campos = Json::object();
+    campos["id"] = id;
+    campos["sdp"] = sdp;
+    TRY(chamar_suporte(estado, "oferta", campos));
+    return {};
+}
 
 void registrar_comandos_suporte_nuvem(Comandos& c) {
     c.implementar("suporte_pendente", suporte_pendente);

@@ -18,6 +18,7 @@
 #include "app/protegido.hpp"
 #include "dominio/registro.hpp"
 #include "plataforma/suporte/entrada_sintetica.hpp"
+#include "plataforma/suporte/processo_linhas.hpp"
 #include "plataforma/suporte/tecla_global.hpp"
 #include "plataforma/suporte/telas.hpp"
 
@@ -39,12 +40,22 @@ struct PedidoPendente {
     std::string atendente;
 };
 
+// The servers of the acceptance as the sharing process takes them: one
+// STUN address ("stun://host:port") and the TURN ones
+// ("turn://user:password@host:port", "turns://…"); only what can be used.
+struct ServidoresIce {
+    std::optional<std::string> stun;
+    std::vector<std::string> turn;
+    bool operator==(const ServidoresIce&) const = default;
+};
+
 struct FaseLivre {};
 struct FaseAceito {
     std::string atendente;
     std::string id;
     Instante aceito_em{};
     std::optional<MonitorCompartilhado> monitor;
+    ServidoresIce ice;
 };
 struct FaseEmAndamento {
     std::string atendente;
@@ -121,7 +132,13 @@ struct AmbienteSuporte {
     // Runs a step every interval, the first one interval after the start,
     // until it answers false; none: the runtime's timer (tests step by hand).
     std::function<void(std::chrono::steady_clock::duration, std::function<bool()>)> repetir;
+    // Starts the screen-sharing process; none: this computer cannot share its screen.
+    std::function<std::unique_ptr<plataforma::ProcessoLinhas>(plataforma::ProcessoLinhas::AoLer)> compartilhador;
+    // The desktop is a Wayland session: its screen can be neither captured nor driven from here.
+    bool sem_x11 = false;
 };
+
+struct Compartilhamento;
 
 struct EstadoSuporte {
     AmbienteSuporte ambiente;  // first, so it outlives the records below
@@ -129,6 +146,8 @@ struct EstadoSuporte {
     Protegido<EntradaPresa> entrada{std::string(FRASE_SUPORTE_INDISPONIVEL)};
     Protegido<TeclaEmergencia> tecla{std::string(FRASE_SUPORTE_INDISPONIVEL)};
     Protegido<std::optional<SituacaoSuporte>> ultima_situacao{std::string(FRASE_SUPORTE_INDISPONIVEL)};
+    // The running sharing; last, so it ends (its reading thread joined) first.
+    Protegido<std::shared_ptr<Compartilhamento>> tela{std::string(FRASE_SUPORTE_INDISPONIVEL)};
 };
 
 }  // namespace balcora::app

@@ -88,9 +88,10 @@ std::expected<std::string, ErroSuporte> conferir_pedido(const SessaoSuporte& s, 
     return s.pedido_pendente->atendente;
 }
 
-void aceitar_atendimento(SessaoSuporte& s, std::string id, std::string atendente, Instante agora) {
+void aceitar_atendimento(SessaoSuporte& s, std::string id, std::string atendente, Instante agora,
+                         ServidoresIce ice) {
     s.pedido_pendente.reset();
-    s.fase = FaseAceito{std::move(atendente), std::move(id), agora, std::nullopt};
+    s.fase = FaseAceito{std::move(atendente), std::move(id), agora, std::nullopt, std::move(ice)};
 }
 
 void aplicar_status_da_nuvem(SessaoSuporte& s, std::string_view id, std::string_view status, Instante agora) {

@@ -43,7 +43,8 @@ std::optional<std::string> tomar_atendimento(SessaoSuporte& s);
 // The attendant of the pending request `id`, when no session is open.
 std::expected<std::string, ErroSuporte> conferir_pedido(const SessaoSuporte& s, std::string_view id);
 // The cloud confirmed the acceptance: `aceito` from now, no monitor yet.
-void aceitar_atendimento(SessaoSuporte& s, std::string id, std::string atendente, Instante agora);
+void aceitar_atendimento(SessaoSuporte& s, std::string id, std::string atendente, Instante agora,
+                         ServidoresIce ice = {});
 // The cloud's status of session `id` ("aceito", "em_andamento", or a final
 // one); nothing changes when the session is another one or none.
 void aplicar_status_da_nuvem(SessaoSuporte& s, std::string_view id, std::string_view status, Instante agora);

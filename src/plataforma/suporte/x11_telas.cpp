@@ -47,14 +47,22 @@ std::optional<std::string> TelasX11::dispositivo(std::uint32_t n) {
     return lista[n].dispositivo;
 }
 
+std::optional<std::size_t> indice_principal(const std::vector<MonitorDaTela>& lista) {
+    if (lista.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < lista.size(); ++i)
+        if (lista[i].principal) return i;
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+        const auto& m = lista[i];
+        if (m.x <= 0 && m.y <= 0 && m.x + m.largura > 0 && m.y + m.altura > 0) return i;
+    }
+    return 0;
+}
+
 std::optional<MonitorDaTela> TelasX11::principal() {
     auto lista = monitores();
-    if (lista.empty()) return std::nullopt;
-    for (const auto& m : lista)
-        if (m.principal) return m;
-    for (const auto& m : lista)
-        if (m.x <= 0 && m.y <= 0 && m.x + m.largura > 0 && m.y + m.altura > 0) return m;
-    return lista.front();
+    auto i = indice_principal(lista);
+    if (!i) return std::nullopt;
+    return lista[*i];
 }
 
 std::pair<int, int> posicao_no_topo(const MonitorDaTela& monitor, double escala, int largura) {

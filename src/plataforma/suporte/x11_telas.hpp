@@ -16,6 +16,10 @@ public:
     std::optional<MonitorDaTela> principal();
 };
 
+// Which monitor of a list is the primary one: the one marked so, else the
+// one holding (0, 0), else the first; none for an empty list.
+std::optional<std::size_t> indice_principal(const std::vector<MonitorDaTela>& lista);
+
 // The logical position of a window `largura` logical pixels wide at the top
 // edge of `monitor` (physical pixels), centred across it; `escala` counts as at least 0.5.
 std::pair<int, int> posicao_no_topo(const MonitorDaTela& monitor, double escala, int largura);

@@ -1,7 +1,10 @@
 // One synchronisation cycle of a station against a store server on 127.0.0.1.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <thread>
 
@@ -152,4 +155,37 @@ TEST_F(CicloSinc, LoteEnviadoApagaAFilaAteOConfirmado) {
     EXPECT_EQ(um<std::string>(*estacao.pool, "SELECT group_concat(seq) FROM sinc_fila"), "4");
     EXPECT_EQ(*dados::com_conexao(*estacao.pool, [](const dados::Conexao& c) { return dados::contar_pendentes(c); }),
               1);
+}
+
+// A device on the network that is no station holds idle connections, as many
+// as the server takes: it gets only its own address's share, and the paired
+// station still synchronises.
+TEST_F(CicloSinc, ConexoesOciosasDeUmEnderecoNaoBarramAEstacao) {
+    asio::io_context io;
+    std::vector<asio::ip::tcp::socket> ociosas;
+    for (std::size_t i = 0; i < rede::LIMITE_CONEXOES; ++i) {
+        auto& s = ociosas.emplace_back(io);
+        s.open(asio::ip::tcp::v4());
+        s.bind({asio::ip::make_address("127.0.0.2"), 0});
+        s.connect({asio::ip::make_address("127.0.0.2"), (*rodando)->porta()});
+    }
+    // The server takes connections in the order they came: the idle ones were all met before the station's.
+    EXPECT_EQ(ciclo(), std::nullopt);
+    EXPECT_EQ(versao_local(), um<std::int64_t>(*servidor.pool, "SELECT versao FROM sinc_versao"));
+    // Past its share each one was closed on arrival; the share stays open, waiting for its handshake.
+    std::size_t abertas = 0;
+    for (auto& s : ociosas) {
+        pollfd p{s.native_handle(), POLLIN, 0};
+        abertas += ::poll(&p, 1, 0) == 0;
+    }
+    EXPECT_EQ(abertas, rede::LIMITE_CONEXOES_POR_ENDERECO);
+    // The whole limit holds: a full share from each of seven more addresses fills it, and the station waits.
+    for (int ultimo = 3; ultimo <= 9; ++ultimo)
+        for (std::size_t i = 0; i < rede::LIMITE_CONEXOES_POR_ENDERECO; ++i) {
+            auto& s = ociosas.emplace_back(io);
+            s.open(asio::ip::tcp::v4());
+            s.bind({asio::ip::make_address("127.0.0." + std::to_string(ultimo)), 0});
+            s.connect({asio::ip::make_address("127.0.0.2"), (*rodando)->porta()});
+        }
+    EXPECT_NE(ciclo(), std::nullopt);
 }

@@ -47,6 +47,10 @@ public:
         std::scoped_lock lk(m_);
         historico.push_back("emitir " + std::string(evento) + " " + std::string(carga));
     }
+    std::vector<std::string> historico_copia() {
+        std::scoped_lock lk(m_);
+        return historico;
+    }
     std::vector<std::string> tirar() {
         std::scoped_lock lk(m_);
         return std::exchange(historico, {});

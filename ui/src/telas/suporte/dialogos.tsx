@@ -3,6 +3,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { textoDuracao } from "../../shell/ajudantes";
 import { canal } from "../../shell/ponte";
+import type { MonitorTela } from "./compartilhamento";
 import { IconeSuporte } from "./icones";
 
 export function AlertaSuporte() {
@@ -14,9 +15,10 @@ export function AlertaSuporte() {
   );
 }
 
-// The frame the three dialogs share; the first button takes the focus.
+// The frame the dialogs share; the first button takes the focus unless the
+// content keeps it for itself.
 function DialogoSuporte(props: { id: string; icone: "tela" | "ponteiro"; titulo: string; children: ReactNode;
-  botoes: [string, () => void][] }) {
+  botoes: [string, () => void][]; focoNoConteudo?: boolean }) {
   return (
     <div className="dialogo-fundo">
       <div className="cartao dialogo dialogo-suporte" role="alertdialog" aria-modal="true"
@@ -28,7 +30,7 @@ function DialogoSuporte(props: { id: string; icone: "tela" | "ponteiro"; titulo:
           <div className="dialogo-botoes">
             {props.botoes.map(([texto, acao], i) => (
               <button key={texto} type="button" className={i === 0 ? "botao-secundario" : "botao-primario"}
-                autoFocus={i === 0} onClick={acao}>{texto}</button>
+                autoFocus={i === 0 && !props.focoNoConteudo} onClick={acao}>{texto}</button>
             ))}
           </div>
         </div>
@@ -64,6 +66,34 @@ export function DialogoControleSuporte(props: { atendente: string; teclaEmergenc
           : "."}
       </p>
       <AlertaSuporte />
+    </DialogoSuporte>
+  );
+}
+
+// The program's own screen picker: each monitor of this computer by name and
+// size, the primary first and focused, so Enter shares it.
+export function DialogoEscolherTela(props: { monitores: MonitorTela[]; aoEscolher: (m: MonitorTela) => void;
+  aoCancelar: () => void }) {
+  return (
+    <DialogoSuporte id="escolher-tela" icone="tela" titulo="Qual tela o atendente vai ver?"
+      botoes={[["Cancelar", props.aoCancelar]]} focoNoConteudo>
+      <p>Escolha a tela que vai aparecer para o atendente. Ele verá tudo o que estiver nela.</p>
+      <ul className="lista-telas" aria-label="Telas deste computador">
+        {props.monitores.map((m, i) => {
+          const titulo = m.principal ? "Tela principal" : `Tela ${i + 1}`;
+          const detalhe = `${m.nome} · ${m.largura} × ${m.altura}`;
+          return (
+            <li key={`${m.indice}-${m.nome}`}>
+              <button type="button" className="botao-tela" autoFocus={i === 0} aria-label={`${titulo}, ${detalhe}`}
+                onClick={() => props.aoEscolher(m)}>
+                <IconeSuporte nome="tela" tamanho={20} />
+                <span className="botao-tela-nome">{titulo}</span>
+                <span className="botao-tela-detalhe">{detalhe}</span>
+              </button>
+            </li>
+          );
+        })}
+      </ul>
     </DialogoSuporte>
   );
 }

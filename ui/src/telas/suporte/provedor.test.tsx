@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { simularPonte } from "../ponte_de_teste";
-import { TelaNaoEscolhida, type Compartilhamento, type EventosCompartilhamento } from "./compartilhamento";
+import {
+  TelaNaoEscolhida, type Compartilhamento, type EscolherTela, type EventosCompartilhamento, type MonitorTela,
+} from "./compartilhamento";
 import {
   AVISOS_DO_FIM, AVISO_ENCERRADO, AVISO_LIVRE, AVISO_SEM_TELA, AVISO_TECLA, ProvedorSuporte, type SituacaoSuporte,
 } from "./provedor";
@@ -21,7 +23,7 @@ const passar = (ms = 0) => act(async () => {
 // The controller with the core's answers in `respostas` and a sharing that
 // the test drives through `eventos`.
 async function montar(respostas: Record<string, (a: any) => unknown> = {}, opcoes: { controlavel?: boolean;
-  iniciar?: (eventos: EventosCompartilhamento) => Promise<Compartilhamento> } = {}) {
+  iniciar?: (eventos: EventosCompartilhamento, escolher: EscolherTela) => Promise<Compartilhamento> } = {}) {
   const r: Record<string, (a: any) => unknown> = {
     suporte_situacao: () => situacao(),
     suporte_pendente: () => pendente(),
@@ -43,9 +45,9 @@ async function montar(respostas: Record<string, (a: any) => unknown> = {}, opcoe
     avisarControle: vi.fn((c: boolean) => compartilhamento.avisos.push(c)), conferir: vi.fn(), encerrar: vi.fn(),
   };
   let eventos: EventosCompartilhamento | null = null;
-  const iniciar = vi.fn(async (_: unknown[], ev: EventosCompartilhamento) => {
+  const iniciar = vi.fn(async (_: unknown[], ev: EventosCompartilhamento, escolher: EscolherTela) => {
     eventos = ev;
-    return opcoes.iniciar ? opcoes.iniciar(ev) : compartilhamento;
+    return opcoes.iniciar ? opcoes.iniciar(ev, escolher) : compartilhamento;
   });
   const vista = render(<ProvedorSuporte iniciar={iniciar}><p>aplicação</p></ProvedorSuporte>);
   await passar();
@@ -161,6 +163,48 @@ describe("accepting", () => {
     expect(faixa()).toBeNull();
     expect(chamou("suporte_encerrar")).toHaveLength(1);
     expect(dialogo()?.textContent).toContain(aviso);
+  });
+
+  const TELAS: MonitorTela[] = [
+    { indice: 1, nome: "HDMI-1", x: 1280, y: 0, largura: 1920, altura: 1080, principal: true },
+    { indice: 0, nome: "DVI-1", x: 0, y: 0, largura: 1280, altura: 1024, principal: false },
+  ];
+  it("shows its own screen picker, the primary screen first and focused, and hands the choice to the sharing", async () => {
+    const escolhas: (MonitorTela | null)[] = [];
+    const ok = { controlavel: true, avisarControle: vi.fn(), conferir: vi.fn(), encerrar: vi.fn() };
+    await montar({}, { iniciar: async (_, escolher) => {
+      escolhas.push(await escolher(TELAS));
+      return ok;
+    } });
+    await clicar("Aceitar");
+    expect(dialogo()?.querySelector("h2")?.textContent).toBe("Qual tela o atendente vai ver?");
+    const telas = screen.getAllByRole("button").filter((b) => b.className === "botao-tela");
+    expect(telas.map((b) => b.getAttribute("aria-label")))
+      .toEqual(["Tela principal, HDMI-1 · 1920 × 1080", "Tela 2, DVI-1 · 1280 × 1024"]);
+    expect(document.activeElement).toBe(telas[0]);
+    fireEvent.click(telas[1]);
+    await passar();
+    expect(escolhas).toEqual([TELAS[1]]);
+    expect(dialogo()).toBeNull();
+    expect(faixa()?.textContent).toContain("Aguardando Marta");
+  });
+
+  it("closing the picker is no screen chosen; Cancelar on the strip closes it without a notice", async () => {
+    for (const fechar of ["picker", "strip"]) {
+      const { chamou } = await montar({}, { iniciar: async (_, escolher) => {
+        if (!(await escolher(TELAS))) throw new TelaNaoEscolhida();
+        throw new Error("não devia chegar aqui");
+      } });
+      await clicar("Aceitar");
+      if (fechar === "picker") fireEvent.click(dialogo()!.querySelector(".dialogo-botoes button")!);
+      else fireEvent.click(faixa()!.querySelector("button")!);
+      await passar();
+      expect(chamou("suporte_encerrar").length).toBeGreaterThan(0);
+      expect(faixa()).toBeNull();
+      if (fechar === "picker") expect(dialogo()?.textContent).toContain(AVISO_SEM_TELA);
+      else expect(dialogo()).toBeNull();
+      cleanup();
+    }
   });
 
   it("a sharing that finishes starting after Cancelar is ended at once, without a notice", async () => {

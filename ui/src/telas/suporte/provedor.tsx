@@ -7,9 +7,12 @@ import { textoDoErro } from "../../shell/erros";
 import { canal } from "../../shell/ponte";
 import { CanalAvisosSuporte, type AvisoSuporte } from "./canal_avisos";
 import {
-  CompartilhamentoTela, TelaNaoEscolhida, anteciparCaptura, descartarCaptura, type Compartilhamento, type EventosCompartilhamento, type MotivoFim,
+  CompartilhamentoTela, TelaNaoEscolhida, type Compartilhamento, type EscolherTela, type EventosCompartilhamento,
+  type MonitorTela, type MotivoFim,
 } from "./compartilhamento";
-import { BarraSuporte, DialogoAvisoSuporte, DialogoControleSuporte, DialogoPedidoSuporte } from "./dialogos";
+import {
+  BarraSuporte, DialogoAvisoSuporte, DialogoControleSuporte, DialogoEscolherTela, DialogoPedidoSuporte,
+} from "./dialogos";
 
 export interface PedidoSuporte {
   id: string;
@@ -41,7 +44,8 @@ export type EstadoSuporte =
   | { tipo: "andamento"; atendente: string; inicio: number; controle: boolean; controlavel: boolean;
     pedindoControle: boolean };
 
-export type Iniciar = (iceServers: unknown[], eventos: EventosCompartilhamento) => Promise<Compartilhamento>;
+export type Iniciar = (iceServers: unknown[], eventos: EventosCompartilhamento, escolher: EscolherTela)
+  => Promise<Compartilhamento>;
 
 export const AVISOS_DO_FIM: Record<MotivoFim, string> = {
   atendente: "O atendente encerrou o atendimento. Ninguém mais está vendo a sua tela.",
@@ -107,6 +111,20 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
   const sessao = useRef<Compartilhamento | null>(null);
   const canalAvisos = useRef<{ aviso: AvisoSuporte; parar: () => void } | null>(null);
   const acordar = useRef<() => void>(ignorar);
+  // The screen picker while it is open: the monitors and who waits for the choice.
+  const [escolha, setEscolha] = useState<MonitorTela[] | null>(null);
+  const escolhaPendente = useRef<((m: MonitorTela | null) => void) | null>(null);
+  const responderEscolha = useCallback((m: MonitorTela | null) => {
+    const r = escolhaPendente.current;
+    escolhaPendente.current = null;
+    setEscolha(null);
+    r?.(m);
+  }, []);
+  const escolher = useCallback<EscolherTela>((monitores) => new Promise((resolver) => {
+    escolhaPendente.current?.(null);
+    escolhaPendente.current = resolver;
+    setEscolha(monitores);
+  }), []);
 
   const mudar = useCallback((novo: EstadoSuporte) => {
     atual.current = novo;
@@ -133,13 +151,14 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
   }, [mudar]);
 
   const terminar = useCallback((texto: string | null) => {
+    responderEscolha(null);
     const s = sessao.current;
     sessao.current = null;
     s?.encerrar();
     mudar({ tipo: "parado" });
     if (texto !== null) setAviso(texto);
     apiSuporte.encerrar().catch(ignorar);
-  }, [mudar]);
+  }, [mudar, responderEscolha]);
 
   const lerTecla = useCallback(async () => {
     const s = (await apiSuporte.situacao()) as SituacaoSuporte;
@@ -182,7 +201,6 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
     const e = atual.current;
     if (e.tipo !== "pedido") return;
     mudar({ tipo: "conectando", atendente: e.pedido.atendente });
-    if (!props.iniciar) anteciparCaptura();
     try {
       const { iceServers } = (await apiSuporte.aceitar(e.pedido.id)) as { iceServers: unknown[] };
       const nova = await iniciar(iceServers, {
@@ -190,17 +208,18 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
         aoPedirControle: () => eventos.current.aoPedirControle(),
         aoSoltarControle: () => eventos.current.aoSoltarControle(),
         aoTerminar: (m) => eventos.current.aoTerminar(m),
-      });
+      }, escolher);
       if (atual.current.tipo !== "conectando") {
         nova.encerrar();
         return;
       }
       sessao.current = nova;
     } catch (falha) {
-      descartarCaptura();
       const agora = atual.current.tipo;
       if (agora === "conectando") mudar({ tipo: "parado" });
       if (agora === "conectando" || agora === "parado") apiSuporte.encerrar().catch(ignorar);
+      // The picker closed because the user cancelled from the strip: nothing to tell.
+      if (falha instanceof TelaNaoEscolhida && agora !== "conectando") return;
       setAviso(falha instanceof TelaNaoEscolhida ? AVISO_SEM_TELA : textoDoErro(falha, FALHA_INICIO));
     }
   };
@@ -313,6 +332,10 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
       {estado.tipo === "pedido"
         ? <DialogoPedidoSuporte atendente={estado.pedido.atendente} aoAceitar={() => void aceitar()}
           aoRecusar={recusar} />
+        : null}
+      {estado.tipo === "conectando" && escolha !== null
+        ? <DialogoEscolherTela monitores={escolha} aoEscolher={(m) => responderEscolha(m)}
+          aoCancelar={() => responderEscolha(null)} />
         : null}
       {estado.tipo === "andamento" && estado.pedindoControle
         ? <DialogoControleSuporte atendente={estado.atendente} teclaEmergencia={teclaEmergencia}

@@ -1,0 +1,375 @@
+// balcora-compartilhador: shares one rectangle of the X11 desktop with the
+// support attendant over WebRTC, in a process of its own so that a fault of
+// the media stack never takes the program down. It speaks JSON lines:
+//
+// standard input (from the program)
+//   first line   {"x","y","largura","altura","stun":uri|null,"turn":[uri…]}
+//   then         {"c":"resposta","sdp"}    the attendant's answer
+//                {"c":"enviar","texto"}    a text for the data channel
+//                {"c":"encerrar","fim":b}  stop: the picture at once, then (when
+//                                          b) {"t":"fim"} 1.5 s later, then out
+//   end of input: out at once (the program is gone)
+// standard output (to the program)
+//   {"e":"oferta","sdp"}           the offer, every candidate inside it
+//   {"e":"aberto"}                 the data channel opened
+//   {"e":"mensagem","texto"}       a text received on the data channel
+//   {"e":"fim","motivo"}           "atendente" (channel closed) or "conexao"
+//                                  (connection failed, or disconnected 12 s,
+//                                  or the answer refused)
+//   {"e":"erro","texto"}           the media stack failed; the process ends
+//
+// Everything runs on the main loop: webrtcbin calls back on its own threads,
+// and those callbacks only post work here.
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int QUADROS = 15;
+constexpr guint ESPERA_CANDIDATOS_MS = 10000;
+constexpr guint GRACA_DESCONECTADO_MS = 12000;
+constexpr guint PAUSA_ANTES_DO_FIM_MS = 1500;
+constexpr guint PAUSA_ANTES_DE_FECHAR_MS = 250;
+
+std::mutex saida_m;
+
+void dizer(const Json& j) {
+    std::scoped_lock lk(saida_m);
+    std::string linha = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    linha.push_back('\n');
+    std::fwrite(linha.data(), 1, linha.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Work posted to the main loop from any thread.
+void no_laco(std::function<void()> f) {
+    auto* p = new std::function<void()>(std::move(f));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer d) {
+            (*static_cast<std::function<void()>*>(d))();
+            return G_SOURCE_REMOVE;
+        },
+        p, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+}
+
+guint depois(guint ms, std::function<void()> f) {
+    auto* p = new std::function<void()>(std::move(f));
+    return g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer d) {
+            (*static_cast<std::function<void()>*>(d))();
+            return G_SOURCE_REMOVE;
+        },
+        p, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+}
+
+struct Compartilhamento {
+    GMainLoop* laco = nullptr;
+    GstElement* pipeline = nullptr;
+    GstElement* webrtc = nullptr;
+    GstElement* valvula = nullptr;
+    GstWebRTCDataChannel* canal = nullptr;
+    bool canal_aberto = false;
+    bool oferta_dita = false;
+    bool terminando = false;  // nothing is reported once the end began
+    guint prazo_candidatos = 0;
+    guint graca = 0;
+    std::string entrada;  // standard input not yet split into lines
+};
+
+Compartilhamento c;
+
+void sair() {
+    if (c.laco) g_main_loop_quit(c.laco);
+}
+
+// Ends by a cause outside the program: reported once, then out.
+void terminar(const char* motivo) {
+    if (c.terminando) return;
+    c.terminando = true;
+    dizer({{"e", "fim"}, {"motivo", motivo}});
+    sair();
+}
+
+void falhar(const std::string& texto) {
+    if (!c.terminando) dizer({{"e", "erro"}, {"texto", texto}});
+    c.terminando = true;
+    sair();
+}
+
+void dizer_oferta() {
+    if (c.oferta_dita || c.terminando) return;
+    c.oferta_dita = true;
+    if (c.prazo_candidatos) g_source_remove(c.prazo_candidatos);
+    c.prazo_candidatos = 0;
+    GstWebRTCSessionDescription* local = nullptr;
+    g_object_get(c.webrtc, "local-description", &local, nullptr);
+    if (!local) return falhar("sem descrição local");
+    gchar* texto = gst_sdp_message_as_text(local->sdp);
+    dizer({{"e", "oferta"}, {"sdp", texto}});
+    g_free(texto);
+    gst_webrtc_session_description_free(local);
+}
+
+void ao_criar_oferta(GstPromise* promessa, gpointer) {
+    const GstStructure* r = gst_promise_get_reply(promessa);
+    GstWebRTCSessionDescription* oferta = nullptr;
+    if (r) gst_structure_get(r, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &oferta, nullptr);
+    gst_promise_unref(promessa);
+    if (!oferta) return no_laco([] { falhar("a oferta não foi criada"); });
+    g_signal_emit_by_name(c.webrtc, "set-local-description", oferta, nullptr);
+    gst_webrtc_session_description_free(oferta);
+    no_laco([] {
+        GstWebRTCICEGatheringState estado;
+        g_object_get(c.webrtc, "ice-gathering-state", &estado, nullptr);
+        if (estado == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) dizer_oferta();
+        else if (!c.oferta_dita) c.prazo_candidatos = depois(ESPERA_CANDIDATOS_MS, [] {
+            c.prazo_candidatos = 0;
+            dizer_oferta();
+        });
+    });
+}
+
+void ao_mudar_coleta(GObject*, GParamSpec*, gpointer) {
+    GstWebRTCICEGatheringState estado;
+    g_object_get(c.webrtc, "ice-gathering-state", &estado, nullptr);
+    if (estado == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) no_laco(dizer_oferta);
+}
+
+void ao_mudar_conexao(GObject*, GParamSpec*, gpointer) {
+    GstWebRTCPeerConnectionState estado;
+    g_object_get(c.webrtc, "connection-state", &estado, nullptr);
+    no_laco([estado] {
+        if (c.graca) g_source_remove(c.graca);
+        c.graca = 0;
+        if (estado == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED) terminar("conexao");
+        else if (estado == GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED)
+            c.graca = depois(GRACA_DESCONECTADO_MS, [] {
+                c.graca = 0;
+                terminar("conexao");
+            });
+    });
+}
+
+void ao_abrir_canal(GstWebRTCDataChannel*, gpointer) {
+    no_laco([] {
+        if (c.canal_aberto || c.terminando) return;
+        c.canal_aberto = true;
+        dizer({{"e", "aberto"}});
+    });
+}
+
+void ao_fechar_canal(GstWebRTCDataChannel*, gpointer) {
+    no_laco([] {
+        c.canal_aberto = false;
+        terminar("atendente");
+    });
+}
+
+void ao_receber_texto(GstWebRTCDataChannel*, gchar* texto, gpointer) {
+    if (!texto) return;
+    no_laco([t = std::string(texto)] {
+        if (!c.terminando) dizer({{"e", "mensagem"}, {"texto", t}});
+    });
+}
+
+void enviar(const std::string& texto) {
+    if (!c.canal || !c.canal_aberto) return;
+    GError* erro = nullptr;
+    gst_webrtc_data_channel_send_string_full(c.canal, texto.c_str(), &erro);
+    if (erro) g_error_free(erro);
+}
+
+void ao_aplicar_resposta(GstPromise* promessa, gpointer) {
+    const bool recusada = gst_promise_wait(promessa) != GST_PROMISE_RESULT_REPLIED ||
+                          (gst_promise_get_reply(promessa) &&
+                           gst_structure_has_field(gst_promise_get_reply(promessa), "error"));
+    gst_promise_unref(promessa);
+    if (recusada) no_laco([] { terminar("conexao"); });
+}
+
+void aplicar_resposta(const std::string& sdp) {
+    GstSDPMessage* msg = nullptr;
+    if (gst_sdp_message_new_from_text(sdp.c_str(), &msg) != GST_SDP_OK || !msg) return terminar("conexao");
+    GstWebRTCSessionDescription* resposta = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, msg);
+    GstPromise* p = gst_promise_new_with_change_func(ao_aplicar_resposta, nullptr, nullptr);
+    g_signal_emit_by_name(c.webrtc, "set-remote-description", resposta, p);
+    gst_webrtc_session_description_free(resposta);
+}
+
+// The user's end: the picture stops at once; the attendant hears "fim" a
+// moment later; the connection closes after that.
+void encerrar(bool avisar) {
+    if (c.terminando) return;
+    c.terminando = true;
+    if (c.valvula) g_object_set(c.valvula, "drop", TRUE, nullptr);
+    if (!avisar || !c.canal_aberto) return sair();
+    depois(PAUSA_ANTES_DO_FIM_MS, [] {
+        enviar(R"({"t":"fim"})");
+        depois(PAUSA_ANTES_DE_FECHAR_MS, sair);
+    });
+}
+
+void tratar_comando(const std::string& linha) {
+    Json j = Json::parse(linha, nullptr, false);
+    if (!j.is_object() || !j.contains("c") || !j["c"].is_string()) return;
+    const auto cmd = j["c"].get<std::string>();
+    if (cmd == "resposta" && j.value("sdp", Json()).is_string()) aplicar_resposta(j["sdp"].get<std::string>());
+    else if (cmd == "enviar" && j.value("texto", Json()).is_string()) enviar(j["texto"].get<std::string>());
+    else if (cmd == "encerrar") encerrar(j.value("fim", false));
+}
+
+gboolean ao_ler(GIOChannel* canal, GIOCondition, gpointer) {
+    char bloco[65536];
+    const ssize_t n = ::read(STDIN_FILENO, bloco, sizeof bloco);
+    if (n <= 0) {
+        // The program is gone or let us go: nothing may keep running. An end
+        // already under way (the attendant's "fim" still to send) finishes first.
+        if (!c.terminando) {
+            c.terminando = true;
+            sair();
+        }
+        return G_SOURCE_REMOVE;
+    }
+    c.entrada.append(bloco, static_cast<std::size_t>(n));
+    for (std::size_t fim; (fim = c.entrada.find('\n')) != std::string::npos;) {
+        std::string linha = c.entrada.substr(0, fim);
+        c.entrada.erase(0, fim + 1);
+        tratar_comando(linha);
+    }
+    if (c.entrada.size() > (1u << 20)) c.entrada.clear();
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean ao_mensagem_do_barramento(GstBus*, GstMessage* m, gpointer) {
+    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
+        GError* erro = nullptr;
+        gchar* detalhe = nullptr;
+        gst_message_parse_error(m, &erro, &detalhe);
+        std::string texto = erro ? erro->message : "erro";
+        if (detalhe) texto += std::string(" (") + detalhe + ")";
+        if (erro) g_error_free(erro);
+        g_free(detalhe);
+        falhar(texto);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+// VP8 tuned for a shop PC: one thread, the real-time deadline, a fixed rate
+// of about 1.2 Mbit/s and a key frame every 3 s; the picture is the rectangle
+// itself, its size rounded down to even numbers; the valve stops it at once.
+std::string descrever_pipeline(int x, int y, int largura, int altura) {
+    largura &= ~1;
+    altura &= ~1;
+    return fmt::format(
+        "ximagesrc startx={} starty={} endx={} endy={} use-damage=false show-pointer=true"
+        " ! video/x-raw,framerate={}/1 ! valve name=valvula drop=false"
+        " ! videoconvert ! video/x-raw,format=I420 ! queue max-size-buffers=2 leaky=downstream"
+        " ! vp8enc deadline=1 threads=1 cpu-used=8 end-usage=cbr target-bitrate=1200000"
+        " keyframe-max-dist=45 lag-in-frames=0"
+        " ! rtpvp8pay pt=96 mtu=1200 ! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000"
+        " ! webrtcbin name=webrtc bundle-policy=max-bundle",
+        x, y, x + largura - 1, y + altura - 1, QUADROS);
+}
+
+bool montar(const Json& config) {
+    const int x = config.value("x", 0), y = config.value("y", 0);
+    const int largura = config.value("largura", 0), altura = config.value("altura", 0);
+    if (largura < 2 || altura < 2) {
+        falhar("retângulo inválido");
+        return false;
+    }
+    const std::string descricao = descrever_pipeline(x, y, largura, altura);
+    GError* erro = nullptr;
+    c.pipeline = gst_parse_launch(descricao.c_str(), &erro);
+    if (!c.pipeline) {
+        falhar(erro ? erro->message : "pipeline");
+        if (erro) g_error_free(erro);
+        return false;
+    }
+    if (erro) g_error_free(erro);
+    c.webrtc = gst_bin_get_by_name(GST_BIN(c.pipeline), "webrtc");
+    c.valvula = gst_bin_get_by_name(GST_BIN(c.pipeline), "valvula");
+    if (auto stun = config.value("stun", Json()); stun.is_string())
+        g_object_set(c.webrtc, "stun-server", stun.get<std::string>().c_str(), nullptr);
+    if (auto turn = config.value("turn", Json()); turn.is_array())
+        for (const auto& t : turn)
+            if (t.is_string()) {
+                gboolean ok = FALSE;
+                g_signal_emit_by_name(c.webrtc, "add-turn-server", t.get<std::string>().c_str(), &ok);
+            }
+    // The video is only sent, its packets retransmitted on NACK.
+    GArray* transceptores = nullptr;
+    g_signal_emit_by_name(c.webrtc, "get-transceivers", &transceptores);
+    for (guint i = 0; transceptores && i < transceptores->len; ++i) {
+        auto* t = g_array_index(transceptores, GstWebRTCRTPTransceiver*, i);
+        g_object_set(t, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "do-nack", TRUE, nullptr);
+    }
+    if (transceptores) g_array_unref(transceptores);
+    g_signal_connect(c.webrtc, "notify::ice-gathering-state", G_CALLBACK(ao_mudar_coleta), nullptr);
+    g_signal_connect(c.webrtc, "notify::connection-state", G_CALLBACK(ao_mudar_conexao), nullptr);
+    GstBus* barramento = gst_element_get_bus(c.pipeline);
+    gst_bus_add_watch(barramento, ao_mensagem_do_barramento, nullptr);
+    gst_object_unref(barramento);
+    if (gst_element_set_state(c.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        falhar("o compartilhamento não começou");
+        return false;
+    }
+    // The data channel exists before the offer, so the offer carries it.
+    GstStructure* opcoes = gst_structure_new("application/data-channel", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
+    g_signal_emit_by_name(c.webrtc, "create-data-channel", "pm-suporte", opcoes, &c.canal);
+    gst_structure_free(opcoes);
+    if (!c.canal) {
+        falhar("canal de dados");
+        return false;
+    }
+    g_signal_connect(c.canal, "on-open", G_CALLBACK(ao_abrir_canal), nullptr);
+    g_signal_connect(c.canal, "on-close", G_CALLBACK(ao_fechar_canal), nullptr);
+    g_signal_connect(c.canal, "on-message-string", G_CALLBACK(ao_receber_texto), nullptr);
+    GstPromise* p = gst_promise_new_with_change_func(ao_criar_oferta, nullptr, nullptr);
+    g_signal_emit_by_name(c.webrtc, "create-offer", nullptr, p);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    std::signal(SIGPIPE, SIG_IGN);
+    gst_init(&argc, &argv);
+    // The first line byte by byte: nothing after it may be read ahead.
+    std::string primeira;
+    for (char ch; ::read(STDIN_FILENO, &ch, 1) == 1 && ch != '\n';) primeira.push_back(ch);
+    const Json config = Json::parse(primeira, nullptr, false);
+    if (!config.is_object()) return 1;
+    c.laco = g_main_loop_new(nullptr, FALSE);
+    GIOChannel* entrada = g_io_channel_unix_new(STDIN_FILENO);
+    g_io_add_watch(entrada, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), ao_ler, nullptr);
+    if (montar(config)) g_main_loop_run(c.laco);
+    if (c.pipeline) {
+        gst_element_set_state(c.pipeline, GST_STATE_NULL);
+        if (c.canal) g_object_unref(c.canal);
+        if (c.valvula) gst_object_unref(c.valvula);
+        if (c.webrtc) gst_object_unref(c.webrtc);
+        gst_object_unref(c.pipeline);
+    }
+    g_io_channel_unref(entrada);
+    g_main_loop_unref(c.laco);
+    return c.oferta_dita || c.terminando ? 0 : 1;
+}

@@ -1,0 +1,45 @@
+// What the remote-support end-to-end test asks of the X server besides the
+// program: "ponteiro" prints where the pointer is ("x y", XQueryPointer);
+// "fundo" paints the root window in four coloured quarters (red, green, blue,
+// white), a picture the attendant must see wherever the program's window
+// leaves the desktop uncovered; "emergencia" presses Ctrl+Alt+F12 as a
+// keyboard would (X Test), wherever the focus is.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    const std::string pedido = argc > 1 ? argv[1] : "";
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    const Window raiz = DefaultRootWindow(d);
+    if (pedido == "ponteiro") {
+        Window r, f;
+        int x = 0, y = 0, wx, wy;
+        unsigned m = 0;
+        XQueryPointer(d, raiz, &r, &f, &x, &y, &wx, &wy, &m);
+        std::printf("%d %d\n", x, y);
+    } else if (pedido == "fundo") {
+        const int w = DisplayWidth(d, 0), h = DisplayHeight(d, 0);
+        GC gc = XCreateGC(d, raiz, 0, nullptr);
+        const unsigned long cores[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        for (int i = 0; i < 4; ++i) {
+            XSetForeground(d, gc, cores[i]);
+            XFillRectangle(d, raiz, gc, (i % 2) * w / 2, (i / 2) * h / 2, w / 2, h / 2);
+        }
+        XFreeGC(d, gc);
+        XSync(d, False);
+    } else if (pedido == "emergencia") {
+        const KeySym teclas[] = {XK_Control_L, XK_Alt_L, XK_F12};
+        for (KeySym k : teclas) XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, CurrentTime);
+        for (int i = 2; i >= 0; --i) XTestFakeKeyEvent(d, XKeysymToKeycode(d, teclas[i]), False, CurrentTime);
+        XSync(d, False);
+    } else {
+        return 2;
+    }
+    XCloseDisplay(d);
+    return 0;
+}
