@@ -149,7 +149,6 @@ int main(int argc, char** argv) {
     host->abrir_janela({.rotulo = std::string(app::JANELA_PRINCIPAL),
                         .endereco = "index.html",
                         .titulo = std::string(app::contexto::NOME_PRODUTO),
-                        .compartilha_tela = true,
                         .largura = 1366,
                         .altura = 768,
                         .largura_minima = 1280,

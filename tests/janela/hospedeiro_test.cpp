@@ -169,13 +169,11 @@ TEST_F(Hospedeiro_, JanelaPrincipalChamaComandosERecebeResultadoOuFrase) {
     EXPECT_THAT(chamadas(), ElementsAre(R"(main info_app {"x":1})", "main falhar {}", "main esquecer {}"));
 }
 
-TEST_F(Hospedeiro_, SoAJanelaQueCompartilhaATelaPedeCaptura) {
-    for (const auto& [rotulo, compartilha, esperado] :
-         {std::tuple{"main", true, "function"}, std::tuple{"suporte-faixa", false, "undefined"}}) {
-        host_->abrir_janela({.rotulo = rotulo, .endereco = "index.html", .titulo = "t", .compartilha_tela = compartilha,
-                             .largura = 400, .altura = 300});
-        auto* v = esperar_carga(host_->visao(rotulo));
-        EXPECT_EQ(rodar(v, "return typeof (navigator.mediaDevices && navigator.mediaDevices.getDisplayMedia)"), esperado)
+TEST_F(Hospedeiro_, NenhumaJanelaPedeCapturaDeTela) {
+    for (const char* rotulo : {"main", "suporte-faixa"}) {
+        auto* v = abrir(rotulo);
+        EXPECT_EQ(rodar(v, "return typeof (navigator.mediaDevices && navigator.mediaDevices.getDisplayMedia)"),
+                  "undefined")
             << rotulo;
     }
 }

@@ -318,18 +318,9 @@ struct Acesso {
         return TRUE;
     }
 
-    // Only a screen, without sound, and only for the program's own page in a
-    // window that shares screens; every other request (camera, microphone,
-    // location, notifications…) is refused.
-    static gboolean permissao(WebKitWebView* visao, WebKitPermissionRequest* pedido, gpointer compartilha) {
-        if (GPOINTER_TO_INT(compartilha) != 0 && da_interface(visao) && WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(pedido)) {
-            auto* midia = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(pedido);
-            if (webkit_user_media_permission_is_for_display_device(midia) &&
-                !webkit_user_media_permission_is_for_audio_device(midia)) {
-                webkit_permission_request_allow(pedido);
-                return TRUE;
-            }
-        }
+    // No page gets a camera, a microphone, a screen capture, the location or
+    // notifications: remote support shares the screen from the program itself.
+    static gboolean permissao(WebKitWebView*, WebKitPermissionRequest* pedido, gpointer) {
         webkit_permission_request_deny(pedido);
         return TRUE;
     }
@@ -538,10 +529,9 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
     WebKitSettings* ajustes = webkit_web_view_get_settings(j->visao);
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
     webkit_settings_set_enable_developer_extras(ajustes, FALSE);
-    webkit_settings_set_enable_webrtc(ajustes, d.compartilha_tela);
-    webkit_settings_set_enable_media_stream(ajustes, d.compartilha_tela);
-    g_signal_connect(j->visao, "permission-request", G_CALLBACK(Acesso::permissao),
-                     GINT_TO_POINTER(d.compartilha_tela ? 1 : 0));
+    webkit_settings_set_enable_webrtc(ajustes, FALSE);
+    webkit_settings_set_enable_media_stream(ajustes, FALSE);
+    g_signal_connect(j->visao, "permission-request", G_CALLBACK(Acesso::permissao), nullptr);
 
     j->janela = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(j->janela, d.titulo.c_str());

@@ -82,9 +82,6 @@ struct DefinicaoJanela {
     std::string rotulo;
     std::string endereco;  // "index.html?…" inside the interface, or a full address
     std::string titulo;
-    // The page may share a screen over WebRTC (the user picks it in the web
-    // view's picker); no other page gets the peer connection or the capture.
-    bool compartilha_tela = false;
     int largura = 800, altura = 600;
     int largura_minima = 0, altura_minima = 0;
     bool centralizada = true;
