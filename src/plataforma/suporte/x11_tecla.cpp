@@ -141,7 +141,10 @@ void vigiar(int acordar, const std::function<void()>& ao_apertar, std::promise<b
             std::uint32_t mascara;
         } m{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
             XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
-        xcb_input_xi_select_events(c, raiz, 1, &m.cabeca);
+        // Checked, so the server has taken the selection before the key is
+        // reported as watched: a press sent right after must not slip past it.
+        if (xcb_generic_error_t* e = xcb_request_check(c, xcb_input_xi_select_events_checked(c, raiz, 1, &m.cabeca)))
+            std::free(e);
     }
     xcb_flush(c);
     relatorio.set_value(true);
