@@ -65,7 +65,8 @@ await rodar("fiscal", async () => {
   // Nothing was stored: the switch shows the stored state, off.
   assert.equal(await (await achar(By.xpath("//label[normalize-space()='Emitir NFC-e ao finalizar a venda']/input"))).isSelected(),
     false);
-  assert.equal(await naTela(".tela-fiscal .mensagem-erro"), true);
+  // Scrolled into view just after it is drawn: waited for, not read once.
+  await esperar(() => naTela(".tela-fiscal .mensagem-erro"), "a recusa à vista");
   await captura("nfce-recusada");
   // One product's NCM on the screen, the others by their command.
   const [primeiro, ...outros] = tela.produtos;
@@ -94,7 +95,7 @@ await rodar("fiscal", async () => {
   await clicar("button", "Salvar chave PIX");
   await esperarTexto("section[aria-label='PIX da loja (QR Code no caixa)'] .mensagem-ok",
     "Chave PIX salva. O caixa já mostra o QR Code com o valor da venda.");
-  assert.equal(await naTela(mensagemOk), true);
+  await esperar(() => naTela("section[aria-label='PIX da loja (QR Code no caixa)'] .mensagem-ok"), "a mensagem do PIX à vista");
   await pagina().executeScript("document.querySelector('.pix-teste').scrollIntoView()");
   await captura("pix");
 
