@@ -30,7 +30,6 @@ namespace {
 using nlohmann::json;
 using Relogio = std::chrono::steady_clock;
 
-constexpr const char* IP = "/usr/sbin/ip";
 constexpr const char* PYTHON = "/usr/bin/python3";
 
 double ms_desde(Relogio::time_point t) {
@@ -169,18 +168,11 @@ balcora::teste::Xvfb xvfb;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (int r = balcora::teste::entrar_no_namespace(argc, argv, {"-n"}, {balcora::teste::UNSHARE, IP, PYTHON},
+    if (int r = balcora::teste::entrar_no_namespace(argc, argv, {"-n"}, {balcora::teste::UNSHARE, balcora::teste::IP, PYTHON},
                                                      "util-linux, iproute2, python3-aiortc");
         r >= 0)
         return r;
-    for (std::vector<std::string> passo :
-         {std::vector<std::string>{IP, "link", "set", "lo", "up"},
-          {IP, "link", "add", "pm0", "type", "veth", "peer", "name", "pm1"},
-          {IP, "addr", "add", "10.77.0.1/24", "dev", "pm0"},
-          {IP, "addr", "add", "10.77.0.2/24", "dev", "pm1"},
-          {IP, "link", "set", "pm0", "up"},
-          {IP, "link", "set", "pm1", "up"}})
-        if (balcora::teste::rodar_programa(passo) != 0) return 1;
+    if (!balcora::teste::montar_par_veth()) return 1;
     auto x = balcora::teste::iniciar_xvfb({"-noreset"}, "1366x768x24");
     if (!x) return 1;
     xvfb = *x;

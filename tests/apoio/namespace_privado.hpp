@@ -68,4 +68,24 @@ inline int entrar_no_namespace(int& argc, char**& argv, const std::vector<std::s
     return 1;
 }
 
+inline constexpr const char* IP = "/usr/sbin/ip";
+
+// Inside a new network namespace: loopback up, and a veth pair pm0/pm1 with
+// 10.77.0.1 and 10.77.0.2, since WebRTC peers leave loopback candidates out.
+// False (and says which step) when the network could not be made.
+inline bool montar_par_veth() {
+    for (std::vector<std::string> passo :
+         {std::vector<std::string>{IP, "link", "set", "lo", "up"},
+          {IP, "link", "add", "pm0", "type", "veth", "peer", "name", "pm1"},
+          {IP, "addr", "add", "10.77.0.1/24", "dev", "pm0"},
+          {IP, "addr", "add", "10.77.0.2/24", "dev", "pm1"},
+          {IP, "link", "set", "pm0", "up"},
+          {IP, "link", "set", "pm1", "up"}})
+        if (rodar_programa(passo) != 0) {
+            std::fprintf(stderr, "a rede do namespace não pôde ser montada (ip %s %s)\n", passo[1].c_str(), passo[2].c_str());
+            return false;
+        }
+    return true;
+}
+
 }  // namespace balcora::teste

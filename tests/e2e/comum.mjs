@@ -222,6 +222,17 @@ export async function abrirComoDono() {
   await driver.navigate().refresh();
   await achar(By.css("nav.menu"));
 }
+// The store's cloud account signed in by the owner with the WhatsApp code,
+// through "Restaurar da nuvem" (the stand-in holds no backup of this store).
+export async function entrarNaNuvemPeloRestaurar() {
+  await clicar("button", "Restaurar da nuvem");
+  await digitar("nuvem-celular", "11987654321");
+  await clicar("button", "Enviar código pelo WhatsApp");
+  await digitar("nuvem-codigo", "123456");
+  await clicar("button", "Confirmar");
+  await achar(porTexto("p", "Não há backups desta loja na nuvem."));
+  await clicar("button", "Fechar");
+}
 
 // --- the run --------------------------------------------------------------
 // Starts everything, runs `passos(contexto)` and ends the process with the

@@ -4,7 +4,7 @@
 // closing it ends the session at once with its notice and the cloud is told;
 // a refusal reaches the cloud; the history reads back both.
 import {
-  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, pagina, porTexto, rodar,
+  By, abrirComoDono, achar, assert, captura, clicar, entrarNaNuvemPeloRestaurar, esperar, esperarTexto, pagina, rodar,
 } from "./comum.mjs";
 import { iniciarNuvem } from "./nuvem_de_teste.mjs";
 
@@ -36,13 +36,7 @@ await rodar("suporte", async () => {
   await clicar("button", "Equipe e configurações");
 
   // The store's cloud account, signed in by the owner with the WhatsApp code.
-  await clicar("button", "Restaurar da nuvem");
-  await digitar("nuvem-celular", "11987654321");
-  await clicar("button", "Enviar código pelo WhatsApp");
-  await digitar("nuvem-codigo", "123456");
-  await clicar("button", "Confirmar");
-  await achar(porTexto("p", "Não há backups desta loja na nuvem."));
-  await clicar("button", "Fechar");
+  await entrarNaNuvemPeloRestaurar();
 
   await abrirConfiguracoes();
   await esperarTexto(`${secao} p.nota`, "Nenhum atendimento remoto até agora.");

@@ -14,7 +14,7 @@ import path from "node:path";
 import readline from "node:readline";
 import { fileURLToPath } from "node:url";
 import {
-  By, abrirComoDono, achar, assert, captura, clicar, digitar, esperar, esperarTexto, pagina, porTexto, rodar,
+  By, abrirComoDono, achar, assert, captura, clicar, entrarNaNuvemPeloRestaurar, esperar, esperarTexto, pagina, rodar,
 } from "./comum.mjs";
 import { iniciarNuvem } from "./nuvem_de_teste.mjs";
 
@@ -62,8 +62,8 @@ async function statusNaNuvem(id, esperado) {
     `o atendimento ${esperado} na nuvem`);
 }
 
-// A request found from the settings section, accepted, the primary screen chosen.
-async function aceitarComTela(atendente) {
+// The attendant's request, found from the settings section and shown in its dialog.
+async function pedidoAberto() {
   const { id } = await atendenteNaNuvem("pedir", { atendente: "Marta" });
   await clicar("button", "Verificar pedido de suporte");
   await esperarTexto("[role=alertdialog] h2", "Marta, da Pellmar, pede para ver a sua tela");
@@ -73,18 +73,12 @@ async function aceitarComTela(atendente) {
 await rodar("suporte_vivo", async ({ tela }) => {
   await abrirComoDono();
   await clicar("button", "Equipe e configurações");
-  await clicar("button", "Restaurar da nuvem");
-  await digitar("nuvem-celular", "11987654321");
-  await clicar("button", "Enviar código pelo WhatsApp");
-  await digitar("nuvem-codigo", "123456");
-  await clicar("button", "Confirmar");
-  await achar(porTexto("p", "Não há backups desta loja na nuvem."));
-  await clicar("button", "Fechar");
+  await entrarNaNuvemPeloRestaurar();
   x11(tela, "fundo");
 
   // First session: seen, controlled, ended by the emergency key.
   let atendente = iniciarAtendente();
-  const primeiro = await aceitarComTela(atendente);
+  const primeiro = await pedidoAberto();
   await captura("pedido");
   await clicar("button", "Aceitar");
   await esperarTexto("[role=alertdialog] h2", "Qual tela o atendente vai ver?");
@@ -148,7 +142,7 @@ await rodar("suporte_vivo", async ({ tela }) => {
 
   // Second session: the attendant's "fim" ends it on the shop's side.
   atendente = iniciarAtendente();
-  await aceitarComTela(atendente);
+  await pedidoAberto();
   await clicar("button", "Aceitar");
   await (await achar(By.css("[role=alertdialog] .botao-tela"))).click();
   await atendente.esperar("quadro");

@@ -40,7 +40,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* IP = "/usr/sbin/ip";
 constexpr const char* PYTHON = "/usr/bin/python3";
 
 // Where pictures for people to look at go: the build folder.
@@ -290,24 +289,12 @@ teste::Xvfb xvfb;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (int r = teste::entrar_no_namespace(argc, argv, {"-n"}, {teste::UNSHARE, IP, PYTHON, "/usr/bin/Xvfb"},
+    if (int r = teste::entrar_no_namespace(argc, argv, {"-n"}, {teste::UNSHARE, teste::IP, PYTHON, "/usr/bin/Xvfb"},
                                             "util-linux, iproute2, python3-aiortc, xvfb");
         r >= 0)
         return r;
     ::testing::InitGoogleTest(&argc, argv);
-    // Loopback for the cloud stand-in; a veth pair whose two ends give both
-    // peers addresses they will use.
-    for (std::vector<std::string> passo :
-         {std::vector<std::string>{IP, "link", "set", "lo", "up"},
-          {IP, "link", "add", "pm0", "type", "veth", "peer", "name", "pm1"},
-          {IP, "addr", "add", "10.77.0.1/24", "dev", "pm0"},
-          {IP, "addr", "add", "10.77.0.2/24", "dev", "pm1"},
-          {IP, "link", "set", "pm0", "up"},
-          {IP, "link", "set", "pm1", "up"}})
-        if (teste::rodar_programa(passo) != 0) {
-            std::fprintf(stderr, "a rede do namespace não pôde ser montada (%s)\n", passo[1].c_str());
-            return 1;
-        }
+    if (!teste::montar_par_veth()) return 1;
     auto x = teste::iniciar_xvfb({"-noreset"});
     if (!x) {
         std::fprintf(stderr, "Xvfb não começou\n");

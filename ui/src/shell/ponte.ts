@@ -27,6 +27,23 @@ export function canal(): CanalDoPrograma | undefined {
   return typeof window === "undefined" ? undefined : window.__BALCORA__;
 }
 
+// Listens to one of the program's events; the returned function stops it, even
+// when called before the channel has confirmed the subscription.
+export function ouvir(evento: string, ouvinte: (carga: unknown) => void): () => void {
+  const c = canal();
+  if (!c) return () => {};
+  let sair: (() => void) | null = null;
+  let saiu = false;
+  c.listen(evento, ouvinte).then((f) => {
+    if (saiu) f();
+    else sair = f;
+  }, () => {});
+  return () => {
+    saiu = true;
+    sair?.();
+  };
+}
+
 export function noAplicativo(): boolean {
   return canal() !== undefined;
 }

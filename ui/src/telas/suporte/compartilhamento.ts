@@ -5,7 +5,7 @@
 // answer in when `suporte_estado` brings it, injects the attendant's input
 // and tells the page of the rest through the event "suporte-compartilhamento".
 import { apiSuporte } from "../../shell/api";
-import { canal } from "../../shell/ponte";
+import { ouvir } from "../../shell/ponte";
 
 export type MotivoFim = "atendente" | "captura" | "conexao" | "prazo";
 
@@ -57,20 +57,8 @@ export interface AvisoCompartilhamento {
 export type Ouvir = (ouvinte: (aviso: AvisoCompartilhamento) => void) => () => void;
 
 // The core's events for the sharing, through the program's channel.
-export const OUVIR_DO_PROGRAMA: Ouvir = (ouvinte) => {
-  const c = canal();
-  if (!c) return () => {};
-  let sair: (() => void) | null = null;
-  let saiu = false;
-  c.listen(EVENTO_COMPARTILHAMENTO, (carga) => ouvinte(carga as AvisoCompartilhamento)).then((f) => {
-    if (saiu) f();
-    else sair = f;
-  }, () => {});
-  return () => {
-    saiu = true;
-    sair?.();
-  };
-};
+export const OUVIR_DO_PROGRAMA: Ouvir = (ouvinte) =>
+  ouvir(EVENTO_COMPARTILHAMENTO, (carga) => ouvinte(carga as AvisoCompartilhamento));
 
 interface EstadoDoAtendente {
   status?: string;

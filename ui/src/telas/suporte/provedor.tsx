@@ -4,7 +4,7 @@
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
 import { apiSuporte } from "../../shell/api";
 import { textoDoErro } from "../../shell/erros";
-import { canal } from "../../shell/ponte";
+import { canal, ouvir } from "../../shell/ponte";
 import { CanalAvisosSuporte, type AvisoSuporte } from "./canal_avisos";
 import {
   CompartilhamentoTela, TelaNaoEscolhida, type Compartilhamento, type EscolherTela, type EventosCompartilhamento,
@@ -79,23 +79,13 @@ export function useSuporte() {
 const ouvintesSimulados = new Set<() => void>();
 
 export function ouvirSuporteMudou(ouvinte: () => void): () => void {
-  const c = canal();
-  if (!c) {
+  if (!canal()) {
     ouvintesSimulados.add(ouvinte);
     return () => {
       ouvintesSimulados.delete(ouvinte);
     };
   }
-  let sair: (() => void) | null = null;
-  let saiu = false;
-  c.listen("suporte-mudou", () => ouvinte()).then((f) => {
-    if (saiu) f();
-    else sair = f;
-  }, () => {});
-  return () => {
-    saiu = true;
-    sair?.();
-  };
+  return ouvir("suporte-mudou", () => ouvinte());
 }
 
 const ignorar = () => {};
