@@ -52,7 +52,9 @@ public:
     void escrever(const std::optional<Json>& id, const app::Resposta& r) {
         // {"id":…,"ok":…} or {"id":…,"erro":…}, each value serialised straight
         // into the one line (no copy of the answer, no text put together twice).
-        std::string texto = "{";
+        std::string texto;
+        texto.reserve(512);
+        texto += '{';
         auto escrever_json = [&texto](const Json& v) {
             nlohmann::detail::serializer<Json> s(nlohmann::detail::output_adapter<char>(texto), ' ',
                                                  Json::error_handler_t::replace);

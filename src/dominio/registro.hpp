@@ -358,6 +358,8 @@ Json escrever(const T& x) {
             return o;
         } else {
             Json o = Json::object();
+            // Room for every field at once: the object never moves its members while it fills.
+            o.get_ref<Json::object_t&>().reserve(std::tuple_size_v<decltype(d.campos)>);
             std::apply([&](const auto&... c) { ((o[std::string(c.chave)] = escrever(x.*(c.membro))), ...); },
                        d.campos);
             return o;

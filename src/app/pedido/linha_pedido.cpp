@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
 #include <vector>
 
 #include "app/pedido.hpp"
@@ -40,85 +39,130 @@ std::expected<Pedido, std::string> ler_pedido(JsonLido& lido, std::optional<Json
 }  // namespace
 
 namespace {
+
 // Copying and writing a JSON value recurse once per level: a request nested
 // without end would exhaust the stack. No argument of any command comes near.
 constexpr std::size_t PROFUNDIDADE_MAXIMA = 128;
-struct FundoDemais {};
+
+// Builds the value as the JSON library's own reader does (a repeated key keeps
+// the place of its first appearance and the value of its last), and notes each
+// repeated key on the way. A key is repeated exactly when the object being
+// built already holds it, so no key is kept apart; each level keeps only a
+// pointer to its current key inside its object, stable until that object's
+// next key.
+class LeitorComRepeticoes {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit LeitorComRepeticoes(JsonLido& lido) : lido_(lido) {}
+
+    bool null() { return valor(nullptr); }
+    bool boolean(bool v) { return valor(v); }
+    bool number_integer(number_integer_t v) { return valor(v); }
+    bool number_unsigned(number_unsigned_t v) { return valor(v); }
+    bool number_float(number_float_t v, const string_t&) { return valor(v); }
+    // The reader clears its text before the next token: it may be taken.
+    bool string(string_t& v) { return valor(std::move(v)); }
+    bool binary(binary_t& v) { return valor(std::move(v)); }
+    bool start_object(std::size_t) { return abrir(Json::value_t::object); }
+    bool start_array(std::size_t) { return abrir(Json::value_t::array); }
+    bool end_object() { return fechar(); }
+    bool end_array() { return fechar(); }
+
+    bool key(string_t& chave) {
+        auto& nivel = pilha_.back();
+        auto [it, nova] = nivel.valor->get_ref<Json::object_t&>().emplace(chave, Json());
+        nivel.chave = &it->first;
+        elemento_ = &it->second;
+        if (!nova) repetida();
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        erro_ = e.what();
+        return false;
+    }
+
+    bool fundo_demais() const { return fundo_demais_; }
+    const std::string& erro() const { return erro_; }
+
+private:
+    struct Nivel {
+        Json* valor;
+        const std::string* chave = nullptr;  // of an object: the key whose value is being read
+    };
+
+    template <class V>
+    bool valor(V&& v) {
+        colocar(std::forward<V>(v));
+        return true;
+    }
+    template <class V>
+    Json* colocar(V&& v) {
+        if (pilha_.empty()) {
+            lido_.valor = Json(std::forward<V>(v));
+            return &lido_.valor;
+        }
+        if (auto* lista = pilha_.back().valor; lista->is_array()) {
+            auto& a = lista->get_ref<Json::array_t&>();
+            a.emplace_back(std::forward<V>(v));
+            return &a.back();
+        }
+        *elemento_ = Json(std::forward<V>(v));
+        return elemento_;
+    }
+    bool abrir(Json::value_t tipo) {
+        if (pilha_.size() >= PROFUNDIDADE_MAXIMA) {
+            fundo_demais_ = true;
+            return false;
+        }
+        pilha_.push_back({colocar(tipo)});
+        return true;
+    }
+    bool fechar() {
+        pilha_.pop_back();
+        return true;
+    }
+
+    // For each repeated key: the keys from the top down to it, and the JSON
+    // pointer of the object holding it (an array element by its index).
+    void repetida() {
+        std::vector<std::string> caminho;
+        std::string ponteiro;
+        for (std::size_t i = 0; i < pilha_.size(); ++i) {
+            const auto& n = pilha_[i];
+            const bool objeto = n.valor->is_object();
+            if (objeto) caminho.push_back(*n.chave);
+            if (i + 1 < pilha_.size())
+                ponteiro = objeto ? registro::detalhe::filho(ponteiro, *n.chave)
+                                  : registro::detalhe::filho(ponteiro, std::to_string(n.valor->size() - 1));
+        }
+        lido_.repeticoes.push_back(std::move(caminho));
+        lido_.onde.try_emplace(std::move(ponteiro), *pilha_.back().chave);
+    }
+
+    JsonLido& lido_;
+    std::vector<Nivel> pilha_;
+    Json* elemento_ = nullptr;
+    bool fundo_demais_ = false;
+    std::string erro_;
+};
+
 }  // namespace
 
 std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
-    // The keys of one object seen so far: a short list searched in order (no
-    // allocation for short keys), or a set once the object is large.
-    struct Chaves {
-        std::vector<std::string> poucas;
-        std::set<std::string> muitas;
-        bool inserir(const std::string& k) {
-            if (muitas.empty()) {
-                if (std::find(poucas.begin(), poucas.end(), k) != poucas.end()) return false;
-                poucas.push_back(k);
-                if (poucas.size() < 32) return true;
-                muitas.insert(poucas.begin(), poucas.end());
-                poucas.clear();
-                return true;
-            }
-            return muitas.insert(k).second;
-        }
-    };
-    struct Nivel {
-        bool objeto;
-        Chaves chaves;
-        std::string atual;
-        std::size_t elementos = 0;  // of an array: how many were read so far
-    };
-    // The pointer of the object at the top of the stack.
-    auto ponteiro = [](const std::vector<Nivel>& pilha) {
-        std::string p;
-        for (std::size_t i = 0; i + 1 < pilha.size(); ++i)
-            p = pilha[i].objeto ? registro::detalhe::filho(p, pilha[i].atual)
-                                : registro::detalhe::filho(p, std::to_string(pilha[i].elementos));
-        return p;
-    };
-    std::vector<Nivel> pilha;
     JsonLido lido;
-    auto observar = [&](int, Json::parse_event_t ev, Json& v) -> bool {
-        switch (ev) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                if (pilha.size() >= PROFUNDIDADE_MAXIMA) throw FundoDemais{};
-                pilha.push_back({ev == Json::parse_event_t::object_start, {}, {}});
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                if (!pilha.empty()) pilha.pop_back();
-                if (!pilha.empty() && !pilha.back().objeto) ++pilha.back().elementos;
-                break;
-            case Json::parse_event_t::key: {
-                auto& topo = pilha.back();
-                topo.atual = v.get<std::string>();
-                if (!topo.chaves.inserir(topo.atual)) {
-                    std::vector<std::string> caminho;
-                    for (const auto& n : pilha)
-                        if (n.objeto) caminho.push_back(n.atual);
-                    lido.repeticoes.push_back(std::move(caminho));
-                    lido.onde.try_emplace(ponteiro(pilha), topo.atual);
-                }
-                break;
-            }
-            case Json::parse_event_t::value:
-                if (!pilha.empty() && !pilha.back().objeto) ++pilha.back().elementos;
-                break;
-        }
-        return true;
-    };
-    try {
-        lido.valor = Json::parse(texto.begin(), texto.end(), observar);
-    } catch (const FundoDemais&) {
-        return std::unexpected(fmt::format("more than {} nested levels", PROFUNDIDADE_MAXIMA));
-    } catch (const Json::exception& e) {
-        // Any failure of the reader is the line's refusal, not only a syntax
-        // error: a number too large for a double (1e400) is an out-of-range
-        // failure, and it must not end the host with every request in flight.
-        std::string s = e.what();
+    LeitorComRepeticoes leitor(lido);
+    // Any failure of the reader is the line's refusal, not only a syntax
+    // error: a number too large for a double (1e400) is an out-of-range
+    // failure, and it must not end the host with every request in flight.
+    if (!Json::sax_parse(texto.begin(), texto.end(), &leitor)) {
+        if (leitor.fundo_demais()) return std::unexpected(fmt::format("more than {} nested levels", PROFUNDIDADE_MAXIMA));
+        std::string s = leitor.erro();
         if (auto i = s.find("] "); s.starts_with("[json.exception") && i != std::string::npos) s = s.substr(i + 2);
         return std::unexpected(s);
     }

@@ -35,6 +35,38 @@ TEST(LinhaDePedido, TodaLinhaRuimTemSuaRecusa) {
     EXPECT_EQ(ok.pedido->repetidas.at("a"), "a");
 }
 
+// The reader builds what the JSON library's own reader builds (a repeated key
+// keeps its first place and its last value, at any depth and after a container)
+// and refuses with the library's sentence, while noting every repetition.
+TEST(LerJson, ValorERecusaComoOLeitorDaBiblioteca) {
+    const std::string textos[] = {
+        R"({"id":7,"comando":"caixa_ler","args":{"codigo":"7891000100110"}})",
+        R"({"a":{"b":[1,{"c":1}]},"z":2,"a":5,"z":{"y":[]}})",
+        R"([{"x":1,"x":[2,{"x":3,"x":4}]},[],{},"é\u00e9\n",-0,1.0,1e2,18446744073709551615,-9223372036854775808,true,null])",
+        R"({"":1,"a~b/c":{"d":1,"d":2,"d":3},"":{"e":[{"f":0,"f":1}]}})",
+        "  {\"a\" : [ 1 , 2 ] }  ",
+        R"({"a":1,})", R"({"a":1}x)", R"({"a":"\ud800"})", "{\"a\":\"\xff\"}", R"({"a":1e400})", "", "[",
+    };
+    for (const auto& t : textos) {
+        auto lido = ler_json(t);
+        auto biblioteca = Json::parse(t, nullptr, false);
+        ASSERT_EQ(lido.has_value(), !biblioteca.is_discarded()) << t;
+        if (lido) {
+            EXPECT_EQ(lido->valor.dump(), biblioteca.dump()) << t;
+            continue;
+        }
+        try {
+            (void)Json::parse(t);
+        } catch (const Json::exception& e) {
+            EXPECT_TRUE(std::string(e.what()).ends_with("] " + lido.error())) << e.what();
+        }
+    }
+    auto lido = ler_json(textos[3]);
+    EXPECT_EQ(lido->repeticoes, (std::vector<std::vector<std::string>>{{"a~b/c", "d"}, {"a~b/c", "d"}, {""},
+                                                                        {"", "e", "f"}}));
+    EXPECT_EQ(lido->onde, (registro::Repeticoes{{"", ""}, {"/a~0b~1c", "d"}, {"//e/0", "f"}}));
+}
+
 // A line the reader refuses still names its request when its top-level `id` reads.
 TEST(LinhaDePedido, RecusaDeLinhaIlegivelLevaOIdQueSePodeLer) {
     const std::string fundo = std::string(200, '[') + std::string(200, ']');
