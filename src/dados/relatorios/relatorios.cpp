@@ -7,7 +7,6 @@
 #include <chrono>
 #include <map>
 #include <tuple>
-#include <unordered_map>
 
 #include "dados/acesso.hpp"
 #include "dados/relogio_banco.hpp"
@@ -67,13 +66,11 @@ const std::string VENDAS_VALIDAS =
 
 // Temporary tables live with the connection; emptied before and after each report.
 const std::string PREPARAR_TEMPORARIAS =
-    "CREATE TEMP TABLE IF NOT EXISTS relatorio_produtos (pid INTEGER PRIMARY KEY, descricao TEXT, categoria TEXT, "
-    "pecas INTEGER, receita INTEGER, custo INTEGER);"
     "CREATE TEMP TABLE IF NOT EXISTS relatorio_categorias (cid INTEGER, nome TEXT, pecas INTEGER, receita INTEGER);"
     "CREATE TEMP TABLE IF NOT EXISTS relatorio_parados (ordem INTEGER PRIMARY KEY, pid INTEGER, saldo INTEGER, "
     "valor_custo INTEGER);";
 const std::string ESVAZIAR_TEMPORARIAS =
-    "DELETE FROM temp.relatorio_produtos; DELETE FROM temp.relatorio_categorias; DELETE FROM temp.relatorio_parados;";
+    "DELETE FROM temp.relatorio_categorias; DELETE FROM temp.relatorio_parados;";
 
 // Each sale's local day and hour ('YYYY-MM-DDTHH'), as SQLite converts it.
 const std::string VENDAS_DO_PERIODO =
@@ -86,9 +83,10 @@ const std::string ITENS_DO_PERIODO =
     DO_PERIODO + "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id)";
 const std::string CATEGORIAS = "SELECT id, nome FROM categorias";
 const std::string PRODUTOS = "SELECT id, categoria_id, custo, preco, ativo, descricao FROM produtos ORDER BY id";
-const std::string VARIACOES = "SELECT id, produto_id, ativa, estoque_minimo, tamanho FROM variacoes ORDER BY id";
-const std::string SALDOS = "SELECT variacao_id, saldo FROM estoque_saldos ORDER BY variacao_id";
-const std::string GUARDAR_PRODUTO = "INSERT INTO temp.relatorio_produtos VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+// Every variation with its stock balance (NULL when it has no balance row).
+const std::string VARIACOES =
+    "SELECT v.id, v.produto_id, v.ativa, v.estoque_minimo, s.saldo, v.tamanho FROM variacoes v "
+    "LEFT JOIN estoque_saldos s ON s.variacao_id = v.id ORDER BY v.id";
 const std::string GUARDAR_CATEGORIA = "INSERT INTO temp.relatorio_categorias VALUES (?1, ?2, ?3, ?4)";
 const std::string GUARDAR_PARADO = "INSERT INTO temp.relatorio_parados VALUES (?1, ?2, ?3, ?4)";
 
@@ -102,13 +100,9 @@ const std::string SQL_FORMAS_DO_PERIODO =
     DO_PERIODO +
     "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id) "
     "GROUP BY p.forma ORDER BY valor DESC, p.forma";
-// Product rows are stored in product order, as the old GROUP BY pr.id gave
-// them, so equal revenues and descriptions keep their order. SQLite orders
-// equal category revenues differently after a grouping sort than after a
-// plain scan, so the categories (one row each) still go through GROUP BY.
-const std::string SQL_PRODUTOS =
-    "SELECT pid, descricao, categoria, pecas, receita, custo FROM temp.relatorio_produtos "
-    "ORDER BY receita DESC, descricao LIMIT 5000";
+// SQLite orders equal category revenues differently after a grouping sort
+// than after a plain scan, so the categories (one row each, in category
+// order as GROUP BY c.id gave them) still go through GROUP BY.
 const std::string SQL_CATEGORIAS =
     "SELECT nome, SUM(pecas) AS pecas, SUM(receita) AS receita FROM temp.relatorio_categorias GROUP BY cid "
     "ORDER BY receita DESC";
@@ -306,37 +300,44 @@ Resultado<Dinheiro> vendas_por_hora(const Conexao& c, const std::string& inicio,
 }
 
 struct DaVariacao {
+    std::int64_t id = 0;
     std::int64_t pecas = 0;
     Dinheiro receita = 0;
     std::optional<Dinheiro> custo{};
     std::optional<Dinheiro> receita_com_custo{};
 };
-using Variacoes = std::unordered_map<std::int64_t, DaVariacao>;
 
-// The period's lines per variation; the pieces, the revenue with a cost and the cost into the summary.
-Resultado<Variacoes> itens_por_variacao(const Conexao& c, const std::string& inicio, const std::string& fim,
-                                        RelatorioVendas& r) {
-    Variacoes variacoes;
+// The period's lines summed per variation, in variation order; the pieces,
+// the revenue with a cost and the cost into the summary.
+Resultado<std::vector<DaVariacao>> itens_por_variacao(const Conexao& c, const std::string& inicio,
+                                                      const std::string& fim, RelatorioVendas& r) {
+    std::vector<DaVariacao> linhas;
     auto st = TRY(c.preparar(ITENS_DO_PERIODO));
     st.com(inicio, fim);
     while (TRY(st.passo())) {
-        auto& v = variacoes[TRY(col<std::int64_t>(st, 0))];
         const auto receita = TRY(col<Dinheiro>(st, 2));
         const auto custo = TRY(col<std::optional<Dinheiro>>(st, 3));
-        TRY(somar(v.pecas, TRY(col<std::int64_t>(st, 1))));
-        TRY(somar(v.receita, receita));
-        TRY(somar(v.custo, custo));
-        if (custo) TRY(somar(v.receita_com_custo, receita));
+        linhas.push_back({TRY(col<std::int64_t>(st, 0)), TRY(col<std::int64_t>(st, 1)), receita, custo,
+                          custo ? std::optional(receita) : std::nullopt});
     }
-    for (const auto& [_, v] : variacoes) {
-        TRY(somar(r.pecas, v.pecas));
-        TRY(somar(r.receita_com_custo, v.receita_com_custo.value_or(0)));
-        TRY(somar(r.custo, v.custo.value_or(0)));
+    std::sort(linhas.begin(), linhas.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::vector<DaVariacao> variacoes;
+    for (const auto& l : linhas) {
+        if (variacoes.empty() || variacoes.back().id != l.id) variacoes.push_back({l.id, 0, 0, {}, {}});
+        auto& v = variacoes.back();
+        TRY(somar(v.pecas, l.pecas));
+        TRY(somar(v.receita, l.receita));
+        TRY(somar(v.custo, l.custo));
+        TRY(somar(v.receita_com_custo, l.receita_com_custo));
+        TRY(somar(r.pecas, l.pecas));
+        TRY(somar(r.receita_com_custo, l.receita_com_custo.value_or(0)));
+        TRY(somar(r.custo, l.custo.value_or(0)));
     }
     return variacoes;
 }
 
 struct DoProduto {
+    std::int64_t id = 0;
     // Its lines in the period.
     bool vendido = false;
     std::int64_t pecas = 0;
@@ -349,36 +350,51 @@ struct DoProduto {
     std::int64_t abaixo_minimo = 0;
     std::int64_t zerados = 0;
 };
-using Produtos = std::unordered_map<std::int64_t, DoProduto>;
 
-// Every variation once, in id order, beside its stock balance (the two
-// tables walked side by side): the period's sums go to their products and
-// sizes, the active variations' balances to their products.
-Resultado<Produtos> variacoes_do_catalogo(const Conexao& c, const Variacoes& vendidas,
-                                          std::vector<TamanhoDoRelatorio>& tamanhos) {
-    Produtos produtos;
+Resultado<void> juntar(DoProduto& a, const DoProduto& b) {
+    a.vendido = a.vendido || b.vendido;
+    TRY(somar(a.pecas, b.pecas));
+    TRY(somar(a.receita, b.receita));
+    TRY(somar(a.custo, b.custo));
+    TRY(somar(a.saldo, b.saldo));
+    a.com_saldo = a.com_saldo || b.com_saldo;
+    a.abaixo_minimo += b.abaixo_minimo;
+    a.zerados += b.zerados;
+    return {};
+}
+
+// Every variation once, in id order, with its stock balance, walked beside
+// the period's sums (both in variation order, so nothing is looked up): the
+// sums go to their products and sizes, the active variations' balances to
+// their products. Answers the products in product order. A product's
+// variations are usually neighbours, so they are summed as a run; runs of
+// one product apart are joined after a sort.
+Resultado<std::vector<DoProduto>> variacoes_do_catalogo(const Conexao& c, const std::vector<DaVariacao>& vendidas,
+                                                        std::vector<TamanhoDoRelatorio>& tamanhos) {
+    std::vector<DoProduto> produtos;
     std::map<std::string, std::int64_t> por_tamanho;
     auto vs = TRY(c.preparar(VARIACOES));
-    auto ss = TRY(c.preparar(SALDOS));
-    bool ha_saldo = TRY(ss.passo());
-    std::int64_t saldo_de = ha_saldo ? TRY(col<std::int64_t>(ss, 0)) : 0;
+    auto vendida = vendidas.begin();
+    bool em_ordem = true;
     while (TRY(vs.passo())) {
         const auto vid = TRY(col<std::int64_t>(vs, 0));
         const auto pid = TRY(col<std::int64_t>(vs, 1));
-        while (ha_saldo && saldo_de < vid)
-            if ((ha_saldo = TRY(ss.passo()))) saldo_de = TRY(col<std::int64_t>(ss, 0));
-        if (const auto v = vendidas.find(vid); v != vendidas.end()) {
-            auto& p = produtos[pid];
-            p.vendido = true;
-            TRY(somar(p.pecas, v->second.pecas));
-            TRY(somar(p.receita, v->second.receita));
-            TRY(somar(p.custo, v->second.custo));
-            auto tamanho = TRY(col<std::string>(vs, 4));
-            if (!tamanho.empty()) TRY(somar(por_tamanho[std::move(tamanho)], v->second.pecas));
+        while (vendida != vendidas.end() && vendida->id < vid) ++vendida;
+        if (produtos.empty() || produtos.back().id != pid) {
+            em_ordem = em_ordem && (produtos.empty() || produtos.back().id < pid);
+            produtos.push_back({pid});
         }
-        if (ha_saldo && saldo_de == vid && TRY(col<std::int64_t>(vs, 2)) == 1) {
-            const auto saldo = TRY(col<std::int64_t>(ss, 1));
-            auto& p = produtos[pid];
+        auto& p = produtos.back();
+        if (vendida != vendidas.end() && vendida->id == vid) {
+            p.vendido = true;
+            TRY(somar(p.pecas, vendida->pecas));
+            TRY(somar(p.receita, vendida->receita));
+            TRY(somar(p.custo, vendida->custo));
+            auto tamanho = TRY(col<std::string>(vs, 5));
+            if (!tamanho.empty()) TRY(somar(por_tamanho[std::move(tamanho)], vendida->pecas));
+        }
+        if (!vs.nulo(4) && TRY(col<std::int64_t>(vs, 2)) == 1) {
+            const auto saldo = TRY(col<std::int64_t>(vs, 4));
             if (saldo > 0) {
                 TRY(somar(p.saldo, saldo));
                 p.com_saldo = true;
@@ -390,6 +406,15 @@ Resultado<Produtos> variacoes_do_catalogo(const Conexao& c, const Variacoes& ven
     }
     for (auto& [tamanho, pecas] : por_tamanho) tamanhos.push_back({tamanho, pecas});
     std::stable_sort(tamanhos.begin(), tamanhos.end(), [](const auto& a, const auto& b) { return a.pecas > b.pecas; });
+    if (!em_ordem) {
+        std::stable_sort(produtos.begin(), produtos.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        std::vector<DoProduto> juntos;
+        for (const auto& p : produtos) {
+            if (juntos.empty() || juntos.back().id != p.id) juntos.push_back(p);
+            else TRY(juntar(juntos.back(), p));
+        }
+        produtos = std::move(juntos);
+    }
     return produtos;
 }
 
@@ -399,44 +424,43 @@ struct Parado {
     std::int64_t saldo = 0;
 };
 
-// Every product once, in id order: the stock figures of the active ones; the
-// ones sold, with their category, into the products and categories to be
-// ordered; the 200 active ones with stock and no sale that hold the most cost.
-Resultado<void> produtos_do_catalogo(const Conexao& c, const Produtos& produtos, Relatorio& r) {
-    std::unordered_map<std::int64_t, std::string> nomes;
+// Every product once, in id order, beside its sums: the stock figures of the
+// active ones; the ones sold, with their category, into the products and
+// categories to be ordered; the 200 active ones with stock and no sale that
+// hold the most cost.
+Resultado<void> produtos_do_catalogo(const Conexao& c, const std::vector<DoProduto>& produtos, Relatorio& r) {
+    std::map<std::int64_t, std::string> nomes;
     for (auto& [id, nome] : TRY((todas<std::tuple<std::int64_t, std::string>>(c, CATEGORIAS))))
         nomes.emplace(id, std::move(nome));
     std::map<std::int64_t, CategoriaDoRelatorio> categorias;
     std::vector<Parado> parados;
-    auto guardar = TRY(c.preparar(GUARDAR_PRODUTO));
     auto ps = TRY(c.preparar(PRODUTOS));
-    while (TRY(ps.passo())) {
+    auto p = produtos.begin();
+    while (p != produtos.end() && TRY(ps.passo())) {
         const auto pid = TRY(col<std::int64_t>(ps, 0));
-        const auto achado = produtos.find(pid);
-        if (achado == produtos.end()) continue;
-        const auto& p = achado->second;
+        while (p != produtos.end() && p->id < pid) ++p;
+        if (p == produtos.end() || p->id != pid) continue;
         const auto cid = TRY(col<std::int64_t>(ps, 1));
         const auto custo = TRY(col<Dinheiro>(ps, 2));
         const auto ativo = TRY(col<std::int64_t>(ps, 4)) == 1;
         if (ativo) {
             auto& e = r.estoque;
-            TRY(somar(e.pecas, p.saldo));
-            TRY(somar(e.valor_custo, TRY(vezes(p.saldo, custo))));
-            TRY(somar(e.valor_venda, TRY(vezes(p.saldo, TRY(col<Dinheiro>(ps, 3))))));
-            e.abaixo_minimo += p.abaixo_minimo;
-            e.zerados += p.zerados;
+            TRY(somar(e.pecas, p->saldo));
+            TRY(somar(e.valor_custo, TRY(vezes(p->saldo, custo))));
+            TRY(somar(e.valor_venda, TRY(vezes(p->saldo, TRY(col<Dinheiro>(ps, 3))))));
+            e.abaixo_minimo += p->abaixo_minimo;
+            e.zerados += p->zerados;
         }
         const auto categoria = nomes.find(cid);
         if (categoria == nomes.end()) continue;
-        if (p.vendido) {
-            guardar.reiniciar();
-            guardar.com(pid, TRY(col<std::string>(ps, 5)), categoria->second, p.pecas, p.receita, p.custo);
-            TRY(guardar.executar());
+        if (p->vendido) {
+            r.produtos.push_back(
+                {pid, TRY(col<std::string>(ps, 5)), categoria->second, p->pecas, p->receita, p->custo, "C"});
             auto& soma = categorias.try_emplace(cid, CategoriaDoRelatorio{categoria->second, 0, 0}).first->second;
-            TRY(somar(soma.pecas, p.pecas));
-            TRY(somar(soma.receita, p.receita));
-        } else if (ativo && p.com_saldo) {
-            parados.push_back({TRY(vezes(p.saldo, custo)), pid, p.saldo});
+            TRY(somar(soma.pecas, p->pecas));
+            TRY(somar(soma.receita, p->receita));
+        } else if (ativo && p->com_saldo) {
+            parados.push_back({TRY(vezes(p->saldo, custo)), pid, p->saldo});
         }
     }
     auto guardar_categoria = TRY(c.preparar(GUARDAR_CATEGORIA));
@@ -445,6 +469,13 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, const Produtos& produtos,
         guardar_categoria.com(cid, soma.categoria, soma.pecas, soma.receita);
         TRY(guardar_categoria.executar());
     }
+    // Highest revenue first, then by description (bytes, as SQLite's BINARY
+    // compares them); equal ones stay in product order, as the old ORDER BY
+    // with LIMIT kept them (its sort carried the order rows came in).
+    std::stable_sort(r.produtos.begin(), r.produtos.end(), [](const auto& a, const auto& b) {
+        return a.receita != b.receita ? a.receita > b.receita : a.descricao < b.descricao;
+    });
+    if (r.produtos.size() > 5000) r.produtos.resize(5000);
     const auto primeiros = std::min<std::size_t>(parados.size(), 200);
     std::partial_sort(parados.begin(), parados.begin() + static_cast<std::ptrdiff_t>(primeiros), parados.end(),
                       [](const Parado& a, const Parado& b) {
@@ -461,14 +492,6 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, const Produtos& produtos,
     return {};
 }
 
-Resultado<std::vector<ProdutoDoRelatorio>> produtos_do_periodo(const Conexao& c) {
-    using Linha = std::tuple<std::int64_t, std::string, std::string, std::int64_t, Dinheiro, std::optional<Dinheiro>>;
-    std::vector<ProdutoDoRelatorio> produtos;
-    for (auto& [id, descricao, categoria, pecas, receita, custo] : TRY(todas<Linha>(c, SQL_PRODUTOS)))
-        produtos.push_back({id, std::move(descricao), std::move(categoria), pecas, receita, custo, "C"});
-    return produtos;
-}
-
 Resultado<Relatorio> secoes(const Conexao& c, std::string_view de, std::string_view ate) {
     const auto [inicio, fim] = TRY(faixa_local(c, de, ate));
     Relatorio r;
@@ -479,7 +502,6 @@ Resultado<Relatorio> secoes(const Conexao& c, std::string_view de, std::string_v
     r.vendas.devolvido = TRY(linha<Dinheiro>(c, SQL_DEVOLVIDO, inicio, fim));
     r.vendas.por_forma = TRY(todas<ValorPorForma>(c, SQL_FORMAS_DO_PERIODO, inicio, fim, troco));
     r.vendas.ticket_medio = dominio::ticket_medio(r.vendas.faturamento, r.vendas.vendas);
-    r.produtos = TRY(produtos_do_periodo(c));
     std::vector<Dinheiro> receitas;
     receitas.reserve(r.produtos.size());
     for (const auto& p : r.produtos) receitas.push_back(p.receita);
