@@ -83,10 +83,8 @@ const std::string ITENS_DO_PERIODO =
     DO_PERIODO + "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id)";
 const std::string CATEGORIAS = "SELECT id, nome FROM categorias";
 const std::string PRODUTOS = "SELECT id, categoria_id, custo, preco, ativo, descricao FROM produtos ORDER BY id";
-// Every variation with its stock balance (NULL when it has no balance row).
-const std::string VARIACOES =
-    "SELECT v.id, v.produto_id, v.ativa, v.estoque_minimo, s.saldo, v.tamanho FROM variacoes v "
-    "LEFT JOIN estoque_saldos s ON s.variacao_id = v.id ORDER BY v.id";
+const std::string VARIACOES = "SELECT id, produto_id, ativa, estoque_minimo, tamanho FROM variacoes ORDER BY id";
+const std::string SALDOS = "SELECT variacao_id, saldo FROM estoque_saldos ORDER BY variacao_id";
 const std::string GUARDAR_CATEGORIA = "INSERT INTO temp.relatorio_categorias VALUES (?1, ?2, ?3, ?4)";
 const std::string GUARDAR_PARADO = "INSERT INTO temp.relatorio_parados VALUES (?1, ?2, ?3, ?4)";
 
@@ -248,6 +246,9 @@ Resultado<std::int64_t> vezes(std::int64_t a, std::int64_t b) {
     return r;
 }
 
+// A column read by its type: a value that is not one fails the report.
+// Keys, references and flags are read bare: the schema keeps them integers
+// (an integer primary key, a reference to one, a CHECK on 0 and 1).
 template <class T>
 Resultado<T> col(const Instrucao& st, int i) {
     return linha::coluna<T>(st, i);
@@ -363,8 +364,8 @@ Resultado<void> juntar(DoProduto& a, const DoProduto& b) {
     return {};
 }
 
-// Every variation once, in id order, with its stock balance, walked beside
-// the period's sums (both in variation order, so nothing is looked up): the
+// Every variation once, in id order, walked beside its stock balance and the
+// period's sums (all three in variation order, so nothing is looked up): the
 // sums go to their products and sizes, the active variations' balances to
 // their products. Answers the products in product order. A product's
 // variations are usually neighbours, so they are summed as a run; runs of
@@ -374,11 +375,14 @@ Resultado<std::vector<DoProduto>> variacoes_do_catalogo(const Conexao& c, const 
     std::vector<DoProduto> produtos;
     std::map<std::string, std::int64_t> por_tamanho;
     auto vs = TRY(c.preparar(VARIACOES));
+    auto ss = TRY(c.preparar(SALDOS));
+    bool ha_saldo = TRY(ss.passo());
     auto vendida = vendidas.begin();
     bool em_ordem = true;
     while (TRY(vs.passo())) {
-        const auto vid = TRY(col<std::int64_t>(vs, 0));
-        const auto pid = TRY(col<std::int64_t>(vs, 1));
+        const auto vid = vs.inteiro(0);
+        const auto pid = vs.inteiro(1);
+        while (ha_saldo && ss.inteiro(0) < vid) ha_saldo = TRY(ss.passo());
         while (vendida != vendidas.end() && vendida->id < vid) ++vendida;
         if (produtos.empty() || produtos.back().id != pid) {
             em_ordem = em_ordem && (produtos.empty() || produtos.back().id < pid);
@@ -390,11 +394,11 @@ Resultado<std::vector<DoProduto>> variacoes_do_catalogo(const Conexao& c, const 
             TRY(somar(p.pecas, vendida->pecas));
             TRY(somar(p.receita, vendida->receita));
             TRY(somar(p.custo, vendida->custo));
-            auto tamanho = TRY(col<std::string>(vs, 5));
+            auto tamanho = TRY(col<std::string>(vs, 4));
             if (!tamanho.empty()) TRY(somar(por_tamanho[std::move(tamanho)], vendida->pecas));
         }
-        if (!vs.nulo(4) && TRY(col<std::int64_t>(vs, 2)) == 1) {
-            const auto saldo = TRY(col<std::int64_t>(vs, 4));
+        if (ha_saldo && ss.inteiro(0) == vid && vs.inteiro(2) == 1) {
+            const auto saldo = TRY(col<std::int64_t>(ss, 1));
             if (saldo > 0) {
                 TRY(somar(p.saldo, saldo));
                 p.com_saldo = true;
@@ -437,12 +441,12 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, const std::vector<DoProdu
     auto ps = TRY(c.preparar(PRODUTOS));
     auto p = produtos.begin();
     while (p != produtos.end() && TRY(ps.passo())) {
-        const auto pid = TRY(col<std::int64_t>(ps, 0));
+        const auto pid = ps.inteiro(0);
         while (p != produtos.end() && p->id < pid) ++p;
         if (p == produtos.end() || p->id != pid) continue;
-        const auto cid = TRY(col<std::int64_t>(ps, 1));
+        const auto cid = ps.inteiro(1);
         const auto custo = TRY(col<Dinheiro>(ps, 2));
-        const auto ativo = TRY(col<std::int64_t>(ps, 4)) == 1;
+        const auto ativo = ps.inteiro(4) == 1;
         if (ativo) {
             auto& e = r.estoque;
             TRY(somar(e.pecas, p->saldo));
