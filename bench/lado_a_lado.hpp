@@ -32,7 +32,7 @@ struct BancoDeCarga {
         if (!aberto) return;
         banco = std::move(*aberto);
         auto c = banco.pool->emprestar();
-        if (!c || !(*c)->executar_script("BEGIN;" + carga + "COMMIT; ANALYZE;")) banco = {};
+        if (!c || !(*c)->executar_script("BEGIN;" + carga + "COMMIT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE);")) banco = {};
     }
     ~BancoDeCarga() {
         banco = {};

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <map>
 #include <tuple>
 
 #include "dados/acesso.hpp"
@@ -48,12 +51,14 @@ const std::string SQL_FORMAS =
 // The period is chosen once, as the stored stamps [?1, ?2) of its first and
 // past-its-last local instants (faixa_local), so that every statement reads
 // a plain range of the stamp's index and converts no stamp to local time to
-// choose it. The per-variation totals, the per-product totals and the sales
-// per local hour are computed once into temporary tables of the connection,
-// inside the caller's read transaction; the sections read them. Each
-// statement below keeps the old figure, order and tie: the rows reach every
-// ORDER BY in the same order as before (grouped by the same key), and sums of
-// sums are the same integers.
+// choose it. The period's sales and lines are each read once and summed here
+// (per local hour, per variation); the catalogue is read once, in stored
+// order, for the stock figures, the sizes, the products sold and the products
+// without sales. What SQLite ordered with ties (the products, the categories)
+// is still ordered by SQLite: the rows are handed to the same ORDER BY in the
+// same order as the old grouped statements gave them, so equal keys keep
+// their order. Sums are exact integers; one that would overflow fails the
+// report, as SQLite's SUM does.
 
 const std::string DO_PERIODO = " v.criada_em >= ?1 AND v.criada_em < ?2 ";
 const std::string VENDAS_VALIDAS =
@@ -61,69 +66,50 @@ const std::string VENDAS_VALIDAS =
 
 // Temporary tables live with the connection; emptied before and after each report.
 const std::string PREPARAR_TEMPORARIAS =
-    "CREATE TEMP TABLE IF NOT EXISTS relatorio_variacoes (vid INTEGER PRIMARY KEY, pecas INTEGER, receita INTEGER, "
-    "custo INTEGER, receita_com_custo INTEGER);"
-    "CREATE TEMP TABLE IF NOT EXISTS relatorio_produtos (pid INTEGER PRIMARY KEY, pecas INTEGER, receita INTEGER, "
-    "custo INTEGER);"
-    "CREATE TEMP TABLE IF NOT EXISTS relatorio_horas (dia_hora TEXT, vendas INTEGER, total INTEGER, "
-    "desconto INTEGER, troco INTEGER);";
+    "CREATE TEMP TABLE IF NOT EXISTS relatorio_categorias (cid INTEGER, nome TEXT, pecas INTEGER, receita INTEGER);"
+    "CREATE TEMP TABLE IF NOT EXISTS relatorio_parados (ordem INTEGER PRIMARY KEY, pid INTEGER, saldo INTEGER, "
+    "valor_custo INTEGER);";
 const std::string ESVAZIAR_TEMPORARIAS =
-    "DELETE FROM temp.relatorio_variacoes; DELETE FROM temp.relatorio_produtos; DELETE FROM temp.relatorio_horas;";
+    "DELETE FROM temp.relatorio_categorias; DELETE FROM temp.relatorio_parados;";
 
-// The sales of the period per local day and hour ('YYYY-MM-DDTHH'): one
-// local-time conversion per sale for the whole report.
-const std::string ENCHER_HORAS =
-    "INSERT INTO temp.relatorio_horas SELECT strftime('%Y-%m-%dT%H', v.criada_em, 'localtime') AS dia_hora, "
-    "COUNT(*), SUM(v.total), SUM(v.desconto), SUM(v.troco)" +
-    VENDAS_VALIDAS + " GROUP BY dia_hora";
-// Per variation: pecas, receita (each line's share after the sale's
-// discount, truncated before the sum), custo, and the revenue of the lines that have a cost.
-const std::string ENCHER_VARIACOES =
-    "INSERT INTO temp.relatorio_variacoes SELECT i.variacao_id, SUM(i.quantidade), SUM(i.total * v.total / v.subtotal), "
-    "SUM(i.custo_unitario * i.quantidade), "
-    "SUM(CASE WHEN i.custo_unitario IS NOT NULL THEN i.total * v.total / v.subtotal END) "
+// Each sale's local day and hour ('YYYY-MM-DDTHH'), as SQLite converts it.
+const std::string VENDAS_DO_PERIODO =
+    "SELECT strftime('%Y-%m-%dT%H', v.criada_em, 'localtime'), v.total, v.desconto, v.troco" + VENDAS_VALIDAS;
+// Each line: its variation, pieces, its share after the sale's discount
+// (truncated per line) and its cost (NULL when the line has none).
+const std::string ITENS_DO_PERIODO =
+    "SELECT i.variacao_id, i.quantidade, i.total * v.total / v.subtotal, i.custo_unitario * i.quantidade "
     "FROM vendas v CROSS JOIN venda_itens i ON i.venda_id = v.id WHERE" +
-    DO_PERIODO +
-    "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id) GROUP BY i.variacao_id";
-const std::string ENCHER_PRODUTOS =
-    "INSERT INTO temp.relatorio_produtos SELECT va.produto_id, SUM(t.pecas), SUM(t.receita), SUM(t.custo) "
-    "FROM temp.relatorio_variacoes t CROSS JOIN variacoes va ON va.id = t.vid GROUP BY va.produto_id";
+    DO_PERIODO + "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id)";
+const std::string CATEGORIAS = "SELECT id, nome FROM categorias";
+const std::string PRODUTOS = "SELECT id, categoria_id, custo, preco, ativo, descricao FROM produtos ORDER BY id";
+const std::string VARIACOES = "SELECT id, produto_id, ativa, estoque_minimo, tamanho FROM variacoes ORDER BY id";
+const std::string SALDOS = "SELECT variacao_id, saldo FROM estoque_saldos ORDER BY variacao_id";
+const std::string GUARDAR_CATEGORIA = "INSERT INTO temp.relatorio_categorias VALUES (?1, ?2, ?3, ?4)";
+const std::string GUARDAR_PARADO = "INSERT INTO temp.relatorio_parados VALUES (?1, ?2, ?3, ?4)";
 
-const std::string SQL_TOTAIS =
-    "SELECT COALESCE(SUM(vendas), 0), COALESCE(SUM(total), 0), COALESCE(SUM(desconto), 0) FROM temp.relatorio_horas";
 const std::string SQL_CANCELADAS =
     "SELECT COUNT(*) FROM vendas v JOIN venda_cancelamentos c ON c.venda_id = v.id WHERE" + DO_PERIODO;
-const std::string SQL_PECAS_CUSTO =
-    "SELECT COALESCE(SUM(pecas), 0), COALESCE(SUM(receita_com_custo), 0), COALESCE(SUM(custo), 0) "
-    "FROM temp.relatorio_variacoes";
 const std::string SQL_DEVOLVIDO = "SELECT COALESCE(SUM(valor), 0) FROM trocas WHERE criada_em >= ?1 AND criada_em < ?2";
-const std::string SQL_POR_DIA =
-    "SELECT substr(dia_hora, 1, 10) AS dia, SUM(vendas) AS vendas, SUM(total) AS total FROM temp.relatorio_horas "
-    "GROUP BY dia ORDER BY dia";
-const std::string SQL_POR_HORA =
-    "SELECT CAST(substr(dia_hora, 12) AS INTEGER) AS hora, SUM(vendas) AS vendas, SUM(total) AS total "
-    "FROM temp.relatorio_horas GROUP BY hora ORDER BY hora";
+// ?3: the period's change given back, taken from the cash.
 const std::string SQL_FORMAS_DO_PERIODO =
-    "SELECT p.forma, SUM(p.valor) - CASE WHEN p.forma = 'dinheiro' THEN "
-    "(SELECT COALESCE(SUM(x.troco), 0) FROM temp.relatorio_horas x) ELSE 0 END AS valor "
+    "SELECT p.forma, SUM(p.valor) - CASE WHEN p.forma = 'dinheiro' THEN ?3 ELSE 0 END AS valor "
     "FROM vendas v CROSS JOIN venda_pagamentos p ON p.venda_id = v.id WHERE" +
     DO_PERIODO +
     "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id) "
     "GROUP BY p.forma ORDER BY valor DESC, p.forma";
-
-// Product rows come out of the temporary table in product order, as the old
-// GROUP BY pr.id gave them, so equal revenues and descriptions keep their order.
-const std::string JUNTA_PRODUTO =
-    " FROM temp.relatorio_produtos t CROSS JOIN produtos pr ON pr.id = t.pid "
-    "CROSS JOIN categorias c ON c.id = pr.categoria_id";
-const std::string SQL_PRODUTOS =
-    "SELECT pr.id AS produto_id, pr.descricao, c.nome AS categoria, t.pecas, t.receita, t.custo" + JUNTA_PRODUTO +
-    " ORDER BY t.receita DESC, pr.descricao LIMIT 5000";
-const std::string SQL_CATEGORIAS = "SELECT c.nome AS categoria, SUM(t.pecas) AS pecas, SUM(t.receita) AS receita" +
-                                   JUNTA_PRODUTO + " GROUP BY c.id ORDER BY receita DESC";
-const std::string SQL_TAMANHOS =
-    "SELECT va.tamanho, SUM(t.pecas) AS pecas FROM temp.relatorio_variacoes t CROSS JOIN variacoes va ON va.id = t.vid "
-    "WHERE va.tamanho <> '' GROUP BY va.tamanho ORDER BY pecas DESC, va.tamanho";
+// SQLite orders equal category revenues differently after a grouping sort
+// than after a plain scan, so the categories (one row each, in category
+// order as GROUP BY c.id gave them) still go through GROUP BY.
+const std::string SQL_CATEGORIAS =
+    "SELECT nome, SUM(pecas) AS pecas, SUM(receita) AS receita FROM temp.relatorio_categorias GROUP BY cid "
+    "ORDER BY receita DESC";
+const std::string SQL_PARADOS =
+    "SELECT t.pid, pr.descricao, c.nome, t.saldo, t.valor_custo, "
+    "(SELECT date(MAX(vv.criada_em), 'localtime') FROM variacoes x JOIN venda_itens ii ON ii.variacao_id = x.id "
+    "JOIN vendas vv ON vv.id = ii.venda_id WHERE x.produto_id = t.pid) "
+    "FROM temp.relatorio_parados t CROSS JOIN produtos pr ON pr.id = t.pid "
+    "CROSS JOIN categorias c ON c.id = pr.categoria_id ORDER BY t.ordem";
 const std::string SQL_CREDIARIO =
     "SELECT COALESCE(SUM(CASE WHEN a.vencimento >= hoje THEN a.valor END), 0), "
     "COALESCE(SUM(CASE WHEN a.vencimento < hoje AND julianday(hoje) - julianday(a.vencimento) <= 30 "
@@ -137,26 +123,6 @@ const std::string SQL_CREDIARIO =
 const std::string ESTOQUE_ATIVO =
     " FROM estoque_saldos s CROSS JOIN variacoes v ON v.id = s.variacao_id "
     "CROSS JOIN produtos p ON p.id = v.produto_id WHERE v.ativa = 1 AND p.ativo = 1";
-const std::string SQL_ESTOQUE =
-    "SELECT COALESCE(SUM(CASE WHEN s.saldo > 0 THEN s.saldo END), 0), "
-    "COALESCE(SUM(CASE WHEN s.saldo > 0 THEN s.saldo * p.custo END), 0), "
-    "COALESCE(SUM(CASE WHEN s.saldo > 0 THEN s.saldo * p.preco END), 0), "
-    "COUNT(CASE WHEN s.saldo > 0 AND s.saldo <= v.estoque_minimo THEN 1 END), "
-    "COUNT(CASE WHEN s.saldo <= 0 THEN 1 END)" +
-    ESTOQUE_ATIVO;
-// Walked product by product (each one's active variations from the index on
-// produto_id, ativa), so the grouping needs no sort and a product sold in the
-// period is passed over before its variations are read.
-const std::string SQL_PARADOS =
-    "SELECT t.produto_id, t.descricao, t.categoria, t.saldo, t.valor_custo, "
-    "(SELECT date(MAX(vv.criada_em), 'localtime') FROM variacoes x JOIN venda_itens ii ON ii.variacao_id = x.id "
-    "JOIN vendas vv ON vv.id = ii.venda_id WHERE x.produto_id = t.produto_id) AS ultima_venda "
-    "FROM (SELECT pr.id AS produto_id, pr.descricao, c.nome AS categoria, SUM(s.saldo) AS saldo, "
-    "SUM(s.saldo) * pr.custo AS valor_custo FROM produtos pr CROSS JOIN variacoes va ON va.produto_id = pr.id "
-    "CROSS JOIN estoque_saldos s ON s.variacao_id = va.id CROSS JOIN categorias c ON c.id = pr.categoria_id "
-    "WHERE s.saldo > 0 AND va.ativa = 1 AND pr.ativo = 1 AND pr.id NOT IN (SELECT pid FROM temp.relatorio_produtos) "
-    "GROUP BY pr.id ORDER BY valor_custo DESC, pr.id LIMIT 200) t ORDER BY t.valor_custo DESC, t.produto_id";
-
 const std::string SQL_HOJE_ONTEM = "SELECT date('now', 'localtime'), date('now', 'localtime', '-1 day')";
 const std::string SQL_DIA_TOTAIS = "SELECT COUNT(*), COALESCE(SUM(total), 0) FROM " + V;
 const std::string SQL_DIA_PECAS = "SELECT COALESCE(SUM(i.quantidade), 0) FROM " + V +
@@ -262,46 +228,291 @@ Resultado<std::pair<std::string, std::string>> faixa_local(const Conexao& c, std
     return std::pair{TRY(primeiro_instante_depois(c, *d, vespera)), TRY(primeiro_instante_depois(c, *a, ate))};
 }
 
-Resultado<RelatorioVendas> resumo_vendas(const Conexao& c, const std::string& inicio, const std::string& fim) {
-    RelatorioVendas r;
-    std::tie(r.vendas, r.faturamento, r.descontos) =
-        TRY(linha<std::tuple<std::int64_t, Dinheiro, Dinheiro>>(c, SQL_TOTAIS));
-    r.canceladas = TRY(linha<std::int64_t>(c, SQL_CANCELADAS, inicio, fim));
-    std::tie(r.pecas, r.receita_com_custo, r.custo) =
-        TRY(linha<std::tuple<std::int64_t, Dinheiro, Dinheiro>>(c, SQL_PECAS_CUSTO));
-    r.devolvido = TRY(linha<Dinheiro>(c, SQL_DEVOLVIDO, inicio, fim));
-    r.por_dia = TRY(todas<VendasDoDia>(c, SQL_POR_DIA));
-    r.por_hora = TRY(todas<VendasDaHora>(c, SQL_POR_HORA));
-    r.por_forma = TRY(todas<ValorPorForma>(c, SQL_FORMAS_DO_PERIODO, inicio, fim));
+// A sum that fails where SQLite's SUM would, instead of wrapping.
+Resultado<void> somar(std::int64_t& a, std::int64_t b) {
+    if (__builtin_add_overflow(a, b, &a)) return std::unexpected(ErroDados::consulta("integer overflow"));
+    return {};
+}
+// SUM over values that may be NULL: NULL until the first value.
+Resultado<void> somar(std::optional<std::int64_t>& a, std::optional<std::int64_t> b) {
+    if (!b) return {};
+    if (!a) a = 0;
+    return somar(*a, *b);
+}
+// A product SQLite would no longer keep as an integer, and the report could not read.
+Resultado<std::int64_t> vezes(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(a, b, &r)) return std::unexpected(ErroDados::consulta("integer overflow"));
     return r;
 }
 
-Resultado<std::vector<ProdutoDoRelatorio>> produtos_do_periodo(const Conexao& c) {
-    using Linha = std::tuple<std::int64_t, std::string, std::string, std::int64_t, Dinheiro, std::optional<Dinheiro>>;
-    std::vector<ProdutoDoRelatorio> produtos;
-    for (auto& [id, descricao, categoria, pecas, receita, custo] : TRY(todas<Linha>(c, SQL_PRODUTOS)))
-        produtos.push_back({id, std::move(descricao), std::move(categoria), pecas, receita, custo, "C"});
+// A column read by its type: a value that is not one fails the report.
+// Keys, references and flags are read bare: the schema keeps them integers
+// (an integer primary key, a reference to one, a CHECK on 0 and 1).
+template <class T>
+Resultado<T> col(const Instrucao& st, int i) {
+    return linha::coluna<T>(st, i);
+}
+
+struct DaHora {
+    std::int64_t vendas = 0;
+    Dinheiro total = 0, desconto = 0, troco = 0;
+};
+
+// The period's sales per local hour, summed into the sales summary's totals,
+// days and hours. Answers the change given back.
+Resultado<Dinheiro> vendas_por_hora(const Conexao& c, const std::string& inicio, const std::string& fim,
+                                    RelatorioVendas& r) {
+    std::map<std::string, DaHora> horas;
+    auto st = TRY(c.preparar(VENDAS_DO_PERIODO));
+    st.com(inicio, fim);
+    DaHora* atual = nullptr;
+    std::string anterior;
+    while (TRY(st.passo())) {
+        auto hora = TRY(col<std::string>(st, 0));
+        // Sales come in stamp order, so one local hour's sales are mostly together.
+        if (!atual || hora != anterior) atual = &horas[anterior = std::move(hora)];
+        TRY(somar(atual->vendas, 1));
+        TRY(somar(atual->total, TRY(col<Dinheiro>(st, 1))));
+        TRY(somar(atual->desconto, TRY(col<Dinheiro>(st, 2))));
+        TRY(somar(atual->troco, TRY(col<Dinheiro>(st, 3))));
+    }
+    Dinheiro troco = 0;
+    std::map<std::int64_t, VendasDaHora> por_hora;
+    for (const auto& [dia_hora, h] : horas) {
+        TRY(somar(r.vendas, h.vendas));
+        TRY(somar(r.faturamento, h.total));
+        TRY(somar(r.descontos, h.desconto));
+        TRY(somar(troco, h.troco));
+        // Keys sort by day first, so a day's hours are neighbours.
+        const auto dia = dia_hora.substr(0, 10);
+        if (r.por_dia.empty() || r.por_dia.back().dia != dia) r.por_dia.push_back({dia, 0, 0});
+        TRY(somar(r.por_dia.back().vendas, h.vendas));
+        TRY(somar(r.por_dia.back().total, h.total));
+        std::int64_t hora = 0;
+        if (dia_hora.size() > 11) std::from_chars(dia_hora.data() + 11, dia_hora.data() + dia_hora.size(), hora);
+        auto& ph = por_hora[hora];
+        ph.hora = hora;
+        TRY(somar(ph.vendas, h.vendas));
+        TRY(somar(ph.total, h.total));
+    }
+    for (auto& [_, h] : por_hora) r.por_hora.push_back(h);
+    return troco;
+}
+
+struct DaVariacao {
+    std::int64_t id = 0;
+    std::int64_t pecas = 0;
+    Dinheiro receita = 0;
+    std::optional<Dinheiro> custo{};
+    std::optional<Dinheiro> receita_com_custo{};
+};
+
+// The period's lines summed per variation, in variation order; the pieces,
+// the revenue with a cost and the cost into the summary.
+Resultado<std::vector<DaVariacao>> itens_por_variacao(const Conexao& c, const std::string& inicio,
+                                                      const std::string& fim, RelatorioVendas& r) {
+    std::vector<DaVariacao> linhas;
+    auto st = TRY(c.preparar(ITENS_DO_PERIODO));
+    st.com(inicio, fim);
+    while (TRY(st.passo())) {
+        const auto receita = TRY(col<Dinheiro>(st, 2));
+        const auto custo = TRY(col<std::optional<Dinheiro>>(st, 3));
+        linhas.push_back({TRY(col<std::int64_t>(st, 0)), TRY(col<std::int64_t>(st, 1)), receita, custo,
+                          custo ? std::optional(receita) : std::nullopt});
+    }
+    std::sort(linhas.begin(), linhas.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::vector<DaVariacao> variacoes;
+    for (const auto& l : linhas) {
+        if (variacoes.empty() || variacoes.back().id != l.id) variacoes.push_back({l.id, 0, 0, {}, {}});
+        auto& v = variacoes.back();
+        TRY(somar(v.pecas, l.pecas));
+        TRY(somar(v.receita, l.receita));
+        TRY(somar(v.custo, l.custo));
+        TRY(somar(v.receita_com_custo, l.receita_com_custo));
+        TRY(somar(r.pecas, l.pecas));
+        TRY(somar(r.receita_com_custo, l.receita_com_custo.value_or(0)));
+        TRY(somar(r.custo, l.custo.value_or(0)));
+    }
+    return variacoes;
+}
+
+struct DoProduto {
+    std::int64_t id = 0;
+    // Its lines in the period.
+    bool vendido = false;
+    std::int64_t pecas = 0;
+    Dinheiro receita = 0;
+    std::optional<Dinheiro> custo{};
+    // Its active variations' stock: the positive balances, how many of those
+    // are at or under the minimum, how many are at zero or below.
+    std::int64_t saldo = 0;
+    bool com_saldo = false;
+    std::int64_t abaixo_minimo = 0;
+    std::int64_t zerados = 0;
+};
+
+Resultado<void> juntar(DoProduto& a, const DoProduto& b) {
+    a.vendido = a.vendido || b.vendido;
+    TRY(somar(a.pecas, b.pecas));
+    TRY(somar(a.receita, b.receita));
+    TRY(somar(a.custo, b.custo));
+    TRY(somar(a.saldo, b.saldo));
+    a.com_saldo = a.com_saldo || b.com_saldo;
+    a.abaixo_minimo += b.abaixo_minimo;
+    a.zerados += b.zerados;
+    return {};
+}
+
+// Every variation once, in id order, walked beside its stock balance and the
+// period's sums (all three in variation order, so nothing is looked up): the
+// sums go to their products and sizes, the active variations' balances to
+// their products. Answers the products in product order. A product's
+// variations are usually neighbours, so they are summed as a run; runs of
+// one product apart are joined after a sort.
+Resultado<std::vector<DoProduto>> variacoes_do_catalogo(const Conexao& c, const std::vector<DaVariacao>& vendidas,
+                                                        std::vector<TamanhoDoRelatorio>& tamanhos) {
+    std::vector<DoProduto> produtos;
+    std::map<std::string, std::int64_t> por_tamanho;
+    auto vs = TRY(c.preparar(VARIACOES));
+    auto ss = TRY(c.preparar(SALDOS));
+    bool ha_saldo = TRY(ss.passo());
+    auto vendida = vendidas.begin();
+    bool em_ordem = true;
+    while (TRY(vs.passo())) {
+        const auto vid = vs.inteiro(0);
+        const auto pid = vs.inteiro(1);
+        while (ha_saldo && ss.inteiro(0) < vid) ha_saldo = TRY(ss.passo());
+        while (vendida != vendidas.end() && vendida->id < vid) ++vendida;
+        if (produtos.empty() || produtos.back().id != pid) {
+            em_ordem = em_ordem && (produtos.empty() || produtos.back().id < pid);
+            produtos.push_back({pid});
+        }
+        auto& p = produtos.back();
+        if (vendida != vendidas.end() && vendida->id == vid) {
+            p.vendido = true;
+            TRY(somar(p.pecas, vendida->pecas));
+            TRY(somar(p.receita, vendida->receita));
+            TRY(somar(p.custo, vendida->custo));
+            auto tamanho = TRY(col<std::string>(vs, 4));
+            if (!tamanho.empty()) TRY(somar(por_tamanho[std::move(tamanho)], vendida->pecas));
+        }
+        if (ha_saldo && ss.inteiro(0) == vid && vs.inteiro(2) == 1) {
+            const auto saldo = TRY(col<std::int64_t>(ss, 1));
+            if (saldo > 0) {
+                TRY(somar(p.saldo, saldo));
+                p.com_saldo = true;
+                if (saldo <= TRY(col<std::int64_t>(vs, 3))) ++p.abaixo_minimo;
+            } else {
+                ++p.zerados;
+            }
+        }
+    }
+    for (auto& [tamanho, pecas] : por_tamanho) tamanhos.push_back({tamanho, pecas});
+    std::stable_sort(tamanhos.begin(), tamanhos.end(), [](const auto& a, const auto& b) { return a.pecas > b.pecas; });
+    if (!em_ordem) {
+        std::stable_sort(produtos.begin(), produtos.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        std::vector<DoProduto> juntos;
+        for (const auto& p : produtos) {
+            if (juntos.empty() || juntos.back().id != p.id) juntos.push_back(p);
+            else TRY(juntar(juntos.back(), p));
+        }
+        produtos = std::move(juntos);
+    }
     return produtos;
+}
+
+struct Parado {
+    Dinheiro valor_custo = 0;
+    std::int64_t produto_id = 0;
+    std::int64_t saldo = 0;
+};
+
+// Every product once, in id order, beside its sums: the stock figures of the
+// active ones; the ones sold, with their category, into the products and
+// categories to be ordered; the 200 active ones with stock and no sale that
+// hold the most cost.
+Resultado<void> produtos_do_catalogo(const Conexao& c, const std::vector<DoProduto>& produtos, Relatorio& r) {
+    std::map<std::int64_t, std::string> nomes;
+    for (auto& [id, nome] : TRY((todas<std::tuple<std::int64_t, std::string>>(c, CATEGORIAS))))
+        nomes.emplace(id, std::move(nome));
+    std::map<std::int64_t, CategoriaDoRelatorio> categorias;
+    std::vector<Parado> parados;
+    auto ps = TRY(c.preparar(PRODUTOS));
+    auto p = produtos.begin();
+    while (p != produtos.end() && TRY(ps.passo())) {
+        const auto pid = ps.inteiro(0);
+        while (p != produtos.end() && p->id < pid) ++p;
+        if (p == produtos.end() || p->id != pid) continue;
+        const auto cid = ps.inteiro(1);
+        const auto custo = TRY(col<Dinheiro>(ps, 2));
+        const auto ativo = ps.inteiro(4) == 1;
+        if (ativo) {
+            auto& e = r.estoque;
+            TRY(somar(e.pecas, p->saldo));
+            TRY(somar(e.valor_custo, TRY(vezes(p->saldo, custo))));
+            TRY(somar(e.valor_venda, TRY(vezes(p->saldo, TRY(col<Dinheiro>(ps, 3))))));
+            e.abaixo_minimo += p->abaixo_minimo;
+            e.zerados += p->zerados;
+        }
+        const auto categoria = nomes.find(cid);
+        if (categoria == nomes.end()) continue;
+        if (p->vendido) {
+            r.produtos.push_back(
+                {pid, TRY(col<std::string>(ps, 5)), categoria->second, p->pecas, p->receita, p->custo, "C"});
+            auto& soma = categorias.try_emplace(cid, CategoriaDoRelatorio{categoria->second, 0, 0}).first->second;
+            TRY(somar(soma.pecas, p->pecas));
+            TRY(somar(soma.receita, p->receita));
+        } else if (ativo && p->com_saldo) {
+            parados.push_back({TRY(vezes(p->saldo, custo)), pid, p->saldo});
+        }
+    }
+    auto guardar_categoria = TRY(c.preparar(GUARDAR_CATEGORIA));
+    for (const auto& [cid, soma] : categorias) {
+        guardar_categoria.reiniciar();
+        guardar_categoria.com(cid, soma.categoria, soma.pecas, soma.receita);
+        TRY(guardar_categoria.executar());
+    }
+    // Highest revenue first, then by description (bytes, as SQLite's BINARY
+    // compares them); equal ones stay in product order, as the old ORDER BY
+    // with LIMIT kept them (its sort carried the order rows came in).
+    std::stable_sort(r.produtos.begin(), r.produtos.end(), [](const auto& a, const auto& b) {
+        return a.receita != b.receita ? a.receita > b.receita : a.descricao < b.descricao;
+    });
+    if (r.produtos.size() > 5000) r.produtos.resize(5000);
+    const auto primeiros = std::min<std::size_t>(parados.size(), 200);
+    std::partial_sort(parados.begin(), parados.begin() + static_cast<std::ptrdiff_t>(primeiros), parados.end(),
+                      [](const Parado& a, const Parado& b) {
+                          return a.valor_custo != b.valor_custo ? a.valor_custo > b.valor_custo
+                                                                : a.produto_id < b.produto_id;
+                      });
+    auto guardar_parado = TRY(c.preparar(GUARDAR_PARADO));
+    for (std::size_t i = 0; i < primeiros; ++i) {
+        guardar_parado.reiniciar();
+        guardar_parado.com(static_cast<std::int64_t>(i + 1), parados[i].produto_id, parados[i].saldo,
+                           parados[i].valor_custo);
+        TRY(guardar_parado.executar());
+    }
+    return {};
 }
 
 Resultado<Relatorio> secoes(const Conexao& c, std::string_view de, std::string_view ate) {
     const auto [inicio, fim] = TRY(faixa_local(c, de, ate));
-    TRY(c.executar(ENCHER_HORAS, inicio, fim));
-    TRY(c.executar(ENCHER_VARIACOES, inicio, fim));
-    TRY(c.executar(ENCHER_PRODUTOS));
     Relatorio r;
-    r.vendas = TRY(resumo_vendas(c, inicio, fim));
+    const auto troco = TRY(vendas_por_hora(c, inicio, fim, r.vendas));
+    const auto variacoes = TRY(itens_por_variacao(c, inicio, fim, r.vendas));
+    TRY(produtos_do_catalogo(c, TRY(variacoes_do_catalogo(c, variacoes, r.tamanhos)), r));
+    r.vendas.canceladas = TRY(linha<std::int64_t>(c, SQL_CANCELADAS, inicio, fim));
+    r.vendas.devolvido = TRY(linha<Dinheiro>(c, SQL_DEVOLVIDO, inicio, fim));
+    r.vendas.por_forma = TRY(todas<ValorPorForma>(c, SQL_FORMAS_DO_PERIODO, inicio, fim, troco));
     r.vendas.ticket_medio = dominio::ticket_medio(r.vendas.faturamento, r.vendas.vendas);
-    r.produtos = TRY(produtos_do_periodo(c));
     std::vector<Dinheiro> receitas;
     receitas.reserve(r.produtos.size());
     for (const auto& p : r.produtos) receitas.push_back(p.receita);
     auto classes = dominio::classificar_abc(receitas);
     for (std::size_t i = 0; i < r.produtos.size(); ++i) r.produtos[i].classe = std::move(classes[i]);
     r.categorias = TRY(todas<CategoriaDoRelatorio>(c, SQL_CATEGORIAS));
-    r.tamanhos = TRY(todas<TamanhoDoRelatorio>(c, SQL_TAMANHOS));
     r.crediario = TRY(linha<ResumoCrediario>(c, SQL_CREDIARIO, inicio, fim));
-    r.estoque = TRY(linha<ResumoEstoque>(c, SQL_ESTOQUE));
     r.parados = TRY(todas<ProdutoParado>(c, SQL_PARADOS));
     return r;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The read-only views of the business: the period report, the day's
 // dashboard, the commission report and the cash flow. SQLite sums, groups
-// and orders; the program only assembles the rows. A period's sales are
+// and orders, except in the period report, which reads the period's sales and
+// lines and the catalogue once each and sums them itself. A period's sales are
 // chosen by the local business day of their UTC stamp: the dashboard and the
 // commissions with `vendas_do_periodo` (a coarse UTC window in front, so that
 // the index on the stamp bounds the scan), the period report with the exact

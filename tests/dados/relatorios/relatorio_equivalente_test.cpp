@@ -5,7 +5,10 @@
 // and a year's turn, each a millisecond before, on, and half a second after
 // it (local midnights of every zone here among them), plus sales spread over
 // the year; some are cancelled, some exchanged, some paid in instalments,
-// one line in four has no cost, and two twin products tie on revenue.
+// one line in four has no cost, and two twin products tie on revenue. Two
+// stores: one whose products' variations are scattered over the ids, one
+// whose variations sit together; both with more unsold products in stock
+// than the report lists, some of them tied on cost.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,11 +23,13 @@ namespace balcora::dados::relatorios {
 namespace {
 
 // Milliseconds since 1970 of the UTC midnights the interesting instants hang on.
-constexpr const char* DIAS = "(1518739200000), (1518825600000), (1518912000000), (1530316800000), "
-                             "(1541203200000), (1541289600000), (1546214400000)";
+constexpr const char* DIAS =
+    "(1518739200000), (1518825600000), (1518912000000), (1530316800000), "
+    "(1541203200000), (1541289600000), (1546214400000)";
 
-std::string loja() {
-    return std::string(R"SQL(
+std::string loja(bool variacoes_juntas) {
+    return std::string(
+               R"SQL(
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
 INSERT INTO produtos (id, descricao, categoria_id, preco, custo, ativo)
 SELECT i, CASE i % 5 WHEN 0 THEN 'Camisa' WHEN 1 THEN 'Calça' WHEN 2 THEN 'Meia' WHEN 3 THEN 'Boné'
@@ -34,10 +39,15 @@ INSERT INTO produtos (id, descricao, categoria_id, preco, custo) VALUES
     (41, 'Gêmeo', 7, 1000, 10), (42, 'Gêmeo', 8, 1000, 10), (43, 'Parado', 9, 1000, 10);
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199)
 INSERT INTO variacoes (id, produto_id, tamanho, cor, codigo, estoque_minimo, ativa)
-SELECT i + 1, 1 + i % 40, CASE i / 40 WHEN 0 THEN 'P' WHEN 1 THEN 'M' WHEN 2 THEN 'G' WHEN 3 THEN '' ELSE 'p' END,
-       CASE WHEN i / 40 = 4 THEN 'Azul' ELSE '' END, 'V' || i, i % 5, CASE WHEN i % 13 = 0 THEN 0 ELSE 1 END
-FROM n;
+SELECT i + 1, p, CASE k WHEN 0 THEN 'P' WHEN 1 THEN 'M' WHEN 2 THEN 'G' WHEN 3 THEN '' ELSE 'p' END,
+       CASE WHEN k = 4 THEN 'Azul' ELSE '' END, 'V' || i, i % 5, CASE WHEN i % 13 = 0 THEN 0 ELSE 1 END
+FROM (SELECT i, )SQL" +
+               std::string(variacoes_juntas ? "1 + i / 5 AS p, i % 5 AS k" : "1 + i % 40 AS p, i / 40 AS k") +
+               R"SQL( FROM n);
 INSERT INTO variacoes (id, produto_id, tamanho, codigo) VALUES (201, 41, 'U', 'G1'), (202, 42, 'U', 'G2'), (203, 43, '', 'P1');
+WITH RECURSIVE n(i) AS (SELECT 101 UNION ALL SELECT i + 1 FROM n WHERE i < 600)
+INSERT INTO produtos (id, descricao, categoria_id, preco, custo) SELECT i, 'Encalhe ' || i, 1 + i % 6, 900, 10 + i % 3 FROM n;
+INSERT INTO variacoes (id, produto_id, codigo) SELECT 200 + id, id, 'E' || id FROM produtos WHERE id > 100;
 INSERT INTO estoque_movimentos (variacao_id, tipo, quantidade, usuario)
 SELECT id, 'inicial', id % 11 - 3, 't' FROM variacoes WHERE id % 11 <> 3;
 INSERT INTO clientes (id, nome, cpf) VALUES (1, 'Cliente', '11111111111');
@@ -110,39 +120,46 @@ struct FusoHorario {
 
 TEST(RelatorioDoPeriodo, IgualAoDasInstrucoesQueSubstituiu) {
     // Store-credit ages count from today: a fixed today for both.
-    definir_relogio_do_banco([] { return std::chrono::system_clock::time_point(std::chrono::seconds(1543665600)); });
-    auto banco = abrir_memoria_sem_dados();
-    ASSERT_TRUE(banco);
-    Pool& pool = *banco->pool;
-    {
-        auto c = pool.emprestar();
-        auto r = (*c)->executar_script("BEGIN;" + loja() + "COMMIT;");
-        ASSERT_TRUE(r) << r.error().depuracao();
-    }
-    const std::pair<const char*, const char*> periodos[] = {
-        {"2018-02-17", "2018-02-17"}, {"2018-02-18", "2018-02-18"}, {"2018-02-16", "2018-02-18"},
-        {"2018-11-03", "2018-11-03"}, {"2018-11-04", "2018-11-04"}, {"2018-11-03", "2018-11-05"},
-        {"2018-06-30", "2018-07-01"}, {"2018-12-31", "2019-01-01"}, {"2018-01-01", "2018-12-31"},
-        {"2017-05-01", "2017-05-02"},
-    };
-    for (const char* fuso : {"America/Sao_Paulo", "Asia/Kolkata", "Europe/Lisbon"}) {
-        FusoHorario tz(fuso);
-        for (auto [de, ate] : periodos) {
-            SCOPED_TRACE(std::string(fuso) + " " + de + ".." + ate);
-            auto novo = com_leitura(pool, [&](const Conexao& c) { return relatorio_do_periodo(c, de, ate); });
-            auto antigo = com_conexao(pool, [&](const Conexao& c) { return teste::referencia::relatorio(c, de, ate); });
-            ASSERT_TRUE(novo) << novo.error().depuracao();
-            ASSERT_TRUE(antigo) << antigo.error().depuracao();
-            EXPECT_EQ(dominio::registro::escrever(*novo).dump(), dominio::registro::escrever(*antigo).dump());
-            if (std::string_view(de) == "2018-01-01") {
-                // The store reaches every section: none of the year's figures is empty.
-                EXPECT_GT(novo->vendas.canceladas, 0);
-                EXPECT_GT(novo->vendas.devolvido, 0);
-                EXPECT_GT(novo->crediario.recebido, 0);
-                EXPECT_GT(novo->vendas.receita_com_custo, 0);
-                EXPECT_EQ(novo->vendas.por_hora.size(), 24u);
-                EXPECT_EQ(novo->tamanhos.size(), 5u);
-                EXPECT_FALSE(novo->parados.empty());
+    definir_relogio_do_banco(
+        [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1543665600)); });
+    for (bool juntas : {false, true}) {
+        SCOPED_TRACE(juntas ? "variações juntas" : "variações espalhadas");
+        auto banco = abrir_memoria_sem_dados();
+        ASSERT_TRUE(banco);
+        Pool& pool = *banco->pool;
+        {
+            auto c = pool.emprestar();
+            auto r = (*c)->executar_script("BEGIN;" + loja(juntas) + "COMMIT;");
+            ASSERT_TRUE(r) << r.error().depuracao();
+        }
+        const std::pair<const char*, const char*> periodos[] = {
+            {"2018-02-17", "2018-02-17"}, {"2018-02-18", "2018-02-18"}, {"2018-02-16", "2018-02-18"},
+            {"2018-11-03", "2018-11-03"}, {"2018-11-04", "2018-11-04"}, {"2018-11-03", "2018-11-05"},
+            {"2018-06-30", "2018-07-01"}, {"2018-12-31", "2019-01-01"}, {"2018-01-01", "2018-12-31"},
+            {"2017-05-01", "2017-05-02"},
+        };
+        for (const char* fuso : {"America/Sao_Paulo", "Asia/Kolkata", "Europe/Lisbon"}) {
+            FusoHorario tz(fuso);
+            for (auto [de, ate] : periodos) {
+                SCOPED_TRACE(std::string(fuso) + " " + de + ".." + ate);
+                auto novo =
+                    com_leitura(pool, [&](const Conexao& c) { return relatorio_do_periodo(c, de, ate); });
+                auto antigo = com_conexao(
+                    pool, [&](const Conexao& c) { return teste::referencia::relatorio(c, de, ate); });
+                ASSERT_TRUE(novo) << novo.error().depuracao();
+                ASSERT_TRUE(antigo) << antigo.error().depuracao();
+                EXPECT_EQ(dominio::registro::escrever(*novo).dump(),
+                          dominio::registro::escrever(*antigo).dump());
+                if (std::string_view(de) == "2018-01-01") {
+                    // The store reaches every section: none of the year's figures is empty.
+                    EXPECT_GT(novo->vendas.canceladas, 0);
+                    EXPECT_GT(novo->vendas.devolvido, 0);
+                    EXPECT_GT(novo->crediario.recebido, 0);
+                    EXPECT_GT(novo->vendas.receita_com_custo, 0);
+                    EXPECT_EQ(novo->vendas.por_hora.size(), 24u);
+                    EXPECT_EQ(novo->tamanhos.size(), 5u);
+                    EXPECT_EQ(novo->parados.size(), 200u);
+                }
             }
         }
     }
