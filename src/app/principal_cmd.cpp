@@ -50,29 +50,7 @@ namespace {
 class Saida {
 public:
     void escrever(const std::optional<Json>& id, const app::Resposta& r) {
-        // {"id":…,"ok":…} or {"id":…,"erro":…}, each value serialised straight
-        // into the one line (no copy of the answer, no text put together twice).
-        std::string texto;
-        texto.reserve(512);
-        texto += '{';
-        auto escrever_json = [&texto](const Json& v) {
-            nlohmann::detail::serializer<Json> s(nlohmann::detail::output_adapter<char>(texto), ' ',
-                                                 Json::error_handler_t::replace);
-            s.dump(v, false, false, 0);
-        };
-        if (id) {
-            texto += "\"id\":";
-            escrever_json(*id);
-            texto += ',';
-        }
-        if (r) {
-            texto += "\"ok\":";
-            escrever_json(*r);
-        } else {
-            texto += "\"erro\":";
-            escrever_json(Json(r.error()));
-        }
-        texto += "}\n";
+        const std::string texto = app::linha_de_resposta(id, r);
         std::scoped_lock lk(m_);
         std::fwrite(texto.data(), 1, texto.size(), stdout);
         if (esperando_) std::fflush(stdout);

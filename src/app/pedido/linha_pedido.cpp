@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <vector>
 
@@ -252,6 +253,112 @@ LinhaDePedido ler_linha_de_pedido(std::string_view linha) {
     }
     r.pedido = ler_pedido(*lido, r.id);
     return r;
+}
+
+namespace {
+
+// The library's compact writing in one pass: null, booleans, integers and
+// text of plain printable ASCII (the most of any answer) are written here as
+// the library writes them; anything else (a float, text to escape or with
+// other characters, ill-formed UTF-8) by the library itself.
+class EscritorJson {
+public:
+    explicit EscritorJson(std::string& saida) : saida_(saida) {}
+
+    void valor(const Json& v) {
+        switch (v.type()) {
+            case Json::value_t::null:
+                saida_ += "null";
+                return;
+            case Json::value_t::boolean:
+                saida_ += v.get<bool>() ? "true" : "false";
+                return;
+            case Json::value_t::number_integer:
+                inteiro(v.get<std::int64_t>());
+                return;
+            case Json::value_t::number_unsigned:
+                inteiro(v.get<std::uint64_t>());
+                return;
+            case Json::value_t::string:
+                if (!texto_simples(v.get_ref<const std::string&>())) biblioteca(v);
+                return;
+            case Json::value_t::array: {
+                saida_ += '[';
+                const char* antes = "";
+                for (const auto& e : v.get_ref<const Json::array_t&>()) {
+                    saida_ += antes;
+                    antes = ",";
+                    valor(e);
+                }
+                saida_ += ']';
+                return;
+            }
+            case Json::value_t::object: {
+                saida_ += '{';
+                const char* antes = "";
+                for (const auto& [chave, e] : v.get_ref<const Json::object_t&>()) {
+                    saida_ += antes;
+                    antes = ",";
+                    if (!texto_simples(chave)) biblioteca(Json(chave));
+                    saida_ += ':';
+                    valor(e);
+                }
+                saida_ += '}';
+                return;
+            }
+            default:
+                biblioteca(v);
+        }
+    }
+
+private:
+    template <class I>
+    void inteiro(I n) {
+        char b[24];
+        saida_.append(b, std::to_chars(b, b + sizeof b, n).ptr);
+    }
+    // Text the library writes as it is, between quotes.
+    bool texto_simples(const std::string& t) {
+        const bool simples = std::ranges::all_of(
+            t, [](unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+        if (simples) {
+            saida_ += '"';
+            saida_ += t;
+            saida_ += '"';
+        }
+        return simples;
+    }
+    void biblioteca(const Json& v) {
+        if (!serializador_)
+            serializador_.emplace(nlohmann::detail::output_adapter<char>(saida_), ' ', Json::error_handler_t::replace);
+        serializador_->dump(v, false, false, 0);
+    }
+
+    std::string& saida_;
+    std::optional<nlohmann::detail::serializer<Json>> serializador_;
+};
+
+}  // namespace
+
+std::string linha_de_resposta(const std::optional<Json>& id, const Resposta& r) {
+    std::string linha;
+    linha.reserve(512);
+    EscritorJson escritor(linha);
+    linha += '{';
+    if (id) {
+        linha += "\"id\":";
+        escritor.valor(*id);
+        linha += ',';
+    }
+    if (r) {
+        linha += "\"ok\":";
+        escritor.valor(*r);
+    } else {
+        linha += "\"erro\":";
+        escritor.valor(Json(r.error()));
+    }
+    linha += "}\n";
+    return linha;
 }
 
 LeitorDeLinhas::LeitorDeLinhas(int fd, std::size_t limite, std::function<void(bool)> esperando)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace balcora::app;
@@ -56,7 +58,7 @@ TEST(LerJson, ValorERecusaComoOLeitorDaBiblioteca) {
             continue;
         }
         try {
-            (void)Json::parse(t);
+            [[maybe_unused]] const Json valor = Json::parse(t);
         } catch (const Json::exception& e) {
             EXPECT_TRUE(std::string(e.what()).ends_with("] " + lido.error())) << e.what();
         }
@@ -121,4 +123,25 @@ TEST(LeitorDeLinhas, LinhaLongaEhPuladaSemSerGuardada) {
     EXPECT_EQ(lidas, (std::vector<std::string>{"abc", "<longa>", "", "<longa>", "fim"}));
     // Of a long line only its beginning is kept, never a byte of the next line.
     EXPECT_EQ(comecos, (std::vector<std::string>{"123456789", enorme.substr(0, LeitorDeLinhas::COMECO_GUARDADO)}));
+}
+
+// The answer line holds each value exactly as the library writes it compactly
+// with ill-formed UTF-8 replaced: text plain, escaped, accented or broken,
+// in values and in keys, integers at their ends, floats, nesting, none.
+TEST(LinhaDeResposta, ComoABibliotecaEscreveCadaValor) {
+    auto escrito = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    const Json valores[] = {
+        nullptr, true, false, 0, -1, std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::uint64_t>::max(), 1.0, -0.0, 1e300, 0.1, std::nan(""),
+        "7891000100110", "", "aspas \" e \\ barra / fim", "linha\nnova\ttab\x01\x1f\x7f", "Relógio Único",
+        "quebrado \xff\xfe fim", Json::array(), Json::object(),
+        Json::parse(R"({"variacao_id":19,"descricao":"Relógio","promocoes":[{"nome":"A","regra":{"percentual":1500}}],"atacado":null,"x":[1,2.5,[]]})"),
+        Json{{"chave \"", 1}, {"é", 2}, {"\x80", 3}, {"", 4}},
+    };
+    for (const auto& v : valores) {
+        EXPECT_EQ(linha_de_resposta(v, v), "{\"id\":" + escrito(v) + ",\"ok\":" + escrito(v) + "}\n") << escrito(v);
+        EXPECT_EQ(linha_de_resposta(std::nullopt, v), "{\"ok\":" + escrito(v) + "}\n");
+    }
+    EXPECT_EQ(linha_de_resposta(Json("a"), std::unexpected(std::string("Sessão \"expirou\"."))),
+              "{\"id\":\"a\",\"erro\":\"Sessão \\\"expirou\\\".\"}\n");
 }
