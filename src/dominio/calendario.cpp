@@ -1,5 +1,6 @@
 #include "dominio/calendario.hpp"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -123,9 +124,11 @@ std::int64_t dias_de_texto(std::string_view texto) {
     return d ? dias_desde_1970(*d) : 0;
 }
 
+// Formats compiled in: a scan at the till writes a date on every read.
 std::string escrever_data(const Data& data) {
-    if (data.ano < 0) return fmt::format("-{:04}-{:02}-{:02}", -std::int64_t{data.ano}, data.mes, data.dia);
-    return fmt::format("{:04}-{:02}-{:02}", data.ano, data.mes, data.dia);
+    if (data.ano < 0)
+        return fmt::format(FMT_COMPILE("-{:04}-{:02}-{:02}"), -std::int64_t{data.ano}, data.mes, data.dia);
+    return fmt::format(FMT_COMPILE("{:04}-{:02}-{:02}"), data.ano, data.mes, data.dia);
 }
 
 }  // namespace balcora::dominio
