@@ -54,10 +54,10 @@ const std::string SQL_FORMAS =
 // choose it. The period's sales and lines are each read once and summed here
 // (per local hour, per variation); the catalogue is read once, in stored
 // order, for the stock figures, the sizes, the products sold and the products
-// without sales. What SQLite ordered with ties (the products, the categories)
-// is still ordered by SQLite: the rows are handed to the same ORDER BY in the
-// same order as the old grouped statements gave them, so equal keys keep
-// their order. Sums are exact integers; one that would overflow fails the
+// without sales. Equal keys keep the order the old statements gave them: the
+// products are sorted stably in product order, as SQLite's ORDER BY with
+// LIMIT kept them; the categories still go through SQLite's GROUP BY and
+// ORDER BY. Sums are exact integers; one that would overflow fails the
 // report, as SQLite's SUM does.
 
 const std::string DO_PERIODO = " v.criada_em >= ?1 AND v.criada_em < ?2 ";
