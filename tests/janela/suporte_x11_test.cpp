@@ -26,6 +26,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "apoio/aguardar.hpp"
 #include "apoio/xvfb_monitores.hpp"
 
 using namespace balcora;
@@ -60,15 +61,7 @@ struct Cliente {
     }
 };
 
-// Waits for something another thread or process does (never for time to pass).
-template <class F>
-bool aguardar(F&& condicao) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condicao()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
+using teste::aguardar;
 
 class SuporteX11 : public ::testing::Test {
 protected:

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "apoio/aguardar.hpp"
 #include "apoio/namespace_privado.hpp"
 #include "app/ambiente_teste.hpp"
 #include "app/estado.hpp"
@@ -80,15 +81,8 @@ void parar(pid_t& pid) {
     pid = -1;
 }
 
-// Waits for a daemon to come up: at most ten seconds.
-template <class F>
-bool aguardar(F&& pronto) {
-    for (int i = 0; i < 500; ++i) {
-        if (pronto()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
+// A daemon gets ten seconds to come up.
+using teste::aguardar;
 
 bool atende(const char* soquete) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "apoio/aguardar.hpp"
 #include "apoio/namespace_privado.hpp"
 #include "apoio/processo.hpp"
 #include "apoio/xvfb.hpp"
@@ -112,14 +113,8 @@ private:
     std::thread leitor_;
 };
 
-template <class F>
-bool aguardar(F&& condicao) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condicao()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
+// The live session gets twenty seconds for each step.
+bool aguardar(auto&& condicao) { return teste::aguardar(condicao, 20s); }
 
 bool perto(const json& cor, std::array<int, 3> esperada) {
     if (!cor.is_array() || cor.size() != 3) return false;

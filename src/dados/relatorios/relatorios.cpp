@@ -249,10 +249,7 @@ Resultado<std::int64_t> vezes(std::int64_t a, std::int64_t b) {
 // A column read by its type: a value that is not one fails the report.
 // Keys, references and flags are read bare: the schema keeps them integers
 // (an integer primary key, a reference to one, a CHECK on 0 and 1).
-template <class T>
-Resultado<T> col(const Instrucao& st, int i) {
-    return linha::coluna<T>(st, i);
-}
+using linha::coluna;
 
 struct DaHora {
     std::int64_t vendas = 0;
@@ -269,13 +266,13 @@ Resultado<Dinheiro> vendas_por_hora(const Conexao& c, const std::string& inicio,
     DaHora* atual = nullptr;
     std::string anterior;
     while (TRY(st.passo())) {
-        auto hora = TRY(col<std::string>(st, 0));
+        auto hora = TRY(coluna<std::string>(st, 0));
         // Sales come in stamp order, so one local hour's sales are mostly together.
         if (!atual || hora != anterior) atual = &horas[anterior = std::move(hora)];
         TRY(somar(atual->vendas, 1));
-        TRY(somar(atual->total, TRY(col<Dinheiro>(st, 1))));
-        TRY(somar(atual->desconto, TRY(col<Dinheiro>(st, 2))));
-        TRY(somar(atual->troco, TRY(col<Dinheiro>(st, 3))));
+        TRY(somar(atual->total, TRY(coluna<Dinheiro>(st, 1))));
+        TRY(somar(atual->desconto, TRY(coluna<Dinheiro>(st, 2))));
+        TRY(somar(atual->troco, TRY(coluna<Dinheiro>(st, 3))));
     }
     Dinheiro troco = 0;
     std::map<std::int64_t, VendasDaHora> por_hora;
@@ -316,9 +313,9 @@ Resultado<std::vector<DaVariacao>> itens_por_variacao(const Conexao& c, const st
     auto st = TRY(c.preparar(ITENS_DO_PERIODO));
     st.com(inicio, fim);
     while (TRY(st.passo())) {
-        const auto receita = TRY(col<Dinheiro>(st, 2));
-        const auto custo = TRY(col<std::optional<Dinheiro>>(st, 3));
-        linhas.push_back({TRY(col<std::int64_t>(st, 0)), TRY(col<std::int64_t>(st, 1)), receita, custo,
+        const auto receita = TRY(coluna<Dinheiro>(st, 2));
+        const auto custo = TRY(coluna<std::optional<Dinheiro>>(st, 3));
+        linhas.push_back({TRY(coluna<std::int64_t>(st, 0)), TRY(coluna<std::int64_t>(st, 1)), receita, custo,
                           custo ? std::optional(receita) : std::nullopt});
     }
     std::sort(linhas.begin(), linhas.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
@@ -394,15 +391,15 @@ Resultado<std::vector<DoProduto>> variacoes_do_catalogo(const Conexao& c, const 
             TRY(somar(p.pecas, vendida->pecas));
             TRY(somar(p.receita, vendida->receita));
             TRY(somar(p.custo, vendida->custo));
-            auto tamanho = TRY(col<std::string>(vs, 4));
+            auto tamanho = TRY(coluna<std::string>(vs, 4));
             if (!tamanho.empty()) TRY(somar(por_tamanho[std::move(tamanho)], vendida->pecas));
         }
         if (ha_saldo && ss.inteiro(0) == vid && vs.inteiro(2) == 1) {
-            const auto saldo = TRY(col<std::int64_t>(ss, 1));
+            const auto saldo = TRY(coluna<std::int64_t>(ss, 1));
             if (saldo > 0) {
                 TRY(somar(p.saldo, saldo));
                 p.com_saldo = true;
-                if (saldo <= TRY(col<std::int64_t>(vs, 3))) ++p.abaixo_minimo;
+                if (saldo <= TRY(coluna<std::int64_t>(vs, 3))) ++p.abaixo_minimo;
             } else {
                 ++p.zerados;
             }
@@ -445,13 +442,13 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, const std::vector<DoProdu
         while (p != produtos.end() && p->id < pid) ++p;
         if (p == produtos.end() || p->id != pid) continue;
         const auto cid = ps.inteiro(1);
-        const auto custo = TRY(col<Dinheiro>(ps, 2));
+        const auto custo = TRY(coluna<Dinheiro>(ps, 2));
         const auto ativo = ps.inteiro(4) == 1;
         if (ativo) {
             auto& e = r.estoque;
             TRY(somar(e.pecas, p->saldo));
             TRY(somar(e.valor_custo, TRY(vezes(p->saldo, custo))));
-            TRY(somar(e.valor_venda, TRY(vezes(p->saldo, TRY(col<Dinheiro>(ps, 3))))));
+            TRY(somar(e.valor_venda, TRY(vezes(p->saldo, TRY(coluna<Dinheiro>(ps, 3))))));
             e.abaixo_minimo += p->abaixo_minimo;
             e.zerados += p->zerados;
         }
@@ -459,7 +456,7 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, const std::vector<DoProdu
         if (categoria == nomes.end()) continue;
         if (p->vendido) {
             r.produtos.push_back(
-                {pid, TRY(col<std::string>(ps, 5)), categoria->second, p->pecas, p->receita, p->custo, "C"});
+                {pid, TRY(coluna<std::string>(ps, 5)), categoria->second, p->pecas, p->receita, p->custo, "C"});
             auto& soma = categorias.try_emplace(cid, CategoriaDoRelatorio{categoria->second, 0, 0}).first->second;
             TRY(somar(soma.pecas, p->pecas));
             TRY(somar(soma.receita, p->receita));
