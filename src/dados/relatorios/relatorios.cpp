@@ -102,8 +102,10 @@ const std::string VARIACOES = "SELECT id, produto_id, ativa, estoque_minimo, tam
                               "WHERE id BETWEEN ?1 AND ?2 ORDER BY id";
 const std::string SALDOS =
     "SELECT variacao_id, saldo FROM estoque_saldos WHERE variacao_id BETWEEN ?1 AND ?2 ORDER BY variacao_id";
-const std::string EXTREMOS_VARIACOES = "SELECT MIN(id), MAX(id) FROM variacoes";
-const std::string EXTREMOS_PRODUTOS = "SELECT MIN(id), MAX(id) FROM produtos";
+// Each on its own: SQLite reads MIN or MAX off the key's end only when the
+// query asks for that one alone (both together scan the whole table).
+const std::string EXTREMOS_VARIACOES = "SELECT (SELECT MIN(id) FROM variacoes), (SELECT MAX(id) FROM variacoes)";
+const std::string EXTREMOS_PRODUTOS = "SELECT (SELECT MIN(id) FROM produtos), (SELECT MAX(id) FROM produtos)";
 const std::string GUARDAR_CATEGORIA = "INSERT INTO temp.relatorio_categorias VALUES (?1, ?2, ?3, ?4)";
 const std::string GUARDAR_PARADO = "INSERT INTO temp.relatorio_parados VALUES (?1, ?2, ?3, ?4)";
 
