@@ -155,8 +155,171 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The lines the till and the window send are short and plain: keys and texts
+// of printable ASCII without escapes, whole numbers, true, false and null, no
+// key twice in one object. Such a line is read here in one pass straight into
+// its value, as the library's reader would build it (a number without sign as
+// unsigned, with a sign as signed). Anything else (an escape, a fraction or an
+// exponent, a byte outside printable ASCII, a repeated key, deep nesting,
+// anything malformed) is left to the library's reader, which gives the same
+// value, the refusal sentences and the notes of repeated keys.
+class LeitorSimples {
+public:
+    explicit LeitorSimples(std::string_view t) : t_(t) {}
+
+    std::optional<Json> ler() {
+        Json v;
+        if (!valor(v, 0)) return std::nullopt;
+        espacos();
+        if (i_ != t_.size()) return std::nullopt;
+        return v;
+    }
+
+private:
+    // Well inside the library reader's own limit, so a line refused for its
+    // depth is refused by that reader alone.
+    static constexpr std::size_t FUNDO_MAXIMO = 32;
+
+    bool fim() const { return i_ >= t_.size(); }
+    bool em(char c) const { return i_ < t_.size() && t_[i_] == c; }
+    void espacos() {
+        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) ++i_;
+    }
+
+    bool valor(Json& v, std::size_t fundo) {
+        espacos();
+        if (fim()) return false;
+        switch (t_[i_]) {
+            case '{':
+                return fundo < FUNDO_MAXIMO && objeto(v, fundo);
+            case '[':
+                return fundo < FUNDO_MAXIMO && lista(v, fundo);
+            case '"': {
+                std::string_view s;
+                if (!texto(s)) return false;
+                v = std::string(s);
+                return true;
+            }
+            case 't':
+                return literal("true", v, true);
+            case 'f':
+                return literal("false", v, false);
+            case 'n':
+                return literal("null", v, nullptr);
+            default:
+                return numero(v);
+        }
+    }
+
+    template <class V>
+    bool literal(std::string_view palavra, Json& v, V valor) {
+        if (t_.substr(i_, palavra.size()) != palavra) return false;
+        i_ += palavra.size();
+        v = valor;
+        return true;
+    }
+
+    // At the opening quote: the text up to the closing one, when every byte
+    // between is printable ASCII other than the backslash.
+    bool texto(std::string_view& s) {
+        const std::size_t inicio = ++i_;
+        for (; i_ < t_.size(); ++i_) {
+            const auto c = static_cast<unsigned char>(t_[i_]);
+            if (c == '"') {
+                s = t_.substr(inicio, i_++ - inicio);
+                return true;
+            }
+            if (c < 0x20 || c >= 0x7f || c == '\\') return false;
+        }
+        return false;
+    }
+
+    // Up to 18 digits, so no value is near either end of its type; no leading
+    // zero and no minus zero (the library reads those its own way).
+    bool numero(Json& v) {
+        const bool negativo = t_[i_] == '-';
+        const std::size_t inicio = i_ + (negativo ? 1 : 0);
+        std::size_t j = inicio;
+        while (j < t_.size() && t_[j] >= '0' && t_[j] <= '9') ++j;
+        const std::size_t n = j - inicio;
+        if (n == 0 || n > 18 || (t_[inicio] == '0' && (n > 1 || negativo))) return false;
+        std::uint64_t u = 0;
+        std::from_chars(t_.data() + inicio, t_.data() + j, u);
+        if (negativo)
+            v = -static_cast<std::int64_t>(u);
+        else
+            v = u;
+        i_ = j;
+        return true;
+    }
+
+    bool objeto(Json& v, std::size_t fundo) {
+        ++i_;
+        v = Json::object();
+        auto& membros = v.get_ref<Json::object_t&>();
+        espacos();
+        if (em('}')) {
+            ++i_;
+            return true;
+        }
+        for (;;) {
+            espacos();
+            std::string_view chave;
+            if (!em('"') || !texto(chave)) return false;
+            for (const auto& m : membros)
+                if (m.first == chave) return false;
+            espacos();
+            if (!em(':')) return false;
+            ++i_;
+            auto& membro = membros.emplace_back(std::string(chave), Json());
+            if (!valor(membro.second, fundo + 1)) return false;
+            espacos();
+            if (em(',')) {
+                ++i_;
+                continue;
+            }
+            if (!em('}')) return false;
+            ++i_;
+            return true;
+        }
+    }
+
+    bool lista(Json& v, std::size_t fundo) {
+        ++i_;
+        v = Json::array();
+        auto& elementos = v.get_ref<Json::array_t&>();
+        espacos();
+        if (em(']')) {
+            ++i_;
+            return true;
+        }
+        for (;;) {
+            if (!valor(elementos.emplace_back(), fundo + 1)) return false;
+            espacos();
+            if (em(',')) {
+                ++i_;
+                continue;
+            }
+            if (!em(']')) return false;
+            ++i_;
+            return true;
+        }
+    }
+
+    std::string_view t_;
+    std::size_t i_ = 0;
+};
+
+}  // namespace
+
 std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
     JsonLido lido;
+    if (auto simples = LeitorSimples(texto).ler()) {
+        lido.valor = std::move(*simples);
+        return lido;
+    }
     LeitorComRepeticoes leitor(lido);
     // Any failure of the reader is the line's refusal, not only a syntax
     // error: a number too large for a double (1e400) is an out-of-range
@@ -258,9 +421,10 @@ LinhaDePedido ler_linha_de_pedido(std::string_view linha) {
 namespace {
 
 // The library's compact writing in one pass: null, booleans, integers and
-// text of plain printable ASCII (the most of any answer) are written here as
-// the library writes them; anything else (a float, text to escape or with
-// other characters, ill-formed UTF-8) by the library itself.
+// text with nothing to escape in well-formed UTF-8 (the most of any answer,
+// accented names included) are written here as the library writes them;
+// anything else (a float, text to escape, ill-formed UTF-8) by the library
+// itself.
 class EscritorJson {
 public:
     explicit EscritorJson(std::string& saida) : saida_(saida) {}
@@ -317,16 +481,50 @@ private:
         char b[24];
         saida_.append(b, std::to_chars(b, b + sizeof b, n).ptr);
     }
-    // Text the library writes as it is, between quotes.
+    // Text the library writes as it is, between quotes: nothing to escape
+    // (no control character, quote or backslash) and well-formed UTF-8.
     bool texto_simples(const std::string& t) {
-        const bool simples = std::ranges::all_of(
-            t, [](unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
-        if (simples) {
-            saida_ += '"';
-            saida_ += t;
-            saida_ += '"';
+        for (std::size_t i = 0; i < t.size();) {
+            const auto c = static_cast<unsigned char>(t[i]);
+            if (c < 0x80) {
+                if (c < 0x20 || c == '"' || c == '\\') return false;
+                ++i;
+            } else if (const std::size_t n = sequencia_utf8(t, i)) {
+                i += n;
+            } else {
+                return false;
+            }
         }
-        return simples;
+        saida_ += '"';
+        saida_ += t;
+        saida_ += '"';
+        return true;
+    }
+    // The length of the well-formed sequence (RFC 3629: no overlong form, no
+    // surrogate, nothing past U+10FFFF) that starts at t[i], a byte from 0x80;
+    // zero when there is none.
+    static std::size_t sequencia_utf8(std::string_view t, std::size_t i) {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+        const unsigned char c = b(i);
+        unsigned char menor = 0x80, maior = 0xbf;
+        std::size_t n = 0;
+        if (c >= 0xc2 && c <= 0xdf) {
+            n = 2;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            n = 3;
+            if (c == 0xe0) menor = 0xa0;
+            if (c == 0xed) maior = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            n = 4;
+            if (c == 0xf0) menor = 0x90;
+            if (c == 0xf4) maior = 0x8f;
+        } else {
+            return 0;
+        }
+        if (i + n > t.size() || b(i + 1) < menor || b(i + 1) > maior) return 0;
+        for (std::size_t k = 2; k < n; ++k)
+            if (b(i + k) < 0x80 || b(i + k) > 0xbf) return 0;
+        return n;
     }
     void biblioteca(const Json& v) {
         if (!serializador_)

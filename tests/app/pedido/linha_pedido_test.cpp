@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 #include <limits>
 #include <thread>
 
@@ -67,6 +69,80 @@ TEST(LerJson, ValorERecusaComoOLeitorDaBiblioteca) {
     EXPECT_EQ(lido->repeticoes, (std::vector<std::vector<std::string>>{{"a~b/c", "d"}, {"a~b/c", "d"}, {""},
                                                                         {"", "e", "f"}}));
     EXPECT_EQ(lido->onde, (registro::Repeticoes{{"", ""}, {"/a~0b~1c", "d"}, {"//e/0", "f"}}));
+}
+
+namespace {
+
+// Same value, same number types (the library keeps unsigned and signed apart), same key order.
+bool mesma_forma(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        auto i = a.begin();
+        for (auto j = b.begin(); j != b.end(); ++i, ++j)
+            if (i.key() != j.key() || !mesma_forma(*i, *j)) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (!mesma_forma(a[k], b[k])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+// Request-like lines from plain pieces and from the ones plain reading must
+// leave to the library: escapes, fractions, exponents, minus zero, leading
+// zeros, numbers at and past 64 bits, accents, control bytes, ill-formed
+// UTF-8, repeated keys, odd spacing, lines cut short or with something after.
+std::string linha_gerada(std::mt19937& g) {
+    auto um = [&](std::initializer_list<std::string_view> l) { return std::string(l.begin()[g() % l.size()]); };
+    const auto espaco = [&] { return g() % 4 ? std::string() : um({" ", "\t", "\r\n ", "  "}); };
+    std::function<std::string(int)> valor = [&](int fundo) -> std::string {
+        switch (g() % (fundo > 3 ? 3 : 5)) {
+            case 0:
+                return um({"0", "7", "-12", "123456789012345678", "1234567890123456789", "18446744073709551615",
+                           "18446744073709551616", "-9223372036854775809", "-0", "01", "1.5", "1e2", "-", "2E-3"});
+            case 1:
+                return um({"\"7891000100110\"", "\"\"", "\" C0150000 \"", "\"a\\\"b\"", "\"\\u00e9\"", "\"Único\"",
+                           "\"tab\tdentro\"", "\"\xff\"", "\"\x7f\"", "\"/\"", "\"sem fim"});
+            case 2:
+                return um({"true", "false", "null", "nul", "True"});
+            case 3: {
+                std::string s = "[" + espaco();
+                for (int n = static_cast<int>(g() % 3), k = 0; k < n; ++k) s += (k ? "," : "") + valor(fundo + 1) + espaco();
+                return s + "]";
+            }
+            default: {
+                std::string s = "{" + espaco();
+                for (int n = static_cast<int>(g() % 4), k = 0; k < n; ++k)
+                    s += (k ? "," : "") + espaco() + um({"\"a\"", "\"b\"", "\"codigo\"", "\"\"", "\"c\\u0064\"", "\"é\""}) +
+                         espaco() + ":" + valor(fundo + 1);
+                return s + "}";
+            }
+        }
+    };
+    std::string s = espaco() + R"({"id":)" + valor(3) + R"(,"comando":"caixa_ler","args":)" + valor(0) + "}" + espaco();
+    if (g() % 10 == 0) s.resize(g() % (s.size() + 1));
+    if (g() % 20 == 0) s += um({"x", ",", "}", " 1"});
+    return s;
+}
+
+}  // namespace
+
+// Generated lines give the library's own value, types included, or its refusal.
+TEST(LerJson, LinhasGeradasComoABiblioteca) {
+    std::mt19937 g(46);
+    int lidas = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const std::string t = linha_gerada(g);
+        auto lido = ler_json(t);
+        auto biblioteca = Json::parse(t, nullptr, false);
+        ASSERT_EQ(lido.has_value(), !biblioteca.is_discarded()) << t;
+        if (!lido) continue;
+        ++lidas;
+        ASSERT_TRUE(mesma_forma(lido->valor, biblioteca)) << t << "\n" << lido->valor.dump();
+    }
+    EXPECT_GT(lidas, 5000);
 }
 
 // A line the reader refuses still names its request when its top-level `id` reads.
@@ -144,4 +220,15 @@ TEST(LinhaDeResposta, ComoABibliotecaEscreveCadaValor) {
     }
     EXPECT_EQ(linha_de_resposta(Json("a"), std::unexpected(std::string("Sessão \"expirou\"."))),
               "{\"id\":\"a\",\"erro\":\"Sessão \\\"expirou\\\".\"}\n");
+    // Texts of bytes around every edge of UTF-8 (lead bytes, continuation
+    // bytes, overlong forms, surrogates, past U+10FFFF, cut sequences).
+    const unsigned char bytes[] = {'a', ' ', '"', '\\', 0x01, 0x1f, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0,
+                                   0xc1, 0xc2, 0xc3, 0xdf, 0xe0, 0xe2, 0xed, 0xee, 0xef, 0xf0, 0xf3, 0xf4, 0xf5, 0xff};
+    std::mt19937 g(7);
+    for (int n = 0; n < 20000; ++n) {
+        std::string t;
+        for (int k = static_cast<int>(g() % 7); k > 0; --k) t += static_cast<char>(bytes[g() % sizeof bytes]);
+        const Json v = t;
+        ASSERT_EQ(linha_de_resposta(std::nullopt, v), "{\"ok\":" + escrito(v) + "}\n") << escrito(v);
+    }
 }
