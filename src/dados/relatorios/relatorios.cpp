@@ -64,11 +64,13 @@ const std::string SQL_FORMAS =
 // ORDER BY. Sums are exact integers; one that would overflow fails the
 // report, as SQLite's SUM does.
 //
-// The work is a list of tasks (the period's lines, its sales, the smaller
-// sections, slices of the catalogue by id) run in order on one connection,
-// or spread over several that read one state of the database. Each slice
-// sums into a part of its own and the parts are joined in id order, so the
-// figures, orders and ties are the same however many connections ran them.
+// The work is a list of tasks (pieces of the period by time, each reading
+// its sales, lines and payments; the smaller sections; slices of the
+// catalogue by id) run in order on one connection, or spread over several
+// that read one state of the database. Each piece and slice sums into a part
+// of its own; the parts are added up (sums of exact integers) or joined in id
+// order, so the figures, orders and ties are the same however many
+// connections ran them.
 
 // Connections that read the report at once, when the pool has them free (and one more to fix their state).
 constexpr std::size_t LEITORAS = 3;
@@ -112,13 +114,10 @@ const std::string GUARDAR_PARADO = "INSERT INTO temp.relatorio_parados VALUES (?
 const std::string SQL_CANCELADAS =
     "SELECT COUNT(*) FROM vendas v JOIN venda_cancelamentos c ON c.venda_id = v.id WHERE" + DO_PERIODO;
 const std::string SQL_DEVOLVIDO = "SELECT COALESCE(SUM(valor), 0) FROM trocas WHERE criada_em >= ?1 AND criada_em < ?2";
-// ?3: the period's change given back, taken from the cash.
+// The payments per form; the change given back is taken from the cash afterwards.
 const std::string SQL_FORMAS_DO_PERIODO =
-    "SELECT p.forma, SUM(p.valor) - CASE WHEN p.forma = 'dinheiro' THEN ?3 ELSE 0 END AS valor "
-    "FROM vendas v CROSS JOIN venda_pagamentos p ON p.venda_id = v.id WHERE" +
-    DO_PERIODO +
-    "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id) "
-    "GROUP BY p.forma ORDER BY valor DESC, p.forma";
+    "SELECT p.forma, SUM(p.valor) FROM vendas v CROSS JOIN venda_pagamentos p ON p.venda_id = v.id WHERE" +
+    DO_PERIODO + "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id) GROUP BY p.forma";
 // SQLite orders equal category revenues differently after a grouping sort
 // than after a plain scan, so the categories (one row each, in category
 // order as GROUP BY c.id gave them) still go through GROUP BY.
@@ -226,7 +225,8 @@ std::string carimbo(Milissegundos ms) {
 // computes it, is after `antes_de`, searched within two days of `dia`: the
 // local date only moves forward as time does, so the instants of a set of
 // local days are one range of stored stamps.
-Resultado<std::string> primeiro_instante_depois(const Conexao& c, const dominio::Data& dia, std::string_view antes_de) {
+Resultado<Milissegundos> primeiro_instante_depois(const Conexao& c, const dominio::Data& dia,
+                                                  std::string_view antes_de) {
     const auto meio = Milissegundos(dominio::dias_desde_1970(dia) * 86'400'000);
     auto abaixo = meio - std::chrono::days(2);  // its local date is at most `antes_de`
     auto acima = meio + std::chrono::days(2);   // its local date is after `antes_de`
@@ -236,12 +236,12 @@ Resultado<std::string> primeiro_instante_depois(const Conexao& c, const dominio:
         if (local && *local && **local > antes_de) acima = m;
         else abaixo = m;
     }
-    return carimbo(acima);
+    return acima;
 }
 
-// [inicio, fim) in the stored form: exactly the stamps whose local date is de..ate.
-Resultado<std::pair<std::string, std::string>> faixa_local(const Conexao& c, std::string_view de,
-                                                           std::string_view ate) {
+// [inicio, fim) as instants: their stored forms bound exactly the stamps whose local date is de..ate.
+Resultado<std::pair<Milissegundos, Milissegundos>> faixa_local(const Conexao& c, std::string_view de,
+                                                              std::string_view ate) {
     const auto d = dominio::data_de_texto(de);
     const auto a = dominio::data_de_texto(ate);
     if (!d || !a) return std::unexpected(ErroDados::consulta("período com data inválida"));
@@ -277,11 +277,10 @@ struct DaHora {
     Dinheiro total = 0, desconto = 0, troco = 0;
 };
 
-// The period's sales per local hour, summed into the sales summary's totals,
-// days and hours. Answers the change given back.
-Resultado<Dinheiro> vendas_por_hora(const Conexao& c, const std::string& inicio, const std::string& fim,
-                                    RelatorioVendas& r) {
-    std::map<std::string, DaHora> horas;
+using Horas = std::map<std::string, DaHora>;
+
+// The sales of the stamps [inicio, fim) summed per local day and hour.
+Resultado<void> vendas_por_hora(const Conexao& c, const std::string& inicio, const std::string& fim, Horas& horas) {
     auto st = TRY(c.preparar(VENDAS_DO_PERIODO));
     st.com(inicio, fim);
     DaHora* atual = nullptr;
@@ -295,6 +294,21 @@ Resultado<Dinheiro> vendas_por_hora(const Conexao& c, const std::string& inicio,
         TRY(somar(atual->desconto, TRY(coluna<Dinheiro>(st, 2))));
         TRY(somar(atual->troco, TRY(coluna<Dinheiro>(st, 3))));
     }
+    return {};
+}
+
+// The pieces of the period's sales per hour, summed into the sales summary's
+// totals, days and hours. Answers the change given back.
+Resultado<Dinheiro> resumir_horas(std::vector<Horas>& partes, RelatorioVendas& r) {
+    Horas horas = std::move(partes.front());
+    for (auto& parte : partes | std::views::drop(1))
+        for (auto& [dia_hora, h] : parte) {
+            auto& soma = horas[dia_hora];
+            TRY(somar(soma.vendas, h.vendas));
+            TRY(somar(soma.total, h.total));
+            TRY(somar(soma.desconto, h.desconto));
+            TRY(somar(soma.troco, h.troco));
+        }
     Dinheiro troco = 0;
     std::map<std::int64_t, VendasDaHora> por_hora;
     for (const auto& [dia_hora, h] : horas) {
@@ -388,6 +402,25 @@ Resultado<void> juntar(DoProduto& a, const DoProduto& b) {
 // their products. Answers the products in product order. A product's
 // variations are usually neighbours, so they are summed as a run; runs of
 // one product apart are joined after a sort.
+// The pieces' payments per form summed, the change given back taken from the
+// cash; the largest first, equal ones by form (bytes, as SQLite's ORDER BY
+// valor DESC, forma compared them).
+Resultado<std::vector<ValorPorForma>> juntar_formas(const std::vector<std::vector<ValorPorForma>>& partes,
+                                                    Dinheiro troco) {
+    std::map<std::string, Dinheiro> somas;
+    for (const auto& parte : partes)
+        for (const auto& f : parte) TRY(somar(somas[f.forma], f.valor));
+    std::vector<ValorPorForma> formas;
+    for (auto& [forma, valor] : somas) {
+        if (forma == "dinheiro") TRY(somar(valor, -troco));
+        formas.push_back({forma, valor});
+    }
+    std::ranges::sort(formas, [](const auto& a, const auto& b) {
+        return a.valor != b.valor ? a.valor > b.valor : a.forma < b.forma;
+    });
+    return formas;
+}
+
 // Ids de..ate, both included: one slice of a table read by its key.
 struct Faixa {
     std::int64_t de = std::numeric_limits<std::int64_t>::min();
@@ -421,8 +454,9 @@ struct ParteDoCatalogo {
     bool em_ordem = true;
 };
 
-Resultado<void> variacoes_do_catalogo(const Conexao& c, Faixa faixa, const std::vector<DaVariacao>& vendidas,
-                                      ParteDoCatalogo& parte) {
+// `vendidas`: the sums per variation of each piece of the period.
+Resultado<void> variacoes_do_catalogo(const Conexao& c, Faixa faixa,
+                                      const std::vector<std::vector<DaVariacao>>& vendidas, ParteDoCatalogo& parte) {
     auto& produtos = parte.produtos;
     auto& por_tamanho = parte.por_tamanho;
     auto& em_ordem = parte.em_ordem;
@@ -431,24 +465,31 @@ Resultado<void> variacoes_do_catalogo(const Conexao& c, Faixa faixa, const std::
     auto ss = TRY(c.preparar(SALDOS));
     ss.com(faixa.de, faixa.ate);
     bool ha_saldo = TRY(ss.passo());
-    auto vendida = std::ranges::lower_bound(vendidas, faixa.de, {}, &DaVariacao::id);
+    std::vector<std::vector<DaVariacao>::const_iterator> vendida;
+    for (const auto& v : vendidas) vendida.push_back(std::ranges::lower_bound(v, faixa.de, {}, &DaVariacao::id));
     while (TRY(vs.passo())) {
         const auto vid = vs.inteiro(0);
         const auto pid = vs.inteiro(1);
         while (ha_saldo && ss.inteiro(0) < vid) ha_saldo = TRY(ss.passo());
-        while (vendida != vendidas.end() && vendida->id < vid) ++vendida;
         if (produtos.empty() || produtos.back().id != pid) {
             em_ordem = em_ordem && (produtos.empty() || produtos.back().id < pid);
             produtos.push_back({pid});
         }
         auto& p = produtos.back();
-        if (vendida != vendidas.end() && vendida->id == vid) {
+        std::optional<std::int64_t> pecas;
+        for (std::size_t k = 0; k < vendidas.size(); ++k) {
+            auto& v = vendida[k];
+            while (v != vendidas[k].end() && v->id < vid) ++v;
+            if (v == vendidas[k].end() || v->id != vid) continue;
             p.vendido = true;
-            TRY(somar(p.pecas, vendida->pecas));
-            TRY(somar(p.receita, vendida->receita));
-            TRY(somar(p.custo, vendida->custo));
+            TRY(somar(p.pecas, v->pecas));
+            TRY(somar(p.receita, v->receita));
+            TRY(somar(p.custo, v->custo));
+            TRY(somar(pecas, std::optional(v->pecas)));
+        }
+        if (pecas) {
             auto tamanho = TRY(coluna<std::string>(vs, 4));
-            if (!tamanho.empty()) TRY(somar(por_tamanho[std::move(tamanho)], vendida->pecas));
+            if (!tamanho.empty()) TRY(somar(por_tamanho[std::move(tamanho)], *pecas));
         }
         if (ha_saldo && ss.inteiro(0) == vid && vs.inteiro(2) == 1) {
             const auto saldo = TRY(coluna<std::int64_t>(ss, 1));
@@ -607,7 +648,17 @@ Resultado<void> juntar_produtos(const Conexao& c, std::vector<ParteDosProdutos>&
 // The report on `cs`, all reading one state; the first holds the temporary tables.
 Resultado<Relatorio> secoes(std::span<const Conexao* const> cs, std::string_view de, std::string_view ate) {
     const Conexao& casa = *cs.front();
-    const auto [inicio, fim] = TRY(faixa_local(casa, de, ate));
+    const auto [primeiro, depois] = TRY(faixa_local(casa, de, ate));
+    const auto inicio = carimbo(primeiro), fim = carimbo(depois);
+    // The period's sales and lines in pieces of time: [cortes[k], cortes[k + 1]).
+    std::vector<std::string> cortes{inicio};
+    const std::size_t pedacos = cs.size() == 1 ? 1 : 2 * cs.size();
+    for (std::size_t k = 1; k < pedacos; ++k) {
+        const auto corte = carimbo(primeiro + (depois - primeiro) * static_cast<std::int64_t>(k) /
+                                                  static_cast<std::int64_t>(pedacos));
+        if (corte > cortes.back() && corte < fim) cortes.push_back(corte);
+    }
+    cortes.push_back(fim);
     // More slices than connections, so that one left with a slow slice is not waited on long.
     const auto faixas_variacoes = fatiar(
         TRY((linha<std::tuple<std::optional<std::int64_t>, std::optional<std::int64_t>>>(casa, EXTREMOS_VARIACOES))),
@@ -617,24 +668,39 @@ Resultado<Relatorio> secoes(std::span<const Conexao* const> cs, std::string_view
         cs.size() == 1 ? 1 : 2 * cs.size());
 
     Relatorio r;
-    RelatorioVendas das_linhas;
-    std::vector<DaVariacao> vendidas;
+    const auto n_pedacos = cortes.size() - 1;
+    std::vector<Horas> horas(n_pedacos);
+    std::vector<RelatorioVendas> das_linhas(n_pedacos);
+    std::vector<std::vector<DaVariacao>> vendidas(n_pedacos);
+    std::vector<std::vector<ValorPorForma>> formas(n_pedacos);
     std::map<std::int64_t, std::string> nomes;
     std::vector<ParteDoCatalogo> partes_variacoes(faixas_variacoes.size());
     std::vector<DoProduto> produtos;
     std::vector<ParteDosProdutos> partes_produtos(faixas_produtos.size());
 
     std::vector<Tarefa> tarefas;
-    const std::size_t linhas = 0, pequenas = 2;
-    tarefas.push_back({[&](const Conexao& c) -> Resultado<void> {
-        vendidas = TRY(itens_por_variacao(c, inicio, fim, das_linhas));
-        return {};
-    }});
-    tarefas.push_back({[&](const Conexao& c) -> Resultado<void> {
-        const auto troco = TRY(vendas_por_hora(c, inicio, fim, r.vendas));
-        r.vendas.por_forma = TRY(todas<ValorPorForma>(c, SQL_FORMAS_DO_PERIODO, inicio, fim, troco));
-        return {};
-    }});
+    std::vector<std::size_t> pedacos_do_periodo;
+    for (std::size_t k = 0; k < n_pedacos; ++k) {
+        pedacos_do_periodo.push_back(tarefas.size());
+        tarefas.push_back({[&, k](const Conexao& c) -> Resultado<void> {
+            TRY(vendas_por_hora(c, cortes[k], cortes[k + 1], horas[k]));
+            vendidas[k] = TRY(itens_por_variacao(c, cortes[k], cortes[k + 1], das_linhas[k]));
+            formas[k] = TRY(todas<ValorPorForma>(c, SQL_FORMAS_DO_PERIODO, cortes[k], cortes[k + 1]));
+            return {};
+        }});
+    }
+    tarefas.push_back({[&](const Conexao&) -> Resultado<void> {
+                           const auto troco = TRY(resumir_horas(horas, r.vendas));
+                           r.vendas.por_forma = TRY(juntar_formas(formas, troco));
+                           for (const auto& l : das_linhas) {
+                               TRY(somar(r.vendas.pecas, l.pecas));
+                               TRY(somar(r.vendas.receita_com_custo, l.receita_com_custo));
+                               TRY(somar(r.vendas.custo, l.custo));
+                           }
+                           return {};
+                       },
+                       pedacos_do_periodo});
+    const auto pequenas = tarefas.size();
     tarefas.push_back({[&](const Conexao& c) -> Resultado<void> {
         r.vendas.canceladas = TRY(linha<std::int64_t>(c, SQL_CANCELADAS, inicio, fim));
         r.vendas.devolvido = TRY(linha<Dinheiro>(c, SQL_DEVOLVIDO, inicio, fim));
@@ -649,7 +715,7 @@ Resultado<Relatorio> secoes(std::span<const Conexao* const> cs, std::string_view
         tarefas.push_back({[&, k](const Conexao& c) {
                                return variacoes_do_catalogo(c, faixas_variacoes[k], vendidas, partes_variacoes[k]);
                            },
-                           {linhas}});
+                           pedacos_do_periodo});
     }
     const auto catalogo = tarefas.size();
     tarefas.push_back({[&](const Conexao&) -> Resultado<void> {
@@ -664,9 +730,6 @@ Resultado<Relatorio> secoes(std::span<const Conexao* const> cs, std::string_view
                            {pequenas, catalogo}});
     TRY(executar_tarefas(cs, tarefas));
 
-    r.vendas.pecas = das_linhas.pecas;
-    r.vendas.receita_com_custo = das_linhas.receita_com_custo;
-    r.vendas.custo = das_linhas.custo;
     r.vendas.ticket_medio = dominio::ticket_medio(r.vendas.faturamento, r.vendas.vendas);
     TRY(juntar_produtos(casa, partes_produtos, r));
     std::vector<Dinheiro> receitas;
