@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "dados/banco.hpp"
@@ -57,17 +58,26 @@ inline void passar(dados::Instrucao& st, const auto&... parametros) {
 }
 
 // Counters per call, in `unidade` ("us" or "ms"): chamada_<u>, select_<u> and their ratio.
+// A call that takes the pool borrows its own connections, so none is held
+// while it runs; the statements then run on a connection borrowed after it.
 template <class Periodo, class Chamada, class Bare>
 void lado_a_lado(benchmark::State& state, dados::Pool* pool, const char* erro_carga, Chamada chamada, Bare bare_) {
     using Relogio = std::chrono::steady_clock;
     if (!pool) return state.SkipWithError(erro_carga);
-    auto c = pool->emprestar();
+    constexpr bool no_pool = std::is_invocable_v<Chamada, dados::Pool&>;
+    std::optional<dados::Emprestimo> c;
+    if constexpr (!no_pool) c.emplace(std::move(*pool->emprestar()));
     Relogio::duration na_chamada{}, no_bare{};
     for (auto _ : state) {
         const auto t0 = Relogio::now();
-        if (!chamada(**c)) return state.SkipWithError("a chamada falhou");
+        bool feita = false;
+        if constexpr (no_pool) feita = chamada(*pool);
+        else feita = chamada(**c);
+        if (!feita) return state.SkipWithError("a chamada falhou");
         const auto t1 = Relogio::now();
+        if constexpr (no_pool) c.emplace(std::move(*pool->emprestar()));
         bare_(**c);
+        if constexpr (no_pool) c.reset();
         const auto t2 = Relogio::now();
         na_chamada += t1 - t0;
         no_bare += t2 - t1;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "dados/banco.hpp"
 #include "lado_a_lado.hpp"
@@ -71,18 +72,18 @@ bench::BancoDeCarga& loja() {
 using bench::bare;
 using bench::passar;
 
+// The report as the command runs it (on the pool), beside the first
+// statements on one connection; those are prepared once per connection met.
 void relatorio(benchmark::State& state, std::string de, std::string ate) {
-    std::vector<Instrucao> sts;
+    std::map<sqlite3*, std::vector<Instrucao>> sts;
     bench::lado_a_lado<std::milli>(
         state, loja().banco.pool.get(), "carga da loja",
+        [&](Pool& pool) { return rel::relatorio_do_periodo(pool, de, ate).has_value(); },
         [&](const Conexao& c) {
-            auto t = Transacao::leitura(c);
-            return t && rel::relatorio_do_periodo(c, de, ate).has_value() && t->confirmar().has_value();
-        },
-        [&](const Conexao& c) {
-            if (sts.empty())
-                for (const auto& sql : teste::referencia::instrucoes()) sts.push_back(bare(c, sql));
-            for (auto& st : sts) passar(st, de, ate);
+            auto& deste = sts[c.bruto()];
+            if (deste.empty())
+                for (const auto& sql : teste::referencia::instrucoes()) deste.push_back(bare(c, sql));
+            for (auto& st : deste) passar(st, de, ate);
         });
 }
 

@@ -1,5 +1,7 @@
 #include "dados/pool.hpp"
 
+#include <algorithm>
+
 namespace balcora::dados {
 
 Emprestimo::~Emprestimo() {
@@ -89,6 +91,39 @@ Resultado<Emprestimo> Pool::emprestar() {
             return std::unexpected(ErroDados::consulta("nenhuma conexão livre no tempo de espera"));
         }
     }
+}
+
+std::vector<Emprestimo> Pool::emprestar_sem_esperar(std::size_t minimo, std::size_t maximo) {
+    podar();
+    std::vector<Emprestimo> dadas;
+    std::size_t abrir = 0;
+    {
+        std::lock_guard lk(mutex_);
+        const auto fechadas = limites_.maximo > abertas_ ? limites_.maximo - abertas_ : 0;
+        const auto n = std::min(maximo, ociosas_.size() + fechadas);
+        if (n == 0 || n < minimo) return {};
+        dadas.reserve(n);
+        while (dadas.size() < n && !ociosas_.empty()) {
+            dadas.push_back(Emprestimo(this, std::move(ociosas_.back())));
+            ociosas_.pop_back();
+        }
+        abrir = n - dadas.size();
+        abertas_ += abrir;
+    }
+    for (; abrir > 0; --abrir) {
+        auto c = fabrica_();
+        if (!c) {
+            {
+                std::lock_guard lk(mutex_);
+                abertas_ -= abrir;
+            }
+            livre_.notify_all();
+            return {};  // the ones already given go back as the vector ends
+        }
+        auto agora = relogio_();
+        dadas.push_back(Emprestimo(this, Emprestimo::Item{std::move(*c), agora, agora}));
+    }
+    return dadas;
 }
 
 Resultado<void> Pool::abrir_primeira() {

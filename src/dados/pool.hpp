@@ -13,6 +13,14 @@
 // reservation holds no connection, so the rule above is kept: its next
 // borrow takes the reserved one instead of waiting, and a reservation not
 // taken goes back to the idle connections when it ends.
+//
+// Several connections at once (emprestar_sem_esperar) are taken only when
+// the pool can give them at that moment, idle ones first and then opened
+// ones up to the maximum; otherwise none, never a part: the call never waits,
+// so holding what it gave cannot make anyone wait on the holder for a
+// connection the holder itself waits for. Its caller keeps the rule above
+// (holds none while asking) and has a way to do the work on one connection
+// when it gets none: the demonstration pool never gives two.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -85,6 +93,9 @@ public:
     // An idle connection for this thread's next borrow, or none at once when
     // every open connection is in use (or this thread already holds a reservation).
     std::optional<Reserva> reservar_ociosa();
+    // At least `minimo` and at most `maximo` connections at once, without
+    // waiting; none when fewer can be had now (or one fails to open).
+    std::vector<Emprestimo> emprestar_sem_esperar(std::size_t minimo, std::size_t maximo);
     // Opens one connection at once and keeps it idle (the opening checks the file).
     Resultado<void> abrir_primeira();
     // Closes idle connections past their idle time or age.

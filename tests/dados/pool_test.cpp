@@ -113,3 +113,57 @@ TEST(Pool, ReservaDeOciosaParaOProximoEmprestimoDestaLinha) {
     EXPECT_FALSE(pool.reservar_ociosa());  // the only one is in use
     EXPECT_EQ(fabricadas.load(), 1);
 }
+
+// Several at once: all that were asked for (up to the most wanted) when the
+// pool can give them now, idle ones before opening new ones; otherwise none,
+// with nothing opened, taken or waited for.
+TEST(Pool, VariasDeUmaVezSemEsperar) {
+    struct Caso {
+        const char* nome;
+        std::size_t maximo, ociosas, ocupadas, pedido_minimo, pedido_maximo;
+        bool abrir_falha;
+        std::size_t dadas, abertas_novas;
+    };
+    const Caso casos[] = {
+        {"ociosas bastam", 4, 4, 0, 2, 3, false, 3, 0},
+        {"ociosas e abrir até o máximo", 4, 1, 1, 3, 3, false, 3, 2},
+        {"menos que o mínimo: nenhuma", 4, 1, 2, 3, 3, false, 0, 0},
+        {"todas em uso", 4, 0, 4, 1, 3, false, 0, 0},
+        {"demonstração: a única não basta para duas", 1, 1, 0, 2, 3, false, 0, 0},
+        {"demonstração: a única quando basta uma", 1, 1, 0, 1, 3, false, 1, 0},
+        {"falha ao abrir devolve as já dadas", 4, 1, 0, 3, 3, true, 0, 0},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        std::atomic<int> fabricadas = 0;
+        auto falhar = std::make_shared<std::atomic<bool>>(false);
+        Pool pool(
+            [&fabricadas, falhar]() -> Resultado<Conexao> {
+                if (*falhar) return std::unexpected(ErroDados::abrir("recusada"));
+                return memoria(&fabricadas)();
+            },
+            LimitesPool{.maximo = caso.maximo, .espera = 1s});
+        std::vector<Emprestimo> ocupadas;
+        {
+            std::vector<Emprestimo> soltas;
+            for (std::size_t i = 0; i < caso.ociosas + caso.ocupadas; ++i) {
+                auto e = pool.emprestar();
+                ASSERT_TRUE(e);
+                (i < caso.ocupadas ? ocupadas : soltas).push_back(std::move(*e));
+            }
+        }
+        *falhar = caso.abrir_falha;
+        const int antes = fabricadas.load();
+        const auto abertas_antes = pool.abertas();
+        {
+            auto dadas = pool.emprestar_sem_esperar(caso.pedido_minimo, caso.pedido_maximo);
+            EXPECT_EQ(dadas.size(), caso.dadas);
+            EXPECT_EQ(static_cast<std::size_t>(fabricadas.load() - antes), caso.abertas_novas);
+            EXPECT_EQ(pool.abertas(), abertas_antes + caso.abertas_novas);
+        }
+        // Whatever was not given stays idle: every one not in use can be borrowed again at once.
+        *falhar = false;
+        auto de_novo = pool.emprestar_sem_esperar(caso.ociosas + caso.abertas_novas, caso.maximo);
+        EXPECT_EQ(de_novo.size(), caso.maximo - caso.ocupadas);
+    }
+}

@@ -1,8 +1,9 @@
 // The manager's read-only views: the period report, the day's dashboard and
 // the cash flow. The dashboard reads statement after statement on one pooled
-// connection outside any transaction; the report and the cash flow read
-// inside one, so that their figures agree (and the report's totals, computed
-// once, serve all its sections). A failure anywhere answers only its sentence.
+// connection outside any transaction; the cash flow reads inside one, so that
+// its figures agree; the report reads one state of the database on several
+// connections at once (on one when the pool has no more free). A failure
+// anywhere answers only its sentence.
 #include "app/comandos.hpp"
 #include "dados/acesso.hpp"
 #include "dados/relatorios/relatorios.hpp"
@@ -19,8 +20,7 @@ using dados::Conexao;
 Retorno<rel::Relatorio> relatorio(const Chamada& ch, const dominio::Periodo& periodo) {
     auto datas = dominio::validar_periodo(periodo);
     if (!datas) return std::unexpected(Falha(datas.error()));
-    return TRY(dados::com_leitura(
-        ch.pool(), [&](const Conexao& c) { return rel::relatorio_do_periodo(c, datas->first, datas->second); }));
+    return TRY(rel::relatorio_do_periodo(ch.pool(), datas->first, datas->second));
 }
 
 Retorno<rel::PainelDia> painel_dia(const Chamada& ch) {

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <map>
+#include <ranges>
+#include <span>
 #include <tuple>
 
 #include "dados/acesso.hpp"
+#include "dados/leitura_paralela.hpp"
 #include "dados/relogio_banco.hpp"
 #include "dominio/calendario.hpp"
 #include "dominio/relatorios/periodo.hpp"
@@ -59,6 +63,15 @@ const std::string SQL_FORMAS =
 // LIMIT kept them; the categories still go through SQLite's GROUP BY and
 // ORDER BY. Sums are exact integers; one that would overflow fails the
 // report, as SQLite's SUM does.
+//
+// The work is a list of tasks (the period's lines, its sales, the smaller
+// sections, slices of the catalogue by id) run in order on one connection,
+// or spread over several that read one state of the database. Each slice
+// sums into a part of its own and the parts are joined in id order, so the
+// figures, orders and ties are the same however many connections ran them.
+
+// Connections that read the report at once, when the pool has them free (and one more to fix their state).
+constexpr std::size_t LEITORAS = 3;
 
 const std::string DO_PERIODO = " v.criada_em >= ?1 AND v.criada_em < ?2 ";
 const std::string VENDAS_VALIDAS =
@@ -82,9 +95,17 @@ const std::string ITENS_DO_PERIODO =
     "FROM vendas v CROSS JOIN venda_itens i ON i.venda_id = v.id WHERE" +
     DO_PERIODO + "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = v.id)";
 const std::string CATEGORIAS = "SELECT id, nome FROM categorias";
-const std::string PRODUTOS = "SELECT id, categoria_id, custo, preco, ativo, descricao FROM produtos ORDER BY id";
-const std::string VARIACOES = "SELECT id, produto_id, ativa, estoque_minimo, tamanho FROM variacoes ORDER BY id";
-const std::string SALDOS = "SELECT variacao_id, saldo FROM estoque_saldos ORDER BY variacao_id";
+// The catalogue is read in slices of ids ?1..?2, on several connections at once when it can be.
+const std::string PRODUTOS =
+    "SELECT id, categoria_id, custo, preco, ativo, descricao FROM produtos WHERE id BETWEEN ?1 AND ?2 ORDER BY id";
+const std::string VARIACOES = "SELECT id, produto_id, ativa, estoque_minimo, tamanho FROM variacoes "
+                              "WHERE id BETWEEN ?1 AND ?2 ORDER BY id";
+const std::string SALDOS =
+    "SELECT variacao_id, saldo FROM estoque_saldos WHERE variacao_id BETWEEN ?1 AND ?2 ORDER BY variacao_id";
+// Each on its own: SQLite reads MIN or MAX off the key's end only when the
+// query asks for that one alone (both together scan the whole table).
+const std::string EXTREMOS_VARIACOES = "SELECT (SELECT MIN(id) FROM variacoes), (SELECT MAX(id) FROM variacoes)";
+const std::string EXTREMOS_PRODUTOS = "SELECT (SELECT MIN(id) FROM produtos), (SELECT MAX(id) FROM produtos)";
 const std::string GUARDAR_CATEGORIA = "INSERT INTO temp.relatorio_categorias VALUES (?1, ?2, ?3, ?4)";
 const std::string GUARDAR_PARADO = "INSERT INTO temp.relatorio_parados VALUES (?1, ?2, ?3, ?4)";
 
@@ -367,15 +388,50 @@ Resultado<void> juntar(DoProduto& a, const DoProduto& b) {
 // their products. Answers the products in product order. A product's
 // variations are usually neighbours, so they are summed as a run; runs of
 // one product apart are joined after a sort.
-Resultado<std::vector<DoProduto>> variacoes_do_catalogo(const Conexao& c, const std::vector<DaVariacao>& vendidas,
-                                                        std::vector<TamanhoDoRelatorio>& tamanhos) {
+// Ids de..ate, both included: one slice of a table read by its key.
+struct Faixa {
+    std::int64_t de = std::numeric_limits<std::int64_t>::min();
+    std::int64_t ate = std::numeric_limits<std::int64_t>::max();
+};
+
+// The ids min..max cut into `n` slices of about the same width; the first
+// open below and the last above, so that together they hold every id.
+std::vector<Faixa> fatiar(const std::tuple<std::optional<std::int64_t>, std::optional<std::int64_t>>& extremos,
+                          std::size_t n) {
+    const auto& [menor, maior] = extremos;
+    if (!menor || !maior || n <= 1 || *maior <= *menor) return {Faixa{}};
+    const __int128 largura = static_cast<__int128>(*maior) - *menor + 1;
+    n = static_cast<std::size_t>(std::min<__int128>(n, largura));
+    std::vector<Faixa> faixas;
+    Faixa f;
+    for (std::size_t k = 1; k < n; ++k) {
+        f.ate = static_cast<std::int64_t>(*menor + largura * k / n) - 1;
+        faixas.push_back(f);
+        f.de = f.ate + 1;
+        f.ate = std::numeric_limits<std::int64_t>::max();
+    }
+    faixas.push_back(f);
+    return faixas;
+}
+
+// One slice of the variations: its products (in the order met) and sizes.
+struct ParteDoCatalogo {
     std::vector<DoProduto> produtos;
     std::map<std::string, std::int64_t> por_tamanho;
-    auto vs = TRY(c.preparar(VARIACOES));
-    auto ss = TRY(c.preparar(SALDOS));
-    bool ha_saldo = TRY(ss.passo());
-    auto vendida = vendidas.begin();
     bool em_ordem = true;
+};
+
+Resultado<void> variacoes_do_catalogo(const Conexao& c, Faixa faixa, const std::vector<DaVariacao>& vendidas,
+                                      ParteDoCatalogo& parte) {
+    auto& produtos = parte.produtos;
+    auto& por_tamanho = parte.por_tamanho;
+    auto& em_ordem = parte.em_ordem;
+    auto vs = TRY(c.preparar(VARIACOES));
+    vs.com(faixa.de, faixa.ate);
+    auto ss = TRY(c.preparar(SALDOS));
+    ss.com(faixa.de, faixa.ate);
+    bool ha_saldo = TRY(ss.passo());
+    auto vendida = std::ranges::lower_bound(vendidas, faixa.de, {}, &DaVariacao::id);
     while (TRY(vs.passo())) {
         const auto vid = vs.inteiro(0);
         const auto pid = vs.inteiro(1);
@@ -405,8 +461,31 @@ Resultado<std::vector<DoProduto>> variacoes_do_catalogo(const Conexao& c, const 
             }
         }
     }
+    return {};
+}
+
+// The slices joined in id order into the products, in product order, and the sizes.
+Resultado<std::vector<DoProduto>> juntar_catalogo(std::vector<ParteDoCatalogo>& partes,
+                                                  std::vector<TamanhoDoRelatorio>& tamanhos) {
+    std::map<std::string, std::int64_t> por_tamanho = std::move(partes.front().por_tamanho);
+    for (auto& parte : partes | std::views::drop(1))
+        for (auto& [tamanho, pecas] : parte.por_tamanho) TRY(somar(por_tamanho[tamanho], pecas));
     for (auto& [tamanho, pecas] : por_tamanho) tamanhos.push_back({tamanho, pecas});
     std::stable_sort(tamanhos.begin(), tamanhos.end(), [](const auto& a, const auto& b) { return a.pecas > b.pecas; });
+    std::vector<DoProduto> produtos = std::move(partes.front().produtos);
+    bool em_ordem = partes.front().em_ordem;
+    for (auto& parte : partes | std::views::drop(1)) {
+        em_ordem = em_ordem && parte.em_ordem;
+        for (auto& p : parte.produtos) {
+            // A product whose variations straddle two slices.
+            if (!produtos.empty() && produtos.back().id == p.id) {
+                TRY(juntar(produtos.back(), p));
+                continue;
+            }
+            em_ordem = em_ordem && (produtos.empty() || produtos.back().id < p.id);
+            produtos.push_back(p);
+        }
+    }
     if (!em_ordem) {
         std::stable_sort(produtos.begin(), produtos.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
         std::vector<DoProduto> juntos;
@@ -429,23 +508,31 @@ struct Parado {
 // active ones; the ones sold, with their category, into the products and
 // categories to be ordered; the 200 active ones with stock and no sale that
 // hold the most cost.
-Resultado<void> produtos_do_catalogo(const Conexao& c, const std::vector<DoProduto>& produtos, Relatorio& r) {
-    std::map<std::int64_t, std::string> nomes;
-    for (auto& [id, nome] : TRY((todas<std::tuple<std::int64_t, std::string>>(c, CATEGORIAS))))
-        nomes.emplace(id, std::move(nome));
+// One slice of the products: its sums, in product order.
+struct ParteDosProdutos {
+    ResumoEstoque estoque;
+    std::vector<ProdutoDoRelatorio> vendidos;
     std::map<std::int64_t, CategoriaDoRelatorio> categorias;
     std::vector<Parado> parados;
+};
+
+Resultado<void> produtos_do_catalogo(const Conexao& c, Faixa faixa, const std::vector<DoProduto>& produtos,
+                                     const std::map<std::int64_t, std::string>& nomes, ParteDosProdutos& parte) {
+    auto& categorias = parte.categorias;
+    auto& parados = parte.parados;
     auto ps = TRY(c.preparar(PRODUTOS));
-    auto p = produtos.begin();
-    while (p != produtos.end() && TRY(ps.passo())) {
+    ps.com(faixa.de, faixa.ate);
+    auto p = std::ranges::lower_bound(produtos, faixa.de, {}, &DoProduto::id);
+    const auto fim = std::ranges::upper_bound(produtos, faixa.ate, {}, &DoProduto::id);
+    while (p != fim && TRY(ps.passo())) {
         const auto pid = ps.inteiro(0);
-        while (p != produtos.end() && p->id < pid) ++p;
-        if (p == produtos.end() || p->id != pid) continue;
+        while (p != fim && p->id < pid) ++p;
+        if (p == fim || p->id != pid) continue;
         const auto cid = ps.inteiro(1);
         const auto custo = TRY(coluna<Dinheiro>(ps, 2));
         const auto ativo = ps.inteiro(4) == 1;
         if (ativo) {
-            auto& e = r.estoque;
+            auto& e = parte.estoque;
             TRY(somar(e.pecas, p->saldo));
             TRY(somar(e.valor_custo, TRY(vezes(p->saldo, custo))));
             TRY(somar(e.valor_venda, TRY(vezes(p->saldo, TRY(coluna<Dinheiro>(ps, 3))))));
@@ -455,7 +542,7 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, const std::vector<DoProdu
         const auto categoria = nomes.find(cid);
         if (categoria == nomes.end()) continue;
         if (p->vendido) {
-            r.produtos.push_back(
+            parte.vendidos.push_back(
                 {pid, TRY(coluna<std::string>(ps, 5)), categoria->second, p->pecas, p->receita, p->custo, "C"});
             auto& soma = categorias.try_emplace(cid, CategoriaDoRelatorio{categoria->second, 0, 0}).first->second;
             TRY(somar(soma.pecas, p->pecas));
@@ -463,6 +550,30 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, const std::vector<DoProdu
         } else if (ativo && p->com_saldo) {
             parados.push_back({TRY(vezes(p->saldo, custo)), pid, p->saldo});
         }
+    }
+    return {};
+}
+
+// The slices joined in product order into the report; the categories and the
+// unsold products to be listed into the temporary tables of `c`.
+Resultado<void> juntar_produtos(const Conexao& c, std::vector<ParteDosProdutos>& partes, Relatorio& r) {
+    std::map<std::int64_t, CategoriaDoRelatorio> categorias;
+    std::vector<Parado> parados;
+    for (auto& parte : partes) {
+        auto& e = r.estoque;
+        TRY(somar(e.pecas, parte.estoque.pecas));
+        TRY(somar(e.valor_custo, parte.estoque.valor_custo));
+        TRY(somar(e.valor_venda, parte.estoque.valor_venda));
+        e.abaixo_minimo += parte.estoque.abaixo_minimo;
+        e.zerados += parte.estoque.zerados;
+        r.produtos.insert(r.produtos.end(), std::make_move_iterator(parte.vendidos.begin()),
+                          std::make_move_iterator(parte.vendidos.end()));
+        for (auto& [cid, soma] : parte.categorias) {
+            auto& total = categorias.try_emplace(cid, CategoriaDoRelatorio{soma.categoria, 0, 0}).first->second;
+            TRY(somar(total.pecas, soma.pecas));
+            TRY(somar(total.receita, soma.receita));
+        }
+        parados.insert(parados.end(), parte.parados.begin(), parte.parados.end());
     }
     auto guardar_categoria = TRY(c.preparar(GUARDAR_CATEGORIA));
     for (const auto& [cid, soma] : categorias) {
@@ -493,35 +604,106 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, const std::vector<DoProdu
     return {};
 }
 
-Resultado<Relatorio> secoes(const Conexao& c, std::string_view de, std::string_view ate) {
-    const auto [inicio, fim] = TRY(faixa_local(c, de, ate));
+// The report on `cs`, all reading one state; the first holds the temporary tables.
+Resultado<Relatorio> secoes(std::span<const Conexao* const> cs, std::string_view de, std::string_view ate) {
+    const Conexao& casa = *cs.front();
+    const auto [inicio, fim] = TRY(faixa_local(casa, de, ate));
+    // More slices than connections, so that one left with a slow slice is not waited on long.
+    const auto faixas_variacoes = fatiar(
+        TRY((linha<std::tuple<std::optional<std::int64_t>, std::optional<std::int64_t>>>(casa, EXTREMOS_VARIACOES))),
+        cs.size() == 1 ? 1 : 4 * cs.size());
+    const auto faixas_produtos = fatiar(
+        TRY((linha<std::tuple<std::optional<std::int64_t>, std::optional<std::int64_t>>>(casa, EXTREMOS_PRODUTOS))),
+        cs.size() == 1 ? 1 : 2 * cs.size());
+
     Relatorio r;
-    const auto troco = TRY(vendas_por_hora(c, inicio, fim, r.vendas));
-    const auto variacoes = TRY(itens_por_variacao(c, inicio, fim, r.vendas));
-    TRY(produtos_do_catalogo(c, TRY(variacoes_do_catalogo(c, variacoes, r.tamanhos)), r));
-    r.vendas.canceladas = TRY(linha<std::int64_t>(c, SQL_CANCELADAS, inicio, fim));
-    r.vendas.devolvido = TRY(linha<Dinheiro>(c, SQL_DEVOLVIDO, inicio, fim));
-    r.vendas.por_forma = TRY(todas<ValorPorForma>(c, SQL_FORMAS_DO_PERIODO, inicio, fim, troco));
+    RelatorioVendas das_linhas;
+    std::vector<DaVariacao> vendidas;
+    std::map<std::int64_t, std::string> nomes;
+    std::vector<ParteDoCatalogo> partes_variacoes(faixas_variacoes.size());
+    std::vector<DoProduto> produtos;
+    std::vector<ParteDosProdutos> partes_produtos(faixas_produtos.size());
+
+    std::vector<Tarefa> tarefas;
+    const std::size_t linhas = 0, pequenas = 2;
+    tarefas.push_back({[&](const Conexao& c) -> Resultado<void> {
+        vendidas = TRY(itens_por_variacao(c, inicio, fim, das_linhas));
+        return {};
+    }});
+    tarefas.push_back({[&](const Conexao& c) -> Resultado<void> {
+        const auto troco = TRY(vendas_por_hora(c, inicio, fim, r.vendas));
+        r.vendas.por_forma = TRY(todas<ValorPorForma>(c, SQL_FORMAS_DO_PERIODO, inicio, fim, troco));
+        return {};
+    }});
+    tarefas.push_back({[&](const Conexao& c) -> Resultado<void> {
+        r.vendas.canceladas = TRY(linha<std::int64_t>(c, SQL_CANCELADAS, inicio, fim));
+        r.vendas.devolvido = TRY(linha<Dinheiro>(c, SQL_DEVOLVIDO, inicio, fim));
+        r.crediario = TRY(linha<ResumoCrediario>(c, SQL_CREDIARIO, inicio, fim));
+        for (auto& [id, nome] : TRY((todas<std::tuple<std::int64_t, std::string>>(c, CATEGORIAS))))
+            nomes.emplace(id, std::move(nome));
+        return {};
+    }});
+    std::vector<std::size_t> fatias;
+    for (std::size_t k = 0; k < faixas_variacoes.size(); ++k) {
+        fatias.push_back(tarefas.size());
+        tarefas.push_back({[&, k](const Conexao& c) {
+                               return variacoes_do_catalogo(c, faixas_variacoes[k], vendidas, partes_variacoes[k]);
+                           },
+                           {linhas}});
+    }
+    const auto catalogo = tarefas.size();
+    tarefas.push_back({[&](const Conexao&) -> Resultado<void> {
+                           produtos = TRY(juntar_catalogo(partes_variacoes, r.tamanhos));
+                           return {};
+                       },
+                       fatias});
+    for (std::size_t k = 0; k < faixas_produtos.size(); ++k)
+        tarefas.push_back({[&, k](const Conexao& c) {
+                               return produtos_do_catalogo(c, faixas_produtos[k], produtos, nomes, partes_produtos[k]);
+                           },
+                           {pequenas, catalogo}});
+    TRY(executar_tarefas(cs, tarefas));
+
+    r.vendas.pecas = das_linhas.pecas;
+    r.vendas.receita_com_custo = das_linhas.receita_com_custo;
+    r.vendas.custo = das_linhas.custo;
     r.vendas.ticket_medio = dominio::ticket_medio(r.vendas.faturamento, r.vendas.vendas);
+    TRY(juntar_produtos(casa, partes_produtos, r));
     std::vector<Dinheiro> receitas;
     receitas.reserve(r.produtos.size());
     for (const auto& p : r.produtos) receitas.push_back(p.receita);
     auto classes = dominio::classificar_abc(receitas);
     for (std::size_t i = 0; i < r.produtos.size(); ++i) r.produtos[i].classe = std::move(classes[i]);
-    r.categorias = TRY(todas<CategoriaDoRelatorio>(c, SQL_CATEGORIAS));
-    r.crediario = TRY(linha<ResumoCrediario>(c, SQL_CREDIARIO, inicio, fim));
-    r.parados = TRY(todas<ProdutoParado>(c, SQL_PARADOS));
+    r.categorias = TRY(todas<CategoriaDoRelatorio>(casa, SQL_CATEGORIAS));
+    r.parados = TRY(todas<ProdutoParado>(casa, SQL_PARADOS));
+    return r;
+}
+
+// The report on `cs` (see secoes), its temporary tables emptied before and after.
+Resultado<Relatorio> relatorio_nas(std::span<const Conexao* const> cs, std::string_view de, std::string_view ate) {
+    const Conexao& casa = *cs.front();
+    TRY(casa.executar_script(PREPARAR_TEMPORARIAS + ESVAZIAR_TEMPORARIAS));
+    auto r = secoes(cs, de, ate);
+    // Emptied on failure too, so an idle connection keeps no report's rows.
+    auto esvaziado = casa.executar_script(ESVAZIAR_TEMPORARIAS);
+    if (r && !esvaziado) return std::unexpected(esvaziado.error());
     return r;
 }
 
 }  // namespace
 
 Resultado<Relatorio> relatorio_do_periodo(const Conexao& c, std::string_view de, std::string_view ate) {
-    TRY(c.executar_script(PREPARAR_TEMPORARIAS + ESVAZIAR_TEMPORARIAS));
-    auto r = secoes(c, de, ate);
-    // Emptied on failure too, so an idle connection keeps no report's rows.
-    auto esvaziado = c.executar_script(ESVAZIAR_TEMPORARIAS);
-    if (r && !esvaziado) return std::unexpected(esvaziado.error());
+    const Conexao* cs[] = {&c};
+    return relatorio_nas(cs, de, ate);
+}
+
+Resultado<Relatorio> relatorio_do_periodo(Pool& pool, std::string_view de, std::string_view ate) {
+    auto leitura = LeituraParalela::abrir(pool, 2, LEITORAS);
+    if (!leitura)
+        return com_leitura(pool, [&](const Conexao& c) { return relatorio_do_periodo(c, de, ate); });
+    auto r = relatorio_nas(leitura->conexoes(), de, ate);
+    if (!r) return r;
+    TRY(leitura->encerrar());
     return r;
 }
 

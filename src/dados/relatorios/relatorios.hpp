@@ -203,6 +203,11 @@ Resultado<std::vector<ValorPorForma>> formas_do_periodo(const Conexao& c, std::s
 // temporary tables of the connection, which the sections read and which
 // are emptied before it returns.
 Resultado<Relatorio> relatorio_do_periodo(const Conexao& c, std::string_view de, std::string_view ate);
+// The same report read on several connections of the pool at once, all on
+// one state of the database (leitura_paralela.hpp); in one read transaction
+// on one connection when the pool cannot lend them now. Call it holding no
+// connection of the pool.
+Resultado<Relatorio> relatorio_do_periodo(Pool& pool, std::string_view de, std::string_view ate);
 
 // ---- The day's dashboard ----
 

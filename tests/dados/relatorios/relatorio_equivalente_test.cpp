@@ -8,12 +8,17 @@
 // one line in four has no cost, and two twin products tie on revenue. Two
 // stores: one whose products' variations are scattered over the ids, one
 // whose variations sit together; both with more unsold products in stock
-// than the report lists, some of them tied on cost.
+// than the report lists, some of them tied on cost. The report is read on the
+// caller's connection, through a pool of one (the demonstration's, where it
+// falls back to one connection) and through a file store's pool of four
+// (several connections at once, the catalogue cut into slices that split
+// products between them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio/relatorio_de_referencia.hpp"
 #include "dados/banco.hpp"
 #include "dados/relatorios/relatorios.hpp"
@@ -127,8 +132,11 @@ TEST(RelatorioDoPeriodo, IgualAoDasInstrucoesQueSubstituiu) {
         auto banco = abrir_memoria_sem_dados();
         ASSERT_TRUE(banco);
         Pool& pool = *banco->pool;
-        {
-            auto c = pool.emprestar();
+        teste::PastaTemporaria pasta;
+        auto arquivo = abrir_banco((pasta / "loja.db").string());
+        ASSERT_TRUE(arquivo);
+        for (Pool* p : {&pool, arquivo->pool.get()}) {
+            auto c = p->emprestar();
             auto r = (*c)->executar_script("BEGIN;" + loja(juntas) + "COMMIT;");
             ASSERT_TRUE(r) << r.error().depuracao();
         }
@@ -146,10 +154,16 @@ TEST(RelatorioDoPeriodo, IgualAoDasInstrucoesQueSubstituiu) {
                     com_leitura(pool, [&](const Conexao& c) { return relatorio_do_periodo(c, de, ate); });
                 auto antigo = com_conexao(
                     pool, [&](const Conexao& c) { return teste::referencia::relatorio(c, de, ate); });
+                auto de_uma = relatorio_do_periodo(pool, de, ate);
+                auto paralelo = relatorio_do_periodo(*arquivo->pool, de, ate);
                 ASSERT_TRUE(novo) << novo.error().depuracao();
                 ASSERT_TRUE(antigo) << antigo.error().depuracao();
-                EXPECT_EQ(dominio::registro::escrever(*novo).dump(),
-                          dominio::registro::escrever(*antigo).dump());
+                ASSERT_TRUE(de_uma) << de_uma.error().depuracao();
+                ASSERT_TRUE(paralelo) << paralelo.error().depuracao();
+                const auto esperado = dominio::registro::escrever(*antigo).dump();
+                EXPECT_EQ(dominio::registro::escrever(*novo).dump(), esperado);
+                EXPECT_EQ(dominio::registro::escrever(*de_uma).dump(), esperado);
+                EXPECT_EQ(dominio::registro::escrever(*paralelo).dump(), esperado);
                 if (std::string_view(de) == "2018-01-01") {
                     // The store reaches every section: none of the year's figures is empty.
                     EXPECT_GT(novo->vendas.canceladas, 0);
@@ -162,6 +176,7 @@ TEST(RelatorioDoPeriodo, IgualAoDasInstrucoesQueSubstituiu) {
                 }
             }
         }
+        EXPECT_EQ(arquivo->pool->abertas(), 4u);  // three readers and the one that fixed their state
     }
     definir_relogio_do_banco({});
 }
