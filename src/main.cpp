@@ -60,9 +60,8 @@ public:
         if (fase_ == Fase::encerrada) return;  // the program is ending: the page gets a transport failure
         auto pedido = pedido_de(chamada);
         if (!pedido) return responder(std::unexpected(pedido.error()));
-        d_->chamar(std::move(*pedido), [responder = std::move(responder)](app::Resposta r) {
-            if (r) responder(r->dump(-1, ' ', false, app::Json::error_handler_t::replace));
-            else responder(std::unexpected(r.error()));
+        d_->chamar_em_texto(std::move(*pedido), [responder = std::move(responder)](app::RespostaTexto r) {
+            responder(std::move(r));
         });
     }
     void abrir(app::Despachante& d) {

@@ -140,10 +140,17 @@ void Comandos::implementar(std::string_view nome, Corpo corpo) {
         std::abort();
     }
     it->second = std::move(corpo);
+    // A text form belongs to the typed body it came with, never to its replacement.
+    if (auto t = corpos_texto_.find(nome); t != corpos_texto_.end()) corpos_texto_.erase(t);
     implementados_.find(nome)->second = true;
 }
 
 const Corpo& Comandos::corpo(std::string_view nome) const { return corpos_.find(nome)->second; }
+
+const CorpoTexto* Comandos::corpo_texto(std::string_view nome) const {
+    auto it = corpos_texto_.find(nome);
+    return it == corpos_texto_.end() ? nullptr : &it->second;
+}
 
 bool Comandos::implementado(std::string_view nome) const {
     auto it = implementados_.find(nome);

@@ -69,6 +69,9 @@ using Json = nlohmann::ordered_json;
 
 // A result (null for commands without one) or the user's sentence.
 using Resposta = std::expected<Json, std::string>;
+// The same with the result already written as JSON text (the compact form of
+// dominio/json_texto.hpp), for callers that only pass the answer on as text.
+using RespostaTexto = std::expected<std::string, std::string>;
 
 // sync: answered on the calling thread. async: a task of its own on the
 // runtime. leitura: a short read answered on the calling thread when the
@@ -187,6 +190,7 @@ struct Origem {
 };
 
 using Corpo = std::function<Resposta(Estado& estado, const Argumentos& args, const Origem& origem)>;
+using CorpoTexto = std::function<RespostaTexto(Estado& estado, const Argumentos& args, const Origem& origem)>;
 
 // A failure of a command: the sentence the user reads, and what went wrong
 // underneath for the diagnostics log (never a password, a key or a CSC).
@@ -249,6 +253,18 @@ Resposta responder(const Chamada& ch, Retorno<T> r) {
     else return registro::escrever(*r);
 }
 
+// The same answer written as text: a described record goes straight from its
+// fields to the text, with no JSON value built in between.
+template <class T>
+RespostaTexto responder_em_texto(const Chamada& ch, Retorno<T> r) {
+    if (!r) return std::unexpected(frase_da_falha(ch.comando, ch.estado, r.error()));
+    std::string texto;
+    texto.reserve(256);
+    if constexpr (std::is_void_v<T>) texto = "null";
+    else registro::escrever_texto(texto, *r);
+    return texto;
+}
+
 // Runs a body behind its row's guard, with arguments the caller already has
 // (the binder, and tests or other modules calling a command directly).
 template <class R, class... P, class... A>
@@ -275,9 +291,12 @@ std::expected<T, std::string> ler(const Argumentos& args, std::string_view chave
     else return args.ler<T>(chave);
 }
 
-template <class R, class... P, std::size_t... I>
-Resposta chamar(const EntradaComando& e, Retorno<R> (*corpo)(const Chamada&, P...), Estado& estado,
-                const Argumentos& args, const Origem& origem, std::index_sequence<I...>) {
+// Answers as a JSON value, or as text when EmTexto.
+template <bool EmTexto, class R, class... P, std::size_t... I>
+std::conditional_t<EmTexto, RespostaTexto, Resposta> chamar(const EntradaComando& e,
+                                                             Retorno<R> (*corpo)(const Chamada&, P...), Estado& estado,
+                                                             const Argumentos& args, const Origem& origem,
+                                                             std::index_sequence<I...>) {
     // Arguments in the row's key order, the first failure answering.
     std::tuple<std::optional<std::remove_cvref_t<P>>...> lidos;
     std::string erro;
@@ -295,7 +314,8 @@ Resposta chamar(const EntradaComando& e, Retorno<R> (*corpo)(const Chamada&, P..
     auto sessao = aplicar_guarda(e, estado, args);
     if (!sessao) return std::unexpected(sessao.error());
     Chamada ch{e.nome, estado, *sessao ? &**sessao : nullptr, &origem};
-    return responder(ch, corpo(ch, std::move(*std::get<I>(lidos))...));
+    if constexpr (EmTexto) return responder_em_texto(ch, corpo(ch, std::move(*std::get<I>(lidos))...));
+    else return responder(ch, corpo(ch, std::move(*std::get<I>(lidos))...));
 }
 
 // Aborts at start when the body's parameters do not match the row's keys.
@@ -309,23 +329,30 @@ public:
     // Every entry answers "not available yet" until implemented.
     Comandos();
     // A typed body: the binder reads its parameters from the row's keys in
-    // order, applies the row's guard and writes its result.
+    // order, applies the row's guard and writes its result (as a JSON value,
+    // or straight as text for callers that want text).
     template <class R, class... P>
     void implementar(std::string_view nome, Retorno<R> (*corpo)(const Chamada&, P...)) {
         const EntradaComando& e = entrada_exigida(nome);
         ligacao::conferir_aridade(e, sizeof...(P));
         implementar(nome, Corpo([&e, corpo](Estado& estado, const Argumentos& args, const Origem& origem) {
-                        return ligacao::chamar(e, corpo, estado, args, origem, std::index_sequence_for<P...>{});
+                        return ligacao::chamar<false>(e, corpo, estado, args, origem, std::index_sequence_for<P...>{});
                     }));
+        corpos_texto_[std::string(nome)] = [&e, corpo](Estado& estado, const Argumentos& args, const Origem& origem) {
+            return ligacao::chamar<true>(e, corpo, estado, args, origem, std::index_sequence_for<P...>{});
+        };
     }
     // Replaces the body of a table entry with one that reads and guards by
     // itself. A name outside the table is a programming error and aborts at start.
     void implementar(std::string_view nome, Corpo corpo);
     const Corpo& corpo(std::string_view nome) const;
+    // The typed body's text form; none for bodies that answer a JSON value only.
+    const CorpoTexto* corpo_texto(std::string_view nome) const;
     bool implementado(std::string_view nome) const;
 
 private:
     std::map<std::string, Corpo, std::less<>> corpos_;
+    std::map<std::string, CorpoTexto, std::less<>> corpos_texto_;
     std::map<std::string, bool, std::less<>> implementados_;
 };
 

@@ -5,13 +5,19 @@
 
 #include "app/janela_permissoes.hpp"
 #include "app/runtime.hpp"
+#include "dominio/json_texto.hpp"
 
 namespace balcora::app {
 
 Despachante::Despachante(std::shared_ptr<Estado> estado, Aplicacao app, Comandos comandos)
     : estado_(std::move(estado)), app_(app), comandos_(std::move(comandos)) {}
 
-void Despachante::chamar(Pedido pedido, Responder responder) {
+template <class Saida, class R>
+void Despachante::despachar(Pedido pedido, R responder) {
+    auto executar_aqui = [this](const EntradaComando& e, const Pedido& p) {
+        if constexpr (std::is_same_v<Saida, RespostaTexto>) return executar_em_texto(e, p);
+        else return executar(e, p);
+    };
     // The window check belongs to the framework and comes before everything.
     // The main window may call every command, so there only an unknown name
     // (or a framework operation it is not granted) fails.
@@ -26,30 +32,58 @@ void Despachante::chamar(Pedido pedido, Responder responder) {
         return;
     }
     if (e->modo == Modo::sync) {
-        responder(executar(*e, pedido));
+        responder(executar_aqui(*e, pedido));
         return;
     }
     if (e->modo == Modo::leitura && estado_->banco.pool) {
         if (auto reserva = estado_->banco.pool->reservar_ociosa()) {
-            auto resposta = executar(*e, pedido);
+            auto resposta = executar_aqui(*e, pedido);
             reserva.reset();
             responder(std::move(resposta));
             return;
         }
     }
-    app_.runtime.tarefa([this, e, p = std::move(pedido), r = std::move(responder)]() mutable {
-        r(executar(*e, p));
+    app_.runtime.tarefa([executar_aqui, e, p = std::move(pedido), r = std::move(responder)]() mutable {
+        r(executar_aqui(*e, p));
     });
 }
+
+void Despachante::chamar(Pedido pedido, Responder responder) {
+    despachar<Resposta>(std::move(pedido), std::move(responder));
+}
+
+void Despachante::chamar_em_texto(Pedido pedido, ResponderTexto responder) {
+    despachar<RespostaTexto>(std::move(pedido), std::move(responder));
+}
+
+namespace {
+
+// Whatever a body throws, the call still gets its one answer and the worker
+// thread survives.
+constexpr std::string_view FRASE_INESPERADA = "Ocorreu um erro inesperado no programa. Feche e abra o programa.";
+
+}  // namespace
 
 Resposta Despachante::executar(const EntradaComando& e, const Pedido& p) {
     try {
         Argumentos args(p.comando, p.args, p.repetidas, &p.repeticoes);
         return comandos_.corpo(e.nome)(*estado_, args, Origem{p.janela, app_});
     } catch (...) {
-        // Whatever a body throws, the call still gets its one answer and the
-        // worker thread survives.
-        return std::unexpected(std::string("Ocorreu um erro inesperado no programa. Feche e abra o programa."));
+        return std::unexpected(std::string(FRASE_INESPERADA));
+    }
+}
+
+RespostaTexto Despachante::executar_em_texto(const EntradaComando& e, const Pedido& p) {
+    try {
+        Argumentos args(p.comando, p.args, p.repetidas, &p.repeticoes);
+        if (const CorpoTexto* corpo = comandos_.corpo_texto(e.nome)) return (*corpo)(*estado_, args, Origem{p.janela, app_});
+        auto r = comandos_.corpo(e.nome)(*estado_, args, Origem{p.janela, app_});
+        if (!r) return std::unexpected(std::move(r.error()));
+        std::string texto;
+        dominio::json_texto::valor(texto, *r);
+        return texto;
+    } catch (...) {
+        return std::unexpected(std::string(FRASE_INESPERADA));
     }
 }
 

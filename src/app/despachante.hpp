@@ -28,6 +28,7 @@ struct Pedido {
 // Called exactly once per call, from the calling thread (quick commands and
 // refusals) or from a worker thread.
 using Responder = std::function<void(Resposta)>;
+using ResponderTexto = std::function<void(RespostaTexto)>;
 
 // Lives as long as the program serves calls: the tasks it starts refer to it.
 class Despachante {
@@ -35,13 +36,19 @@ public:
     Despachante(std::shared_ptr<Estado> estado, Aplicacao app, Comandos comandos);
 
     void chamar(Pedido pedido, Responder responder);
+    // The same call answered as JSON text (the window's bridge, the headless
+    // host): a typed body's result is written straight as text.
+    void chamar_em_texto(Pedido pedido, ResponderTexto responder);
 
     // The answer as the window receives it: the result's compact JSON, or the
     // sentence as a JSON string.
     static std::string serializar(const Resposta& r);
 
 private:
+    template <class Saida, class R>
+    void despachar(Pedido pedido, R responder);
     Resposta executar(const EntradaComando& e, const Pedido& p);
+    RespostaTexto executar_em_texto(const EntradaComando& e, const Pedido& p);
 
     std::shared_ptr<Estado> estado_;
     Aplicacao app_;

@@ -49,7 +49,7 @@ namespace {
 // an interactive caller sees each answer at once.
 class Saida {
 public:
-    void escrever(const std::optional<Json>& id, const app::Resposta& r) {
+    void escrever(const std::optional<Json>& id, const app::RespostaTexto& r) {
         const std::string texto = app::linha_de_resposta(id, r);
         std::scoped_lock lk(m_);
         std::fwrite(texto.data(), 1, texto.size(), stdout);
@@ -107,17 +107,17 @@ int main(int argc, char** argv) {
         app::LeitorDeLinhas entrada(STDIN_FILENO, app::LIMITE_LINHA_PEDIDO, [&saida](bool sim) { saida.esperando(sim); });
         while (auto linha = entrada.proxima()) {
             if (linha->longa) {
-                saida.escrever(app::recuperar_id(linha->texto), std::unexpected(std::string(app::FRASE_LINHA_LONGA)));
+                saida.escrever(app::recuperar_id(linha->texto), app::RespostaTexto(std::unexpected(std::string(app::FRASE_LINHA_LONGA))));
                 continue;
             }
             if (linha->texto.find_first_not_of(" \t\r") == std::string::npos) continue;
             auto [id, pedido] = app::ler_linha_de_pedido(linha->texto);
             if (!pedido) {
-                saida.escrever(id, std::unexpected(pedido.error()));
+                saida.escrever(id, app::RespostaTexto(std::unexpected(pedido.error())));
                 continue;
             }
             em_curso.entrar();
-            despachante.chamar(std::move(*pedido), [&saida, &em_curso, id](app::Resposta r) {
+            despachante.chamar_em_texto(std::move(*pedido), [&saida, &em_curso, id](app::RespostaTexto r) {
                 saida.escrever(id, r);
                 em_curso.sair();
             });

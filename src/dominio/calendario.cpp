@@ -1,9 +1,7 @@
 #include "dominio/calendario.hpp"
 
-#include <fmt/compile.h>
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "dominio/inteiros.hpp"
@@ -125,10 +123,30 @@ std::int64_t dias_de_texto(std::string_view texto) {
 }
 
 // Formats compiled in: a scan at the till writes a date on every read.
+namespace {
+
+// The number in decimal with zeros before it up to `largura` digits.
+void com_zeros(std::string& s, std::uint64_t n, std::size_t largura) {
+    char b[24];
+    const auto fim = std::to_chars(b, b + sizeof b, n).ptr;
+    const auto digitos = static_cast<std::size_t>(fim - b);
+    if (digitos < largura) s.append(largura - digitos, '0');
+    s.append(b, digitos);
+}
+
+}  // namespace
+
+// Written by hand rather than through a formatting library: a scan at the
+// till writes one on every read, and this is a few instructions.
 std::string escrever_data(const Data& data) {
-    if (data.ano < 0)
-        return fmt::format(FMT_COMPILE("-{:04}-{:02}-{:02}"), -std::int64_t{data.ano}, data.mes, data.dia);
-    return fmt::format(FMT_COMPILE("{:04}-{:02}-{:02}"), data.ano, data.mes, data.dia);
+    std::string s;
+    if (data.ano < 0) s += '-';
+    com_zeros(s, static_cast<std::uint64_t>(data.ano < 0 ? -std::int64_t{data.ano} : std::int64_t{data.ano}), 4);
+    s += '-';
+    com_zeros(s, data.mes, 2);
+    s += '-';
+    com_zeros(s, data.dia, 2);
+    return s;
 }
 
 }  // namespace balcora::dominio

@@ -28,7 +28,10 @@
 #include <nlohmann/json.hpp>
 
 #include "dominio/descricao.hpp"
+#include "dominio/json_texto.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <limits>
@@ -363,6 +366,81 @@ Json escrever(const T& x) {
             std::apply([&](const auto&... c) { ((o[std::string(c.chave)] = escrever(x.*(c.membro))), ...); },
                        d.campos);
             return o;
+        }
+    }
+}
+
+namespace detalhe {
+
+// Each field's key written once for its record type, quote to colon, with
+// the comma before every field but the first: `{"a":`, `,"b":`… None when two
+// fields share a key; such a record is written through its JSON value, where
+// a later field replaces an earlier one of the same key.
+template <class R>
+std::optional<std::vector<std::string>> chaves_escritas(const R& d) {
+    auto chaves = std::apply([](const auto&... c) { return std::array<std::string_view, sizeof...(c)>{c.chave...}; },
+                             d.campos);
+    auto ordenadas = chaves;
+    std::ranges::sort(ordenadas);
+    if (std::ranges::adjacent_find(ordenadas) != ordenadas.end()) return std::nullopt;
+    std::vector<std::string> escritas;
+    for (std::size_t i = 0; i < chaves.size(); ++i) {
+        std::string s = i ? "," : "{";
+        json_texto::texto(s, chaves[i]);
+        escritas.push_back(s + ':');
+    }
+    return escritas;
+}
+
+}  // namespace detalhe
+
+// The same JSON form written straight as text, byte for byte what writing
+// escrever(x) compactly gives (see dominio/json_texto.hpp), without building
+// the value first.
+template <class T>
+void escrever_texto(std::string& saida, const T& x) {
+    namespace jt = json_texto;
+    if constexpr (detalhe::eh_optional<T>::value) {
+        if (x) escrever_texto(saida, *x);
+        else saida += "null";
+    } else if constexpr (detalhe::eh_vector<T>::value) {
+        saida += '[';
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (i) saida += ',';
+            escrever_texto(saida, x[i]);
+        }
+        saida += ']';
+    } else if constexpr (std::is_same_v<T, bool>) {
+        saida += x ? "true" : "false";
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+        jt::inteiro(saida, x);
+    } else if constexpr (std::is_integral_v<T>) {
+        jt::natural(saida, x);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        jt::texto(saida, x);
+    } else if constexpr (std::is_same_v<T, Json>) {
+        jt::valor(saida, x);
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        jt::valor(saida, Json(x));
+    } else {
+        const auto d = descrever(De<T>{});
+        using D = std::remove_cvref_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, Enumeracao<T>>) {
+            jt::texto(saida, d.nome_de(x));
+        } else if constexpr (std::is_same_v<D, Proprio<T>> || std::is_same_v<D, Variante<T>>) {
+            jt::valor(saida, escrever(x));
+        } else {
+            static const auto chaves = detalhe::chaves_escritas(d);
+            if (!chaves) return jt::valor(saida, escrever(x));
+            constexpr std::size_t N = std::tuple_size_v<decltype(d.campos)>;
+            if constexpr (N == 0) {
+                saida += "{}";
+            } else {
+                [&]<std::size_t... I>(std::index_sequence<I...>) {
+                    ((saida += (*chaves)[I], escrever_texto(saida, x.*(std::get<I>(d.campos).membro))), ...);
+                }(std::make_index_sequence<N>{});
+                saida += '}';
+            }
         }
     }
 }

@@ -116,6 +116,11 @@ bool eh_letra_ou_numero(char32_t c) {
 }
 
 std::string_view aparar_inicio(std::string_view texto) {
+    // Leading ASCII first: a space is skipped, anything else ends the search.
+    std::size_t ascii = 0;
+    for (; ascii < texto.size() && static_cast<unsigned char>(texto[ascii]) < 0x80; ++ascii)
+        if (!eh_espaco(static_cast<unsigned char>(texto[ascii]))) return texto.substr(ascii);
+    texto.remove_prefix(ascii);
     std::size_t inicio = texto.size();
     bool achou = false;
     percorrer(texto, [&](char32_t c, std::size_t de, std::size_t) {
@@ -129,6 +134,12 @@ std::string_view aparar_inicio(std::string_view texto) {
 
 std::string_view aparar(std::string_view texto) {
     texto = aparar_inicio(texto);
+    // Most texts end in an ASCII byte: a space there is dropped, anything
+    // else ends the search, with no walk from the start.
+    while (!texto.empty() && static_cast<unsigned char>(texto.back()) < 0x80) {
+        if (!eh_espaco(static_cast<unsigned char>(texto.back()))) return texto;
+        texto.remove_suffix(1);
+    }
     std::size_t fim = 0;
     percorrer(texto, [&](char32_t c, std::size_t, std::size_t ate) {
         if (!eh_espaco(c)) fim = ate;

@@ -82,10 +82,16 @@ struct AppTeste {
         despachante->chamar(std::move(p), [promessa](app::Resposta r) { promessa->set_value(std::move(r)); });
         return futuro.get();
     }
-    // The answer as the window reads it.
+    // The answer as the window reads it: the result's text as the window's
+    // road writes it, or the sentence as a JSON string.
     std::string texto(const std::string& comando, app::Json args = app::Json::object(),
                       const std::string& janela = "main") {
-        return app::Despachante::serializar(chamar(comando, std::move(args), janela));
+        auto promessa = std::make_shared<std::promise<app::RespostaTexto>>();
+        auto futuro = promessa->get_future();
+        despachante->chamar_em_texto(app::Pedido{comando, std::move(args), janela, {}},
+                                     [promessa](app::RespostaTexto r) { promessa->set_value(std::move(r)); });
+        auto r = futuro.get();
+        return r ? *r : app::Despachante::serializar(std::unexpected(r.error()));
     }
 };
 

@@ -194,6 +194,43 @@ TEST(Despachante, CorpoQueLancaAindaRecebeUmaResposta) {
     }
 }
 
+namespace {
+
+Retorno<std::vector<std::optional<std::string>>> lista_tipada(const Chamada&) {
+    return std::vector<std::optional<std::string>>{"Único \"x\"", std::nullopt};
+}
+
+}  // namespace
+
+// Both roads give the window the same bytes: a typed body's text written
+// straight, a body that answers a JSON value (or replaced a typed one)
+// written from its value, a refusal as its sentence.
+TEST(Despachante, RespostaEmTextoComoOValorEscrito) {
+    AppTeste app;
+    Comandos comandos;
+    comandos.implementar("info_app", lista_tipada);
+    comandos.implementar("obter_loja", lista_tipada);
+    comandos.implementar("obter_loja", [](Estado&, const Argumentos&, const Origem&) -> Resposta {
+        return Json::parse(R"({"nome":"Loja","n":[1,2.5,null]})");
+    });
+    Despachante d(app.estado, Aplicacao{app.janelas, app.abridor, app.runtime}, std::move(comandos));
+    const std::pair<const char*, const char*> casos[] = {
+        {"info_app", R"(["Único \"x\"",null])"},
+        {"obter_loja", R"({"nome":"Loja","n":[1,2.5,null]})"},
+        {"nao_existe", R"("Command nao_existe not found")"},
+    };
+    for (const auto& [nome, esperado] : casos) {
+        std::promise<Resposta> valor;
+        std::promise<RespostaTexto> texto;
+        d.chamar(Pedido{nome, Json::object(), "main", {}}, [&](Resposta r) { valor.set_value(std::move(r)); });
+        d.chamar_em_texto(Pedido{nome, Json::object(), "main", {}},
+                          [&](RespostaTexto r) { texto.set_value(std::move(r)); });
+        const auto t = texto.get_future().get();
+        EXPECT_EQ(t ? *t : Despachante::serializar(std::unexpected(t.error())), esperado) << nome;
+        EXPECT_EQ(Despachante::serializar(valor.get_future().get()), esperado) << nome;
+    }
+}
+
 // A short read is answered before the call returns, on the calling thread,
 // when a store connection is idle; while the only one is held elsewhere it
 // waits for it on a worker instead, and the caller goes on at once.

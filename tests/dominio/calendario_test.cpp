@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <limits>
+
 #include <limits>
 
 namespace balcora::dominio {
@@ -122,6 +126,16 @@ TEST(Calendario, EscreverData) {
     EXPECT_EQ(escrever_data(Data{1900, 1, 1}), "1900-01-01");
     EXPECT_EQ(escrever_data(Data{987, 12, 31}), "0987-12-31");
     for (const char* t : {"2024-02-29", "2200-12-31", "1900-01-01"}) EXPECT_EQ(escrever_data(DD(t)), t);
+    // Every width and sign as the formatting library writes them.
+    for (std::int32_t ano : {0, 7, 99, 2024, 12345, -1, -987, -12345, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max()})
+        for (std::uint32_t n : {0u, 1u, 9u, 10u, 99u, 100u, std::numeric_limits<std::uint32_t>::max()}) {
+            const Data d{ano, n, 12 - n % 12};
+            const std::string esperado =
+                ano < 0 ? fmt::format("-{:04}-{:02}-{:02}", -std::int64_t{ano}, d.mes, d.dia)
+                        : fmt::format("{:04}-{:02}-{:02}", ano, d.mes, d.dia);
+            EXPECT_EQ(escrever_data(d), esperado);
+        }
 }
 
 }  // namespace

@@ -31,6 +31,19 @@ TEST(Texto, AparaSoAsPontas) {
     EXPECT_EQ(aparar("\u00a0 Maria  da Silva\t\n"), "Maria  da Silva");
     EXPECT_EQ(aparar(" \u3000 "), "");
     EXPECT_EQ(aparar_inicio("  a b "), "a b ");
+    // ASCII and other spaces mixed at either end, malformed bytes kept.
+    const std::pair<std::string_view, std::string_view> casos[] = {
+        {"", ""},
+        {" \t\v\f\r\n", ""},
+        {" C0150000 ", "C0150000"},
+        {"\x1f a \x1f", "\x1f a \x1f"},
+        {" \u2003 é\u00a0 \t", "é"},
+        {"\u3000x", "x"},
+        {"x\u3000", "x"},
+        {" \xff ", "\xff"},
+        {"\u00a0\u00a0", ""},
+    };
+    for (const auto& [texto, aparado] : casos) EXPECT_EQ(aparar(texto), aparado) << texto;
 }
 
 TEST(Texto, ContarCaracteresNaoBytes) {

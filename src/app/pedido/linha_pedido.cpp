@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/pedido.hpp"
+#include "dominio/json_texto.hpp"
 
 namespace balcora::app {
 
@@ -259,6 +260,7 @@ private:
         ++i_;
         v = Json::object();
         auto& membros = v.get_ref<Json::object_t&>();
+        membros.reserve(4);  // a request's own members, and most commands' arguments
         espacos();
         if (em('}')) {
             ++i_;
@@ -418,142 +420,22 @@ LinhaDePedido ler_linha_de_pedido(std::string_view linha) {
     return r;
 }
 
-namespace {
-
-// The library's compact writing in one pass: null, booleans, integers and
-// text with nothing to escape in well-formed UTF-8 (the most of any answer,
-// accented names included) are written here as the library writes them;
-// anything else (a float, text to escape, ill-formed UTF-8) by the library
-// itself.
-class EscritorJson {
-public:
-    explicit EscritorJson(std::string& saida) : saida_(saida) {}
-
-    void valor(const Json& v) {
-        switch (v.type()) {
-            case Json::value_t::null:
-                saida_ += "null";
-                return;
-            case Json::value_t::boolean:
-                saida_ += v.get<bool>() ? "true" : "false";
-                return;
-            case Json::value_t::number_integer:
-                inteiro(v.get<std::int64_t>());
-                return;
-            case Json::value_t::number_unsigned:
-                inteiro(v.get<std::uint64_t>());
-                return;
-            case Json::value_t::string:
-                if (!texto_simples(v.get_ref<const std::string&>())) biblioteca(v);
-                return;
-            case Json::value_t::array: {
-                saida_ += '[';
-                const char* antes = "";
-                for (const auto& e : v.get_ref<const Json::array_t&>()) {
-                    saida_ += antes;
-                    antes = ",";
-                    valor(e);
-                }
-                saida_ += ']';
-                return;
-            }
-            case Json::value_t::object: {
-                saida_ += '{';
-                const char* antes = "";
-                for (const auto& [chave, e] : v.get_ref<const Json::object_t&>()) {
-                    saida_ += antes;
-                    antes = ",";
-                    if (!texto_simples(chave)) biblioteca(Json(chave));
-                    saida_ += ':';
-                    valor(e);
-                }
-                saida_ += '}';
-                return;
-            }
-            default:
-                biblioteca(v);
-        }
-    }
-
-private:
-    template <class I>
-    void inteiro(I n) {
-        char b[24];
-        saida_.append(b, std::to_chars(b, b + sizeof b, n).ptr);
-    }
-    // Text the library writes as it is, between quotes: nothing to escape
-    // (no control character, quote or backslash) and well-formed UTF-8.
-    bool texto_simples(const std::string& t) {
-        for (std::size_t i = 0; i < t.size();) {
-            const auto c = static_cast<unsigned char>(t[i]);
-            if (c < 0x80) {
-                if (c < 0x20 || c == '"' || c == '\\') return false;
-                ++i;
-            } else if (const std::size_t n = sequencia_utf8(t, i)) {
-                i += n;
-            } else {
-                return false;
-            }
-        }
-        saida_ += '"';
-        saida_ += t;
-        saida_ += '"';
-        return true;
-    }
-    // The length of the well-formed sequence (RFC 3629: no overlong form, no
-    // surrogate, nothing past U+10FFFF) that starts at t[i], a byte from 0x80;
-    // zero when there is none.
-    static std::size_t sequencia_utf8(std::string_view t, std::size_t i) {
-        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-        const unsigned char c = b(i);
-        unsigned char menor = 0x80, maior = 0xbf;
-        std::size_t n = 0;
-        if (c >= 0xc2 && c <= 0xdf) {
-            n = 2;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            n = 3;
-            if (c == 0xe0) menor = 0xa0;
-            if (c == 0xed) maior = 0x9f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            n = 4;
-            if (c == 0xf0) menor = 0x90;
-            if (c == 0xf4) maior = 0x8f;
-        } else {
-            return 0;
-        }
-        if (i + n > t.size() || b(i + 1) < menor || b(i + 1) > maior) return 0;
-        for (std::size_t k = 2; k < n; ++k)
-            if (b(i + k) < 0x80 || b(i + k) > 0xbf) return 0;
-        return n;
-    }
-    void biblioteca(const Json& v) {
-        if (!serializador_)
-            serializador_.emplace(nlohmann::detail::output_adapter<char>(saida_), ' ', Json::error_handler_t::replace);
-        serializador_->dump(v, false, false, 0);
-    }
-
-    std::string& saida_;
-    std::optional<nlohmann::detail::serializer<Json>> serializador_;
-};
-
-}  // namespace
-
-std::string linha_de_resposta(const std::optional<Json>& id, const Resposta& r) {
+std::string linha_de_resposta(const std::optional<Json>& id, const RespostaTexto& r) {
+    namespace jt = dominio::json_texto;
     std::string linha;
     linha.reserve(512);
-    EscritorJson escritor(linha);
     linha += '{';
     if (id) {
         linha += "\"id\":";
-        escritor.valor(*id);
+        jt::valor(linha, *id);
         linha += ',';
     }
     if (r) {
         linha += "\"ok\":";
-        escritor.valor(*r);
+        linha += *r;
     } else {
         linha += "\"erro\":";
-        escritor.valor(Json(r.error()));
+        jt::texto(linha, r.error());
     }
     linha += "}\n";
     return linha;

@@ -41,10 +41,10 @@ LinhaDePedido ler_linha_de_pedido(std::string_view linha);
 std::optional<Json> recuperar_id(std::string_view linha);
 
 // The answer line of a request, line feed included: {"id":…,"ok":…} or
-// {"id":…,"erro":…}, without "id" when the request gave none. The values are
-// written as the JSON library's compact form with ill-formed UTF-8 replaced,
-// straight into the one line.
-std::string linha_de_resposta(const std::optional<Json>& id, const Resposta& r);
+// {"id":…,"erro":…}, without "id" when the request gave none; the result is
+// the answer's JSON text, the id and the sentence are written as the JSON
+// library writes them compactly with ill-formed UTF-8 replaced.
+std::string linha_de_resposta(const std::optional<Json>& id, const RespostaTexto& r);
 
 // Lines from a file descriptor, read in large blocks.
 class LeitorDeLinhas {

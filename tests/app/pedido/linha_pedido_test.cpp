@@ -201,34 +201,14 @@ TEST(LeitorDeLinhas, LinhaLongaEhPuladaSemSerGuardada) {
     EXPECT_EQ(comecos, (std::vector<std::string>{"123456789", enorme.substr(0, LeitorDeLinhas::COMECO_GUARDADO)}));
 }
 
-// The answer line holds each value exactly as the library writes it compactly
-// with ill-formed UTF-8 replaced: text plain, escaped, accented or broken,
-// in values and in keys, integers at their ends, floats, nesting, none.
-TEST(LinhaDeResposta, ComoABibliotecaEscreveCadaValor) {
-    auto escrito = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
-    const Json valores[] = {
-        nullptr, true, false, 0, -1, std::numeric_limits<std::int64_t>::min(),
-        std::numeric_limits<std::uint64_t>::max(), 1.0, -0.0, 1e300, 0.1, std::nan(""),
-        "7891000100110", "", "aspas \" e \\ barra / fim", "linha\nnova\ttab\x01\x1f\x7f", "Relógio Único",
-        "quebrado \xff\xfe fim", Json::array(), Json::object(),
-        Json::parse(R"({"variacao_id":19,"descricao":"Relógio","promocoes":[{"nome":"A","regra":{"percentual":1500}}],"atacado":null,"x":[1,2.5,[]]})"),
-        Json{{"chave \"", 1}, {"é", 2}, {"\x80", 3}, {"", 4}},
-    };
-    for (const auto& v : valores) {
-        EXPECT_EQ(linha_de_resposta(v, v), "{\"id\":" + escrito(v) + ",\"ok\":" + escrito(v) + "}\n") << escrito(v);
-        EXPECT_EQ(linha_de_resposta(std::nullopt, v), "{\"ok\":" + escrito(v) + "}\n");
-    }
-    EXPECT_EQ(linha_de_resposta(Json("a"), std::unexpected(std::string("Sessão \"expirou\"."))),
-              "{\"id\":\"a\",\"erro\":\"Sessão \\\"expirou\\\".\"}\n");
-    // Texts of bytes around every edge of UTF-8 (lead bytes, continuation
-    // bytes, overlong forms, surrogates, past U+10FFFF, cut sequences).
-    const unsigned char bytes[] = {'a', ' ', '"', '\\', 0x01, 0x1f, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0,
-                                   0xc1, 0xc2, 0xc3, 0xdf, 0xe0, 0xe2, 0xed, 0xee, 0xef, 0xf0, 0xf3, 0xf4, 0xf5, 0xff};
-    std::mt19937 g(7);
-    for (int n = 0; n < 20000; ++n) {
-        std::string t;
-        for (int k = static_cast<int>(g() % 7); k > 0; --k) t += static_cast<char>(bytes[g() % sizeof bytes]);
-        const Json v = t;
-        ASSERT_EQ(linha_de_resposta(std::nullopt, v), "{\"ok\":" + escrito(v) + "}\n") << escrito(v);
-    }
+// The answer line carries the result's text as it is, the request's id and
+// the failure's sentence as the library writes them compactly.
+TEST(LinhaDeResposta, IdResultadoEFrase) {
+    const std::string ok = R"({"descricao":"Relógio"})";
+    EXPECT_EQ(linha_de_resposta(Json(7), ok), "{\"id\":7,\"ok\":" + ok + "}\n");
+    EXPECT_EQ(linha_de_resposta(std::nullopt, RespostaTexto("null")), "{\"ok\":null}\n");
+    EXPECT_EQ(linha_de_resposta(Json::parse(R"({"a":["é\n",1.5]})"), RespostaTexto("1")),
+              "{\"id\":{\"a\":[\"é\\n\",1.5]},\"ok\":1}\n");
+    EXPECT_EQ(linha_de_resposta(Json("a"), std::unexpected(std::string("Sessão \"expirou\".\xff"))),
+              "{\"id\":\"a\",\"erro\":\"Sessão \\\"expirou\\\".\xef\xbf\xbd\"}\n");
 }
