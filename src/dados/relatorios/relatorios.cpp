@@ -549,7 +549,30 @@ struct Parado {
 // active ones; the ones sold, with their category, into the products and
 // categories to be ordered; the 200 active ones with stock and no sale that
 // hold the most cost.
-// One slice of the products: its sums, in product order.
+// The products listed: highest revenue first, then by description (bytes,
+// as SQLite's BINARY compares them); equal ones stay in product order, as the
+// old ORDER BY with LIMIT kept them (its sort carried the order rows came in).
+constexpr std::size_t PRODUTOS_LISTADOS = 5000;
+bool antes_na_lista(const ProdutoDoRelatorio& a, const ProdutoDoRelatorio& b) {
+    return a.receita != b.receita ? a.receita > b.receita : a.descricao < b.descricao;
+}
+// The unsold products listed: the most cost held first, then by product.
+constexpr std::size_t PARADOS_LISTADOS = 200;
+bool mais_parado(const Parado& a, const Parado& b) {
+    return a.valor_custo != b.valor_custo ? a.valor_custo > b.valor_custo : a.produto_id < b.produto_id;
+}
+
+// Only the first `n` in `antes`'s order (which must keep equal ones in the order given).
+template <class T, class Antes>
+void primeiros(std::vector<T>& v, std::size_t n, Antes antes) {
+    const auto k = std::min(v.size(), n);
+    std::partial_sort(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end(), antes);
+    v.resize(k);
+}
+
+// One slice of the products: its sums; the products sold and the unsold
+// ones, each already in list order and cut to the list's length (a product
+// out of its slice's first ones is out of the whole list's).
 struct ParteDosProdutos {
     ResumoEstoque estoque;
     std::vector<ProdutoDoRelatorio> vendidos;
@@ -592,6 +615,9 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, Faixa faixa, const std::v
             parados.push_back({TRY(vezes(p->saldo, custo)), pid, p->saldo});
         }
     }
+    std::ranges::stable_sort(parte.vendidos, antes_na_lista);
+    if (parte.vendidos.size() > PRODUTOS_LISTADOS) parte.vendidos.resize(PRODUTOS_LISTADOS);
+    primeiros(parados, PARADOS_LISTADOS, mais_parado);
     return {};
 }
 
@@ -600,6 +626,7 @@ Resultado<void> produtos_do_catalogo(const Conexao& c, Faixa faixa, const std::v
 Resultado<void> juntar_produtos(const Conexao& c, std::vector<ParteDosProdutos>& partes, Relatorio& r) {
     std::map<std::int64_t, CategoriaDoRelatorio> categorias;
     std::vector<Parado> parados;
+    std::vector<std::size_t> corridas;  // where each slice's products, in list order, start
     for (auto& parte : partes) {
         auto& e = r.estoque;
         TRY(somar(e.pecas, parte.estoque.pecas));
@@ -607,6 +634,7 @@ Resultado<void> juntar_produtos(const Conexao& c, std::vector<ParteDosProdutos>&
         TRY(somar(e.valor_venda, parte.estoque.valor_venda));
         e.abaixo_minimo += parte.estoque.abaixo_minimo;
         e.zerados += parte.estoque.zerados;
+        corridas.push_back(r.produtos.size());
         r.produtos.insert(r.produtos.end(), std::make_move_iterator(parte.vendidos.begin()),
                           std::make_move_iterator(parte.vendidos.end()));
         for (auto& [cid, soma] : parte.categorias) {
@@ -622,21 +650,24 @@ Resultado<void> juntar_produtos(const Conexao& c, std::vector<ParteDosProdutos>&
         guardar_categoria.com(cid, soma.categoria, soma.pecas, soma.receita);
         TRY(guardar_categoria.executar());
     }
-    // Highest revenue first, then by description (bytes, as SQLite's BINARY
-    // compares them); equal ones stay in product order, as the old ORDER BY
-    // with LIMIT kept them (its sort carried the order rows came in).
-    std::stable_sort(r.produtos.begin(), r.produtos.end(), [](const auto& a, const auto& b) {
-        return a.receita != b.receita ? a.receita > b.receita : a.descricao < b.descricao;
-    });
-    if (r.produtos.size() > 5000) r.produtos.resize(5000);
-    const auto primeiros = std::min<std::size_t>(parados.size(), 200);
-    std::partial_sort(parados.begin(), parados.begin() + static_cast<std::ptrdiff_t>(primeiros), parados.end(),
-                      [](const Parado& a, const Parado& b) {
-                          return a.valor_custo != b.valor_custo ? a.valor_custo > b.valor_custo
-                                                                : a.produto_id < b.produto_id;
-                      });
+    // The slices' runs merged two by two, neighbours only: a merge keeps the
+    // first run's equal ones first, so product order holds among equals.
+    while (corridas.size() > 1) {
+        std::vector<std::size_t> juntas;
+        for (std::size_t i = 0; i < corridas.size(); i += 2) {
+            juntas.push_back(corridas[i]);
+            if (i + 1 == corridas.size()) break;
+            const auto fim = i + 2 < corridas.size() ? corridas[i + 2] : r.produtos.size();
+            std::inplace_merge(r.produtos.begin() + static_cast<std::ptrdiff_t>(corridas[i]),
+                               r.produtos.begin() + static_cast<std::ptrdiff_t>(corridas[i + 1]),
+                               r.produtos.begin() + static_cast<std::ptrdiff_t>(fim), antes_na_lista);
+        }
+        corridas = std::move(juntas);
+    }
+    if (r.produtos.size() > PRODUTOS_LISTADOS) r.produtos.resize(PRODUTOS_LISTADOS);
+    primeiros(parados, PARADOS_LISTADOS, mais_parado);
     auto guardar_parado = TRY(c.preparar(GUARDAR_PARADO));
-    for (std::size_t i = 0; i < primeiros; ++i) {
+    for (std::size_t i = 0; i < parados.size(); ++i) {
         guardar_parado.reiniciar();
         guardar_parado.com(static_cast<std::int64_t>(i + 1), parados[i].produto_id, parados[i].saldo,
                            parados[i].valor_custo);

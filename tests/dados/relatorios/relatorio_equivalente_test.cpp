@@ -5,7 +5,8 @@
 // and a year's turn, each a millisecond before, on, and half a second after
 // it (local midnights of every zone here among them), plus sales spread over
 // the year; some are cancelled, some exchanged, some paid in instalments,
-// one line in four has no cost, and two twin products tie on revenue. Two
+// one line in four has no cost, and three twin products tie on revenue (one
+// far from the others in id order, so that they fall in different slices). Two
 // stores: one whose products' variations are scattered over the ids, one
 // whose variations sit together; both with more unsold products in stock
 // than the report lists, some of them tied on cost. The report is read on the
@@ -41,7 +42,8 @@ SELECT i, CASE i % 5 WHEN 0 THEN 'Camisa' WHEN 1 THEN 'Calça' WHEN 2 THEN 'Meia
           ELSE 'Camisa ' || i END, 1 + i % 6, 900 + i * 10, 100 + (i % 9) * 10, CASE WHEN i % 10 = 0 THEN 0 ELSE 1 END
 FROM n;
 INSERT INTO produtos (id, descricao, categoria_id, preco, custo) VALUES
-    (41, 'Gêmeo', 7, 1000, 10), (42, 'Gêmeo', 8, 1000, 10), (43, 'Parado', 9, 1000, 10);
+    (41, 'Gêmeo', 7, 1000, 10), (42, 'Gêmeo', 8, 1000, 10), (43, 'Parado', 9, 1000, 10),
+    (601, 'Gêmeo', 7, 1000, 10);
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199)
 INSERT INTO variacoes (id, produto_id, tamanho, cor, codigo, estoque_minimo, ativa)
 SELECT i + 1, p, CASE k WHEN 0 THEN 'P' WHEN 1 THEN 'M' WHEN 2 THEN 'G' WHEN 3 THEN '' ELSE 'p' END,
@@ -101,10 +103,11 @@ INSERT INTO crediario_pagamentos (parcela_id, turno_id, forma, valor, multa, jur
 SELECT p.id, 1, 'pix', p.valor, 10, 5, p.valor + 15, 't', (SELECT w.criada_em FROM vendas w WHERE w.id = p.id + 1)
 FROM crediario_parcelas p WHERE p.id % 2 = 1;
 INSERT INTO vendas (id, chave, turno_id, operador, subtotal, desconto, total, troco, criada_em)
-VALUES (100000, 'venda-gemeos', 1, 't', 2000, 0, 2000, 0, '2018-06-30T15:00:00.000Z');
+VALUES (100000, 'venda-gemeos', 1, 't', 3000, 0, 3000, 0, '2018-06-30T15:00:00.000Z');
 INSERT INTO venda_itens (venda_id, numero, variacao_id, descricao, variacao, codigo, quantidade, preco_unitario, total)
-VALUES (100000, 1, 202, 'x', '', 'x', 1, 1000, 1000), (100000, 2, 201, 'x', '', 'x', 1, 1000, 1000);
-INSERT INTO venda_pagamentos (venda_id, numero, forma, valor) VALUES (100000, 1, 'pix', 2000);
+VALUES (100000, 1, 202, 'x', '', 'x', 1, 1000, 1000), (100000, 2, 201, 'x', '', 'x', 1, 1000, 1000),
+       (100000, 3, 801, 'x', '', 'x', 1, 1000, 1000);
+INSERT INTO venda_pagamentos (venda_id, numero, forma, valor) VALUES (100000, 1, 'pix', 3000);
 DROP TABLE temp.instantes; DROP TABLE temp.linhas; DROP TABLE temp.somas;
 )SQL";
 }
