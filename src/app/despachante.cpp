@@ -76,7 +76,8 @@ Resposta Despachante::executar(const EntradaComando& e, const Pedido& p) {
 RespostaTexto Despachante::executar_em_texto(const EntradaComando& e, const Pedido& p) {
     try {
         Argumentos args(p.comando, p.args, p.repetidas, &p.repeticoes);
-        if (const CorpoTexto* corpo = comandos_.corpo_texto(e.nome)) return (*corpo)(*estado_, args, Origem{p.janela, app_});
+        if (const CorpoTexto* corpo = comandos_.corpo_texto(e.nome))
+            return (*corpo)(*estado_, args, Origem{p.janela, app_});
         auto r = comandos_.corpo(e.nome)(*estado_, args, Origem{p.janela, app_});
         if (!r) return std::unexpected(std::move(r.error()));
         std::string texto;

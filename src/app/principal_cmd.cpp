@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
         app::LeitorDeLinhas entrada(STDIN_FILENO, app::LIMITE_LINHA_PEDIDO, [&saida](bool sim) { saida.esperando(sim); });
         while (auto linha = entrada.proxima()) {
             if (linha->longa) {
-                saida.escrever(app::recuperar_id(linha->texto), app::RespostaTexto(std::unexpected(std::string(app::FRASE_LINHA_LONGA))));
+                saida.escrever(app::recuperar_id(linha->texto),
+                               app::RespostaTexto(std::unexpected(std::string(app::FRASE_LINHA_LONGA))));
                 continue;
             }
             if (linha->texto.find_first_not_of(" \t\r") == std::string::npos) continue;

@@ -122,7 +122,6 @@ std::int64_t dias_de_texto(std::string_view texto) {
     return d ? dias_desde_1970(*d) : 0;
 }
 
-// Formats compiled in: a scan at the till writes a date on every read.
 namespace {
 
 // The number in decimal with zeros before it up to `largura` digits.

@@ -1,8 +1,9 @@
 #include "dominio/json_texto.hpp"
 
+#include <unicode/utf8.h>
+
 #include <array>
 #include <charconv>
-#include <optional>
 
 namespace balcora::dominio::json_texto {
 
@@ -14,33 +15,6 @@ void biblioteca(std::string& saida, const Json& v) {
     nlohmann::detail::serializer<Json> s(nlohmann::detail::output_adapter<char>(saida), ' ',
                                          Json::error_handler_t::replace);
     s.dump(v, false, false, 0);
-}
-
-// The length of the well-formed sequence (RFC 3629: no overlong form, no
-// surrogate, nothing past U+10FFFF) that starts at t[i], a byte from 0x80;
-// zero when there is none.
-std::size_t sequencia_utf8(std::string_view t, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-    const unsigned char c = b(i);
-    unsigned char menor = 0x80, maior = 0xbf;
-    std::size_t n = 0;
-    if (c >= 0xc2 && c <= 0xdf) {
-        n = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        n = 3;
-        if (c == 0xe0) menor = 0xa0;
-        if (c == 0xed) maior = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        n = 4;
-        if (c == 0xf0) menor = 0x90;
-        if (c == 0xf4) maior = 0x8f;
-    } else {
-        return 0;
-    }
-    if (i + n > t.size() || b(i + 1) < menor || b(i + 1) > maior) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (b(i + k) < 0x80 || b(i + k) > 0xbf) return 0;
-    return n;
 }
 
 // What a byte asks of the writer: nothing (printable ASCII other than the
@@ -64,9 +38,14 @@ bool simples(std::string_view t) {
             case Byte::escape:
                 return false;
             case Byte::sequencia: {
-                const std::size_t n = sequencia_utf8(t, i);
-                if (!n) return false;
-                i += n;
+                // ICU's reading refuses what the library would replace: overlong
+                // forms, surrogates, values past U+10FFFF, cut sequences.
+                const auto* s = reinterpret_cast<const std::uint8_t*>(t.data());
+                auto j = static_cast<std::int32_t>(i);
+                UChar32 c;
+                U8_NEXT(s, j, static_cast<std::int32_t>(t.size()), c);
+                if (c < 0) return false;
+                i = static_cast<std::size_t>(j);
             }
         }
     }

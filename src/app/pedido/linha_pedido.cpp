@@ -257,16 +257,10 @@ private:
     }
 
     bool objeto(Json& v, std::size_t fundo) {
-        ++i_;
         v = Json::object();
         auto& membros = v.get_ref<Json::object_t&>();
         membros.reserve(4);  // a request's own members, and most commands' arguments
-        espacos();
-        if (em('}')) {
-            ++i_;
-            return true;
-        }
-        for (;;) {
+        return ate_fechar('}', [&] {
             espacos();
             std::string_view chave;
             if (!em('"') || !texto(chave)) return false;
@@ -275,36 +269,34 @@ private:
             espacos();
             if (!em(':')) return false;
             ++i_;
-            auto& membro = membros.emplace_back(std::string(chave), Json());
-            if (!valor(membro.second, fundo + 1)) return false;
-            espacos();
-            if (em(',')) {
-                ++i_;
-                continue;
-            }
-            if (!em('}')) return false;
-            ++i_;
-            return true;
-        }
+            return valor(membros.emplace_back(std::string(chave), Json()).second, fundo + 1);
+        });
     }
 
     bool lista(Json& v, std::size_t fundo) {
-        ++i_;
         v = Json::array();
         auto& elementos = v.get_ref<Json::array_t&>();
+        return ate_fechar(']', [&] { return valor(elementos.emplace_back(), fundo + 1); });
+    }
+
+    // At the opening bracket: the elements read by `um`, separated by commas,
+    // up to the closing bracket `fim`.
+    template <class F>
+    bool ate_fechar(char fim, F um) {
+        ++i_;
         espacos();
-        if (em(']')) {
+        if (em(fim)) {
             ++i_;
             return true;
         }
         for (;;) {
-            if (!valor(elementos.emplace_back(), fundo + 1)) return false;
+            if (!um()) return false;
             espacos();
             if (em(',')) {
                 ++i_;
                 continue;
             }
-            if (!em(']')) return false;
+            if (!em(fim)) return false;
             ++i_;
             return true;
         }
