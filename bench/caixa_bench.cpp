@@ -7,6 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <array>
+#include <fstream>
+#include <optional>
+
+#include <sched.h>
+#include <unistd.h>
 
 #include "../tests/apoio/pasta_temporaria.hpp"
 #include "../tests/apoio/processo.hpp"
@@ -125,6 +131,65 @@ double mediana(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Where the three processes run. Left to the scheduler, a child that
+// shares the bench's core answers without waking an idle one, and which child
+// ends up there changes from run to run: the ratio then swings between about
+// 1.1 and 2.5 on the same build. Pinned, both sides cross the same way.
+enum class Lugar : int { livre = 0, um_nucleo = 1, nucleos_proprios = 2 };
+
+// Pins a process and every thread it already has (threads it starts later inherit).
+bool fixar(pid_t pid, int nucleo) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    CPU_SET(nucleo, &cpus);
+    bool ok = true;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        ok = ::sched_setaffinity(std::stoi(t.path().filename().string()), sizeof cpus, &cpus) == 0 && ok;
+    return ok && !ec;
+}
+
+// Time on a core of a process so far, all its threads together, in microseconds (kernel's schedstat).
+double no_nucleo_us(pid_t pid) {
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream f(t.path() / "schedstat");
+        double executando = 0;
+        if (f >> executando) ns += executando;
+    }
+    return ns / 1000.0;
+}
+
+// The bench's own cores, given back to all its threads at the end of the scope.
+class AfinidadeDoBench {
+public:
+    AfinidadeDoBench() { ok_ = ::sched_getaffinity(0, sizeof antes_, &antes_) == 0; }
+    ~AfinidadeDoBench() {
+        std::error_code ec;
+        if (ok_)
+            for (const auto& t : std::filesystem::directory_iterator("/proc/self/task", ec))
+                ::sched_setaffinity(std::stoi(t.path().filename().string()), sizeof antes_, &antes_);
+    }
+    AfinidadeDoBench(const AfinidadeDoBench&) = delete;
+    AfinidadeDoBench& operator=(const AfinidadeDoBench&) = delete;
+
+private:
+    cpu_set_t antes_{};
+    bool ok_ = false;
+};
+
+// Three cores this process may run on, the first for the bench itself; none when there are fewer.
+std::optional<std::array<int, 3>> tres_nucleos() {
+    cpu_set_t cpus;
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return std::nullopt;
+    std::vector<int> livres;
+    for (int i = 0; i < CPU_SETSIZE && livres.size() < 3; ++i)
+        if (CPU_ISSET(i, &cpus)) livres.push_back(i);
+    if (livres.size() < 3) return std::nullopt;
+    return std::array<int, 3>{livres[0], livres[1], livres[2]};
+}
+
 }  // namespace
 
 // A barcode read at the till as the interface makes it, one request and its
@@ -133,8 +198,17 @@ double mediana(std::vector<double> v) {
 // line on the same store with the five reads the lookup used to make, on
 // statements prepared once (bench/piso/caixa_ler.cpp); the lookup makes two.
 // Each iteration times one of each; razao is the lookup over its floor.
+// Three placements: left to the scheduler, all three on one core, and the
+// bench, the program and the floor each on a core of its own.
 static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
     using Relogio = std::chrono::steady_clock;
+    const auto lugar = static_cast<Lugar>(state.range(0));
+    AfinidadeDoBench afinidade;
+    const auto nucleos = tres_nucleos();
+    if (lugar != Lugar::livre && !nucleos) {
+        state.SkipWithError("menos de três núcleos disponíveis");
+        return;
+    }
     teste::PastaTemporaria pasta;
     teste::Processo cmd(pasta_do_programa() + "/balcora-cmd", {"--demo"},
                         {{"BALCORA_PASTA_DADOS", (pasta / "dados").string()}, {"COMPUTERNAME", "CAIXA1"}});
@@ -147,9 +221,19 @@ static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
         state.SkipWithError("o programa ou o piso não respondeu");
         return;
     }
+    if (lugar != Lugar::livre) {
+        const auto& n = *nucleos;
+        const bool proprio = lugar == Lugar::nucleos_proprios;
+        if (!fixar(::getpid(), n[0]) || !fixar(cmd.pid(), proprio ? n[1] : n[0]) ||
+            !fixar(piso.pid(), proprio ? n[2] : n[0])) {
+            state.SkipWithError("não foi possível fixar os processos nos núcleos");
+            return;
+        }
+    }
     // Medians: the machine is shared, and a round trip now and then waits
     // for a core; the middle of each series is what a scan costs.
     std::vector<double> no_cmd, no_piso;
+    const double cpu_cmd0 = no_nucleo_us(cmd.pid()), cpu_piso0 = no_nucleo_us(piso.pid());
     for (auto _ : state) {
         const auto t0 = Relogio::now();
         benchmark::DoNotOptimize(cmd.pedir(pedido));
@@ -160,9 +244,22 @@ static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
         no_piso.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
         state.SetIterationTime(no_cmd.back() / 1e6);
     }
+    const double voltas = static_cast<double>(no_cmd.size());
+    const double cpu_cmd = (no_nucleo_us(cmd.pid()) - cpu_cmd0) / voltas;
+    const double cpu_piso = (no_nucleo_us(piso.pid()) - cpu_piso0) / voltas;
     const double us_cmd = mediana(no_cmd), us_piso = mediana(no_piso);
     state.counters["caixa_ler_us"] = us_cmd;
     state.counters["piso_us"] = us_piso;
     state.counters["razao"] = us_cmd / us_piso;
+    // What each answer costs the answering process on a core, whatever the placement.
+    state.counters["nucleo_caixa_ler_us"] = cpu_cmd;
+    state.counters["nucleo_piso_us"] = cpu_piso;
+    state.counters["razao_nucleo"] = cpu_cmd / cpu_piso;
 }
-BENCHMARK(BM_CaixaLerIdaEVoltaLadoALado)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_CaixaLerIdaEVoltaLadoALado)
+    ->ArgName("lugar")
+    ->Arg(static_cast<int>(Lugar::livre))
+    ->Arg(static_cast<int>(Lugar::um_nucleo))
+    ->Arg(static_cast<int>(Lugar::nucleos_proprios))
+    ->UseManualTime()
+    ->MinTime(2.0);
