@@ -79,6 +79,66 @@ static void BM_CaixaLerPorCodigo(benchmark::State& state) {
 }
 BENCHMARK(BM_CaixaLerPorCodigo);
 
+namespace {
+
+// The pieces-out view as it was before it started from the open loans.
+constexpr const char* VISAO_FORA_ANTIGA = R"(DROP VIEW estoque_fora;
+CREATE VIEW estoque_fora AS
+SELECT variacao_id, sum(em_condicional) + sum(reservado) AS quantidade,
+       sum(em_condicional) AS em_condicional, sum(reservado) AS reservado
+FROM (
+    SELECT ci.variacao_id, ci.quantidade - ci.devolvida AS em_condicional, 0 AS reservado
+    FROM condicional_itens ci JOIN condicionais c ON c.id = ci.condicional_id
+    WHERE c.fechado_em IS NULL
+    UNION ALL
+    SELECT oi.variacao_id, 0, oi.quantidade FROM orcamento_itens oi JOIN orcamentos o ON o.id = oi.orcamento_id
+    WHERE o.situacao = 'aberto' AND o.reservar = 1 AND o.validade >= date('now', 'localtime')
+)
+GROUP BY variacao_id
+HAVING sum(em_condicional) + sum(reservado) > 0;)";
+
+// A small catalogue (1,000 variations) whose shop has lent `emprestados`
+// pieces over the years on loans now closed, and has one loan open.
+dados::Banco com_historico_de_condicionais(int emprestados, bool visao_antiga) {
+    auto b = dados::abrir_memoria_sem_dados().value();
+    auto c = b.pool->emprestar().value();
+    const std::string n = std::to_string(emprestados);
+    auto r = c->executar_script(
+        "BEGIN;"
+        "INSERT INTO clientes (id, nome, cpf) VALUES (1, 'Cliente', '52998224725');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+        "INSERT INTO produtos (id, descricao, categoria_id, preco, custo) SELECT i, 'Produto ' || i, 1, 1000, 500 FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+        "INSERT INTO variacoes (produto_id, tamanho, cor, codigo) SELECT 1 + i / 10, 'T' || (i % 10), '', "
+        "printf('C%07d', i) FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= " + n + ") "
+        "INSERT INTO condicionais (id, cliente_id, prazo, usuario) SELECT i, 1, '2026-01-20', 'x' FROM n;"
+        "INSERT INTO condicional_itens (condicional_id, variacao_id, quantidade, preco_unitario) "
+        "SELECT id, 1 + id % 1000, 1, 1000 FROM condicionais;"
+        "UPDATE condicionais SET fechado_em = 'x', fechado_por = 'x' WHERE id <= " + n + ";" +
+        (visao_antiga ? VISAO_FORA_ANTIGA : "") + "COMMIT;");
+    if (!r) std::abort();
+    return b;
+}
+
+}  // namespace
+
+// The scan's read on a shop with a long consignment history, beside the same
+// read through the pieces-out view as it was: args are the pieces lent on
+// loans now closed, and 1 for the old view.
+static void BM_CaixaLerComCondicionaisFechados(benchmark::State& state) {
+    auto banco = com_historico_de_condicionais(static_cast<int>(state.range(0)), state.range(1) == 1);
+    auto c = banco.pool->emprestar().value();
+    for (auto _ : state) {
+        auto lida = dados::caixa::leitura_por_codigo(*c, "C0000500");
+        if (!lida || !*lida) state.SkipWithError("leitura falhou");
+        benchmark::DoNotOptimize(lida);
+    }
+}
+BENCHMARK(BM_CaixaLerComCondicionaisFechados)
+    ->ArgNames({"emprestados", "visao_antiga"})
+    ->ArgsProduct({{0, 10'000, 50'000}, {0, 1}});
+
 // The bare indexed SELECT of the same code, prepared and run on each call.
 static void BM_SelectPuroPorCodigo(benchmark::State& state) {
     auto& pool = *catalogo_grande().pool;

@@ -267,7 +267,7 @@ TEST(Esquema, ArquivoNovoTemAsTabelasVisoesEGatilhosEsperados) {
                                         "6 relatorios", "8 backup nuvem", "9 trocas seguras", "10 selo usuarios",
                                         "11 acessos usuarios", "12 notas compra", "13 velocidade",
                                         "14 excluir lgpd foto", "15 moda", "16 venda avulsa",
-                                        "17 relatorio parados"}));
+                                        "17 relatorio parados", "18 estoque fora abertos"}));
     // The seed rows of the single-row tables and the factory categories.
     EXPECT_EQ(linhas(con, "SELECT nome FROM categorias WHERE de_fabrica = 1 ORDER BY id"),
               (std::vector<std::string>{"Moda masculina", "Moda feminina", "Bonés", "Relógios", "Bolsas", "Meias",
@@ -290,10 +290,11 @@ TEST(Esquema, AtualizarDeCadaVersaoGuardaAsLinhas) {
     const auto& todas = migracoes_embutidas();
     std::vector<std::vector<MigracaoEmbutida>> caminhos;
     for (std::size_t n = 1; n < todas.size(); ++n) caminhos.emplace_back(todas.begin(), todas.begin() + n);
-    // Version 16 reached some stores before 14 and 15.
+    // Version 16 reached some stores before 14 and 15; those came later, with
+    // everything after 16.
     std::vector<MigracaoEmbutida> sem_14_15;
     std::copy_if(todas.begin(), todas.end(), std::back_inserter(sem_14_15),
-                 [](const auto& m) { return m.versao != 14 && m.versao != 15; });
+                 [](const auto& m) { return m.versao != 14 && m.versao != 15 && m.versao <= 16; });
     caminhos.push_back(sem_14_15);
 
     for (const auto& prefixo : caminhos) {
@@ -556,6 +557,16 @@ TEST(Esquema, VisoesContamOQueAsRegrasDizem) {
                 "INSERT INTO orcamentos (id, validade, reservar, usuario) VALUES (3, '2999-01-01', 0, 'x');"
                 "INSERT INTO orcamento_itens VALUES (3, 3, 1, 10);");
     EXPECT_EQ(numero(c, "SELECT count(*) FROM estoque_fora WHERE variacao_id = 3"), 0);
+    // An open loan counts what has not come back yet; a closed one, nothing.
+    executar(c, "INSERT INTO condicionais (id, cliente_id, prazo, usuario) VALUES (2, 1, '2026-01-20', 'x'), "
+                "(3, 1, '2026-01-20', 'x');"
+                "INSERT INTO condicional_itens (condicional_id, variacao_id, quantidade, preco_unitario)"
+                " VALUES (2, 3, 3, 10), (3, 3, 5, 10);"
+                "UPDATE condicional_itens SET devolvida = 1 WHERE condicional_id = 2;"
+                "UPDATE condicionais SET fechado_em = 'x', fechado_por = 'x' WHERE id = 3;");
+    EXPECT_EQ(linhas(c, "SELECT quantidade || '=' || em_condicional || '+' || reservado FROM estoque_fora "
+                        "WHERE variacao_id = 3"),
+              std::vector<std::string>{"2=2+0"});
     // The kept balance: +5 then -7 is -2, and every movement adds to it.
     EXPECT_EQ(numero(c, "SELECT saldo FROM estoque_saldos WHERE variacao_id = 3"), 4);
     executar(c, "INSERT INTO variacoes (id, produto_id, tamanho, cor, codigo) VALUES (4, 1, 'GG', 'Azul', 'GG1')");
@@ -563,6 +574,27 @@ TEST(Esquema, VisoesContamOQueAsRegrasDizem) {
     executar(c, "INSERT INTO estoque_movimentos (variacao_id, tipo, quantidade, usuario) VALUES (4, 'entrada', 5, 'x');"
                 "INSERT INTO estoque_movimentos (variacao_id, tipo, quantidade, usuario) VALUES (4, 'ajuste', -7, 'x')");
     EXPECT_EQ(numero(c, "SELECT saldo FROM estoque_saldos WHERE variacao_id = 4"), -2);
+}
+
+// The pieces out are read on every scan and every row of the product list:
+// walking the items of every loan ever made would grow with the shop's whole
+// consignment history, so the reads start from the open loans.
+TEST(Esquema, PecasForaPartemDosCondicionaisAbertos) {
+    auto c = memoria();
+    ASSERT_TRUE(aplicar_migracoes(c));
+    for (const char* sql : {
+             "SELECT COALESCE((SELECT quantidade FROM estoque_fora WHERE variacao_id = ?1), 0)",
+             "SELECT COALESCE((SELECT quantidade FROM estoque_fora WHERE variacao_id = v.id), 0) "
+             "FROM variacoes v WHERE v.codigo = ?1",
+         }) {
+        SCOPED_TRACE(sql);
+        auto st = c.preparar(std::string("EXPLAIN QUERY PLAN ") + sql);
+        ASSERT_TRUE(st);
+        std::string plano;
+        while (st->passo().value_or(false)) plano += st->texto(3) + "\n";
+        EXPECT_NE(plano.find("SCAN c USING INDEX condicionais_abertos"), std::string::npos) << plano;
+        EXPECT_EQ(plano.find("SCAN ci"), std::string::npos) << plano;
+    }
 }
 
 TEST(Esquema, VersaoDoCatalogoSobeSoComOQueAsEstacoesRecebem) {
