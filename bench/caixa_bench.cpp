@@ -139,6 +139,41 @@ BENCHMARK(BM_CaixaLerComCondicionaisFechados)
     ->ArgNames({"emprestados", "visao_antiga"})
     ->ArgsProduct({{0, 10'000, 50'000}, {0, 1}});
 
+// The day's promotions of a product on a shop with `antigas` promotions that
+// ended years ago, beside the same read as it was (ordered by the key, which
+// walked every promotion ever made): args are the ended ones, and 1 for the old read.
+static void BM_PromocoesDoDiaComAntigas(benchmark::State& state) {
+    auto banco = dados::abrir_memoria_sem_dados().value();
+    auto c = banco.pool->emprestar().value();
+    const std::string antigas = std::to_string(state.range(0));
+    if (!c->executar_script(
+            "INSERT INTO produtos (id, descricao, categoria_id, preco) VALUES (1, 'Vestido', 1, 10000);"
+            "INSERT INTO promocoes (nome, tipo, percentual, produto_id, inicio, fim, criada_por) VALUES "
+            "('Hoje', 'percentual', 1000, 1, date('now', 'localtime'), date('now', 'localtime'), 'x');"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + antigas + ") "
+            "INSERT INTO promocoes (nome, tipo, percentual, categoria_id, inicio, fim, criada_por) "
+            "SELECT 'Antiga ' || i, 'percentual', 1000, 1, '2020-01-01', '2020-01-31', 'x' FROM n "
+            "WHERE " + antigas + " > 0;")) {
+        state.SkipWithError("carga falhou");
+        return;
+    }
+    const auto hoje = dados::caixa::ler_data_de_hoje(*c).value();
+    const bool antiga = state.range(1) == 1;
+    for (auto _ : state) {
+        if (antiga) {
+            auto st = c->preparar(
+                "SELECT nome, tipo, percentual, leve, pague FROM promocoes WHERE ativa = 1 AND inicio <= ?2 "
+                "AND fim >= ?2 AND (produto_id = ?1 OR categoria_id = (SELECT categoria_id FROM produtos "
+                "WHERE id = ?1)) ORDER BY id");
+            st->com(std::int64_t{1}, dominio::escrever_data(hoje));
+            while (st->passo().value_or(false)) benchmark::DoNotOptimize(st->texto(0));
+        } else {
+            benchmark::DoNotOptimize(dados::caixa::promocoes_vigentes(*c, 1, hoje));
+        }
+    }
+}
+BENCHMARK(BM_PromocoesDoDiaComAntigas)->ArgNames({"antigas", "leitura_antiga"})->ArgsProduct({{0, 1000}, {0, 1}});
+
 // The bare indexed SELECT of the same code, prepared and run on each call.
 static void BM_SelectPuroPorCodigo(benchmark::State& state) {
     auto& pool = *catalogo_grande().pool;

@@ -93,6 +93,11 @@ Resultado<void> dados_extras_do_item(ItemDoCaixa& item, const Conexao& c, const 
     return {};
 }
 
+// Read on every scan and every sale. Promotions are never deleted, so the
+// ones that ended pile up over the years: the read goes through the index of
+// the active ones by end date, starting at today, and sorts the few it finds
+// (`+id`: ordered by id without letting the key's order pick a walk over
+// every promotion ever made).
 Resultado<std::vector<PromocaoDoItem>> promocoes_vigentes(const Conexao& c, std::int64_t produto_id,
                                                          const dominio::Data& dia) {
     std::vector<PromocaoDoItem> lista;
@@ -101,7 +106,7 @@ Resultado<std::vector<PromocaoDoItem>> promocoes_vigentes(const Conexao& c, std:
         "SELECT nome, tipo, percentual, leve, pague FROM promocoes "
         "WHERE ativa = 1 AND inicio <= ?2 AND fim >= ?2 "
         "AND (produto_id = ?1 OR categoria_id = (SELECT categoria_id FROM produtos WHERE id = ?1)) "
-        "ORDER BY id",
+        "ORDER BY +id",
         [&](LeitorLinha& l) {
             std::string nome = l.texto();
             std::string tipo = l.texto();

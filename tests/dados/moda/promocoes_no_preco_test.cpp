@@ -134,3 +134,32 @@ TEST(PromocoesNoPreco, SoSeEncerraENuncaSeApaga) {
     EXPECT_EQ(caixa::ler_preco_atacado(**c, 77).value(), std::nullopt);
     EXPECT_TRUE(caixa::promocoes_vigentes(**c, 77, caixa::ler_data_de_hoje(**c).value()).value().empty());
 }
+
+// Promotions are never deleted. With years of ended ones stored, the day's
+// read must not step through them: SQLite counts the rows a statement walks
+// in a full scan of a table.
+TEST(PromocoesNoPreco, LeituraDoDiaNaoPassaPelasQueAcabaram) {
+    Banco banco = abrir_memoria_sem_dados().value();
+    Pool& pool = *banco.pool;
+    cadastrar(pool, "Vestido", 10000, {{"M", "", "", 0}});
+    executar(pool,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+             "INSERT INTO promocoes (nome, tipo, percentual, categoria_id, inicio, fim, criada_por) "
+             "SELECT 'Antiga ' || i, 'percentual', 1000, 1, '2020-01-01', '2020-01-31', 'x' FROM n;"
+             "INSERT INTO promocoes (nome, tipo, percentual, produto_id, inicio, fim, criada_por) "
+             "VALUES ('Hoje', 'percentual', 1000, 1, " + dia(0) + ", " + dia(0) + ", 'x'), "
+             "('Amanhã', 'percentual', 2000, 1, " + dia(1) + ", " + dia(1) + ", 'x')");
+    auto c = pool.emprestar();
+    const auto hoje = caixa::ler_data_de_hoje(**c).value();
+    const auto lidas = caixa::promocoes_vigentes(**c, 1, hoje).value();
+    ASSERT_EQ(lidas.size(), 1U);
+    EXPECT_EQ(lidas[0].nome, "Hoje");
+    sqlite3* db = (*c)->bruto();
+    int lidas_das_promocoes = 0;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st)) {
+        if (std::string_view(sqlite3_sql(st)).find("FROM promocoes") == std::string_view::npos) continue;
+        ++lidas_das_promocoes;
+        EXPECT_EQ(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0), 0) << sqlite3_sql(st);
+    }
+    EXPECT_EQ(lidas_das_promocoes, 1);
+}
