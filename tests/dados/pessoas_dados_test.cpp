@@ -1,6 +1,11 @@
 // Salespeople and customers as the data layer saves them.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <string>
+#include <vector>
+
+#include "dados/acesso.hpp"
 #include "dados/banco.hpp"
 #include "dados/clientes.hpp"
 #include "dados/vendedores.hpp"
@@ -99,4 +104,97 @@ TEST(Vendedores, TaxaDaVendaSoDeVendedorAtivo) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().mensagem(), "Vendedor não encontrado ou desativado. Escolha outro.");
     }
+}
+
+namespace {
+
+// Customers whose names tie but for case, one blocked, one whose data were
+// removed, and instalments of every kind for the first ones: open, late,
+// paid, and from a cancelled sale. Before them, `depois` customers registered
+// earlier, in descending name order, all sorting after them, each with
+// `parcelas_cada` instalments, all paid: a list reading each customer's
+// credit before the cut would read theirs as each comes to the top.
+Banco clientes_com_crediario(int depois, int parcelas_cada) {
+    auto banco = abrir_memoria_sem_dados().value();
+    auto c = banco.pool->emprestar().value();
+    const std::string n = std::to_string(depois), k = std::to_string(parcelas_cada);
+    auto r = c->executar_script(
+        "PRAGMA foreign_keys = OFF; BEGIN;"
+        "INSERT INTO clientes (id, nome, cpf, ativo) VALUES (1007, 'maria', '52998224725', 1),"
+        " (1003, 'Maria', '11144477735', 1), (1009, 'MARIA', '22233344405', 1), (1002, 'Ana', '33344455506', 0),"
+        " (1005, 'Bia', '44455566607', 1), (1004, 'maria', '55566677708', 1), (1008, 'Carla', '66677788809', 1);"
+        "UPDATE clientes SET removido_em = 'x', removido_por = 'x' WHERE id = 1008;"
+        "INSERT INTO crediario_parcelas (id, venda_id, cliente_id, numero, vencimento, valor, juros_mora) VALUES"
+        " (1, 1, 1007, 1, '2020-01-01', 100, 1), (2, 1, 1007, 2, '2999-01-01', 200, 1),"
+        " (3, 2, 1003, 1, '2020-01-01', 400, 1), (4, 3, 1003, 1, '2020-01-01', 800, 1),"
+        " (5, 4, 1002, 1, '2999-01-01', 1600, 1), (6, 5, 1004, 1, '2020-02-01', 3200, 1);"
+        "INSERT INTO crediario_pagamentos (parcela_id, turno_id, forma, valor, multa, juros, total, usuario)"
+        " VALUES (3, 1, 'dinheiro', 400, 0, 0, 400, 'x');"
+        "INSERT INTO venda_cancelamentos (venda_id, motivo, autorizado_por, operador) VALUES (3, 'engano', 'x', 'x');"
+        "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + n + ") "
+        "INSERT INTO clientes (id, nome, cpf) SELECT 10 + i, printf('Zélia %04d', " + n + " - i), printf('9%010d', i) FROM s "
+        "WHERE " + n + " > 0;"
+        "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + k + ") "
+        "INSERT INTO crediario_parcelas (venda_id, cliente_id, numero, vencimento, valor, juros_mora) "
+        "SELECT 10000 + c.id * 10 + (s.i - 1) / 12, c.id, 1 + (s.i - 1) % 12, '2020-01-01', 100, 1 FROM clientes c, s "
+        "WHERE c.id < 1000 AND " + k + " > 0;"
+        "INSERT INTO crediario_pagamentos (parcela_id, turno_id, forma, valor, multa, juros, total, usuario) "
+        "SELECT id, 1, 'dinheiro', 100, 0, 0, 100, 'x' FROM crediario_parcelas WHERE cliente_id < 1000;"
+        "COMMIT; PRAGMA foreign_keys = ON;");
+    EXPECT_TRUE(r) << (r ? "" : r.error().depuracao());
+    return banco;
+}
+
+// The list as it read before: every column of every matching customer, then the cut.
+constexpr const char* LISTA_DIRETA =
+    "SELECT c.id, c.nome, c.cpf, c.telefone, c.endereco, c.limite, c.ativo, c.removido_em IS NOT NULL AS removido, "
+    "c.nascimento, COALESCE((SELECT SUM(valor) FROM crediario_em_aberto p WHERE p.cliente_id = c.id), 0), "
+    "(SELECT COUNT(*) FROM crediario_em_aberto p WHERE p.cliente_id = c.id AND p.vencimento < date('now', 'localtime')) "
+    "FROM clientes c WHERE c.removido_em IS NULL AND (?1 = '' OR c.nome LIKE '%' || ?1 || '%' OR "
+    "(length(?2) >= 3 AND c.cpf LIKE ?2 || '%')) ORDER BY c.ativo DESC, c.nome COLLATE NOCASE LIMIT ?3";
+
+// VM steps of the customer list's statement since the last call.
+int passos_da_lista(const Conexao& c) {
+    int passos = -1;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(c.bruto(), nullptr); st; st = sqlite3_next_stmt(c.bruto(), st))
+        if (std::string_view(sqlite3_sql(st)).find("LIMIT ?3) c") != std::string_view::npos)
+            passos = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+    return passos;
+}
+
+}  // namespace
+
+// The list picks its page before reading what each customer owes: the same
+// rows, ties and cut as reading every matching customer first.
+TEST(Clientes, ListaIgualALeituraDiretaEmCadaCorte) {
+    auto banco = clientes_com_crediario(3, 2);
+    auto c = banco.pool->emprestar().value();
+    const std::pair<const char*, const char*> buscas[] = {{"", ""}, {"maria", ""}, {"a", ""}, {"", "5299"}, {"Zé", ""}};
+    for (const auto& [texto, digitos] : buscas)
+        for (std::int64_t limite : {1, 2, 3, 4, 6, 100}) {
+            SCOPED_TRACE(std::string(texto) + "/" + digitos + "/" + std::to_string(limite));
+            const auto lista = listar_clientes(*c, texto, digitos, limite).value();
+            EXPECT_EQ(lista, todas<ClienteResumo>(*c, LISTA_DIRETA, texto, digitos, limite).value());
+        }
+    const auto marias = listar_clientes(*c, "maria", "", 100).value();
+    std::vector<std::int64_t> ids;
+    for (const auto& m : marias) ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1003, 1004, 1007, 1009}));
+    EXPECT_EQ(marias[0].em_aberto, 0);  // paid, and from a cancelled sale
+    EXPECT_EQ(marias[2].em_aberto, 300);
+    EXPECT_EQ(marias[2].vencidas, 1);
+}
+
+// Customers are never deleted and their paid instalments stay: the list's
+// cost must not follow the instalments of customers off the page.
+TEST(Clientes, ListaNaoLeOCrediarioDeQuemFicaForaDaPagina) {
+    auto passos = [](int parcelas_cada) {
+        auto banco = clientes_com_crediario(200, parcelas_cada);
+        auto c = banco.pool->emprestar().value();
+        EXPECT_EQ(listar_clientes(*c, "", "", 5).value().size(), 5U);
+        return passos_da_lista(*c);
+    };
+    const int uma_cada = passos(1);
+    EXPECT_GT(uma_cada, 0);
+    EXPECT_EQ(passos(20), uma_cada);
 }
