@@ -60,9 +60,9 @@ std::string codigo_do_meio() { return " C0150000 "; }
 
 }  // namespace
 
-// What caixa_ler does below its guard: the code checked, the scan's one read
-// (the item, today's date, the pieces out and the wholesale price), then the
-// day's promotions.
+// What caixa_ler does below its guard: the code checked, the scan's read (the
+// item, today's date and the wholesale price), the pieces out, then the day's
+// promotions.
 static void BM_CaixaLerPorCodigo(benchmark::State& state) {
     auto& pool = *catalogo_grande().pool;
     const std::string digitado = codigo_do_meio();
@@ -291,7 +291,7 @@ std::optional<std::array<int, 3>> tres_nucleos() {
 // answer through balcora-cmd on the demonstration store with a cashier's
 // session, beside the floor: a one-thread program answering the same request
 // line on the same store with the five reads the lookup used to make, on
-// statements prepared once (bench/piso/caixa_ler.cpp); the lookup makes two.
+// statements prepared once (bench/piso/caixa_ler.cpp); the lookup makes three.
 // Each iteration times one of each; razao is the lookup over its floor.
 // Three placements: left to the scheduler, all three on one core, and the
 // bench, the program and the floor each on a core of its own.

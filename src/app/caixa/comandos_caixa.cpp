@@ -102,8 +102,9 @@ Retorno<std::optional<caixa::ItemDoCaixa>> caixa_ler(const Chamada& ch, const st
     // A code no variation can have is answered without touching the database.
     auto codigo = dominio::codigo_de_leitura(digitado);
     if (!codigo) return std::nullopt;
-    // Two reads on every scan: the item with what completes it, then the day's promotions.
-    return dados::com_conexao(
+    // Three reads on every scan, in one read transaction so they agree: the item
+    // with what completes it, its pieces off the shelf, the day's promotions.
+    return dados::com_leitura(
         ch.pool(), [&](const dados::Conexao& c) -> dados::Resultado<std::optional<caixa::ItemDoCaixa>> {
             auto lida = TRY(caixa::leitura_por_codigo(c, *codigo));
             if (!lida) return std::nullopt;

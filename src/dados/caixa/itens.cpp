@@ -1,6 +1,8 @@
 #include "dados/caixa/itens.hpp"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "dados/caixa/linha.hpp"
 #include "dominio/venda.hpp"
@@ -24,12 +26,16 @@ namespace {
 constexpr std::string_view POR_VARIACAO = CONSULTA_ITEM "WHERE v.id = ?1";
 constexpr std::string_view POR_PRODUTO = CONSULTA_ITEM "WHERE p.id = ?1 AND p.ativo = 1 AND v.ativa = 1 ORDER BY v.id";
 constexpr std::string_view POR_CODIGO = CONSULTA_ITEM "WHERE v.codigo = ?1";
-// The scan's row: the item, then today's date, the pieces off the shelf and
-// the wholesale columns, each as its own read below gives it.
+// The scan's row: the item, then today's date and the wholesale columns, each
+// as its own read below gives it.
 constexpr std::string_view LEITURA_POR_CODIGO =
     COLUNAS_ITEM ", date('now', 'localtime'), "
-    "COALESCE((SELECT quantidade FROM estoque_fora WHERE variacao_id = v.id), 0), "
     "p.preco_atacado, p.atacado_minimo " ORIGEM_ITEM "WHERE v.codigo = ?1";
+// The pieces off the shelf of one variation. Bound to a known id, SQLite
+// narrows the view's grouping to that variation; tied to a row of another
+// query it groups through its sorter on every scan.
+constexpr std::string_view FORA_DA_VARIACAO =
+    "SELECT COALESCE((SELECT quantidade FROM estoque_fora WHERE variacao_id = ?1), 0)";
 constexpr int COLUNAS_DA_LINHA = 12;
 
 #undef CONSULTA_ITEM
@@ -59,9 +65,9 @@ Resultado<std::optional<LeituraDoCaixa>> leitura_por_codigo(const Conexao& c, st
     if (!TRY(st.passo())) return std::optional<LeituraDoCaixa>{};
     LeituraDoCaixa l{.linha = TRY(linha::ler<LinhaDaVariacao>(st))};
     l.hoje = TRY(linha::coluna<std::optional<std::string>>(st, COLUNAS_DA_LINHA));
-    l.fora = TRY(linha::coluna<std::int64_t>(st, COLUNAS_DA_LINHA + 1));
-    l.atacado = atacado_de(TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 2)),
-                           TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 3)));
+    l.atacado = atacado_de(TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 1)),
+                           TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 2)));
+    l.fora = TRY(um_inteiro(c, FORA_DA_VARIACAO, l.linha.variacao_id));
     return std::optional<LeituraDoCaixa>(std::move(l));
 }
 
@@ -80,8 +86,7 @@ ItemDoCaixa montar_item_da_variacao(const LinhaDaVariacao& linha) {
 }
 
 Resultado<void> dados_extras_do_item(ItemDoCaixa& item, const Conexao& c, const dominio::Data& hoje) {
-    auto fora = um_inteiro(c, "SELECT COALESCE((SELECT quantidade FROM estoque_fora WHERE variacao_id = ?1), 0)",
-                           item.variacao_id);
+    auto fora = um_inteiro(c, FORA_DA_VARIACAO, item.variacao_id);
     if (!fora) return std::unexpected(fora.error());
     item.fora = *fora;
     auto promocoes = promocoes_vigentes(c, item.produto_id, hoje);
@@ -95,19 +100,19 @@ Resultado<void> dados_extras_do_item(ItemDoCaixa& item, const Conexao& c, const 
 
 // Read on every scan and every sale. Promotions are never deleted, so the
 // ones that ended pile up over the years: the read goes through the index of
-// the active ones by end date, starting at today, and sorts the few it finds
-// (`+id`: ordered by id without letting the key's order pick a walk over
-// every promotion ever made).
+// the active ones by end date, starting at today. The few it finds are put in
+// id order here; asking SQLite for that order would either walk every
+// promotion ever made in key order or start its sorter for two or three rows.
 Resultado<std::vector<PromocaoDoItem>> promocoes_vigentes(const Conexao& c, std::int64_t produto_id,
                                                          const dominio::Data& dia) {
-    std::vector<PromocaoDoItem> lista;
+    std::vector<std::pair<std::int64_t, PromocaoDoItem>> achadas;
     auto r = cada_linha(
         c,
-        "SELECT nome, tipo, percentual, leve, pague FROM promocoes "
+        "SELECT id, nome, tipo, percentual, leve, pague FROM promocoes "
         "WHERE ativa = 1 AND inicio <= ?2 AND fim >= ?2 "
-        "AND (produto_id = ?1 OR categoria_id = (SELECT categoria_id FROM produtos WHERE id = ?1)) "
-        "ORDER BY +id",
+        "AND (produto_id = ?1 OR categoria_id = (SELECT categoria_id FROM produtos WHERE id = ?1))",
         [&](LeitorLinha& l) {
+            const std::int64_t id = l.inteiro();
             std::string nome = l.texto();
             std::string tipo = l.texto();
             auto percentual = l.inteiro_opcional();
@@ -115,12 +120,16 @@ Resultado<std::vector<PromocaoDoItem>> promocoes_vigentes(const Conexao& c, std:
             auto pague = l.inteiro_opcional();
             if (auto ok = l.fim(); !ok) return ok;
             if (auto regra = dominio::regra_promocao(tipo, percentual, leve, pague)) {
-                lista.push_back(PromocaoDoItem{std::move(nome), *regra});
+                achadas.emplace_back(id, PromocaoDoItem{std::move(nome), *regra});
             }
             return Resultado<void>{};
         },
         produto_id, dominio::escrever_data(dia));
     if (!r) return std::unexpected(r.error());
+    std::ranges::sort(achadas, {}, &std::pair<std::int64_t, PromocaoDoItem>::first);
+    std::vector<PromocaoDoItem> lista;
+    lista.reserve(achadas.size());
+    for (auto& [id, promocao] : achadas) lista.push_back(std::move(promocao));
     return lista;
 }
 

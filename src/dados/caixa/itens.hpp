@@ -52,10 +52,11 @@ Resultado<std::optional<LinhaDaVariacao>> variacao_por_id(const Conexao& c, std:
 Resultado<std::optional<LinhaDaVariacao>> variacao_por_codigo(const Conexao& c, std::string_view codigo);
 Resultado<std::vector<LinhaDaVariacao>> variacoes_do_produto(const Conexao& c, std::int64_t produto_id);
 
-// A scan at the till in one read: the item query by code, and in the same row
-// what dados_extras_do_item and ler_data_de_hoje read apart (today's date as
-// SQLite writes it, none past what it can write; the pieces off the shelf;
-// the wholesale price). The promotions of the day are still read apart.
+// A scan at the till: the item query by code, and in the same row what
+// ler_data_de_hoje and dados_extras_do_item read apart (today's date as SQLite
+// writes it, none past what it can write; the wholesale price), then the
+// pieces off the shelf by the variation found. The promotions of the day are
+// read apart.
 struct LeituraDoCaixa {
     LinhaDaVariacao linha;
     std::optional<std::string> hoje{};

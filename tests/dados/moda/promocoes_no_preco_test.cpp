@@ -142,7 +142,10 @@ TEST(PromocoesNoPreco, LeituraDoDiaNaoPassaPelasQueAcabaram) {
     Banco banco = abrir_memoria_sem_dados().value();
     Pool& pool = *banco.pool;
     cadastrar(pool, "Vestido", 10000, {{"M", "", "", 0}});
+    // "Semana" comes first by id and last by end date: the list keeps id order.
     executar(pool,
+             "INSERT INTO promocoes (nome, tipo, percentual, produto_id, inicio, fim, criada_por) "
+             "VALUES ('Semana', 'percentual', 500, 1, " + dia(-1) + ", " + dia(6) + ", 'x');"
              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
              "INSERT INTO promocoes (nome, tipo, percentual, categoria_id, inicio, fim, criada_por) "
              "SELECT 'Antiga ' || i, 'percentual', 1000, 1, '2020-01-01', '2020-01-31', 'x' FROM n;"
@@ -152,8 +155,9 @@ TEST(PromocoesNoPreco, LeituraDoDiaNaoPassaPelasQueAcabaram) {
     auto c = pool.emprestar();
     const auto hoje = caixa::ler_data_de_hoje(**c).value();
     const auto lidas = caixa::promocoes_vigentes(**c, 1, hoje).value();
-    ASSERT_EQ(lidas.size(), 1U);
-    EXPECT_EQ(lidas[0].nome, "Hoje");
+    ASSERT_EQ(lidas.size(), 2U);
+    EXPECT_EQ(lidas[0].nome, "Semana");
+    EXPECT_EQ(lidas[1].nome, "Hoje");
     sqlite3* db = (*c)->bruto();
     int lidas_das_promocoes = 0;
     for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st)) {
