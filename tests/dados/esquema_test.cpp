@@ -1,6 +1,7 @@
 // The schema after every migration: what exists, what upgrades keep, and what
 // the database itself refuses.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -47,7 +48,7 @@ Conexao memoria() {
 const std::vector<std::string> tabelas_esperadas = {
     "auditoria", "backup_config", "caixa_movimentos", "cashback_creditos", "cashback_regras", "cashback_usos",
     "categorias", "clientes", "codigo_interno_seq", "condicionais", "condicional_itens", "config_fiscal",
-    "config_impressora", "config_pix", "config_protegida", "contas_pagar", "crediario_pagamentos",
+    "config_impressora", "config_pix", "config_protegida", "contas_pagar", "crediario_abertas", "crediario_pagamentos",
     "crediario_parcelas", "crediario_regras", "documentos_fiscais", "estacoes", "estoque_movimentos",
     "estoque_saldos", "exclusoes_em_curso", "fornecedor_codigos", "loja", "migracoes_aplicadas", "notas_compra",
     "numeracao_nfce", "orcamento_itens", "orcamentos", "perfis_tributarios", "produto_fotos", "produtos",
@@ -65,7 +66,7 @@ const std::vector<std::string> visoes_esperadas = {"crediario_em_aberto", "estoq
 
 const std::vector<std::string> indices_esperados = {
     "caixa_movimentos_turno", "cashback_creditos_cliente", "condicionais_abertos", "condicionais_cliente",
-    "contas_pagar_abertas", "contas_pagar_duplicata", "crediario_pagamentos_quando", "crediario_pagamentos_turno",
+    "contas_pagar_abertas", "contas_pagar_duplicata", "crediario_abertas_cliente", "crediario_pagamentos_quando", "crediario_pagamentos_turno",
     "crediario_parcelas_cliente", "crediario_parcelas_vencimento", "documentos_fiscais_situacao",
     "estoque_movimentos_variacao", "orcamentos_abertos", "produtos_categoria", "produtos_ordem", "promocoes_periodo",
     "trocas_criada_em", "trocas_turno", "trocas_venda", "turnos_um_aberto", "vale_usos_vale",
@@ -79,6 +80,7 @@ const std::vector<std::string> gatilhos_esperados = {
     "clientes_cpf_fixo", "clientes_removido_fixo", "clientes_sem_delete", "condicionais_fecha_uma_vez",
     "condicionais_sem_delete", "condicional_itens_sem_delete", "condicional_itens_so_aberto",
     "condicional_itens_so_devolucao", "contas_pagar_fecha_uma_vez", "contas_pagar_sem_delete",
+    "crediario_abertas_nova", "crediario_abertas_paga", "crediario_abertas_venda_cancelada",
     "crediario_pagamentos_sem_delete", "crediario_pagamentos_sem_update", "crediario_parcelas_sem_delete",
     "crediario_parcelas_sem_update", "documentos_fiscais_identidade", "documentos_fiscais_sem_apagar",
     "estacoes_sem_alteracao", "estacoes_sem_delete", "estoque_movimentos_sem_delete",
@@ -267,7 +269,8 @@ TEST(Esquema, ArquivoNovoTemAsTabelasVisoesEGatilhosEsperados) {
                                         "6 relatorios", "8 backup nuvem", "9 trocas seguras", "10 selo usuarios",
                                         "11 acessos usuarios", "12 notas compra", "13 velocidade",
                                         "14 excluir lgpd foto", "15 moda", "16 venda avulsa",
-                                        "17 relatorio parados", "18 estoque fora abertos"}));
+                                        "17 relatorio parados", "18 estoque fora abertos",
+                                        "19 crediario abertas"}));
     // The seed rows of the single-row tables and the factory categories.
     EXPECT_EQ(linhas(con, "SELECT nome FROM categorias WHERE de_fabrica = 1 ORDER BY id"),
               (std::vector<std::string>{"Moda masculina", "Moda feminina", "Bonés", "Relógios", "Bolsas", "Meias",
@@ -595,6 +598,54 @@ TEST(Esquema, PecasForaPartemDosCondicionaisAbertos) {
         EXPECT_NE(plano.find("SCAN c USING INDEX condicionais_abertos"), std::string::npos) << plano;
         EXPECT_EQ(plano.find("SCAN ci"), std::string::npos) << plano;
     }
+}
+
+// The open instalments kept apart are the ones with no payment whose sale
+// was not cancelled, whatever comes first; and what a customer owes is read
+// from them, in steps that do not follow the instalments she already paid.
+TEST(Esquema, CrediarioEmAbertoSeguePagamentosECancelamentos) {
+    auto c = memoria();
+    ASSERT_TRUE(aplicar_migracoes(c));
+    const std::string pela_definicao =
+        "SELECT group_concat(id || ':' || cliente_id || ':' || valor, ' ') FROM (SELECT p.* FROM crediario_parcelas p "
+        "WHERE NOT EXISTS (SELECT 1 FROM crediario_pagamentos g WHERE g.parcela_id = p.id) AND NOT EXISTS "
+        "(SELECT 1 FROM venda_cancelamentos c WHERE c.venda_id = p.venda_id) ORDER BY p.id)";
+    const std::string pela_visao =
+        "SELECT group_concat(id || ':' || cliente_id || ':' || valor, ' ') FROM (SELECT * FROM crediario_em_aberto "
+        "ORDER BY id)";
+    executar(c,
+             "PRAGMA foreign_keys = OFF;"
+             "INSERT INTO crediario_parcelas (id, venda_id, cliente_id, numero, vencimento, valor, juros_mora) VALUES"
+             " (1, 1, 1, 1, '2026-01-10', 100, 1), (2, 1, 1, 2, '2026-02-10', 200, 1),"
+             " (3, 2, 2, 1, '2026-01-10', 400, 1), (4, 3, 1, 1, '2026-01-10', 800, 1);"
+             "INSERT INTO crediario_pagamentos (parcela_id, turno_id, forma, valor, multa, juros, total, usuario)"
+             " VALUES (1, 1, 'dinheiro', 100, 0, 0, 100, 'x');"
+             "INSERT INTO venda_cancelamentos (venda_id, motivo, autorizado_por, operador) VALUES (2, 'engano', 'x', 'x');"
+             "INSERT INTO venda_cancelamentos (venda_id, motivo, autorizado_por, operador) VALUES (4, 'engano', 'x', 'x');"
+             "INSERT INTO crediario_pagamentos (parcela_id, turno_id, forma, valor, multa, juros, total, usuario)"
+             " VALUES (5, 1, 'dinheiro', 100, 0, 0, 100, 'x');"
+             "INSERT INTO crediario_parcelas (id, venda_id, cliente_id, numero, vencimento, valor, juros_mora) VALUES"
+             " (5, 5, 1, 1, '2026-01-10', 1600, 1), (6, 4, 2, 1, '2026-01-10', 3200, 1),"
+             " (7, 6, 2, 1, '2026-01-10', 6400, 1);");
+    EXPECT_EQ(linhas(c, pela_visao), linhas(c, pela_definicao));
+    EXPECT_EQ(linhas(c, pela_visao), std::vector<std::string>{"2:1:200 4:1:800 7:2:6400"});
+
+    const std::string devido = "SELECT COALESCE(SUM(valor), 0), MIN(vencimento) FROM crediario_em_aberto WHERE cliente_id = ?1";
+    auto passos = [&] {
+        auto st = c.preparar(devido);
+        st->com(std::int64_t{1});
+        EXPECT_TRUE(st->passo().value_or(false));
+        EXPECT_EQ(st->inteiro(0), 1000);
+        return sqlite3_stmt_status(st->bruto(), SQLITE_STMTSTATUS_VM_STEP, 1);
+    };
+    const int antes = passos();
+    executar(c,
+             "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 600) "
+             "INSERT INTO crediario_parcelas (id, venda_id, cliente_id, numero, vencimento, valor, juros_mora) "
+             "SELECT 100 + i, 100 + (i - 1) / 12, 1, 1 + (i - 1) % 12, '2025-01-10', 50, 1 FROM s;"
+             "INSERT INTO crediario_pagamentos (parcela_id, turno_id, forma, valor, multa, juros, total, usuario) "
+             "SELECT id, 1, 'dinheiro', 50, 0, 0, 50, 'x' FROM crediario_parcelas WHERE id > 100;");
+    EXPECT_EQ(passos(), antes);
 }
 
 TEST(Esquema, VersaoDoCatalogoSobeSoComOQueAsEstacoesRecebem) {
