@@ -5,30 +5,19 @@ namespace balcora::dados {
 
 namespace {
 
-// What the customer owes and how many instalments are late, for the row's `c.id`.
-constexpr std::string_view colunas_credito =
+constexpr std::string_view colunas_resumo =
+    "SELECT c.id, c.nome, c.cpf, c.telefone, c.endereco, c.limite, c.ativo, "
+    "c.removido_em IS NOT NULL AS removido, c.nascimento, "
     "COALESCE((SELECT SUM(valor) FROM crediario_em_aberto p WHERE p.cliente_id = c.id), 0) AS em_aberto, "
     "(SELECT COUNT(*) FROM crediario_em_aberto p "
-    "WHERE p.cliente_id = c.id AND p.vencimento < date('now', 'localtime')) AS vencidas ";
+    "WHERE p.cliente_id = c.id AND p.vencimento < date('now', 'localtime')) AS vencidas "
+    "FROM clientes c ";
 
-const std::string resumo_por_id =
-    "SELECT c.id, c.nome, c.cpf, c.telefone, c.endereco, c.limite, c.ativo, "
-    "c.removido_em IS NOT NULL AS removido, c.nascimento, " +
-    std::string(colunas_credito) + "FROM clientes c WHERE c.id = ?1";
-
-// The page is chosen and ordered first; the credit columns, which walk each
-// customer's instalments, paid or not, are then read for its rows only. Read
-// before the cut, they ran for every customer that passed through the top of
-// the sort on the way, many times the page on an empty search over years of
-// customers.
+const std::string resumo_por_id = std::string(colunas_resumo) + "WHERE c.id = ?1";
 const std::string lista =
-    "SELECT c.id, c.nome, c.cpf, c.telefone, c.endereco, c.limite, c.ativo, c.removido, c.nascimento, " +
-    std::string(colunas_credito) +
-    "FROM (SELECT c.id, c.nome, c.cpf, c.telefone, c.endereco, c.limite, c.ativo, "
-    "c.removido_em IS NOT NULL AS removido, c.nascimento FROM clientes c "
+    std::string(colunas_resumo) +
     "WHERE c.removido_em IS NULL AND (?1 = '' OR c.nome LIKE '%' || ?1 || '%' OR (length(?2) >= 3 AND c.cpf LIKE ?2 || '%')) "
-    "ORDER BY c.ativo DESC, c.nome COLLATE NOCASE LIMIT ?3) c "
-    "ORDER BY c.ativo DESC, c.nome COLLATE NOCASE";
+    "ORDER BY c.ativo DESC, c.nome COLLATE NOCASE LIMIT ?3";
 
 Resultado<ClienteResumo> ler_resumo(const Conexao& c, std::int64_t id) {
     auto resumo = TRY(ler_cliente_resumo(c, id));

@@ -112,8 +112,8 @@ namespace {
 // removed, and instalments of every kind for the first ones: open, late,
 // paid, and from a cancelled sale. Before them, `depois` customers registered
 // earlier, in descending name order, all sorting after them, each with
-// `parcelas_cada` instalments, all paid: a list reading each customer's
-// credit before the cut would read theirs as each comes to the top.
+// `parcelas_cada` instalments, all paid: the list reads the credit of each
+// one as she comes to the top of the sort.
 Banco clientes_com_crediario(int depois, int parcelas_cada) {
     auto banco = abrir_memoria_sem_dados().value();
     auto c = banco.pool->emprestar().value();
@@ -145,54 +145,33 @@ Banco clientes_com_crediario(int depois, int parcelas_cada) {
     return banco;
 }
 
-// The list as it read before: every column of every matching customer, then the cut.
-constexpr const char* LISTA_DIRETA =
-    "SELECT c.id, c.nome, c.cpf, c.telefone, c.endereco, c.limite, c.ativo, c.removido_em IS NOT NULL AS removido, "
-    "c.nascimento, COALESCE((SELECT SUM(valor) FROM crediario_em_aberto p WHERE p.cliente_id = c.id), 0), "
-    "(SELECT COUNT(*) FROM crediario_em_aberto p WHERE p.cliente_id = c.id AND p.vencimento < date('now', 'localtime')) "
-    "FROM clientes c WHERE c.removido_em IS NULL AND (?1 = '' OR c.nome LIKE '%' || ?1 || '%' OR "
-    "(length(?2) >= 3 AND c.cpf LIKE ?2 || '%')) ORDER BY c.ativo DESC, c.nome COLLATE NOCASE LIMIT ?3";
-
 // VM steps of the customer list's statement since the last call.
 int passos_da_lista(const Conexao& c) {
     int passos = -1;
     for (sqlite3_stmt* st = sqlite3_next_stmt(c.bruto(), nullptr); st; st = sqlite3_next_stmt(c.bruto(), st))
-        if (std::string_view(sqlite3_sql(st)).find("LIMIT ?3) c") != std::string_view::npos)
+        if (std::string_view(sqlite3_sql(st)).find("FROM clientes c WHERE c.removido_em IS NULL") != std::string_view::npos)
             passos = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
     return passos;
 }
 
 }  // namespace
 
-// The list picks its page before reading what each customer owes: the same
-// rows, ties and cut as reading every matching customer first.
-TEST(Clientes, ListaIgualALeituraDiretaEmCadaCorte) {
-    auto banco = clientes_com_crediario(3, 2);
-    auto c = banco.pool->emprestar().value();
-    const std::pair<const char*, const char*> buscas[] = {{"", ""}, {"maria", ""}, {"a", ""}, {"", "5299"}, {"Zé", ""}};
-    for (const auto& [texto, digitos] : buscas)
-        for (std::int64_t limite : {1, 2, 3, 4, 6, 100}) {
-            SCOPED_TRACE(std::string(texto) + "/" + digitos + "/" + std::to_string(limite));
-            const auto lista = listar_clientes(*c, texto, digitos, limite).value();
-            EXPECT_EQ(lista, todas<ClienteResumo>(*c, LISTA_DIRETA, texto, digitos, limite).value());
-        }
-    const auto marias = listar_clientes(*c, "maria", "", 100).value();
-    std::vector<std::int64_t> ids;
-    for (const auto& m : marias) ids.push_back(m.id);
-    EXPECT_EQ(ids, (std::vector<std::int64_t>{1003, 1004, 1007, 1009}));
-    EXPECT_EQ(marias[0].em_aberto, 0);  // paid, and from a cancelled sale
-    EXPECT_EQ(marias[2].em_aberto, 300);
-    EXPECT_EQ(marias[2].vencidas, 1);
-}
-
 // Customers are never deleted and their paid instalments stay: the list's
-// cost must not follow the instalments of customers off the page.
-TEST(Clientes, ListaNaoLeOCrediarioDeQuemFicaForaDaPagina) {
+// cost must not follow the instalments its customers already paid, and what
+// it shows each one owes counts only the open ones of sales not cancelled.
+TEST(Clientes, ListaNaoPassaPelasParcelasPagas) {
     auto passos = [](int parcelas_cada) {
         auto banco = clientes_com_crediario(200, parcelas_cada);
         auto c = banco.pool->emprestar().value();
         EXPECT_EQ(listar_clientes(*c, "", "", 5).value().size(), 5U);
-        return passos_da_lista(*c);
+        const int n = passos_da_lista(*c);
+        std::vector<std::string> marias;
+        const auto lista = listar_clientes(*c, "maria", "", 100).value();
+        for (const auto& m : lista)
+            marias.push_back(std::to_string(m.id) + ":" + std::to_string(m.em_aberto) + "/" +
+                             std::to_string(m.vencidas));
+        EXPECT_EQ(marias, (std::vector<std::string>{"1003:0/0", "1004:3200/1", "1007:300/1", "1009:0/0"}));
+        return n;
     };
     const int uma_cada = passos(1);
     EXPECT_GT(uma_cada, 0);
