@@ -71,3 +71,38 @@ static void BM_ClienteNaBuscaComParcelasPagas(benchmark::State& state) {
 BENCHMARK(BM_ClienteNaBuscaComParcelasPagas)
     ->ArgNames({"pagas", "visao_antiga"})
     ->ArgsProduct({{0, 120, 600, 6'000}, {0, 1}});
+
+namespace {
+
+constexpr const char* LINHA_PARCELA =
+    "SELECT p.id, p.venda_id, p.numero, (SELECT COUNT(*) FROM crediario_parcelas x WHERE x.venda_id = p.venda_id), "
+    "p.vencimento, p.valor, p.juros_mora, strftime('%d/%m/%Y %H:%M', g.quando, 'localtime'), g.forma, g.multa, "
+    "g.juros, g.total, g.desconto FROM crediario_parcelas p LEFT JOIN crediario_pagamentos g ON g.parcela_id = p.id ";
+
+}  // namespace
+
+// The customer's open instalments as the till lists them to receive one,
+// for a customer with years of paid instalments, beside the same list as it
+// was read (every instalment of hers, each looked up among the payments):
+// args are the paid instalments, and 1 for the old read.
+static void BM_ParcelasAbertasComParcelasPagas(benchmark::State& state) {
+    auto banco = cliente_com_parcelas_pagas(static_cast<int>(state.range(0)), false);
+    auto c = banco.pool->emprestar().value();
+    const std::string sql =
+        std::string(LINHA_PARCELA) +
+        (state.range(1) == 1 ? "WHERE p.cliente_id = ?1 "
+                             : "WHERE p.id IN (SELECT parcela_id FROM crediario_abertas WHERE cliente_id = ?1) "
+                               "AND p.cliente_id = ?1 ") +
+        "AND g.parcela_id IS NULL AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos v WHERE v.venda_id = p.venda_id) "
+        "ORDER BY p.vencimento, p.venda_id, p.numero";
+    for (auto _ : state) {
+        auto st = c->preparar(sql);
+        st->com(std::int64_t{1});
+        int n = 0;
+        while (st->passo().value_or(false)) ++n;
+        if (n != 1) state.SkipWithError("leitura falhou");
+    }
+}
+BENCHMARK(BM_ParcelasAbertasComParcelasPagas)
+    ->ArgNames({"pagas", "leitura_antiga"})
+    ->ArgsProduct({{0, 120, 600, 6'000}, {0, 1}});

@@ -8,6 +8,7 @@
 #include "dados/acesso.hpp"
 #include "dados/banco.hpp"
 #include "dados/clientes.hpp"
+#include "dados/crediario/crediario.hpp"
 #include "dados/vendedores.hpp"
 
 using namespace balcora::dados;
@@ -125,9 +126,9 @@ Banco clientes_com_crediario(int depois, int parcelas_cada) {
         " (1005, 'Bia', '44455566607', 1), (1004, 'maria', '55566677708', 1), (1008, 'Carla', '66677788809', 1);"
         "UPDATE clientes SET removido_em = 'x', removido_por = 'x' WHERE id = 1008;"
         "INSERT INTO crediario_parcelas (id, venda_id, cliente_id, numero, vencimento, valor, juros_mora) VALUES"
-        " (1, 1, 1007, 1, '2020-01-01', 100, 1), (2, 1, 1007, 2, '2999-01-01', 200, 1),"
+        " (1, 1, 1007, 1, '2020-01-01', 100, 1), (2, 1, 1007, 2, '2199-01-01', 200, 1),"
         " (3, 2, 1003, 1, '2020-01-01', 400, 1), (4, 3, 1003, 1, '2020-01-01', 800, 1),"
-        " (5, 4, 1002, 1, '2999-01-01', 1600, 1), (6, 5, 1004, 1, '2020-02-01', 3200, 1);"
+        " (5, 4, 1002, 1, '2199-01-01', 1600, 1), (6, 5, 1004, 1, '2020-02-01', 3200, 1);"
         "INSERT INTO crediario_pagamentos (parcela_id, turno_id, forma, valor, multa, juros, total, usuario)"
         " VALUES (3, 1, 'dinheiro', 400, 0, 0, 400, 'x');"
         "INSERT INTO venda_cancelamentos (venda_id, motivo, autorizado_por, operador) VALUES (3, 'engano', 'x', 'x');"
@@ -176,4 +177,44 @@ TEST(Clientes, ListaNaoPassaPelasParcelasPagas) {
     const int uma_cada = passos(1);
     EXPECT_GT(uma_cada, 0);
     EXPECT_EQ(passos(20), uma_cada);
+}
+
+// The customer's open instalments, as the till shows them to receive one,
+// are read without walking the ones she already paid.
+TEST(Clientes, ParcelasAbertasNaoPassamPelasPagas) {
+    auto banco = clientes_com_crediario(0, 0);
+    auto ler = [&] {
+        auto r = crediario::ler_crediario_do_cliente(*banco.pool, 1007);
+        EXPECT_TRUE(r) << (r ? "" : r.error().depuracao());
+        if (!r || !*r) return -1;
+        const auto& lido = *r;
+        std::vector<std::int64_t> ids;
+        for (const auto& p : lido->abertas) ids.push_back(p.id);
+        EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2}));
+        auto c = banco.pool->emprestar().value();
+        int passos = -1;
+        for (sqlite3_stmt* st = sqlite3_next_stmt(c->bruto(), nullptr); st; st = sqlite3_next_stmt(c->bruto(), st))
+            if (std::string_view(sqlite3_sql(st)).find("g.parcela_id IS NULL") != std::string_view::npos)
+                passos = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        return passos;
+    };
+    // `n` more instalments of hers, paid, in sales of a year each.
+    auto pagar = [&](int n) {
+        auto c = banco.pool->emprestar().value();
+        ASSERT_TRUE(c->executar_script(
+            "PRAGMA foreign_keys = OFF;"
+            "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + std::to_string(n) + ") "
+            "INSERT INTO crediario_parcelas (venda_id, cliente_id, numero, vencimento, valor, juros_mora) "
+            "SELECT (SELECT max(venda_id) FROM crediario_parcelas) + 1 + (i - 1) / 12, 1007, 1 + (i - 1) % 12, "
+            "'2019-01-01', 100, 1 FROM s;"
+            "INSERT INTO crediario_pagamentos (parcela_id, turno_id, forma, valor, multa, juros, total, usuario) "
+            "SELECT id, 1, 'dinheiro', 100, 0, 0, 100, 'x' FROM crediario_parcelas WHERE id > 6 "
+            "AND id NOT IN (SELECT parcela_id FROM crediario_pagamentos);"
+            "PRAGMA foreign_keys = ON;"));
+    };
+    pagar(12);
+    const int um_ano = ler();
+    EXPECT_GT(um_ano, 0);
+    pagar(288);
+    EXPECT_EQ(ler(), um_ano);
 }

@@ -20,9 +20,12 @@ constexpr std::string_view linha_parcela =
 
 const std::string parcela_por_id = std::string(linha_parcela) + "WHERE p.id = ?1";
 const std::string parcela_do_cliente = std::string(linha_parcela) + "WHERE p.id = ?1 AND p.cliente_id = ?2";
+// Driven by the customer's open set, so her paid instalments are not walked;
+// the set's own conditions are checked again on each row.
 const std::string abertas_do_cliente =
     std::string(linha_parcela) +
-    "WHERE p.cliente_id = ?1 AND g.parcela_id IS NULL "
+    "WHERE p.id IN (SELECT parcela_id FROM crediario_abertas WHERE cliente_id = ?1) "
+    "AND p.cliente_id = ?1 AND g.parcela_id IS NULL "
     "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos v WHERE v.venda_id = p.venda_id) "
     "ORDER BY p.vencimento, p.venda_id, p.numero";
 const std::string pagas_do_cliente = std::string(linha_parcela) +
