@@ -25,6 +25,7 @@
 #include "dados/caixa/itens.hpp"
 #include "dados/caixa/turnos.hpp"
 #include "dominio/venda.hpp"
+#include "lado_a_lado.hpp"
 
 using namespace balcora;
 
@@ -35,20 +36,16 @@ constexpr int VARIACOES_POR_PRODUTO = 10;  // 300,000 variations
 
 // A catalogue of 300,000 variations with codes "C0000000"… and stock rows kept by the triggers.
 dados::Banco povoar() {
-        auto b = dados::abrir_memoria_sem_dados().value();
-        auto c = b.pool->emprestar().value();
-        auto r = c->executar_script(
-            "BEGIN;"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(PRODUTOS) + ") "
-            "INSERT INTO produtos (id, descricao, categoria_id, preco, custo) "
-            "SELECT i, 'Produto ' || i, 1 + i % 12, 1000 + i, 500 FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-            std::to_string(PRODUTOS * VARIACOES_POR_PRODUTO - 1) + ") "
-            "INSERT INTO variacoes (produto_id, tamanho, cor, codigo) "
-            "SELECT 1 + i / 10, 'T' || (i % 10), '', printf('C%07d', i) FROM n;"
-            "COMMIT;");
-        if (!r) std::abort();
-        return b;
+    return bench::em_memoria(
+        "BEGIN;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(PRODUTOS) + ") "
+        "INSERT INTO produtos (id, descricao, categoria_id, preco, custo) "
+        "SELECT i, 'Produto ' || i, 1 + i % 12, 1000 + i, 500 FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(PRODUTOS * VARIACOES_POR_PRODUTO - 1) + ") "
+        "INSERT INTO variacoes (produto_id, tamanho, cor, codigo) "
+        "SELECT 1 + i / 10, 'T' || (i % 10), '', printf('C%07d', i) FROM n;"
+        "COMMIT;");
 }
 
 dados::Banco& catalogo_grande() {
@@ -100,10 +97,8 @@ HAVING sum(em_condicional) + sum(reservado) > 0;)";
 // A small catalogue (1,000 variations) whose shop has lent `emprestados`
 // pieces over the years on loans now closed, and has one loan open.
 dados::Banco com_historico_de_condicionais(int emprestados, bool visao_antiga) {
-    auto b = dados::abrir_memoria_sem_dados().value();
-    auto c = b.pool->emprestar().value();
     const std::string n = std::to_string(emprestados);
-    auto r = c->executar_script(
+    return bench::em_memoria(
         "BEGIN;"
         "INSERT INTO clientes (id, nome, cpf) VALUES (1, 'Cliente', '52998224725');"
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
@@ -117,8 +112,6 @@ dados::Banco com_historico_de_condicionais(int emprestados, bool visao_antiga) {
         "SELECT id, 1 + id % 1000, 1, 1000 FROM condicionais;"
         "UPDATE condicionais SET fechado_em = 'x', fechado_por = 'x' WHERE id <= " + n + ";" +
         (visao_antiga ? VISAO_FORA_ANTIGA : "") + "COMMIT;");
-    if (!r) std::abort();
-    return b;
 }
 
 }  // namespace
@@ -143,20 +136,16 @@ BENCHMARK(BM_CaixaLerComCondicionaisFechados)
 // ended years ago, beside the same read as it was (ordered by the key, which
 // walked every promotion ever made): args are the ended ones, and 1 for the old read.
 static void BM_PromocoesDoDiaComAntigas(benchmark::State& state) {
-    auto banco = dados::abrir_memoria_sem_dados().value();
-    auto c = banco.pool->emprestar().value();
     const std::string antigas = std::to_string(state.range(0));
-    if (!c->executar_script(
-            "INSERT INTO produtos (id, descricao, categoria_id, preco) VALUES (1, 'Vestido', 1, 10000);"
-            "INSERT INTO promocoes (nome, tipo, percentual, produto_id, inicio, fim, criada_por) VALUES "
-            "('Hoje', 'percentual', 1000, 1, date('now', 'localtime'), date('now', 'localtime'), 'x');"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + antigas + ") "
-            "INSERT INTO promocoes (nome, tipo, percentual, categoria_id, inicio, fim, criada_por) "
-            "SELECT 'Antiga ' || i, 'percentual', 1000, 1, '2020-01-01', '2020-01-31', 'x' FROM n "
-            "WHERE " + antigas + " > 0;")) {
-        state.SkipWithError("carga falhou");
-        return;
-    }
+    auto banco = bench::em_memoria(
+        "INSERT INTO produtos (id, descricao, categoria_id, preco) VALUES (1, 'Vestido', 1, 10000);"
+        "INSERT INTO promocoes (nome, tipo, percentual, produto_id, inicio, fim, criada_por) VALUES "
+        "('Hoje', 'percentual', 1000, 1, date('now', 'localtime'), date('now', 'localtime'), 'x');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + antigas + ") "
+        "INSERT INTO promocoes (nome, tipo, percentual, categoria_id, inicio, fim, criada_por) "
+        "SELECT 'Antiga ' || i, 'percentual', 1000, 1, '2020-01-01', '2020-01-31', 'x' FROM n "
+        "WHERE " + antigas + " > 0;");
+    auto c = banco.pool->emprestar().value();
     const auto hoje = dados::caixa::ler_data_de_hoje(*c).value();
     const bool antiga = state.range(1) == 1;
     for (auto _ : state) {

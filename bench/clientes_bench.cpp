@@ -6,6 +6,7 @@
 #include "dados/clientes.hpp"
 #include "dados/crediario/crediario.hpp"
 #include "dominio/calendario.hpp"
+#include "lado_a_lado.hpp"
 
 using namespace balcora;
 
@@ -21,10 +22,8 @@ constexpr const char* VISAO_ABERTAS_ANTIGA =
 
 // One customer who has paid `pagas` instalments over the years and owes one.
 dados::Banco cliente_com_parcelas_pagas(int pagas, bool visao_antiga) {
-    auto b = dados::abrir_memoria_sem_dados().value();
-    auto c = b.pool->emprestar().value();
     const std::string n = std::to_string(pagas);
-    auto r = c->executar_script(
+    return bench::em_memoria(
         "PRAGMA foreign_keys = OFF; BEGIN;"
         "INSERT INTO clientes (id, nome, cpf) VALUES (1, 'Bia', '52998224725');"
         "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + n + ") "
@@ -35,8 +34,6 @@ dados::Banco cliente_com_parcelas_pagas(int pagas, bool visao_antiga) {
         "INSERT INTO crediario_parcelas (venda_id, cliente_id, numero, vencimento, valor, juros_mora) "
         "VALUES (999999, 1, 1, '2999-01-10', 5000, 1);" +
         (visao_antiga ? VISAO_ABERTAS_ANTIGA : "") + "COMMIT; PRAGMA foreign_keys = ON;");
-    if (!r) std::abort();
-    return b;
 }
 
 }  // namespace
@@ -74,32 +71,35 @@ BENCHMARK(BM_ClienteNaBuscaComParcelasPagas)
 
 namespace {
 
-constexpr const char* LINHA_PARCELA =
+// The open instalments as the till read them before the open set was kept:
+// every instalment of the customer, each looked up among the payments.
+constexpr const char* ABERTAS_ANTIGA =
     "SELECT p.id, p.venda_id, p.numero, (SELECT COUNT(*) FROM crediario_parcelas x WHERE x.venda_id = p.venda_id), "
     "p.vencimento, p.valor, p.juros_mora, strftime('%d/%m/%Y %H:%M', g.quando, 'localtime'), g.forma, g.multa, "
-    "g.juros, g.total, g.desconto FROM crediario_parcelas p LEFT JOIN crediario_pagamentos g ON g.parcela_id = p.id ";
+    "g.juros, g.total, g.desconto FROM crediario_parcelas p LEFT JOIN crediario_pagamentos g ON g.parcela_id = p.id "
+    "WHERE p.cliente_id = ?1 AND g.parcela_id IS NULL "
+    "AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos v WHERE v.venda_id = p.venda_id) "
+    "ORDER BY p.vencimento, p.venda_id, p.numero";
 
 }  // namespace
 
 // The customer's open instalments as the till lists them to receive one,
 // for a customer with years of paid instalments, beside the same list as it
-// was read (every instalment of hers, each looked up among the payments):
-// args are the paid instalments, and 1 for the old read.
+// was read: args are the paid instalments, and 1 for the old read.
 static void BM_ParcelasAbertasComParcelasPagas(benchmark::State& state) {
     auto banco = cliente_com_parcelas_pagas(static_cast<int>(state.range(0)), false);
     auto c = banco.pool->emprestar().value();
-    const std::string sql =
-        std::string(LINHA_PARCELA) +
-        (state.range(1) == 1 ? "WHERE p.cliente_id = ?1 "
-                             : "WHERE p.id IN (SELECT parcela_id FROM crediario_abertas WHERE cliente_id = ?1) "
-                               "AND p.cliente_id = ?1 ") +
-        "AND g.parcela_id IS NULL AND NOT EXISTS (SELECT 1 FROM venda_cancelamentos v WHERE v.venda_id = p.venda_id) "
-        "ORDER BY p.vencimento, p.venda_id, p.numero";
+    const bool antiga = state.range(1) == 1;
     for (auto _ : state) {
-        auto st = c->preparar(sql);
-        st->com(std::int64_t{1});
-        int n = 0;
-        while (st->passo().value_or(false)) ++n;
+        std::size_t n = 0;
+        if (antiga) {
+            auto st = c->preparar(ABERTAS_ANTIGA);
+            st->com(std::int64_t{1});
+            while (st->passo().value_or(false)) ++n;
+        } else {
+            auto lidas = dados::crediario::ler_parcelas_abertas(*c, 1);
+            n = lidas ? lidas->size() : 0;
+        }
         if (n != 1) state.SkipWithError("leitura falhou");
     }
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string_view>
 #include <type_traits>
 
@@ -40,6 +41,14 @@ struct BancoDeCarga {
         std::filesystem::remove_all(pasta);
     }
 };
+
+// A store in memory with the schema, after `script`; the bench stops at once when the script fails.
+inline dados::Banco em_memoria(const std::string& script) {
+    auto banco = dados::abrir_memoria_sem_dados();
+    if (!banco) std::abort();
+    if (auto c = banco->pool->emprestar(); !c || !(*c)->executar_script(script)) std::abort();
+    return std::move(*banco);
+}
 
 // A statement of its own, outside the connection's cache, so that holding it
 // never makes the data layer prepare a second copy of the same text.

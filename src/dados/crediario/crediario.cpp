@@ -96,6 +96,10 @@ Resultado<std::optional<LinhaParcela>> ler_parcela(const Conexao& c, std::int64_
     return um<LinhaParcela>(c, parcela_por_id, id);
 }
 
+Resultado<std::vector<LinhaParcela>> ler_parcelas_abertas(const Conexao& c, std::int64_t cliente_id) {
+    return todas<LinhaParcela>(c, abertas_do_cliente, cliente_id);
+}
+
 Resultado<std::optional<CrediarioDoCliente>> ler_crediario_do_cliente(Pool& pool, std::int64_t id) {
     struct Lido {
         ClienteResumo cliente;
@@ -106,7 +110,7 @@ Resultado<std::optional<CrediarioDoCliente>> ler_crediario_do_cliente(Pool& pool
         auto cliente = TRY(ler_cliente_resumo(c, id));
         if (!cliente) return std::optional<Lido>{};
         auto hoje = TRY(caixa::ler_data_de_hoje(c));
-        auto abertas = TRY(todas<LinhaParcela>(c, abertas_do_cliente, id));
+        auto abertas = TRY(ler_parcelas_abertas(c, id));
         auto pagas = TRY(todas<LinhaParcela>(c, pagas_do_cliente, id));
         return Lido{std::move(*cliente), hoje, std::move(abertas), std::move(pagas)};
     }));

@@ -48,6 +48,8 @@ struct CrediarioDoCliente {
     std::vector<dominio::ParcelaComEncargos> abertas;
     std::vector<dominio::ParcelaComEncargos> pagas;
 };
+// The customer's open instalments, by due date, sale and number.
+Resultado<std::vector<dominio::LinhaParcela>> ler_parcelas_abertas(const Conexao& c, std::int64_t cliente_id);
 // One read snapshot on a pooled connection; none when no customer has that id.
 Resultado<std::optional<CrediarioDoCliente>> ler_crediario_do_cliente(Pool& pool, std::int64_t id);
 
