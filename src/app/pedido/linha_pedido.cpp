@@ -178,6 +178,30 @@ public:
         return v;
     }
 
+    // The line as one object whose members `membro` reads: it gets each key
+    // and reads the value with ler_membro or ler_texto_do_membro, or refuses.
+    template <class F>
+    bool objeto_inteiro(F membro) {
+        espacos();
+        if (!em('{')) return false;
+        const bool ok = ate_fechar('}', [&] {
+            espacos();
+            std::string_view chave;
+            if (!em('"') || !texto(chave)) return false;
+            espacos();
+            if (!em(':')) return false;
+            ++i_;
+            return membro(chave);
+        });
+        espacos();
+        return ok && i_ == t_.size();
+    }
+    bool ler_membro(Json& v) { return valor(v, 1); }
+    bool ler_texto_do_membro(std::string_view& s) {
+        espacos();
+        return em('"') && texto(s);
+    }
+
 private:
     // Well inside the library reader's own limit, so a line refused for its
     // depth is refused by that reader alone.
@@ -400,7 +424,36 @@ std::optional<Json> recuperar_id(std::string_view t) {
     }
 }
 
+namespace {
+
+// A plain line (see LeitorSimples) holding only the request's own members,
+// each once, with `comando` and `janela` as texts, read without building the
+// line's value: only `id` and `args` become values. Any other line is left to
+// the whole reading, which gives it the same request or its refusal.
+std::optional<LinhaDePedido> ler_pedido_simples(std::string_view linha) {
+    LeitorSimples leitor(linha);
+    std::optional<Json> id, args;
+    std::optional<std::string_view> comando, janela;
+    const bool ok = leitor.objeto_inteiro([&](std::string_view chave) {
+        if (chave == "id" && !id) return leitor.ler_membro(id.emplace());
+        if (chave == "comando" && !comando) return leitor.ler_texto_do_membro(comando.emplace());
+        if (chave == "args" && !args) return leitor.ler_membro(args.emplace());
+        if (chave == "janela" && !janela) return leitor.ler_texto_do_membro(janela.emplace());
+        return false;
+    });
+    if (!ok || !comando) return std::nullopt;
+    return LinhaDePedido{std::move(id), montar_pedido(std::string(*comando), std::string(janela.value_or("main")),
+                                                      args ? std::move(*args) : Json::object(), {}, "/args")};
+}
+
+}  // namespace
+
 LinhaDePedido ler_linha_de_pedido(std::string_view linha) {
+    if (auto simples = ler_pedido_simples(linha)) return std::move(*simples);
+    return ler_linha_de_pedido_por_inteiro(linha);
+}
+
+LinhaDePedido ler_linha_de_pedido_por_inteiro(std::string_view linha) {
     LinhaDePedido r{std::nullopt, std::unexpected(std::string())};
     auto lido = ler_json(linha);
     if (!lido) {

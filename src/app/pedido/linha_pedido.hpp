@@ -30,6 +30,9 @@ struct LinhaDePedido {
 // throws, whatever the line holds. A line that cannot be read whole still
 // gets its `id` back when one can be found (see recuperar_id).
 LinhaDePedido ler_linha_de_pedido(std::string_view linha);
+// The same reading with the whole line's JSON value built first, as every line
+// the short way above does not take is read.
+LinhaDePedido ler_linha_de_pedido_por_inteiro(std::string_view linha);
 
 // The `id` of a line the JSON reader refused (or of the beginning of an
 // overlong one): a member of the top-level object whose own value reads as

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
 #include <limits>
 #include <thread>
+#include <vector>
 
 using namespace balcora::app;
 
@@ -94,7 +96,10 @@ bool mesma_forma(const Json& a, const Json& b) {
 // leave to the library: escapes, fractions, exponents, minus zero, leading
 // zeros, numbers at and past 64 bits, accents, control bytes, ill-formed
 // UTF-8, repeated keys, odd spacing, lines cut short or with something after.
-std::string linha_gerada(std::mt19937& g) {
+// With `membros_variados`, the request's own members come in any order, some
+// missing, one now and then repeated or of the wrong type, beside one of no
+// request's.
+std::string linha_gerada(std::mt19937& g, bool membros_variados = false) {
     auto um = [&](std::initializer_list<std::string_view> l) { return std::string(l.begin()[g() % l.size()]); };
     const auto espaco = [&] { return g() % 4 ? std::string() : um({" ", "\t", "\r\n ", "  "}); };
     std::function<std::string(int)> valor = [&](int fundo) -> std::string {
@@ -121,7 +126,22 @@ std::string linha_gerada(std::mt19937& g) {
             }
         }
     };
-    std::string s = espaco() + R"({"id":)" + valor(3) + R"(,"comando":"caixa_ler","args":)" + valor(0) + "}" + espaco();
+    std::string s;
+    if (!membros_variados) {
+        s = espaco() + R"({"id":)" + valor(3) + R"(,"comando":"caixa_ler","args":)" + valor(0) + "}" + espaco();
+    } else {
+        std::vector<std::string> membros;
+        if (g() % 4) membros.push_back(R"("id":)" + valor(3));
+        if (g() % 10) membros.push_back(R"("comando":)" + um({"\"caixa_ler\"", "\"info_app\"", "7", "null", "\"c\\u0061ixa_ler\"", "\"\""}));
+        if (g() % 3 == 0) membros.push_back(R"("janela":)" + um({"\"main\"", "\"vendas\"", "1", "\"m\\u0061in\"", "\"\""}));
+        if (g() % 4) membros.push_back(R"("args":)" + valor(0));
+        if (g() % 8 == 0) membros.push_back(um({R"("extra":1)", R"("Id":2)", R"("i\u0064":3)"}));
+        if (!membros.empty() && g() % 8 == 0) membros.push_back(membros[g() % membros.size()]);
+        std::shuffle(membros.begin(), membros.end(), g);
+        s = espaco() + "{";
+        for (std::size_t k = 0; k < membros.size(); ++k) s += (k ? "," : "") + espaco() + membros[k] + espaco();
+        s += "}" + espaco();
+    }
     if (g() % 10 == 0) s.resize(g() % (s.size() + 1));
     if (g() % 20 == 0) s += um({"x", ",", "}", " 1"});
     return s;
@@ -143,6 +163,31 @@ TEST(LerJson, LinhasGeradasComoABiblioteca) {
         ASSERT_TRUE(mesma_forma(lido->valor, biblioteca)) << t << "\n" << lido->valor.dump();
     }
     EXPECT_GT(lidas, 5000);
+}
+
+// Lines read the short way give what reading the whole line's value gives:
+// the same request, refusal and echoed id.
+TEST(LinhaDePedido, LinhasGeradasComoLidasPorInteiro) {
+    std::mt19937 g(47);
+    int pedidos = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const std::string t = linha_gerada(g, true);
+        const auto a = ler_linha_de_pedido(t);
+        const auto b = ler_linha_de_pedido_por_inteiro(t);
+        ASSERT_EQ(a.id ? a.id->dump() : "-", b.id ? b.id->dump() : "-") << t;
+        ASSERT_EQ(a.pedido.has_value(), b.pedido.has_value()) << t;
+        if (!a.pedido) {
+            ASSERT_EQ(a.pedido.error(), b.pedido.error()) << t;
+            continue;
+        }
+        ++pedidos;
+        ASSERT_EQ(a.pedido->comando, b.pedido->comando) << t;
+        ASSERT_EQ(a.pedido->janela, b.pedido->janela) << t;
+        ASSERT_TRUE(mesma_forma(a.pedido->args, b.pedido->args)) << t;
+        ASSERT_EQ(a.pedido->repetidas, b.pedido->repetidas) << t;
+        ASSERT_EQ(a.pedido->repeticoes, b.pedido->repeticoes) << t;
+    }
+    EXPECT_GT(pedidos, 3000);
 }
 
 // A line the reader refuses still names its request when its top-level `id` reads.
