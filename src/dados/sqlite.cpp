@@ -91,6 +91,8 @@ Resultado<void> Conexao::fechar_conferindo() {
     return {};
 }
 
+void configurar_sqlite_do_processo() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
+
 Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(caminho.c_str(), &db, flags | SQLITE_OPEN_EXRESCODE, vfs_do_programa());

@@ -116,6 +116,12 @@ private:
     bool* em_uso_ = nullptr;
 };
 
+// Process-wide SQLite settings, made at the start of a program before any
+// other thread runs: SQLite takes them only before its first use, and not
+// while another thread uses it. The program keeps no count of SQLite's
+// memory, so SQLite need not keep one on every allocation under its global lock.
+void configurar_sqlite_do_processo();
+
 struct CacheInstrucoes;
 
 class Conexao {
