@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <unordered_map>
 
 namespace balcora::dados {
@@ -50,9 +51,21 @@ struct CacheInstrucoes {
         sqlite3_stmt* stmt = nullptr;
         bool em_uso = false;
     };
+    // Statement texts run to hundreds of bytes and many begin alike, and a scan
+    // looks up several of them: the hash reads the length, the first 16 bytes
+    // and the last 48, where texts of one length part (their tables,
+    // conditions and order); a match is still confirmed on the whole text.
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            constexpr std::size_t COMECO = 16, FIM = 48;
+            if (s.size() <= COMECO + FIM) return std::hash<std::string_view>{}(s);
+            char amostra[COMECO + FIM];
+            std::memcpy(amostra, s.data(), COMECO);
+            std::memcpy(amostra + COMECO, s.data() + s.size() - FIM, FIM);
+            return std::hash<std::string_view>{}(std::string_view(amostra, sizeof amostra)) ^
+                   (s.size() * 0x9e3779b97f4a7c15ULL);
+        }
     };
     std::unordered_map<std::string, Guardada, Hash, std::equal_to<>> por_sql;
 };

@@ -87,5 +87,22 @@ TEST_F(Acesso, InstrucaoGuardadaVoltaLimpaENuncaServeDuasVezesAoMesmoTempo) {
     EXPECT_TRUE(r) << r.error().depuracao();
 }
 
+// Texts of one length that begin and end alike, told apart only inside, keep a
+// statement each.
+TEST_F(Acesso, TextosQueSoDiferemNoMeioTemCadaUmSuaInstrucao) {
+    auto r = com_conexao(pool, [](const Conexao& c) -> Resultado<void> {
+        const std::string blancos(60, ' ');
+        for (int vez = 0; vez < 2; ++vez)
+            for (int k : {1, 2, 3}) {
+                auto st = TRY(c.preparar("SELECT nome AS n, " + std::to_string(k) + " AS k FROM p WHERE id = ?1" + blancos));
+                st.com(1);
+                EXPECT_TRUE(TRY(st.passo()));
+                EXPECT_EQ(st.inteiro(1), k);
+            }
+        return {};
+    });
+    EXPECT_TRUE(r) << r.error().depuracao();
+}
+
 }  // namespace
 }  // namespace balcora::dados
