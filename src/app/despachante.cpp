@@ -20,13 +20,14 @@ void Despachante::despachar(Pedido pedido, R responder) {
     };
     // The window check belongs to the framework and comes before everything.
     // The main window may call every command, so there only an unknown name
-    // (or a framework operation it is not granted) fails.
-    if (!janela_pode(pedido.janela, pedido.comando)) {
+    // (or a framework operation it is not granted) fails: a command found in
+    // the table needs no second look for it.
+    const EntradaComando* e = buscar_comando(pedido.comando);
+    if (!(e && pedido.janela == JANELA_PRINCIPAL) && !janela_pode(pedido.janela, pedido.comando)) {
         const bool acl = pedido.janela != JANELA_PRINCIPAL || pedido.comando.starts_with("plugin:");
         responder(std::unexpected(acl ? recusa_acl(pedido.comando) : recusa_desconhecido(pedido.comando)));
         return;
     }
-    const EntradaComando* e = buscar_comando(pedido.comando);
     if (!e) {
         responder(std::unexpected(recusa_desconhecido(pedido.comando)));
         return;
