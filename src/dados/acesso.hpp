@@ -43,32 +43,61 @@ struct eh_tupla<std::tuple<T...>> : std::true_type {};
 
 ErroDados tipo_inesperado(const Instrucao& st, int coluna);
 
+// Reads column i, of SQLite type `tipo`, straight into `destino`; a column of
+// another type leaves its error in `erro` and gives false. A row's texts are
+// copied once, from SQLite into their fields.
 template <class T>
-Resultado<T> coluna(const Instrucao& st, int i) {
-    if constexpr (dominio::registro::detalhe::eh_optional<T>::value) {
-        if (st.nulo(i)) return T{};
-        auto v = coluna<typename T::value_type>(st, i);
-        if (!v) return std::unexpected(v.error());
-        return T(std::move(*v));
-    } else if constexpr (std::is_same_v<T, bool>) {
-        if (st.tipo(i) != SQLITE_INTEGER) return std::unexpected(tipo_inesperado(st, i));
-        return st.inteiro(i) != 0;
+bool ler_valor(const Instrucao& st, int i, int tipo, T& destino, std::optional<ErroDados>& erro) {
+    bool ok = true;
+    if constexpr (std::is_same_v<T, bool>) {
+        ok = tipo == SQLITE_INTEGER;
+        if (ok) destino = st.inteiro(i) != 0;
     } else if constexpr (std::is_integral_v<T>) {
-        if (st.tipo(i) != SQLITE_INTEGER) return std::unexpected(tipo_inesperado(st, i));
-        auto v = st.inteiro(i);
-        if (!std::in_range<T>(v)) return std::unexpected(tipo_inesperado(st, i));
-        return static_cast<T>(v);
+        ok = tipo == SQLITE_INTEGER;
+        if (ok) {
+            const auto v = st.inteiro(i);
+            ok = std::in_range<T>(v);
+            if (ok) destino = static_cast<T>(v);
+        }
     } else if constexpr (std::is_same_v<T, double>) {
-        if (st.tipo(i) != SQLITE_FLOAT && st.tipo(i) != SQLITE_INTEGER) return std::unexpected(tipo_inesperado(st, i));
-        return sqlite3_column_double(st.bruto(), i);
+        ok = tipo == SQLITE_FLOAT || tipo == SQLITE_INTEGER;
+        if (ok) destino = sqlite3_column_double(st.bruto(), i);
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (st.tipo(i) != SQLITE_TEXT) return std::unexpected(tipo_inesperado(st, i));
-        return st.texto(i);
+        ok = tipo == SQLITE_TEXT;
+        if (ok) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st.bruto(), i));
+            destino.assign(p ? p : "", p ? static_cast<std::size_t>(sqlite3_column_bytes(st.bruto(), i)) : 0);
+        }
     } else {
         static_assert(std::is_same_v<T, Bytes>, "column type not supported");
-        if (st.tipo(i) != SQLITE_BLOB && st.tipo(i) != SQLITE_NULL) return std::unexpected(tipo_inesperado(st, i));
-        return st.blob(i);
+        ok = tipo == SQLITE_BLOB || tipo == SQLITE_NULL;
+        if (ok) destino = st.blob(i);
     }
+    if (!ok) erro = tipo_inesperado(st, i);
+    return ok;
+}
+
+// Column i into `destino`, an optional one empty for NULL.
+template <class T>
+bool ler_coluna(const Instrucao& st, int i, T& destino, std::optional<ErroDados>& erro) {
+    const int tipo = st.tipo(i);
+    if constexpr (dominio::registro::detalhe::eh_optional<T>::value) {
+        if (tipo == SQLITE_NULL) {
+            destino.reset();
+            return true;
+        }
+        return ler_valor(st, i, tipo, destino.emplace(), erro);
+    } else {
+        return ler_valor(st, i, tipo, destino, erro);
+    }
+}
+
+template <class T>
+Resultado<T> coluna(const Instrucao& st, int i) {
+    T v{};
+    std::optional<ErroDados> erro;
+    if (!ler_coluna(st, i, v, erro)) return std::unexpected(std::move(*erro));
+    return v;
 }
 
 template <class T>
@@ -80,10 +109,7 @@ Resultado<T> ler(const Instrucao& st) {
         std::apply(
             [&](auto&... x) {
                 auto um = [&](auto& v) {
-                    if (erro) return;
-                    auto c = coluna<std::remove_cvref_t<decltype(v)>>(st, i++);
-                    if (!c) erro = c.error();
-                    else v = std::move(*c);
+                    if (!erro) ler_coluna(st, i++, v, erro);
                 };
                 (um(x), ...);
             },
@@ -97,10 +123,7 @@ Resultado<T> ler(const Instrucao& st) {
         std::apply(
             [&](const auto&... campo) {
                 auto um = [&](const auto& c) {
-                    if (erro) return;
-                    auto v = coluna<std::remove_cvref_t<decltype(s.*(c.membro))>>(st, i++);
-                    if (!v) erro = v.error();
-                    else s.*(c.membro) = std::move(*v);
+                    if (!erro) ler_coluna(st, i++, s.*(c.membro), erro);
                 };
                 (um(campo), ...);
             },
