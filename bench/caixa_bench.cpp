@@ -57,9 +57,9 @@ std::string codigo_do_meio() { return " C0150000 "; }
 
 }  // namespace
 
-// What caixa_ler does below its guard: the code checked, the scan's read (the
-// item, today's date and the wholesale price), the pieces out, then the day's
-// promotions.
+// What caixa_ler does below its guard: the code checked and the scan's read
+// (the item, today's date and the wholesale price, the pieces out, the day's
+// promotions).
 static void BM_CaixaLerPorCodigo(benchmark::State& state) {
     auto& pool = *catalogo_grande().pool;
     const std::string digitado = codigo_do_meio();
@@ -67,10 +67,9 @@ static void BM_CaixaLerPorCodigo(benchmark::State& state) {
         auto codigo = dominio::codigo_de_leitura(digitado);
         auto c = pool.emprestar();
         auto lida = dados::caixa::leitura_por_codigo(**c, *codigo);
-        auto hoje = dados::caixa::data_de_hoje((*lida)->hoje);
+        if (!lida || !*lida) state.SkipWithError("leitura falhou");
         auto item = dados::caixa::montar_item_da_variacao((*lida)->linha);
-        auto promocoes = dados::caixa::promocoes_vigentes(**c, item.produto_id, *hoje);
-        if (!promocoes) state.SkipWithError("leitura falhou");
+        item.promocoes = std::move((*lida)->promocoes);
         benchmark::DoNotOptimize(item);
     }
 }

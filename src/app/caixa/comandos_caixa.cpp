@@ -102,9 +102,9 @@ Retorno<std::optional<caixa::ItemDoCaixa>> caixa_ler(const Chamada& ch, const st
     // A code no variation can have is answered without touching the database.
     auto codigo = dominio::codigo_de_leitura(digitado);
     if (!codigo) return std::nullopt;
-    // Three reads on every scan, in one read transaction so they agree: the item
-    // with what completes it, its pieces off the shelf, the day's promotions.
-    return dados::com_leitura(
+    // Three reads on every scan, which agree with each other: the item with
+    // what completes it, its pieces off the shelf, the day's promotions.
+    return dados::com_conexao(
         ch.pool(), [&](const dados::Conexao& c) -> dados::Resultado<std::optional<caixa::ItemDoCaixa>> {
             auto lida = TRY(caixa::leitura_por_codigo(c, *codigo));
             if (!lida) return std::nullopt;
@@ -114,10 +114,9 @@ Retorno<std::optional<caixa::ItemDoCaixa>> caixa_ler(const Chamada& ch, const st
                     linha.descricao + " (" + dominio::rotulo_variacao(linha.tamanho, linha.cor) +
                     ") está desativado no cadastro e não pode ser vendido."));
             }
-            const auto hoje = TRY(caixa::data_de_hoje(lida->hoje));
             auto item = caixa::montar_item_da_variacao(linha);
             item.fora = lida->fora;
-            item.promocoes = TRY(caixa::promocoes_vigentes(c, item.produto_id, hoje));
+            item.promocoes = std::move(lida->promocoes);
             item.atacado = lida->atacado;
             return std::optional<caixa::ItemDoCaixa>(std::move(item));
         });

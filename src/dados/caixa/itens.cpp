@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dados/caixa/linha.hpp"
+#include "dados/caixa/turnos.hpp"
 #include "dominio/venda.hpp"
 
 namespace balcora::dados::caixa {
@@ -64,10 +65,15 @@ Resultado<std::optional<LeituraDoCaixa>> leitura_por_codigo(const Conexao& c, st
     st.com(codigo);
     if (!TRY(st.passo())) return std::optional<LeituraDoCaixa>{};
     LeituraDoCaixa l{.linha = TRY(linha::ler<LinhaDaVariacao>(st))};
-    l.hoje = TRY(linha::coluna<std::optional<std::string>>(st, COLUNAS_DA_LINHA));
     l.atacado = atacado_de(TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 1)),
                            TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 2)));
+    const auto hoje = TRY(data_de_hoje(TRY(linha::coluna<std::optional<std::string>>(st, COLUNAS_DA_LINHA))));
+    // The item's statement stays on its row while the other two reads run:
+    // SQLite keeps a connection's read transaction open while any of its
+    // statements is active, so the three see one state of the store without
+    // a BEGIN and COMMIT of their own.
     l.fora = TRY(um_inteiro(c, FORA_DA_VARIACAO, l.linha.variacao_id));
+    l.promocoes = TRY(promocoes_vigentes(c, l.linha.produto_id, hoje));
     return std::optional<LeituraDoCaixa>(std::move(l));
 }
 

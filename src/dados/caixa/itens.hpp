@@ -55,12 +55,13 @@ Resultado<std::vector<LinhaDaVariacao>> variacoes_do_produto(const Conexao& c, s
 // A scan at the till: the item query by code, and in the same row what
 // ler_data_de_hoje and dados_extras_do_item read apart (today's date as SQLite
 // writes it, none past what it can write; the wholesale price), then the
-// pieces off the shelf by the variation found. The promotions of the day are
-// read apart.
+// pieces off the shelf by the variation found and the promotions in force
+// today. All of it from one state of the store, even with a sale committing
+// meanwhile on another connection.
 struct LeituraDoCaixa {
     LinhaDaVariacao linha;
-    std::optional<std::string> hoje{};
     std::int64_t fora = 0;
+    std::vector<PromocaoDoItem> promocoes{};
     std::optional<dominio::Atacado> atacado{};
 };
 Resultado<std::optional<LeituraDoCaixa>> leitura_por_codigo(const Conexao& c, std::string_view codigo);

@@ -5,6 +5,7 @@
 #include "dados/banco.hpp"
 #include "dados/caixa/caixa_apoio.hpp"
 #include "dados/caixa/turnos.hpp"
+#include "apoio/pasta_temporaria.hpp"
 
 using namespace balcora::dados;
 using namespace balcora::dados::caixa;
@@ -152,9 +153,9 @@ TEST(ItensDoCaixa, PrecosDaVendaRelidosDoBanco) {
 }
 
 // The scan's one read gives, code by code, what the item query and the
-// separate reads give: the row, today's date, the pieces out, the wholesale
-// price (none, half set, set), for active and inactive ones, and no row for
-// an unknown code.
+// separate reads give: the row, the pieces out, the day's promotions, the
+// wholesale price (none, half set, set), for active and inactive ones, and no
+// row for an unknown code.
 TEST(ItensDoCaixa, LeituraDoCaixaIgualALeiturasSeparadas) {
     Loja l;
     auto camiseta = cadastrar(l.pool, "Camiseta", 4990, {{"P", "Azul", "C-P", 2}, {"M", "", "C-M", 0}});
@@ -165,6 +166,9 @@ TEST(ItensDoCaixa, LeituraDoCaixaIgualALeiturasSeparadas) {
                          "; UPDATE produtos SET preco_atacado = 2000 WHERE id = " +
                          std::to_string(completo(l.pool, bone[0]).produto_id) +
                          "; UPDATE variacoes SET ativa = 0 WHERE id = " + std::to_string(camiseta[1]) +
+                         "; INSERT INTO promocoes (nome, tipo, percentual, produto_id, inicio, fim, criada_por) VALUES "
+                         "('Semana', 'percentual', 1000, " + std::to_string(completo(l.pool, camiseta[0]).produto_id) +
+                         ", date('now', 'localtime', '-1 day'), date('now', 'localtime', '+1 day'), 'x')" +
                          "; INSERT INTO orcamentos (id, validade, reservar, usuario) VALUES (1, date('now', 'localtime'), 1, 'x');"
                          " INSERT INTO orcamento_itens (orcamento_id, variacao_id, quantidade, preco_unitario) VALUES (1, " +
                          std::to_string(camiseta[0]) + ", 3, 100);");
@@ -177,14 +181,57 @@ TEST(ItensDoCaixa, LeituraDoCaixaIgualALeiturasSeparadas) {
         if (!*linha) continue;
         const auto& l1 = **lida;
         EXPECT_EQ(l1.linha, **linha) << codigo;
-        EXPECT_EQ(data_de_hoje(l1.hoje).value(), ler_data_de_hoje(**c).value()) << codigo;
         auto item = montar_item_da_variacao(**linha);
         ASSERT_TRUE(dados_extras_do_item(item, **c, ler_data_de_hoje(**c).value()));
         EXPECT_EQ(l1.fora, item.fora) << codigo;
+        EXPECT_EQ(l1.promocoes, item.promocoes) << codigo;
         EXPECT_EQ(l1.atacado, item.atacado) << codigo;
     }
     EXPECT_EQ((*leitura_por_codigo(**c, "C-P"))->fora, 3);
+    EXPECT_EQ((*leitura_por_codigo(**c, "C-P"))->promocoes.size(), 1U);
     EXPECT_EQ((*leitura_por_codigo(**c, "7891234567895"))->atacado, (Atacado{800, 6}));
     // The text date() gives is checked as the separate read checks it.
     EXPECT_EQ(data_de_hoje(std::nullopt).error().mensagem(), FRASE_DATA_INVALIDA);
+}
+
+// A promotion committed by another connection while a scan is being read is
+// not half seen: the scan's reads after the item's row see the store as the
+// item's row saw it, and the next scan sees the promotion.
+TEST(ItensDoCaixa, LeituraDoCaixaVeUmSoEstadoDaLoja) {
+    balcora::teste::PastaTemporaria pasta;
+    auto banco = abrir_banco((pasta / "loja.db").string()).value();
+    auto meia = cadastrar(*banco.pool, "Meia", 1000, {{"", "", "M-1", 5}});
+    const auto produto = completo(*banco.pool, meia[0]).produto_id;
+    auto leitor = banco.pool->emprestar();
+    auto outra = banco.pool->emprestar();
+    ASSERT_TRUE(leitor && outra);
+    struct Meio {
+        const Conexao* outra;
+        std::string promocao;
+        bool feito = false;
+    } meio{&**outra,
+           "INSERT INTO promocoes (nome, tipo, percentual, produto_id, inicio, fim, criada_por) VALUES ('Dia', "
+           "'percentual', 1000, " + std::to_string(produto) +
+               ", date('now', 'localtime'), date('now', 'localtime'), 'x')"};
+    // Between the item's read and the next one, the other connection commits.
+    sqlite3_trace_v2(
+        (*leitor)->bruto(), SQLITE_TRACE_STMT,
+        [](unsigned, void* p, void* st, void*) {
+            auto& m = *static_cast<Meio*>(p);
+            const std::string_view sql = sqlite3_sql(static_cast<sqlite3_stmt*>(st));
+            if (!m.feito && sql.find("estoque_fora") != std::string_view::npos) {
+                m.feito = true;
+                EXPECT_TRUE(m.outra->executar_script(m.promocao));
+            }
+            return 0;
+        },
+        &meio);
+    auto antes = leitura_por_codigo(**leitor, "M-1");
+    ASSERT_TRUE(meio.feito);
+    ASSERT_TRUE(antes && *antes);
+    EXPECT_TRUE((*antes)->promocoes.empty());
+    auto depois = leitura_por_codigo(**leitor, "M-1");
+    ASSERT_TRUE(depois && *depois);
+    EXPECT_EQ((*depois)->promocoes.size(), 1U);
+    sqlite3_trace_v2((*leitor)->bruto(), 0, nullptr, nullptr);
 }
