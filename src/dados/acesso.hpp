@@ -64,10 +64,7 @@ bool ler_valor(const Instrucao& st, int i, int tipo, T& destino, std::optional<E
         if (ok) destino = sqlite3_column_double(st.bruto(), i);
     } else if constexpr (std::is_same_v<T, std::string>) {
         ok = tipo == SQLITE_TEXT;
-        if (ok) {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st.bruto(), i));
-            destino.assign(p ? p : "", p ? static_cast<std::size_t>(sqlite3_column_bytes(st.bruto(), i)) : 0);
-        }
+        if (ok) st.texto_em(i, destino);
     } else {
         static_assert(std::is_same_v<T, Bytes>, "column type not supported");
         ok = tipo == SQLITE_BLOB || tipo == SQLITE_NULL;

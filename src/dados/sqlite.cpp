@@ -35,9 +35,18 @@ Resultado<void> Instrucao::executar() {
 }
 
 std::string Instrucao::texto(int c) const {
+    std::string s;
+    texto_em(c, s);
+    return s;
+}
+
+void Instrucao::texto_em(int c, std::string& destino) const {
     auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
-    if (!p) return {};
-    return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)));
+    if (!p) {
+        destino.clear();
+        return;
+    }
+    destino.assign(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)));
 }
 
 Bytes Instrucao::blob(int c) const {

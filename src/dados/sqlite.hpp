@@ -86,6 +86,8 @@ public:
         return inteiro(c);
     }
     std::string texto(int c) const;
+    // The same text written over `destino`, reusing its room.
+    void texto_em(int c, std::string& destino) const;
     std::optional<std::string> texto_opcional(int c) const {
         if (nulo(c)) return std::nullopt;
         return texto(c);
