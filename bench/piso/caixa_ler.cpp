@@ -2,7 +2,8 @@
 // process, one thread, the demonstration store (the same image and seed), the
 // five reads the lookup used to make (item, date, pieces out, promotions,
 // wholesale price) on statements prepared once, one request line in and one
-// answer line out and flushed. No dispatcher, no JSON library, no session.
+// answer line out and flushed, each answer in a read transaction of its own.
+// No dispatcher, no JSON library, no session.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -63,26 +64,21 @@ int main() {
             codigo = a == std::string::npos ? "" : codigo.substr(a, b - a + 1);
         }
         saida = "{\"ok\":null}\n";
-        sqlite3_reset(item);
         sqlite3_bind_text(item, 1, codigo.data(), static_cast<int>(codigo.size()), SQLITE_STATIC);
         if (sqlite3_step(item) == SQLITE_ROW) {
             const sqlite3_int64 variacao = sqlite3_column_int64(item, 0), produto = sqlite3_column_int64(item, 1);
-            sqlite3_reset(hoje);
             sqlite3_step(hoje);
             const std::string dia = texto(hoje, 0);
-            sqlite3_reset(fora);
             sqlite3_bind_int64(fora, 1, variacao);
             sqlite3_step(fora);
             const sqlite3_int64 n_fora = sqlite3_column_int64(fora, 0);
             std::string lista;
-            sqlite3_reset(promocoes);
             sqlite3_bind_int64(promocoes, 1, produto);
             sqlite3_bind_text(promocoes, 2, dia.data(), static_cast<int>(dia.size()), SQLITE_STATIC);
             while (sqlite3_step(promocoes) == SQLITE_ROW) {
                 if (!lista.empty()) lista += ',';
                 lista += std::string("{\"nome\":\"") + texto(promocoes, 0) + "\",\"tipo\":\"" + texto(promocoes, 1) + "\"}";
             }
-            sqlite3_reset(atacado);
             sqlite3_bind_int64(atacado, 1, produto);
             std::string por_atacado = "null";
             if (sqlite3_step(atacado) == SQLITE_ROW && sqlite3_column_type(atacado, 0) != SQLITE_NULL &&
@@ -99,6 +95,12 @@ int main() {
                           static_cast<long long>(sqlite3_column_int64(item, 7)), static_cast<long long>(n_fora));
             saida = cabeca + lista + "],\"atacado\":" + por_atacado + "}}\n";
         }
+        // Every statement reset before the answer goes out. A read that stops on
+        // its row keeps its read transaction open until it is reset, so resetting
+        // each one only before its next use left a transaction open for good:
+        // every later scan would read the store as it was at the first one, and
+        // the floor skipped the transaction a scan that sees new sales must start.
+        for (sqlite3_stmt* st : {item, hoje, fora, promocoes, atacado}) sqlite3_reset(st);
         std::fwrite(saida.data(), 1, saida.size(), stdout);
         std::fflush(stdout);
     }
