@@ -107,8 +107,18 @@ static void BM_ConfirmarNota250Novos(benchmark::State& state) {
 
     std::uint64_t numero = 1;
     Relogio::duration no_comando{}, no_piso{};
+    // The log is emptied into the store before each side, untimed. SQLite does
+    // it on its own after the commit that passes 1,000 pages, and with the two
+    // sides taking turns, that commit fell on the same side run after run: the
+    // side that paid for every copy into the store depended on where the log
+    // stood when the run began, and the ratio swung from 0.8 to 1.5.
+    auto esvaziar_registro = [&] {
+        auto c = loja.banco.pool->emprestar();
+        return c && (*c)->executar_script("PRAGMA wal_checkpoint(TRUNCATE)");
+    };
     for (auto _ : state) {
         app::Json args{{"xml", nota(numero).xml()}, {"decisoes", escolhas}, {"atualizarCusto", false}};
+        if (!esvaziar_registro()) return state.SkipWithError("checkpoint");
         const auto t0 = Relogio::now();
         std::promise<std::string> pronto;
         d.chamar(app::Pedido{.comando = "nota_confirmar", .args = std::move(args)},
@@ -116,12 +126,14 @@ static void BM_ConfirmarNota250Novos(benchmark::State& state) {
         const auto saida = pronto.get_future().get();
         const auto t1 = Relogio::now();
         if (saida.front() != '{') return state.SkipWithError(saida.c_str());
+        if (!esvaziar_registro()) return state.SkipWithError("checkpoint");
         auto c = loja.banco.pool->emprestar();
-        if (!c || !piso(**c, numero + 1)) return state.SkipWithError("o piso falhou");
         const auto t2 = Relogio::now();
+        if (!c || !piso(**c, numero + 1)) return state.SkipWithError("o piso falhou");
+        const auto t3 = Relogio::now();
         numero += 2;
         no_comando += t1 - t0;
-        no_piso += t2 - t1;
+        no_piso += t3 - t2;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     const double n = static_cast<double>(state.iterations());
