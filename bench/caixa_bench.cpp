@@ -275,6 +275,53 @@ std::optional<std::array<int, 3>> tres_nucleos() {
 
 }  // namespace
 
+namespace {
+
+// Times `a` and `b` answering `pedido` in turn, one request each per
+// iteration, in the given placement. Counters: <nome_a>_us and piso_us (the
+// medians: the machine is shared, and a round trip now and then waits for a
+// core, so the middle of each series is what a request costs), razao, and
+// the time each answer costs its process on a core, whatever the placement
+// (nucleo_<nome_a>_us, nucleo_piso_us, razao_nucleo).
+void lado_a_lado_em_processos(benchmark::State& state, teste::Processo& a, teste::Processo& b,
+                              const std::string& pedido, Lugar lugar, const std::string& nome_a) {
+    using Relogio = std::chrono::steady_clock;
+    if (lugar != Lugar::livre) {
+        const auto nucleos = tres_nucleos();
+        if (!nucleos) return state.SkipWithError("menos de três núcleos disponíveis");
+        const auto& n = *nucleos;
+        const bool proprio = lugar == Lugar::nucleos_proprios;
+        if (!fixar(::getpid(), n[0]) || !fixar(a.pid(), proprio ? n[1] : n[0]) || !fixar(b.pid(), proprio ? n[2] : n[0]))
+            return state.SkipWithError("não foi possível fixar os processos nos núcleos");
+    }
+    std::vector<double> em_a, em_b;
+    const double cpu_a0 = no_nucleo_us(a.pid()), cpu_b0 = no_nucleo_us(b.pid());
+    for (auto _ : state) {
+        const auto t0 = Relogio::now();
+        benchmark::DoNotOptimize(a.pedir(pedido));
+        const auto t1 = Relogio::now();
+        benchmark::DoNotOptimize(b.pedir(pedido));
+        const auto t2 = Relogio::now();
+        em_a.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        em_b.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        state.SetIterationTime(em_a.back() / 1e6);
+    }
+    const double voltas = static_cast<double>(em_a.size());
+    const double cpu_a = (no_nucleo_us(a.pid()) - cpu_a0) / voltas;
+    const double cpu_b = (no_nucleo_us(b.pid()) - cpu_b0) / voltas;
+    const double us_a = mediana(em_a), us_b = mediana(em_b);
+    state.counters[nome_a + "_us"] = us_a;
+    state.counters["piso_us"] = us_b;
+    state.counters["razao"] = us_a / us_b;
+    state.counters["nucleo_" + nome_a + "_us"] = cpu_a;
+    state.counters["nucleo_piso_us"] = cpu_b;
+    state.counters["razao_nucleo"] = cpu_a / cpu_b;
+}
+
+const std::string PEDIDO_DO_CAIXA = R"({"id":7,"comando":"caixa_ler","args":{"codigo":"7891000100110"}})";
+
+}  // namespace
+
 // A barcode read at the till as the interface makes it, one request and its
 // answer through balcora-cmd on the demonstration store with a cashier's
 // session, beside the floor: a one-thread program answering the same request
@@ -284,65 +331,50 @@ std::optional<std::array<int, 3>> tres_nucleos() {
 // Three placements: left to the scheduler, all three on one core, and the
 // bench, the program and the floor each on a core of its own.
 static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
-    using Relogio = std::chrono::steady_clock;
-    const auto lugar = static_cast<Lugar>(state.range(0));
     AfinidadeDoBench afinidade;
-    const auto nucleos = tres_nucleos();
-    if (lugar != Lugar::livre && !nucleos) {
-        state.SkipWithError("menos de três núcleos disponíveis");
-        return;
-    }
     teste::PastaTemporaria pasta;
     teste::Processo cmd(pasta_do_programa() + "/balcora-cmd", {"--demo"},
                         {{"BALCORA_PASTA_DADOS", (pasta / "dados").string()}, {"COMPUTERNAME", "CAIXA1"}});
     teste::Processo piso(pasta_do_programa() + "/balcora_piso_caixa_ler", {}, {});
-    const std::string pedido = R"({"id":7,"comando":"caixa_ler","args":{"codigo":"7891000100110"}})";
     if (!cmd.iniciou() || !piso.iniciou() ||
         cmd.pedir(R"({"comando":"gestao_entrar","args":{"login":"bruno","senha":"1111"}})").find("\"ok\"") ==
             std::string::npos ||
-        cmd.pedir(pedido).find("\"ok\":{") == std::string::npos || piso.pedir(pedido).find("\"ok\":{") == std::string::npos) {
+        cmd.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos ||
+        piso.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos) {
         state.SkipWithError("o programa ou o piso não respondeu");
         return;
     }
-    if (lugar != Lugar::livre) {
-        const auto& n = *nucleos;
-        const bool proprio = lugar == Lugar::nucleos_proprios;
-        if (!fixar(::getpid(), n[0]) || !fixar(cmd.pid(), proprio ? n[1] : n[0]) ||
-            !fixar(piso.pid(), proprio ? n[2] : n[0])) {
-            state.SkipWithError("não foi possível fixar os processos nos núcleos");
-            return;
-        }
-    }
-    // Medians: the machine is shared, and a round trip now and then waits
-    // for a core; the middle of each series is what a scan costs.
-    std::vector<double> no_cmd, no_piso;
-    const double cpu_cmd0 = no_nucleo_us(cmd.pid()), cpu_piso0 = no_nucleo_us(piso.pid());
-    for (auto _ : state) {
-        const auto t0 = Relogio::now();
-        benchmark::DoNotOptimize(cmd.pedir(pedido));
-        const auto t1 = Relogio::now();
-        benchmark::DoNotOptimize(piso.pedir(pedido));
-        const auto t2 = Relogio::now();
-        no_cmd.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        no_piso.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-        state.SetIterationTime(no_cmd.back() / 1e6);
-    }
-    const double voltas = static_cast<double>(no_cmd.size());
-    const double cpu_cmd = (no_nucleo_us(cmd.pid()) - cpu_cmd0) / voltas;
-    const double cpu_piso = (no_nucleo_us(piso.pid()) - cpu_piso0) / voltas;
-    const double us_cmd = mediana(no_cmd), us_piso = mediana(no_piso);
-    state.counters["caixa_ler_us"] = us_cmd;
-    state.counters["piso_us"] = us_piso;
-    state.counters["razao"] = us_cmd / us_piso;
-    // What each answer costs the answering process on a core, whatever the placement.
-    state.counters["nucleo_caixa_ler_us"] = cpu_cmd;
-    state.counters["nucleo_piso_us"] = cpu_piso;
-    state.counters["razao_nucleo"] = cpu_cmd / cpu_piso;
+    lado_a_lado_em_processos(state, cmd, piso, PEDIDO_DO_CAIXA, static_cast<Lugar>(state.range(0)), "caixa_ler");
 }
 BENCHMARK(BM_CaixaLerIdaEVoltaLadoALado)
     ->ArgName("lugar")
     ->Arg(static_cast<int>(Lugar::livre))
     ->Arg(static_cast<int>(Lugar::um_nucleo))
     ->Arg(static_cast<int>(Lugar::nucleos_proprios))
+    ->UseManualTime()
+    ->MinTime(2.0);
+
+// The yardstick measured against itself: the floor beside a copy of it that
+// spins `atraso_us` more before each answer, in the same harness and the same
+// placements (0: left to the scheduler, 1: all on one core). It shows what a
+// known, fixed difference in cost becomes in each placement: on one core a
+// few microseconds stay a few microseconds; left to the scheduler, the side
+// that shares the bench's core answers without waking another, and the ratio
+// swings well past the difference itself.
+static void BM_PisoContraPisoMaisLento(benchmark::State& state) {
+    AfinidadeDoBench afinidade;
+    const std::string atraso = std::to_string(state.range(0));
+    teste::Processo lento(pasta_do_programa() + "/balcora_piso_caixa_ler", {}, {{"PISO_ATRASO_US", atraso}});
+    teste::Processo piso(pasta_do_programa() + "/balcora_piso_caixa_ler", {}, {});
+    if (!lento.iniciou() || !piso.iniciou() || lento.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos ||
+        piso.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos) {
+        state.SkipWithError("o piso não respondeu");
+        return;
+    }
+    lado_a_lado_em_processos(state, lento, piso, PEDIDO_DO_CAIXA, static_cast<Lugar>(state.range(1)), "piso_lento");
+}
+BENCHMARK(BM_PisoContraPisoMaisLento)
+    ->ArgNames({"atraso_us", "lugar"})
+    ->ArgsProduct({{0, 2, 5, 10}, {static_cast<int>(Lugar::livre), static_cast<int>(Lugar::um_nucleo)}})
     ->UseManualTime()
     ->MinTime(2.0);

@@ -3,9 +3,11 @@
 // five reads the lookup used to make (item, date, pieces out, promotions,
 // wholesale price) on statements prepared once, one request line in and one
 // answer line out and flushed, each answer in a read transaction of its own.
-// No dispatcher, no JSON library, no session.
+// No dispatcher, no JSON library, no session. With PISO_ATRASO_US=n it spins
+// n microseconds more before each answer: the bench's copy of known extra cost.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,8 @@ const char* texto(sqlite3_stmt* st, int i) {
 }  // namespace
 
 int main() {
+    const char* atraso_env = std::getenv("PISO_ATRASO_US");
+    const auto atraso = std::chrono::microseconds(atraso_env ? std::atoi(atraso_env) : 0);
     auto banco = dados::abrir_demonstracao(dados::esquema_demonstracao());
     if (!banco) return 2;
     auto c = banco->pool->emprestar();
@@ -101,6 +105,9 @@ int main() {
         // every later scan would read the store as it was at the first one, and
         // the floor skipped the transaction a scan that sees new sales must start.
         for (sqlite3_stmt* st : {item, hoje, fora, promocoes, atacado}) sqlite3_reset(st);
+        // Spinning, not sleeping: the extra cost must stay on the core, as work does.
+        for (const auto ate = std::chrono::steady_clock::now() + atraso; std::chrono::steady_clock::now() < ate;) {
+        }
         std::fwrite(saida.data(), 1, saida.size(), stdout);
         std::fflush(stdout);
     }
