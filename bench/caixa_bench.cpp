@@ -273,10 +273,6 @@ std::optional<std::array<int, 3>> tres_nucleos() {
     return std::array<int, 3>{livres[0], livres[1], livres[2]};
 }
 
-}  // namespace
-
-namespace {
-
 // Times `a` and `b` answering `pedido` in turn, one request each per
 // iteration, in the given placement. Counters: <nome_a>_us and piso_us (the
 // medians: the machine is shared, and a round trip now and then waits for a
