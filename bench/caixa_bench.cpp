@@ -10,6 +10,7 @@
 #include <array>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include <sched.h>
 #include <unistd.h>
@@ -274,13 +275,15 @@ std::optional<std::array<int, 3>> tres_nucleos() {
 }
 
 // Times `a` and `b` answering `pedido` in turn, one request each per
-// iteration, in the given placement. Counters: <nome_a>_us and piso_us (the
-// medians: the machine is shared, and a round trip now and then waits for a
-// core, so the middle of each series is what a request costs), razao, and
-// the time each answer costs its process on a core, whatever the placement
+// iteration, in the given placement, with `pausa` of rest before each request
+// (none: back to back). Counters: <nome_a>_us and piso_us (the medians: the
+// machine is shared, and a round trip now and then waits for a core, so the
+// middle of each series is what a request costs), razao, and the time each
+// answer costs its process on a core, whatever the placement
 // (nucleo_<nome_a>_us, nucleo_piso_us, razao_nucleo).
 void lado_a_lado_em_processos(benchmark::State& state, teste::Processo& a, teste::Processo& b,
-                              const std::string& pedido, Lugar lugar, const std::string& nome_a) {
+                              const std::string& pedido, Lugar lugar, const std::string& nome_a,
+                              std::chrono::milliseconds pausa = {}) {
     using Relogio = std::chrono::steady_clock;
     if (lugar != Lugar::livre) {
         const auto nucleos = tres_nucleos();
@@ -290,16 +293,26 @@ void lado_a_lado_em_processos(benchmark::State& state, teste::Processo& a, teste
         if (!fixar(::getpid(), n[0]) || !fixar(a.pid(), proprio ? n[1] : n[0]) || !fixar(b.pid(), proprio ? n[2] : n[0]))
             return state.SkipWithError("não foi possível fixar os processos nos núcleos");
     }
+    // Both sides start from rest. Each one's first requests go where it last
+    // ran if that core is still awake, and a side that starts beside the bench
+    // tends to stay there. Without the rest, `a` may have just worked on
+    // another core (the program checks the cashier's password on a worker, for
+    // tens of milliseconds) while `b` has sat idle since it started, and that
+    // leftover alone decided which side shared the bench's core.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<double> em_a, em_b;
     const double cpu_a0 = no_nucleo_us(a.pid()), cpu_b0 = no_nucleo_us(b.pid());
     for (auto _ : state) {
+        if (pausa.count()) std::this_thread::sleep_for(pausa);
         const auto t0 = Relogio::now();
         benchmark::DoNotOptimize(a.pedir(pedido));
         const auto t1 = Relogio::now();
-        benchmark::DoNotOptimize(b.pedir(pedido));
+        if (pausa.count()) std::this_thread::sleep_for(pausa);
         const auto t2 = Relogio::now();
+        benchmark::DoNotOptimize(b.pedir(pedido));
+        const auto t3 = Relogio::now();
         em_a.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        em_b.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        em_b.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
         state.SetIterationTime(em_a.back() / 1e6);
     }
     const double voltas = static_cast<double>(em_a.size());
@@ -316,17 +329,13 @@ void lado_a_lado_em_processos(benchmark::State& state, teste::Processo& a, teste
 
 const std::string PEDIDO_DO_CAIXA = R"({"id":7,"comando":"caixa_ler","args":{"codigo":"7891000100110"}})";
 
-}  // namespace
-
 // A barcode read at the till as the interface makes it, one request and its
 // answer through balcora-cmd on the demonstration store with a cashier's
 // session, beside the floor: a one-thread program answering the same request
 // line on the same store with the five reads the lookup used to make, on
 // statements prepared once (bench/piso/caixa_ler.cpp); the lookup makes three.
 // Each iteration times one of each; razao is the lookup over its floor.
-// Three placements: left to the scheduler, all three on one core, and the
-// bench, the program and the floor each on a core of its own.
-static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
+void caixa_ler_ida_e_volta(benchmark::State& state, Lugar lugar, std::chrono::milliseconds pausa) {
     AfinidadeDoBench afinidade;
     teste::PastaTemporaria pasta;
     teste::Processo cmd(pasta_do_programa() + "/balcora-cmd", {"--demo"},
@@ -340,7 +349,15 @@ static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
         state.SkipWithError("o programa ou o piso não respondeu");
         return;
     }
-    lado_a_lado_em_processos(state, cmd, piso, PEDIDO_DO_CAIXA, static_cast<Lugar>(state.range(0)), "caixa_ler");
+    lado_a_lado_em_processos(state, cmd, piso, PEDIDO_DO_CAIXA, lugar, "caixa_ler", pausa);
+}
+
+}  // namespace
+
+// Scans back to back in three placements: left to the scheduler, all three on
+// one core, and the bench, the program and the floor each on a core of its own.
+static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
+    caixa_ler_ida_e_volta(state, static_cast<Lugar>(state.range(0)), {});
 }
 BENCHMARK(BM_CaixaLerIdaEVoltaLadoALado)
     ->ArgName("lugar")
@@ -349,6 +366,18 @@ BENCHMARK(BM_CaixaLerIdaEVoltaLadoALado)
     ->Arg(static_cast<int>(Lugar::nucleos_proprios))
     ->UseManualTime()
     ->MinTime(2.0);
+
+// Scans as they come at the counter, seconds apart: each request, to either
+// side, after 5 ms of rest, left to the scheduler. The cores the two sides
+// ran on have gone to sleep, and an answer costs its process four to five
+// times the time on a core it costs back to back: little of what it needs is
+// still in the caches, as at a cashier's next scan. What then separates the
+// two sides is how much code and data an answer touches more than how many
+// instructions it runs.
+static void BM_CaixaLerEmRepouso(benchmark::State& state) {
+    caixa_ler_ida_e_volta(state, Lugar::livre, std::chrono::milliseconds(5));
+}
+BENCHMARK(BM_CaixaLerEmRepouso)->UseManualTime()->Iterations(400);
 
 // The yardstick measured against itself: the floor beside a copy of it that
 // spins `atraso_us` more before each answer, in the same harness and the same
