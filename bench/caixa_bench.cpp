@@ -369,7 +369,7 @@ BENCHMARK(BM_CaixaLerIdaEVoltaLadoALado)
 
 // Scans as they come at the counter, seconds apart: each request, to either
 // side, after 5 ms of rest, left to the scheduler. The cores the two sides
-// ran on have gone to sleep, and an answer costs its process four to five
+// ran on have gone to sleep, and an answer costs its process four to seven
 // times the time on a core it costs back to back: little of what it needs is
 // still in the caches, as at a cashier's next scan. What then separates the
 // two sides is how much code and data an answer touches more than how many
