@@ -68,7 +68,10 @@ static void BM_CaixaLerPorCodigo(benchmark::State& state) {
         auto codigo = dominio::codigo_de_leitura(digitado);
         auto c = pool.emprestar();
         auto lida = dados::caixa::leitura_por_codigo(**c, *codigo);
-        if (!lida || !*lida) state.SkipWithError("leitura falhou");
+        if (!lida || !*lida) {
+            state.SkipWithError("leitura falhou");
+            break;
+        }
         auto item = dados::caixa::montar_item_da_variacao((*lida)->linha);
         item.promocoes = std::move((*lida)->promocoes);
         benchmark::DoNotOptimize(item);
@@ -297,8 +300,8 @@ void lado_a_lado_em_processos(benchmark::State& state, teste::Processo& a, teste
     // ran if that core is still awake, and a side that starts beside the bench
     // tends to stay there. Without the rest, `a` may have just worked on
     // another core (the program checks the cashier's password on a worker, for
-    // tens of milliseconds) while `b` has sat idle since it started, and that
-    // leftover alone decided which side shared the bench's core.
+    // tens of milliseconds) while `b` has sat idle since it started, and
+    // leftovers like that decided which side shared the bench's core.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<double> em_a, em_b;
     const double cpu_a0 = no_nucleo_us(a.pid()), cpu_b0 = no_nucleo_us(b.pid());
