@@ -1,0 +1,114 @@
+// A line-speaking helper process that misbehaves: it exits at once, stops
+// reading its input, or writes a line without end. Writing to it never
+// waits nor raises SIGPIPE (this test process keeps SIGPIPE's default, so a
+// raised one ends it), and its end is reported once with bounded memory.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "apoio/aguardar.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "plataforma/suporte/processo_linhas.hpp"
+
+using namespace balcora;
+using plataforma::ProcessoLinhas;
+
+namespace {
+
+struct Ouvido {
+    std::mutex m;
+    std::vector<std::string> linhas;
+    std::atomic<int> fins = 0;
+    std::size_t maior = 0;
+    ProcessoLinhas::AoLer ao_ler() {
+        return [this](std::optional<std::string> linha) {
+            if (!linha) {
+                ++fins;
+                return;
+            }
+            std::scoped_lock lk(m);
+            maior = std::max(maior, linha->size());
+            linhas.push_back(std::move(*linha));
+        };
+    }
+};
+
+std::string script(const teste::PastaTemporaria& pasta, const std::string& nome, const std::string& corpo) {
+    const auto caminho = pasta / nome;
+    std::ofstream(caminho) << "#!/bin/sh\n" << corpo << "\n";
+    std::filesystem::permissions(caminho, std::filesystem::perms::owner_all);
+    return caminho.string();
+}
+
+// Writes until the process is reported gone; how many lines were taken.
+int escrever_ate_recusar(ProcessoLinhas& p, Ouvido& o) {
+    const std::string linha(100, 'x');
+    int aceitas = 0;
+    for (int i = 0; i < 100000 && p.escrever(linha); ++i) ++aceitas;
+    EXPECT_TRUE(teste::aguardar([&] { return o.fins == 1; }));
+    EXPECT_FALSE(p.escrever(linha));
+    return aceitas;
+}
+
+TEST(ProcessoLinhas, EcoEmOrdemMesmoComAEntradaCheia) {
+    teste::PastaTemporaria pasta;
+    Ouvido o;
+    auto p = ProcessoLinhas::iniciar(script(pasta, "eco", "exec cat"), o.ao_ler());
+    ASSERT_TRUE(p);
+    // Far more than the input holds at once: what waits goes out as the process reads.
+    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(p->escrever(std::to_string(i) + std::string(50, '.')));
+    ASSERT_TRUE(teste::aguardar([&] {
+        std::scoped_lock lk(o.m);
+        return o.linhas.size() == 20000;
+    }));
+    for (int i = 0; i < 20000; ++i) ASSERT_EQ(o.linhas[i], std::to_string(i) + std::string(50, '.'));
+    // Let go, it gets the end of its input and finishes on its own.
+    p.reset();
+    EXPECT_EQ(o.fins, 1);
+}
+
+TEST(ProcessoLinhas, ProcessoQueSaiOuParaDeLerNaoPrendeQuemEscreve) {
+    struct Caso {
+        const char* nome;
+        const char* corpo;
+        int aceitas_no_maximo;
+    };
+    const Caso casos[] = {
+        {"sai", "exit 0", 100000},
+        {"sai_depois_de_falar", "echo '{\"e\":\"oferta\"}'", 100000},
+        // Never reads its input: what waits for it is bounded.
+        {"surdo", "exec tail -f /dev/null", (ProcessoLinhas::MAIOR_ATRASO + 256 * 1024) / 101},
+    };
+    for (const auto& c : casos) {
+        teste::PastaTemporaria pasta;
+        Ouvido o;
+        auto p = ProcessoLinhas::iniciar(script(pasta, c.nome, c.corpo), o.ao_ler());
+        ASSERT_TRUE(p) << c.nome;
+        p->prazo = std::chrono::milliseconds(0);
+        if (std::string_view(c.nome) == "sai") {
+            ASSERT_TRUE(teste::aguardar([&] { return o.fins == 1; }));
+        }
+        EXPECT_LE(escrever_ate_recusar(*p, o), c.aceitas_no_maximo) << c.nome;
+        p.reset();
+        EXPECT_EQ(o.fins, 1) << c.nome;
+    }
+}
+
+TEST(ProcessoLinhas, LinhaSemFimEncerraComMemoriaLimitada) {
+    teste::PastaTemporaria pasta;
+    Ouvido o;
+    // A first line, then bytes without a newline for ever.
+    auto p = ProcessoLinhas::iniciar(script(pasta, "sem_fim", "echo primeira; exec cat /dev/zero"), o.ao_ler());
+    ASSERT_TRUE(p);
+    p->prazo = std::chrono::milliseconds(0);
+    ASSERT_TRUE(teste::aguardar([&] { return o.fins == 1; }));
+    EXPECT_EQ(o.linhas, std::vector<std::string>{"primeira"});
+    EXPECT_FALSE(p->escrever("depois"));
+    p.reset();
+    EXPECT_EQ(o.fins, 1);
+}
+
+}  // namespace
