@@ -18,6 +18,10 @@
 #include "plataforma/janela/hospedeiro.hpp"
 #include "plataforma/janela/politica.hpp"
 
+// The X headers last: their macros (None, Bool, …) would break the others.
+#include <gdk/gdkx.h>
+#include <X11/extensions/XTest.h>
+
 using namespace balcora::plataforma;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -34,7 +38,8 @@ std::vector<Comprimido>& arquivos_teste() {
         std::vector<Comprimido> l;
         for (auto [caminho, texto] : {std::pair<std::string, std::string>{"/index.html",
                                                                           "<!doctype html><title>t</title><p>oi</p>"},
-                                      {"/app.js", "window.carregado = true;"}}) {
+                                      {"/app.js", "window.carregado = true;"},
+                                      {"/raiz.html", "<!doctype html><title>r</title><div id=\"root\"></div>"}}) {
             std::string saida(BrotliEncoderMaxCompressedSize(texto.size()) + 16, '\0');
             size_t n = saida.size();
             BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, texto.size(),
@@ -246,6 +251,61 @@ TEST_F(Hospedeiro_, EventosChegamAJanelasQueOuvem) {
     EXPECT_EQ(rodar(v, "for (let i = 0; i < 100 && !window.recebido; i++) await new Promise(r => setTimeout(r, 20));"
                        "return JSON.stringify(window.recebido)"),
               R"({"fase":"livre"})");
+}
+
+// Windows of the program that are up: popups (a menu) included.
+int popups_visiveis() {
+    int n = 0;
+    GList* lista = gtk_window_list_toplevels();
+    for (GList* i = lista; i; i = i->next)
+        if (gtk_window_get_window_type(GTK_WINDOW(i->data)) == GTK_WINDOW_POPUP && gtk_widget_get_visible(GTK_WIDGET(i->data)))
+            ++n;
+    g_list_free(lista);
+    return n;
+}
+
+TEST_F(Hospedeiro_, BotaoDireitoNaoAbreMenuNaJanela) {
+    auto* v = abrir("main");
+    GtkWidget* janela = GTK_WIDGET(host_->janela("main"));
+    // The click goes where the view is on screen: up first.
+    const gint64 limite = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (!(gtk_widget_get_window(GTK_WIDGET(v)) && gdk_window_is_viewable(gtk_widget_get_window(GTK_WIDGET(v)))) &&
+           g_get_monotonic_time() < limite)
+        g_main_context_iteration(nullptr, TRUE);
+    ASSERT_EQ(rodar(v, "document.addEventListener('contextmenu', () => { window.menus = (window.menus || 0) + 1; });"
+                       "return 'ouvindo'"),
+              "ouvindo");
+    // A real right click in the middle of the page, through the X server.
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(janela), &x, &y);
+    Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XTestFakeMotionEvent(d, -1, x + 200, y + 150, CurrentTime);
+    XTestFakeButtonEvent(d, 3, True, CurrentTime);
+    XTestFakeButtonEvent(d, 3, False, CurrentTime);
+    XFlush(d);
+    // The page had the click; the engine's menu, had it been asked for, came
+    // before this answer on the same channel.
+    EXPECT_EQ(rodar(v, "for (let i = 0; i < 250 && !window.menus; i++) await new Promise(r => setTimeout(r, 20));"
+                       "return String(window.menus)"),
+              "1");
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    EXPECT_EQ(popups_visiveis(), 0);
+}
+
+TEST_F(Hospedeiro_, JanelaMostradaSoComAPaginaDesenhada) {
+    host_->abrir_janela({.rotulo = "suporte-faixa", .endereco = "raiz.html", .titulo = "t", .largura = 400,
+                         .altura = 50, .mostrar_ao_desenhar = true, .prazo_desenho_ms = 60000});
+    auto* v = esperar_carga(host_->visao("suporte-faixa"));
+    GtkWidget* janela = GTK_WIDGET(host_->janela("suporte-faixa"));
+    // Loaded but blank: still hidden.
+    EXPECT_EQ(rodar(v, "return document.getElementById('root').childElementCount"), "0");
+    EXPECT_FALSE(gtk_widget_get_visible(janela));
+    EXPECT_EQ(rodar(v, "const p = document.createElement('p'); p.textContent = 'faixa';"
+                       "document.getElementById('root').append(p); return 'desenhada'"),
+              "desenhada");
+    const gint64 limite = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (!gtk_widget_get_visible(janela) && g_get_monotonic_time() < limite) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_TRUE(gtk_widget_get_visible(janela));
 }
 
 TEST_F(Hospedeiro_, FecharAJanelaPrincipalEscondeOuEncerraConformeOPapel) {

@@ -26,6 +26,9 @@ struct Hospedeiro::Janela {
     bool fechavel = true;
     std::function<bool(const std::string&)> filtro;
     std::function<void()> ao_destruir;
+    // While a window waits to be shown on its page's first content.
+    GCancellable* desenho = nullptr;
+    guint prazo_desenho = 0;
 };
 
 namespace {
@@ -442,8 +445,58 @@ struct Acesso {
         return TRUE;
     }
 
+    // No page of ours gets the engine's menu (Back, Forward, Stop, Reload):
+    // reloading the interface would drop a sale in progress and a support
+    // session without a word.
+    static gboolean sem_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+        return TRUE;
+    }
+
+    // A window shown on its page's first content: once, by the page or the time limit.
+    static void mostrar_desenhada(Hospedeiro::Janela& j) {
+        if (j.prazo_desenho) g_source_remove(j.prazo_desenho);
+        j.prazo_desenho = 0;
+        if (j.desenho) {
+            g_cancellable_cancel(j.desenho);
+            g_object_unref(j.desenho);
+            j.desenho = nullptr;
+            gtk_widget_show(GTK_WIDGET(j.janela));
+        }
+    }
+    static void conteudo_pronto(GObject* visao, GAsyncResult* r, gpointer dados) {
+        GError* erro = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(visao), r, &erro);
+        if (v) g_object_unref(v);
+        const bool cancelada = erro && g_error_matches(erro, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (erro) g_error_free(erro);
+        // Cancelled: the window was shown or is gone, and `dados` with it.
+        if (!cancelada) mostrar_desenhada(*static_cast<Hospedeiro::Janela*>(dados));
+    }
+    static void carregada(WebKitWebView* visao, WebKitLoadEvent e, gpointer dados) {
+        auto& j = *static_cast<Hospedeiro::Janela*>(dados);
+        if (e != WEBKIT_LOAD_FINISHED || !j.desenho) return;
+        // Resolves when the mount point has content; the page's scripts
+        // run while the window is hidden, its painting waits for the show.
+        constexpr const char* ESPERAR = R"JS(
+            const raiz = document.getElementById("root");
+            if (raiz && raiz.childElementCount === 0)
+              await new Promise((pronto) => {
+                const o = new MutationObserver(() => { if (raiz.childElementCount) { o.disconnect(); pronto(); } });
+                o.observe(raiz, { childList: true });
+              });)JS";
+        webkit_web_view_call_async_javascript_function(visao, ESPERAR, -1, nullptr, nullptr, nullptr, j.desenho,
+                                                       conteudo_pronto, &j);
+    }
+
     static void destruida(GtkWidget*, gpointer dados) {
         auto* j = static_cast<Hospedeiro::Janela*>(dados);
+        if (j->prazo_desenho) g_source_remove(j->prazo_desenho);
+        j->prazo_desenho = 0;
+        if (j->desenho) {
+            g_cancellable_cancel(j->desenho);
+            g_object_unref(j->desenho);
+            j->desenho = nullptr;
+        }
         Hospedeiro* h = j->dono;
         const std::string rotulo = j->rotulo;
         auto ao_destruir = std::move(j->ao_destruir);
@@ -556,6 +609,17 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
     if (!d.redimensionavel) gtk_widget_set_size_request(GTK_WIDGET(j->visao), d.largura, d.altura);
     gtk_window_set_resizable(j->janela, d.redimensionavel);
     if (externa) g_signal_connect(j->visao, "decide-policy", G_CALLBACK(Acesso::decidir), j.get());
+    else g_signal_connect(j->visao, "context-menu", G_CALLBACK(Acesso::sem_menu), nullptr);
+    if (d.mostrar_ao_desenhar) {
+        j->desenho = g_cancellable_new();
+        g_signal_connect(j->visao, "load-changed", G_CALLBACK(Acesso::carregada), j.get());
+        j->prazo_desenho = g_timeout_add(d.prazo_desenho_ms, +[](gpointer dados) -> gboolean {
+            auto& j = *static_cast<Hospedeiro::Janela*>(dados);
+            j.prazo_desenho = 0;
+            Acesso::mostrar_desenhada(j);
+            return G_SOURCE_REMOVE;
+        }, j.get());
+    }
     if (config_.arquivos) {
         if (auto icone = config_.arquivos->abrir("/icone.png")) {
             GdkPixbufLoader* leitor = gdk_pixbuf_loader_new();
@@ -577,7 +641,7 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
         d.endereco.find("://") != std::string::npos ? d.endereco : std::string(ORIGEM_INTERFACE) + d.endereco;
     webkit_web_view_load_uri(j->visao, endereco.c_str());
     gtk_widget_show(GTK_WIDGET(j->visao));
-    if (d.visivel) gtk_widget_show(GTK_WIDGET(j->janela));
+    if (d.visivel && !d.mostrar_ao_desenhar) gtk_widget_show(GTK_WIDGET(j->janela));
     GtkWindow* criada = j->janela;
     janelas_.emplace(d.rotulo, std::move(j));
     return criada;

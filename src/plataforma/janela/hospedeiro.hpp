@@ -86,6 +86,11 @@ struct DefinicaoJanela {
     int largura_minima = 0, altura_minima = 0;
     bool centralizada = true;
     bool visivel = true;  // false: created hidden, shown later by the caller
+    // Created hidden and shown once its page has put something in the
+    // interface's mount point (`#root`), so that it never shows blank; after
+    // `prazo_desenho_ms` it shows as it is.
+    bool mostrar_ao_desenhar = false;
+    unsigned prazo_desenho_ms = 5000;
     std::optional<std::pair<int, int>> posicao;  // logical pixels; instead of centring
     bool moldura = true;
     bool sempre_no_topo = false;
