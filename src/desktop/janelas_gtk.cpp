@@ -68,6 +68,12 @@ std::expected<void, std::string> JanelasGtk::criar_bandeja(std::string_view id, 
     return {};
 }
 
+void JanelasGtk::desligar() {
+    desligada_ = true;
+    std::scoped_lock lk(m_);
+    abertas_.clear();
+}
+
 bool JanelasGtk::existe(std::string_view rotulo) const {
     std::scoped_lock lk(m_);
     return abertas_.contains(rotulo);
@@ -79,6 +85,7 @@ void JanelasGtk::ao_fechar(std::string_view rotulo, std::function<bool()> cancel
 }
 
 void JanelasGtk::esconder(std::string_view rotulo) {
+    if (desligada_) return;
     if (rotulo == app::JANELA_PRINCIPAL) principal_escondida_ = true;
     no_gtk([this, r = std::string(rotulo)] {
         if (auto* j = host_.janela(r)) gtk_widget_hide(GTK_WIDGET(j));
@@ -86,6 +93,7 @@ void JanelasGtk::esconder(std::string_view rotulo) {
 }
 
 void JanelasGtk::mostrar(std::string_view rotulo) {
+    if (desligada_) return;
     no_gtk([this, r = std::string(rotulo)] {
         if (r == app::JANELA_PRINCIPAL) principal_escondida_ = false;
         if (auto* j = host_.janela(r)) {
@@ -97,12 +105,15 @@ void JanelasGtk::mostrar(std::string_view rotulo) {
 }
 
 void JanelasGtk::abrir(const app::NovaJanela& n) {
+    if (desligada_) return;
     no_gtk([this, n] {
         plataforma::DefinicaoJanela d{.rotulo = n.rotulo,
                                       .endereco = n.endereco,
                                       .titulo = n.titulo,
                                       .largura = n.largura,
                                       .altura = n.altura,
+                                      // Shown once its page is drawn, never as a blank bar.
+                                      .mostrar_ao_desenhar = true,
                                       .moldura = n.moldura,
                                       .sempre_no_topo = n.sempre_no_topo,
                                       .redimensionavel = n.redimensionavel,
@@ -126,6 +137,7 @@ void JanelasGtk::abrir(const app::NovaJanela& n) {
 
 std::expected<void, std::string> JanelasGtk::abrir_externa(const app::JanelaExterna& janela, app::FiltroNavegacao filtro,
                                                         std::function<void()> destruida) {
+    if (desligada_) return std::unexpected(std::string("janela não criada"));
     auto pronto = std::make_shared<std::promise<bool>>();
     auto resultado = pronto->get_future();
     no_gtk([this, janela, filtro = std::move(filtro), destruida = std::move(destruida), pronto]() mutable {
@@ -154,6 +166,7 @@ std::expected<void, std::string> JanelasGtk::abrir_externa(const app::JanelaExte
 }
 
 void JanelasGtk::fechar(std::string_view rotulo) {
+    if (desligada_) return;
     auto feito = std::make_shared<std::promise<void>>();
     auto fim = feito->get_future();
     no_gtk([this, r = std::string(rotulo), feito] {
@@ -164,6 +177,7 @@ void JanelasGtk::fechar(std::string_view rotulo) {
 }
 
 void JanelasGtk::emitir(std::string_view evento, std::string_view carga_json) {
+    if (desligada_) return;
     no_gtk([this, e = std::string(evento), c = std::string(carga_json)] { host_.emitir(e, c); });
 }
 

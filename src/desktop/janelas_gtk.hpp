@@ -51,6 +51,10 @@ public:
     bool principal_escondida() const { return principal_escondida_; }
     // Called instead of leaving the GTK main loop (tests).
     std::function<void()> ao_sair;
+    // The GTK loop has ended and the windows are going: from now on every
+    // operation does nothing at once (what the program still does on its way
+    // out, such as ending a support session, must not wait for a window).
+    void desligar();
 
 private:
     plataforma::Hospedeiro& host_;
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<plataforma::Bandeja> bandeja_;
     std::atomic<int> codigo_{0};
     std::atomic<bool> principal_escondida_{false};
+    std::atomic<bool> desligada_{false};
 };
 
 }  // namespace balcora::desktop
