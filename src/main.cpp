@@ -6,7 +6,9 @@
 // --automacao-de-teste, which lets WebKit's WebDriver drive the main window;
 // without it the window cannot be automated. With it, BALCORA_IMPRESSAO_PDF
 // names a PDF file that the page's printing writes without a dialog.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -180,9 +182,19 @@ int main(int argc, char** argv) {
         // A failed start never reached the loop: the window goes with it.
         if (!saindo) desktop::no_gtk([] { gtk_main_quit(); });
     });
+    // SIGTERM (the session's end, a service manager) ends the program as
+    // leaving from the tray does, so that what ends with it runs.
+    g_unix_signal_add(
+        SIGTERM,
+        [](gpointer) -> gboolean {
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
     gtk_main();
     saindo = true;
     porta.encerrar();
+    janelas.desligar();
     // The windows go before the state and the workers.
     host.reset();
     if (janelas.codigo() == app::Janelas::CODIGO_REINICIO) {

@@ -4,6 +4,7 @@
 
 #include "app/janela_permissoes.hpp"
 #include "app/preparacao.hpp"
+#include "app/suporte/aplicar.hpp"
 #include "plataforma/ambiente.hpp"
 #include "plataforma/linha.hpp"
 
@@ -41,6 +42,9 @@ int executar(int argc, char** argv, Janelas& janelas, plataforma::AbridorExterno
     }
     Despachante despachante(*estado, Aplicacao{janelas, abridor, runtime}, comandos_do_programa());
     const int codigo = laco(despachante);
+    // A support session does not outlive the program: the cloud and the
+    // attendant hear its end before the workers stop.
+    encerrar_suporte_ao_sair(**estado);
     // The runtime's threads stop before the dispatcher goes: a task still
     // running refers to it.
     runtime.parar();

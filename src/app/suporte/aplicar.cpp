@@ -74,17 +74,18 @@ void aplicar_estado_suporte(Estado& estado) {
     if (mudou && *mudou && janelas) janelas->emitir(EVENTO_SUPORTE_MUDOU, "null");
 }
 
-std::optional<std::string> encerrar_localmente(Estado& estado) {
-    auto id = [&] {
+std::optional<std::string> encerrar_localmente(Estado& estado, const std::optional<std::string>& so) {
+    auto id = [&]() -> std::optional<std::string> {
         auto sessao = travar_sessao(*estado.estado_suporte);
+        if (so && atendimento_da_sessao(*sessao) != so) return std::nullopt;
         return tomar_atendimento(*sessao);
     }();
     aplicar_estado_suporte(estado);
     return id;
 }
 
-void encerrar_suporte(Estado& estado, std::string_view por) {
-    auto id = encerrar_localmente(estado);
+void encerrar_suporte(Estado& estado, std::string_view por, const std::optional<std::string>& so) {
+    auto id = encerrar_localmente(estado, so);
     if (!id) return;
     // The attendant is told after the end here; the answer changes nothing.
     (void)chamar_suporte(estado, "encerrar", nlohmann::ordered_json{{"id", *id}});
@@ -92,6 +93,16 @@ void encerrar_suporte(Estado& estado, std::string_view por) {
     detalhe["atendimento"] = *id;
     detalhe["por"] = por;
     auditar_suporte(estado, "suporte_encerrado", detalhe);
+}
+
+void encerrar_suporte_ao_sair(Estado& estado) {
+    // The sharing is taken out first, so that its process is waited for
+    // here: the attendant hears "fim" while the cloud is told.
+    auto processo = tirar_compartilhamento(*estado.estado_suporte);
+    encerrar_suporte(estado, POR_FIM_DO_PROGRAMA);
+    processo.reset();
+    // Sharings that ended earlier may still be finishing.
+    plataforma::ProcessoLinhas::esperar_largados();
 }
 
 void auditar_suporte(Estado& estado, std::string_view acao, const nlohmann::ordered_json& detalhe) {
@@ -114,6 +125,11 @@ void iniciar_suporte(const std::shared_ptr<Estado>& estado, Runtime& runtime, Ja
     servicos.ao_apertar_emergencia = [fraco, tarefa = servicos.tarefa] {
         tarefa([fraco] {
             if (auto e = fraco.lock()) encerrar_suporte(*e, POR_TECLA_EMERGENCIA);
+        });
+    };
+    servicos.ao_terminar_compartilhamento = [fraco, tarefa = servicos.tarefa](std::string id, std::string motivo) {
+        tarefa([fraco, id = std::move(id), motivo = std::move(motivo)] {
+            if (auto e = fraco.lock()) encerrar_suporte(*e, motivo, id);
         });
     };
     if (!servicos.repetir)

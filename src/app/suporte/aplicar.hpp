@@ -23,18 +23,25 @@ struct Estado;
 inline constexpr std::string_view EVENTO_SUPORTE_MUDOU = "suporte-mudou";
 inline constexpr std::string_view POR_CLIENTE = "cliente";
 inline constexpr std::string_view POR_TECLA_EMERGENCIA = "tecla de emergência";
+inline constexpr std::string_view POR_FIM_DO_PROGRAMA = "fim do programa";
 
 // The banner window of a session in progress.
 NovaJanela janela_faixa_suporte();
 
 void aplicar_estado_suporte(Estado& estado);
 
-// Ends the session here: `livre`, the state applied at once. The id of the
-// session there was, or none.
-std::optional<std::string> encerrar_localmente(Estado& estado);
-// Ends the session for `por` ("cliente", "tecla de emergência"): ends it here
-// and, when there was one, appends "suporte_encerrado".
-void encerrar_suporte(Estado& estado, std::string_view por);
+// Ends the session here (with `so`, only when the open session is that
+// one): `livre`, the state applied at once. The id of the session ended, or none.
+std::optional<std::string> encerrar_localmente(Estado& estado, const std::optional<std::string>& so = std::nullopt);
+// Ends the session for `por` ("cliente", "tecla de emergência", the
+// sharing's end "atendente" or "conexao", "fim do programa"): ends it here
+// and, when there was one, tells the cloud and appends "suporte_encerrado".
+// Every ending goes through here. With `so`, a session other than that one is left alone.
+void encerrar_suporte(Estado& estado, std::string_view por, const std::optional<std::string>& so = std::nullopt);
+// The program is ending: the session ends for "fim do programa", and its
+// sharing has told the attendant "fim" and gone before this returns (within
+// the sharing process's deadline).
+void encerrar_suporte_ao_sair(Estado& estado);
 
 // Appends one audit record of remote support; the actor is the staff session's
 // user, or "sem-login". The outcome is ignored.

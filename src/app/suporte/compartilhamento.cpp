@@ -6,6 +6,7 @@
 #include "app/estado.hpp"
 #include "app/janelas.hpp"
 #include "app/rede/firewall.hpp"
+#include "app/suporte/aplicar.hpp"
 #include "app/suporte/entrada.hpp"
 #include "app/suporte/sessao_suporte.hpp"
 #include "plataforma/suporte/x11_telas.hpp"
@@ -17,6 +18,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t MAIOR_MENSAGEM = 512;
+constexpr std::string_view MOTIVO_CONEXAO = "conexao";
 
 std::string por_cento(std::string_view t) {
     static constexpr char HEX[] = "0123456789ABCDEF";
@@ -96,6 +98,7 @@ void ao_ler(const std::weak_ptr<EstadoSuporte>& fraco, const std::weak_ptr<Compa
         plataforma::ProcessoLinhas::largar(encerrar_processo(*c, false));
         lk.unlock();
         dizer_as_janelas(*s, {{"evento", "fim"}, {"motivo", motivo}});
+        if (s->ambiente.ao_terminar_compartilhamento) s->ambiente.ao_terminar_compartilhamento(c->id, std::string(motivo));
     };
     if (e == "aberto") {
         if (c->aberto) return;
@@ -124,9 +127,9 @@ void ao_ler(const std::weak_ptr<EstadoSuporte>& fraco, const std::weak_ptr<Compa
             case ClasseMensagem::fim: terminar("atendente"); break;
         }
     } else if (e == "fim") {
-        terminar(texto("motivo") == "atendente" ? "atendente" : "conexao");
+        terminar(texto("motivo") == "atendente" ? "atendente" : MOTIVO_CONEXAO);
     } else if (e == "erro" || e == "saiu") {
-        terminar("conexao");
+        terminar(MOTIVO_CONEXAO);
     }
 }
 
@@ -259,6 +262,9 @@ std::expected<std::string, Falha> iniciar_compartilhamento(Estado& estado, std::
         if (atual == c) atual.reset();
     });
     if (encerrada) return std::unexpected(Falha(frase_suporte(ErroSuporte::sem_sessao)));
+    // A sharing process that could not hand its offer ends the session as a
+    // lost connection does: nothing of it is left waiting in the cloud.
+    encerrar_suporte(estado, MOTIVO_CONEXAO, id);
     return std::unexpected(Falha(std::string(FRASE_PREPARAR), "compartilhamento: " + causa));
 }
 
@@ -284,6 +290,15 @@ void avisar_controle(EstadoSuporte& s, bool concedido) {
     if (c->terminado || !c->aberto || !c->processo) return;
     const json m{{"t", "controle"}, {"concedido", concedido}};
     c->processo->escrever(json{{"c", "enviar"}, {"texto", m.dump()}}.dump());
+}
+
+std::unique_ptr<plataforma::ProcessoLinhas> tirar_compartilhamento(EstadoSuporte& s) {
+    auto c = s.tela.com([](std::shared_ptr<Compartilhamento>& atual) { return std::exchange(atual, nullptr); })
+                 .value_or(nullptr);
+    if (!c) return nullptr;
+    std::scoped_lock lk(c->m);
+    if (c->terminado) return nullptr;
+    return encerrar_processo(*c, true);
 }
 
 void parar_compartilhamento_alheio(EstadoSuporte& s, const std::optional<std::string>& id) {

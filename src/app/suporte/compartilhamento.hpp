@@ -4,8 +4,9 @@
 // handed to the cloud, the attendant's answer passed in when the cloud has
 // it, the data channel's input injected here and its other news told to the
 // windows as "suporte-compartilhamento". Any end of the session ends the
-// process; an end the process sees (the attendant, the connection) is told
-// to the windows, whose controller then ends the session.
+// process; an end the process sees (the attendant, the connection), and a
+// process that fails or misbehaves, is told to the windows (whose controller
+// shows its notice) and ends the session.
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -99,5 +100,8 @@ void avisar_controle(EstadoSuporte& s, bool concedido);
 // Ends the sharing unless it belongs to the session `id` still open: the
 // picture stops at once and the attendant hears "fim" a moment later.
 void parar_compartilhamento_alheio(EstadoSuporte& s, const std::optional<std::string>& id);
+// Ends the running sharing as the user's end does and hands its process
+// over, so that the caller may wait for it to finish; none when there was none.
+std::unique_ptr<plataforma::ProcessoLinhas> tirar_compartilhamento(EstadoSuporte& s);
 
 }  // namespace balcora::app

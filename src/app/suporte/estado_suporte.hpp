@@ -129,6 +129,10 @@ struct AmbienteSuporte {
     std::function<void(std::function<void()>)> tarefa;
     // What the emergency key does: end the session (set up with the state).
     std::function<void()> ao_apertar_emergencia;
+    // What a sharing ended from outside does (the attendant, the connection,
+    // a sharing process that failed or misbehaved): end its session `id` for
+    // `motivo` (set up with the state).
+    std::function<void(std::string id, std::string motivo)> ao_terminar_compartilhamento;
     // Runs a step every interval, the first one interval after the start,
     // until it answers false; none: the runtime's timer (tests step by hand).
     std::function<void(std::chrono::steady_clock::duration, std::function<bool()>)> repetir;
