@@ -35,6 +35,11 @@ export function palavrasComCaixas(arquivo) {
     x0: Number(m[1]), y0: Number(m[2]), x1: Number(m[3]), y1: Number(m[4]) })));
 }
 
+// The plain text of each page, its layout kept.
+export function textoDasPaginas(arquivo) {
+  return textoDoPdf(arquivo).split("\f").slice(0, -1);
+}
+
 // The plain text of the file, its layout kept.
 export function textoDoPdf(arquivo) {
   return execFileSync("pdftotext", ["-layout", arquivo, "-"], { encoding: "utf8" });
