@@ -134,6 +134,40 @@ await rodar("gestao", async () => {
       { stdio: "ignore" });
   }
 
+  // A report ending near a page's end never leaves a last page without text
+  // (a box's bottom edge alone): with one piece of each of the first 20
+  // variations sold, the products tab ends near the first page's end; a
+  // style the test adds pushes it down 0 to 60 px, a few px at a time.
+  let vendidas = 0;
+  for (const { id } of (await invocar("produtos_listar", { busca: "" })).ok) {
+    const produto = (await invocar("produto_obter", { id })).ok;
+    for (const v of produto.variacoes.slice(0, 20 - vendidas)) {
+      const r = await invocar("caixa_vender", { pedido: { chave: `e2e-gestao-pagina-${v.id}`, itens: [[v.id, 1]],
+        pagamentos: [["dinheiro", produto.preco]] }, autorizacao: null });
+      assert.equal(r.erro, undefined, r.erro);
+      vendidas += 1;
+    }
+  }
+  await (await achar(By.xpath("//div[@role='tablist']/button[normalize-space()='Produtos e grade']"))).click();
+  await clicar("button", "Ver");
+  await achar(By.xpath("//table[@aria-label='Produtos vendidos']//tr[td/b='Camiseta básica algodão']"));
+  const paginasAteOFim = [];
+  for (let empurrao = 0; empurrao <= 120; empurrao += 8) {
+    await pagina().executeScript(`let s = document.getElementById("e2e-empurrao");
+      if (!s) { s = document.createElement("style"); s.id = "e2e-empurrao"; document.head.appendChild(s); }
+      s.textContent = "@media print { .tela-relatorios::before { content: ''; display: block; height: " + arguments[0] + "px; } }";`,
+    empurrao);
+    fs.rmSync(pdf, { force: true });
+    await clicar("button", "Imprimir");
+    await esperarPdf(pdf);
+    const paginas = textoDasPaginas(pdf);
+    for (const [i, t] of paginas.entries()) assert.ok(t.trim() !== "", `${empurrao} px: a página ${i + 1} saiu em branco`);
+    paginasAteOFim.push(paginas.length);
+  }
+  // Both sides of the page's end were reached.
+  assert.deepEqual([...new Set(paginasAteOFim)], [1, 2], `${paginasAteOFim}`);
+  await pagina().executeScript('document.getElementById("e2e-empurrao").remove();');
+
   // A salesperson registered, then the commissions tab.
   await clicar("button", "Vendedores e comissões");
   await clicar("button", "Novo vendedor");
