@@ -103,6 +103,13 @@ void ao_ler(const std::weak_ptr<EstadoSuporte>& fraco, const std::weak_ptr<Compa
         const json ola{{"t", "ola"}, {"largura", c->largura}, {"altura", c->altura}, {"controlavel", true}};
         if (c->processo) c->processo->escrever(json{{"c", "enviar"}, {"texto", ola.dump()}}.dump());
         lk.unlock();
+        {
+            auto sessao = travar_sessao(*s);
+            auto* andamento = std::get_if<FaseEmAndamento>(&sessao->fase);
+            if (andamento && andamento->id == c->id && !andamento->conectado_em)
+                andamento->conectado_em = relogio->monotonico();
+        }
+        if (s->ambiente.reaplicar) s->ambiente.reaplicar();
         dizer_as_janelas(*s, {{"evento", "conectado"}});
     } else if (e == "mensagem") {
         const std::string t = texto("texto");
