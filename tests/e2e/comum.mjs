@@ -132,10 +132,6 @@ export function restauracaoAplicada(dados) {
   return fs.readdirSync(dados).some((f) => f.startsWith("loja.db.antes-da-restauracao-"))
     && !["loja.db.restaurar", "loja.db.restaurar.chave"].some((f) => fs.existsSync(path.join(dados, f)));
 }
-// A restart replaces the program's process with a new one, out of the driver's
-// reach: once `pronto` says the new start has done what the test waits for,
-// that process is ended and the program is started again, on the same data
-// folder, in a new session.
 // `n` 0 is the state ("Z" a zombie), 1 the parent's id; null when gone.
 export function campoDoProcesso(pid, n) {
   try {
@@ -166,6 +162,23 @@ export async function abrirDeNovo() {
   await driver.quit().catch(() => {});
   driver = await novaSessao();
 }
+// The program the driver started and every process under it (the web view's
+// own), by process id.
+export function arvoreDoPrograma() {
+  const filhos = new Map();
+  for (const p of fs.readdirSync("/proc")) {
+    const pai = /^\d+$/.test(p) ? campoDoProcesso(p, 1) : null;
+    if (pai) filhos.set(pai, [...(filhos.get(pai) ?? []), p]);
+  }
+  const arvore = [];
+  const descer = (p) => (filhos.get(p) ?? []).forEach((f) => { arvore.push(f); descer(f); });
+  descer(String(pidDoDriver));
+  return arvore;
+}
+// A restart replaces the program's process with a new one, out of the driver's
+// reach: once `pronto` says the new start has done what the test waits for,
+// that process is ended and the program is started again, on the same data
+// folder, in a new session.
 export async function reabrir(pronto) {
   const pid = pidDoPrograma();
   await esperar(pronto, "o programa reiniciado", 30000);
@@ -338,6 +351,16 @@ export async function rodar(nome, passos, opcoes = {}) {
       DBUS_SESSION_BUS_ADDRESS: endereco,
       // No accessibility bus: it would only add daemons to the private bus.
       NO_AT_BRIDGE: "1",
+      // Xvfb has no GPU: the web view would paint through Mesa's software GL,
+      // which rasterises on one thread per core of the machine and waits for
+      // all of them on every frame. With several tests at once on a busy
+      // machine those threads mostly wait for each other (a third of a test's
+      // CPU time went there). The page is painted on the CPU straight into
+      // shared memory instead, the way the engine paints without a GPU.
+      WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
+      WEBKIT_SKIA_CPU_PAINTING_THREADS: "0",
+      WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
+      LP_NUM_THREADS: "0",
       BALCORA_PASTA_DADOS: pastaDados,
       COMPUTERNAME: "CAIXA-E2E",
       BALCORA_DEMO: "",
