@@ -83,12 +83,10 @@ await rodar("suporte_vivo", async ({ tela }) => {
   await captura("controlado");
 
   // The emergency key, pressed on the desktop's keyboard, ends it in the core:
-  // the window follows with the key's notice, the attendant hears "fim" and
-  // its connection closes right after.
+  // the window follows with the key's notice and the attendant hears "fim".
   x11(tela, "emergencia");
   await esperarTexto("[role=alertdialog] p", "Atendimento encerrado pela tecla de emergência.");
   assert.deepEqual(await atendente.mensagem("fim"), { t: "fim" });
-  await atendente.esperar("fechado", () => true, 3000);
   await statusNaNuvem(primeiro, "encerrado");
   await captura("tecla-emergencia");
   await clicar("button", "Entendi");

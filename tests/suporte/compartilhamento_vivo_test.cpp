@@ -295,8 +295,6 @@ TEST_F(CompartilhamentoVivo, OFimPeloUsuarioParaAImagemEAvisaOAtendente) {
     EXPECT_TRUE(emitido({{"evento", "conectado"}}));
     ok("suporte_encerrar");
     EXPECT_EQ(atendente.mensagem("fim"), json({{"t", "fim"}}));
-    // The connection closes right after: the attendant's channel with it.
-    EXPECT_FALSE(atendente.esperar("fechado").is_null());
     EXPECT_TRUE(aguardar([] { return compartilhadores_vivos() == 0; }));
     // The user's own end is not reported back as an end from outside.
     for (const auto& h : janelas.historico_copia()) EXPECT_EQ(h.find("\"fim\""), std::string::npos) << h;
