@@ -124,10 +124,12 @@ const std::string SQL_FORMAS_DO_PERIODO =
 const std::string SQL_CATEGORIAS =
     "SELECT nome, SUM(pecas) AS pecas, SUM(receita) AS receita FROM temp.relatorio_categorias GROUP BY cid "
     "ORDER BY receita DESC";
+// Each unsold product's last sale is the latest kept for its variations, so
+// this read costs the listed products' variations, not their whole history.
 const std::string SQL_PARADOS =
     "SELECT t.pid, pr.descricao, c.nome, t.saldo, t.valor_custo, "
-    "(SELECT date(MAX(vv.criada_em), 'localtime') FROM variacoes x JOIN venda_itens ii ON ii.variacao_id = x.id "
-    "JOIN vendas vv ON vv.id = ii.venda_id WHERE x.produto_id = t.pid) "
+    "(SELECT date(MAX(u.quando), 'localtime') FROM variacoes x "
+    "CROSS JOIN variacao_ultima_venda u ON u.variacao_id = x.id WHERE x.produto_id = t.pid) "
     "FROM temp.relatorio_parados t CROSS JOIN produtos pr ON pr.id = t.pid "
     "CROSS JOIN categorias c ON c.id = pr.categoria_id ORDER BY t.ordem";
 const std::string SQL_CREDIARIO =
