@@ -1,6 +1,7 @@
 #include "dados/relatorios/relatorios.hpp"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <charconv>
@@ -794,12 +795,22 @@ Resultado<Relatorio> relatorio_do_periodo(const Conexao& c, std::string_view de,
 }
 
 Resultado<Relatorio> relatorio_do_periodo(Pool& pool, std::string_view de, std::string_view ate) {
-    auto leitura = LeituraParalela::abrir(pool, 2, LEITORAS);
-    if (!leitura)
-        return com_leitura(pool, [&](const Conexao& c) { return relatorio_do_periodo(c, de, ate); });
-    auto r = relatorio_nas(leitura->conexoes(), de, ate);
-    if (!r) return r;
-    TRY(leitura->encerrar());
+    auto r = [&]() -> Resultado<Relatorio> {
+        auto leitura = LeituraParalela::abrir(pool, 2, LEITORAS);
+        if (!leitura)
+            return com_leitura(pool, [&](const Conexao& c) { return relatorio_do_periodo(c, de, ate); });
+        auto r = relatorio_nas(leitura->conexoes(), de, ate);
+        if (!r) return r;
+        TRY(leitura->encerrar());
+        return r;
+    }();
+    // The report's working memory (a year's lines and the catalogue, a few
+    // hundred MB at a large shop) was taken and freed on whichever threads
+    // read it, and the C library keeps what a thread's heap freed for that
+    // heap's next use: report after report landed on other threads' heaps and
+    // the process kept the peak of each (ten year reports took it from 60 to
+    // 250 MB). What lies free is handed back to the system here.
+    ::malloc_trim(0);
     return r;
 }
 
