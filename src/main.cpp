@@ -24,7 +24,7 @@
 #include "app/despachante.hpp"
 #include "app/pedido.hpp"
 #include "app/janela_permissoes.hpp"
-#include "app/runtime.hpp"
+#include "app/memoria.hpp"
 #include "app/inicio.hpp"
 #include "dados/sqlite.hpp"
 #include "plataforma/abrir_externo.hpp"

@@ -13,6 +13,7 @@
 #include "app/selo_app.hpp"
 #include "app/suporte/aplicar.hpp"
 #include "app/suporte/compartilhamento.hpp"
+#include "dados/diario.hpp"
 #include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/ambiente.hpp"

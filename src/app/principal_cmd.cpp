@@ -37,7 +37,7 @@
 #include "app/despachante.hpp"
 #include "app/inicio.hpp"
 #include "app/pedido/linha_pedido.hpp"
-#include "app/runtime.hpp"
+#include "app/memoria.hpp"
 #include "dados/sqlite.hpp"
 #include "plataforma/abrir_externo.hpp"
 

@@ -8,11 +8,7 @@
 #include <algorithm>
 #include <thread>
 
-#include <malloc.h>
-
 namespace balcora::app {
-
-void configurar_memoria_do_processo() { ::mallopt(M_ARENA_MAX, 2); }
 
 namespace {
 std::size_t trabalhadores_padrao(std::size_t pedido) {

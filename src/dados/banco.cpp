@@ -1,4 +1,5 @@
 #include "dados/banco.hpp"
+#include "dados/diario.hpp"
 
 #include <chrono>
 #include <cstring>
