@@ -13,6 +13,7 @@
 #include "app/selo_app.hpp"
 #include "app/suporte/aplicar.hpp"
 #include "app/suporte/compartilhamento.hpp"
+#include "dados/diario.hpp"
 #include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/ambiente.hpp"
@@ -148,6 +149,24 @@ std::expected<fs::path, std::string> preparar_pasta(const Ambiente& amb) {
 
 }  // namespace
 
+namespace {
+
+// The store's write-ahead log emptied once the work lets go of it (see
+// esvaziar_diario), tried every half minute on a connection free at that
+// moment; a busy moment is left to the next try.
+void iniciar_tarefa_diario(const std::shared_ptr<Estado>& estado, Runtime& runtime) {
+    std::weak_ptr<Estado> fraco = estado;
+    runtime.repetir(std::chrono::seconds(30), std::chrono::seconds(30), [fraco] {
+        auto e = fraco.lock();
+        if (!e) return false;
+        auto livres = e->banco.pool->emprestar_sem_esperar(1, 1);
+        if (!livres.empty()) (void)dados::esvaziar_diario(*livres.front());
+        return true;
+    });
+}
+
+}  // namespace
+
 std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Ambiente& amb, Subsistemas& sub,
                                                                         Janelas& janelas, Runtime& runtime,
                                                                         std::shared_ptr<Relogio> relogio) {
@@ -230,6 +249,7 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     }
 
     // 13: the background tasks.
+    if (!demonstracao) iniciar_tarefa_diario(estado, runtime);
     sub.tarefa_atualizacoes(estado, runtime);
     sub.tarefa_suporte(estado, runtime, janelas);
     if (!demonstracao) sub.tarefa_backup_automatico(estado, runtime);
