@@ -40,6 +40,16 @@ bool utf8_valido(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+std::expected<std::string, std::string> abrir_csc(cofre::Cofre& cofre, const std::vector<std::uint8_t>& selado) {
+    std::optional<cofre::Bytes> aberto;
+    if (!selado.empty() && selado.size() <= maximo_csc_protegido) aberto = cofre.proteger_no_cofre(selado, false);
+    if (!aberto) return Falha(cofre::nao_abre("o CSC da NFC-e", "Fiscal e PIX › Dados da loja (emitente), campo CSC"));
+    if (!utf8_valido(*aberto)) return Falha("NFC-e: CSC ilegível.");
+    std::string csc(aberto->begin(), aberto->end());
+    sodium_memzero(aberto->data(), aberto->size());
+    return csc;
+}
+
 std::expected<std::optional<EmissaoNfce>, std::string> preparar_nfce(const dados::Conexao& c, cofre::Cofre& cofre,
                                                                      std::string_view computador,
                                                                      const dominio::PedidoVenda& pedido) {
@@ -63,12 +73,9 @@ std::expected<std::optional<EmissaoNfce>, std::string> preparar_nfce(const dados
 
     // The CSC, out of the vault and into memory only.
     if (!fiscal.csc_protegido) return Falha("NFC-e: CSC não cadastrado. Chame o gerente.");
-    const auto& selado = *fiscal.csc_protegido;
-    std::optional<cofre::Bytes> aberto;
-    if (!selado.empty() && selado.size() <= maximo_csc_protegido) aberto = cofre.proteger_no_cofre(selado, false);
-    if (!aberto) return Falha(std::string(cofre::mensagem(cofre::ErroCofre::AbrirSegredo)));
-    if (!utf8_valido(*aberto)) return Falha("NFC-e: CSC ilegível.");
-    emissao.csc.assign(aberto->begin(), aberto->end());
+    auto csc = abrir_csc(cofre, *fiscal.csc_protegido);
+    if (!csc) return Falha(csc.error());
+    emissao.csc = std::move(*csc);
 
     // The buyer: the document typed for the note, else the customer's registered one when valid.
     if (pedido.cpf_nota) {

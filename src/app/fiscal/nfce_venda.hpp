@@ -58,6 +58,9 @@ inline auto descrever(dominio::registro::De<NfceEmitida>) {
                     r::campo("chave", &NfceEmitida::chave), r::campo("homologacao", &NfceEmitida::homologacao));
 }
 
+// The stored CSC in the clear, or the refusal that names it and the place to type it again.
+std::expected<std::string, std::string> abrir_csc(cofre::Cofre& cofre, const std::vector<std::uint8_t>& selado);
+
 // Before the sale's transaction, with the request as validar_venda normalised it: none when the
 // store issues no NFC-e (no fiscal row, or the switch off); else everything emitir_nfce needs, or
 // the sentence that stops the sale. It reserves this computer's series (kept even when the sale

@@ -256,8 +256,9 @@ TEST_F(PrepararNfce, RecusasAntesDaVenda) {
     emitente(emissao().emitente, true, false);
     EXPECT_EQ(preparar(pedido()).error(), "NFC-e: CSC não cadastrado. Chame o gerente.");
     ASSERT_TRUE(c().executar("UPDATE config_fiscal SET csc_protegido = X'0102030405'"));
-    EXPECT_EQ(preparar(pedido()).error(), "Não foi possível abrir o segredo guardado (foi gravado em outro computador "
-                                          "ou por outro usuário deste computador). Cadastre de novo.");
+    EXPECT_EQ(preparar(pedido()).error(), "Não foi possível abrir o CSC da NFC-e guardado (foi gravado em outro "
+                                          "computador ou por outro usuário deste computador). Digite de novo em Fiscal "
+                                          "e PIX › Dados da loja (emitente), campo CSC.");
     ASSERT_TRUE(c().executar("UPDATE config_fiscal SET emitente = '{}'"));
     EXPECT_EQ(preparar(pedido()).error(), "Configuração fiscal gravada está ilegível. Salve de novo.");
     EXPECT_EQ(linhas(c(), "SELECT count(*) FROM series_nfce"), std::vector<std::string>{"0"});
