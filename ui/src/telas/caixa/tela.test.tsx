@@ -48,6 +48,13 @@ afterEach(() => {
 });
 
 describe("till screen", () => {
+  it("a refused till (a station) shows the refusal alone, not the wait above it", async () => {
+    const recusa = "Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).";
+    abrir({ caixa_situacao: () => { throw recusa; } });
+    expect((await screen.findByRole("alert")).textContent).toBe(recusa);
+    expect(screen.queryByText("Abrindo o caixa…")).toBeNull();
+  });
+
   it("keeps the sale's key across a failed try, so the retry cannot sell twice", async () => {
     let tentativas = 0;
     abrir({ caixa_vender: () => {

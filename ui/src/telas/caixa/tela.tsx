@@ -443,7 +443,8 @@ export function TelaCaixa(props: {
 
   const msg = mensagem ? <Mensagem tipo={mensagem.tipo}>{mensagem.texto}</Mensagem> : null;
 
-  if (situacao === null) return <section className="tela-caixa"><p className="nota">Abrindo o caixa…</p>{msg}</section>;
+  // Until the till's state arrives; a refusal (a station, no permission) replaces the wait.
+  if (situacao === null) return <section className="tela-caixa">{msg ?? <p className="nota">Abrindo o caixa…</p>}</section>;
   if (relatorio) {
     return (
       <section className="tela-caixa">
