@@ -143,6 +143,19 @@ function campoDoProcesso(pid, n) {
     return null; // gone meanwhile
   }
 }
+// The program the driver started and every process under it (the web view's
+// own), by process id.
+export function arvoreDoPrograma() {
+  const filhos = new Map();
+  for (const p of fs.readdirSync("/proc")) {
+    const pai = /^\d+$/.test(p) ? campoDoProcesso(p, 1) : null;
+    if (pai) filhos.set(pai, [...(filhos.get(pai) ?? []), p]);
+  }
+  const arvore = [];
+  const descer = (p) => (filhos.get(p) ?? []).forEach((f) => { arvore.push(f); descer(f); });
+  descer(String(pidDoDriver));
+  return arvore;
+}
 export async function reabrir(pronto) {
   const pid = fs.readdirSync("/proc").find((p) => /^\d+$/.test(p) && campoDoProcesso(p, 1) === String(pidDoDriver));
   assert.ok(pid, "o programa não está entre os processos do driver");
@@ -316,6 +329,16 @@ export async function rodar(nome, passos, opcoes = {}) {
       DBUS_SESSION_BUS_ADDRESS: endereco,
       // No accessibility bus: it would only add daemons to the private bus.
       NO_AT_BRIDGE: "1",
+      // Xvfb has no GPU: the web view would paint through Mesa's software GL,
+      // which rasterises on one thread per core of the machine and waits for
+      // all of them on every frame. With several tests at once on a busy
+      // machine those threads mostly wait for each other (a third of a test's
+      // CPU time went there). The page is painted on the CPU straight into
+      // shared memory instead, the way the engine paints without a GPU.
+      WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
+      WEBKIT_SKIA_CPU_PAINTING_THREADS: "0",
+      WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
+      LP_NUM_THREADS: "0",
       BALCORA_PASTA_DADOS: pastaDados,
       COMPUTERNAME: "CAIXA-E2E",
       BALCORA_DEMO: "",
