@@ -114,9 +114,11 @@ TEST_F(ComandosFiscal, CscSeladoEmOutroComputador) {
     const std::string_view texto = csc;
     auto selado = outro.proteger_no_cofre({reinterpret_cast<const std::uint8_t*>(texto.data()), texto.size()}, true);
     ASSERT_TRUE(selado);
-    auto c = app.estado->banco.pool->emprestar();
-    ASSERT_TRUE(c);
-    ASSERT_TRUE((*c)->executar("UPDATE config_fiscal SET csc_protegido = ?1", *selado));
+    {
+        auto c = app.estado->banco.pool->emprestar();
+        ASSERT_TRUE(c);
+        ASSERT_TRUE((*c)->executar("UPDATE config_fiscal SET csc_protegido = ?1", *selado));
+    }
     auto situacao = [&] {
         auto tela = Json::parse(app.texto("fiscal_tela"));
         return std::pair{tela["csc_cadastrado"].get<bool>(), tela["csc_nao_abre"].get<bool>()};
