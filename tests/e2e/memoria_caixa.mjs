@@ -4,11 +4,13 @@
 // (the program and the web view's own) summed from their resident sets after
 // the first 50 sales, every 50 after that, and after a minute idle.
 // A measure, not a test: it prints a table and fails only when a step fails.
+// The page is painted as the program paints it by default (PINTURA_NA_CPU=1:
+// as the end-to-end tests paint it).
 //
 //   node tests/e2e/memoria_caixa.mjs build/bin/balcora <capturas> build/bin/vigia_bandeja [vendas]
 import fs from "node:fs";
 import {
-  By, Key, abrirComoDono, achar, arvoreDoPrograma, assert, captura, clicar, esperarTexto, invocar, pagina,
+  By, Key, abrirComoDono, achar, arvoreDoPrograma, captura, clicar, esperarTexto, lojaComHistoria, pagina,
   passarNoLeitor, porTexto, rodar, teclar,
 } from "./comum.mjs";
 
@@ -36,36 +38,7 @@ function memoriaDaArvore() {
 await rodar("memoria-caixa", async () => {
   const driver = pagina();
   await abrirComoDono();
-  const id = (await invocar("produto_salvar", {
-    id: null,
-    produto: {
-      descricao: "Camiseta lisa", categoria_id: 1, preco: 4990, custo: 2000, garantia_meses: null, ativo: true,
-      atacado: null,
-      variacoes: ["P", "M", "G"].map((tamanho) => ({
-        id: null, tamanho, cor: "Azul", codigo: null, estoque_minimo: 0, estoque_inicial: 100000, ativa: true,
-      })),
-    },
-  }));
-  assert.equal(id.erro, undefined, id.erro);
-  const produto = (await invocar("produto_obter", { id: id.ok })).ok;
-  const codigos = produto.variacoes.map((v) => v.codigo);
-  assert.equal((await invocar("caixa_abrir", { fundo: 10000 })).erro, undefined);
-
-  // The store's history, through the program's own sale command, 50 at a time.
-  const inicio = Date.now();
-  for (let feitas = 0; feitas < HISTORIA; feitas += 50) {
-    const erros = await driver.executeAsyncScript(`
-      const [de, variacoes, feito] = arguments;
-      Promise.all(Array.from({ length: 50 }, (_, k) => window.__BALCORA__.invoke("caixa_vender", {
-        pedido: { chave: "historia-" + (de + k), itens: [[variacoes[(de + k) % variacoes.length], 1 + (k % 3)]],
-                  pagamentos: [["dinheiro", 4990 * (1 + (k % 3))]] },
-        autorizacao: null,
-      }).then(() => null, (e) => String(e)))).then((r) => feito(r.filter((e) => e !== null)));`,
-    feitas, produto.variacoes.map((v) => v.id));
-    assert.deepEqual(erros, []);
-  }
-  console.log(`${HISTORIA} vendas de história em ${((Date.now() - inicio) / 1000).toFixed(0)} s`);
-
+  const codigos = await lojaComHistoria(HISTORIA);
   // A fresh page, as the cashier's day starts.
   await driver.navigate().refresh();
   await clicar("button", "Caixa");
@@ -96,4 +69,4 @@ await rodar("memoria-caixa", async () => {
   const m = memoriaDaArvore();
   console.log(`após 60 s parado: ${m.texto}, +${(m.mb - base).toFixed(1)} MB desde a 50ª`);
   await achar(porTexto("button", "Nova venda"));
-});
+}, { pinturaPadrao: process.env.PINTURA_NA_CPU !== "1" });
