@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     if (!automacao) {
         unsetenv("WEBKIT_INSPECTOR_SERVER");
         unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+        // The screen sharing's shortened time limits are for the tests only.
+        unsetenv("BALCORA_COMPARTILHADOR_PRAZOS");
     }
     // Before any thread starts: the start-up does it again, finding nothing.
     plataforma::remover_variaveis_webview2();

@@ -19,6 +19,7 @@
 #include "plataforma/ambiente.hpp"
 #include "plataforma/suporte/sessao_grafica.hpp"
 #include "plataforma/suporte/x11_entrada.hpp"
+#include "plataforma/suporte/x11_soltar.hpp"
 #include "plataforma/suporte/x11_tecla.hpp"
 #include "plataforma/suporte/x11_telas.hpp"
 
@@ -263,12 +264,16 @@ Subsistemas subsistemas_do_programa() {
         aplicar_restauracao_pendente(pasta, *e.banco.pool, *cofre::cofre_do_sistema(), posto_agora);
     };
     s.tarefa_suporte = [](std::shared_ptr<Estado> e, Runtime& runtime, Janelas& janelas) {
+        // A session of an earlier run that was killed may have left the
+        // attendant's keys or buttons down: nothing else is sharing yet.
+        const bool sem_x11 = plataforma::sessao_wayland(std::getenv);
+        if (!sem_x11) plataforma::soltar_entrada_sintetica_x11();
         iniciar_suporte(e, runtime, &janelas,
                         AmbienteSuporte{.injetor = std::make_shared<plataforma::InjetorX11>(),
                                         .telas = std::make_shared<plataforma::TelasX11>(),
                                         .tecla = std::make_shared<plataforma::TeclaX11>(),
                                         .compartilhador = compartilhador_ao_lado(),
-                                        .sem_x11 = plataforma::sessao_wayland(std::getenv)});
+                                        .sem_x11 = sem_x11});
     };
     s.tarefa_atualizacoes = [](std::shared_ptr<Estado> e, Runtime& runtime) {
         iniciar_tarefa_atualizacoes(std::move(e), runtime);
