@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { Sessao } from "../../shell/api";
 import { TelaCaixa } from "./tela";
+import { ESPERA_NOVA_VENDA_MS } from "./pagamento";
 
 const sessao: Sessao = { nome: "Bruno", perfil: "operador", acessos: null, vendedorId: 2 };
 const caneca = {
@@ -43,12 +44,14 @@ async function lancar(texto: string) {
 }
 
 afterEach(() => {
+  vi.useRealTimers();
   cleanup();
   delete window.__BALCORA__;
 });
 
 describe("till screen", () => {
   it("keeps the sale's key across a failed try, so the retry cannot sell twice", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
     let tentativas = 0;
     abrir({ caixa_vender: () => {
       tentativas += 1;
@@ -73,8 +76,13 @@ describe("till screen", () => {
       vale_troca: null, cpf_nota: null, condicional_id: null, orcamento_id: null, avulsos: [],
     });
     expect(primeira.autorizacao).toBeNull();
-    // "Nova venda" makes a new key and drops the salesperson.
-    fireEvent.click(screen.getByRole("button", { name: "Nova venda" }));
+    // "Nova venda" answers only after a pause, so a second hurried Enter never
+    // hides the change; then it makes a new key and drops the salesperson.
+    const nova = screen.getByRole("button", { name: "Nova venda" });
+    fireEvent.click(nova);
+    expect(screen.getByText("Venda nº 9 concluída")).toBeTruthy();
+    await act(() => vi.advanceTimersByTimeAsync(ESPERA_NOVA_VENDA_MS));
+    fireEvent.click(nova);
     await lancar("789");
     fireEvent.keyDown(window, { key: "F10" });
     fireEvent.click(await screen.findByRole("button", { name: "Concluir venda" }));
