@@ -40,6 +40,8 @@ export interface EstadoPagamento {
   pix: CobrancaPix | null;
   pixConferido: boolean;
   autorizacao: boolean;
+  // Refusals met while the authorisation block shows: each puts the focus back in it.
+  recusasAutorizacao: number;
   login: string;
   senha: string;
 }
@@ -47,7 +49,7 @@ export interface EstadoPagamento {
 export const pagamentoVazio = (): EstadoPagamento => ({
   linhas: [], cliente: null, busca: "", encontrados: null, pedirCliente: false, cashback: null, parcelas: 1,
   vale: "", valeConsultado: null, mostrarCpf: false, cpf: "", pix: null, pixConferido: false, autorizacao: false,
-  login: "", senha: "",
+  recusasAutorizacao: 0, login: "", senha: "",
 });
 
 const rotulos = new Map<string, string>(rotulosFormaPagamento);
@@ -131,6 +133,18 @@ export function PainelPagamento(props: {
   const conferePix = useRef<HTMLInputElement | null>(null);
   useEffect(() => { if (p.pedirCliente) buscaCliente.current?.focus(); }, [p.pedirCliente]);
   useEffect(() => { if (p.pix) conferePix.current?.focus(); }, [p.pix]);
+  // Whoever authorises types next, the password being emptied after every
+  // attempt: the login, or the password again when the login is there. The
+  // field is brought above the foot that holds the sentence and the button.
+  const loginAutoriza = useRef<HTMLInputElement | null>(null);
+  const senhaAutoriza = useRef<HTMLInputElement | null>(null);
+  useEffect(() => {
+    if (p.recusasAutorizacao === 0) return;
+    const campo = (p.login === "" ? loginAutoriza : senhaAutoriza).current;
+    campo?.focus({ preventScroll: true });
+    campo?.scrollIntoView?.({ block: "nearest" });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [p.recusasAutorizacao]);
 
   async function buscarCliente() {
     try {
@@ -324,35 +338,38 @@ export function PainelPagamento(props: {
           <legend>Autorização do gerente ou do dono</legend>
           <div className="linha-campos">
             <CampoRotulado id="autoriza-login" rotulo="Usuário de quem autoriza">
-              <input id="autoriza-login" className="entrada" value={p.login}
+              <input id="autoriza-login" ref={loginAutoriza} className="entrada" value={p.login}
                 onChange={(e) => mudar({ login: e.target.value })} />
             </CampoRotulado>
             <CampoRotulado id="autoriza-senha" rotulo="Senha de quem autoriza">
-              <input id="autoriza-senha" className="entrada" type="password" value={p.senha}
+              <input id="autoriza-senha" ref={senhaAutoriza} className="entrada" type="password" value={p.senha}
                 onChange={(e) => mudar({ senha: e.target.value })} />
             </CampoRotulado>
           </div>
         </fieldset>
       ) : null}
 
-      {props.mensagem ? <Mensagem tipo={props.mensagem.tipo}>{props.mensagem.texto}</Mensagem> : null}
-      {conferindo ? (
-        <div className="caixa-conferir" role="alertdialog" aria-label="Confira o troco" onKeyDown={teclaNaConferencia}>
-          <b>Confira o valor recebido antes de concluir.</b>
-          <div className="destaque-valor"><span>Troco</span><b className="numero">{formatarDinheiro(contas.troco)}</b></div>
-          <p className="nota">Recebido {formatarDinheiro(contas.recebido)} para o total de {formatarDinheiro(total)}.</p>
-          <div className="lado-a-lado">
-            <button type="button" className="botao-secundario"
-              onClick={() => { setConferencia(null); focarLinha(suspeito.linha); }}>Corrigir · Esc</button>
-            <button type="button" className="botao-primario" autoFocus onClick={confirmar}>Está certo, concluir</button>
+      {/* The sentence and the button stay in the window however long the panel grows. */}
+      <div className="caixa-pagamento-pe">
+        {props.mensagem ? <Mensagem tipo={props.mensagem.tipo}>{props.mensagem.texto}</Mensagem> : null}
+        {conferindo ? (
+          <div className="caixa-conferir" role="alertdialog" aria-label="Confira o troco" onKeyDown={teclaNaConferencia}>
+            <b>Confira o valor recebido antes de concluir.</b>
+            <div className="destaque-valor"><span>Troco</span><b className="numero">{formatarDinheiro(contas.troco)}</b></div>
+            <p className="nota">Recebido {formatarDinheiro(contas.recebido)} para o total de {formatarDinheiro(total)}.</p>
+            <div className="lado-a-lado">
+              <button type="button" className="botao-secundario"
+                onClick={() => { setConferencia(null); focarLinha(suspeito.linha); }}>Corrigir · Esc</button>
+              <button type="button" className="botao-primario" autoFocus onClick={confirmar}>Está certo, concluir</button>
+            </div>
           </div>
-        </div>
-      ) : (
-        <button type="submit" className="botao-primario grande"
-          disabled={props.ocupado || contas.falta > 0 || pendente}>
-          {p.autorizacao ? "Autorizar e concluir" : "Concluir venda"}
-        </button>
-      )}
+        ) : (
+          <button type="submit" className="botao-primario grande"
+            disabled={props.ocupado || contas.falta > 0 || pendente}>
+            {p.autorizacao ? "Autorizar e concluir" : "Concluir venda"}
+          </button>
+        )}
+      </div>
     </form>
   );
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { Sessao } from "../../shell/api";
 import { TelaCaixa } from "./tela";
 import { ESPERA_NOVA_VENDA_MS } from "./pagamento";
@@ -102,7 +102,10 @@ describe("till screen", () => {
     fireEvent.change(screen.getByLabelText("Percentual"), { target: { value: "20" } });
     fireEvent.click(screen.getByRole("button", { name: "Receber · F10" }));
     fireEvent.click(await screen.findByRole("button", { name: "Concluir venda" }));
-    fireEvent.change(await screen.findByLabelText("Usuário de quem autoriza"), { target: { value: "diego" } });
+    // The login of whoever authorises is where the next key goes.
+    const login = await screen.findByLabelText("Usuário de quem autoriza");
+    await waitFor(() => expect(document.activeElement).toBe(login));
+    fireEvent.change(login, { target: { value: "diego" } });
     fireEvent.change(screen.getByLabelText("Senha de quem autoriza"), { target: { value: "3333" } });
     fireEvent.click(screen.getByRole("button", { name: "Autorizar e concluir" }));
     await screen.findByText("Venda nº 9 concluída");

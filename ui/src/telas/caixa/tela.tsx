@@ -322,9 +322,12 @@ export function TelaCaixa(props: {
     }
   }
 
-  // The quote form opens with its first field focused, which brings it into view.
+  // The quote form opens whole in view, its first field focused.
+  const formOrcamento = useRef<HTMLFormElement | null>(null);
   useEffect(() => {
-    if (painel === "orcamento") document.querySelector<HTMLInputElement>("#orcamento-nome, #orcamento-dias")?.focus();
+    if (painel !== "orcamento" || !formOrcamento.current) return;
+    formOrcamento.current.scrollIntoView?.({ block: "nearest" });
+    formOrcamento.current.querySelector("input")?.focus({ preventScroll: true });
   }, [painel]);
 
   // The size and colour choice takes the focus as soon as it shows.
@@ -423,16 +426,11 @@ export function TelaCaixa(props: {
       mudarPagamento({ senha: "" });
     } catch (falha) {
       const texto = textoDoErro(falha);
-      const pedeSenha = texto.includes("senha do gerente");
-      mudarPagamento({ senha: "", ...(pedeSenha ? { autorizacao: true } : {}) });
+      const autorizacao = p.autorizacao || texto.includes("senha do gerente");
+      mudarPagamento({ senha: "", autorizacao, recusasAutorizacao: p.recusasAutorizacao + (autorizacao ? 1 : 0) });
       const assunto = assuntoDaRecusa(texto);
       if (assunto) falharEm(assunto)(falha);
       else falhar(falha);
-      // Whoever authorises types next, the password being emptied after every
-      // attempt: the login, or the password again when the login is there.
-      if (pedeSenha || p.autorizacao) {
-        setTimeout(() => document.getElementById(p.login === "" ? "autoriza-login" : "autoriza-senha")?.focus(), 0);
-      }
     } finally {
       setOcupado(false);
     }
@@ -736,7 +734,7 @@ export function TelaCaixa(props: {
                   {origem ? "Cancelar e limpar" : "Limpar venda"}</button>
               ) : null}
               {painel === "orcamento" ? (
-                <form className="cartao" aria-label="Salvar orçamento" onSubmit={salvarOrcamento}>
+                <form className="cartao" aria-label="Salvar orçamento" ref={formOrcamento} onSubmit={salvarOrcamento}>
                   <h3>Salvar orçamento</h3>
                   {pagamento.cliente ? <p>Cliente: {pagamento.cliente.nome}</p> : (
                     <CampoRotulado id="orcamento-nome" rotulo="Nome de quem pediu">
