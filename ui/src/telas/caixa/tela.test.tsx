@@ -153,6 +153,27 @@ describe("till screen", () => {
     expect(chamou("caixa_vender")[0].pedido.pagamentos).toEqual([{ forma: "dinheiro", valor: 299000 }]);
   });
 
+  // The core's refusal speaks of one part of the payment: it stays while
+  // something else changes and goes once that part changes.
+  it.each([
+    ["O vale-troca VT7K2M9Q tem saldo de R$ 10,00.", "Vale-troca", "Valor em Vale-troca"],
+    ["O cliente tem R$ 5,00 de cashback.", "Cashback", "Valor em Cashback"],
+    ["Escolha o cliente e o número de parcelas do crediário.", "Crediário", "Valor em Crediário"],
+    ["Limite de crédito insuficiente: disponível R$ 10,00, compra de R$ 29,90.", "Crediário", "Valor em Crediário"],
+  ])("%s leaves with its cause", async (frase, forma, campo) => {
+    abrir({ caixa_vender: () => { throw frase; } });
+    await lancar("789");
+    fireEvent.keyDown(window, { key: "F10" });
+    fireEvent.click(await screen.findByRole("button", { name: "Tirar Dinheiro" }));
+    fireEvent.click(screen.getByRole("button", { name: forma }));
+    fireEvent.click(screen.getByRole("button", { name: "Concluir venda" }));
+    expect(await screen.findByText(frase)).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "+ CPF/CNPJ na nota" }));
+    expect(screen.getByText(frase)).toBeTruthy();
+    fireEvent.change(screen.getByLabelText(campo), { target: { value: "29,9" } });
+    await waitFor(() => expect(screen.queryByText(frase)).toBeNull());
+  });
+
   it("a message leaves with what made it", async () => {
     abrir({
       vale_consultar: (a) => {
