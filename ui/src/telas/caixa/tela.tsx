@@ -252,7 +252,8 @@ export function TelaCaixa(props: {
     setLeitura("");
     const aviso = avisoDeEstoque(item, nova);
     // A piece the NFC-e cannot take is said at once, before the customer pays.
-    setMensagem(item.pendencia_fiscal ? { tipo: "erro", texto: item.pendencia_fiscal, origem: `fiscal-${item.variacao_id}` }
+    setMensagem(item.pendencia_fiscal
+      ? { tipo: "erro", texto: item.pendencia_fiscal, origem: `fiscal-${item.variacao_id}` }
       : aviso === null ? null : { tipo: "info", texto: aviso, origem: `estoque-${item.variacao_id}` });
     focarLeitor();
   }
