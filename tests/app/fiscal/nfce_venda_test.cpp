@@ -273,7 +273,9 @@ TEST_F(PrepararNfce, PendenciaDaPecaAoSerLida) {
         {"UPDATE config_fiscal SET nfce_ativa = 0", std::nullopt},
     };
     for (const auto& [sql, esperado] : casos) {
-        if (!sql.empty()) ASSERT_TRUE(c().executar(sql));
+        if (!sql.empty()) {
+            ASSERT_TRUE(c().executar(sql));
+        }
         auto pendencia = pendencia_fiscal_da_variacao(c(), 10);
         ASSERT_TRUE(pendencia) << pendencia.error();
         EXPECT_EQ(*pendencia, esperado) << sql;
