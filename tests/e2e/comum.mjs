@@ -143,6 +143,19 @@ function campoDoProcesso(pid, n) {
     return null; // gone meanwhile
   }
 }
+// The program the driver started and every process under it (the web view's
+// own), by process id.
+export function arvoreDoPrograma() {
+  const filhos = new Map();
+  for (const p of fs.readdirSync("/proc")) {
+    const pai = /^\d+$/.test(p) ? campoDoProcesso(p, 1) : null;
+    if (pai) filhos.set(pai, [...(filhos.get(pai) ?? []), p]);
+  }
+  const arvore = [];
+  const descer = (p) => (filhos.get(p) ?? []).forEach((f) => { arvore.push(f); descer(f); });
+  descer(String(pidDoDriver));
+  return arvore;
+}
 export async function reabrir(pronto) {
   const pid = fs.readdirSync("/proc").find((p) => /^\d+$/.test(p) && campoDoProcesso(p, 1) === String(pidDoDriver));
   assert.ok(pid, "o programa não está entre os processos do driver");
@@ -222,6 +235,38 @@ export async function novaVendaPronta() {
   await esperar(async () => (await (await achar(porTexto("button", "Nova venda"))).getAttribute("aria-disabled"))
     === "false", "Nova venda pronta para o Enter");
 }
+// A store with a history, for the measures of a long day: one product in
+// three sizes (ample stock), the shift opened and `vendas` sales in cash made
+// through the program's own sale command, 50 at a time. Answers the sizes' codes.
+export async function lojaComHistoria(vendas) {
+  const id = await invocar("produto_salvar", {
+    id: null,
+    produto: {
+      descricao: "Camiseta lisa", categoria_id: 1, preco: 4990, custo: 2000, garantia_meses: null, ativo: true,
+      atacado: null,
+      variacoes: ["P", "M", "G"].map((tamanho) => ({
+        id: null, tamanho, cor: "Azul", codigo: null, estoque_minimo: 0, estoque_inicial: 100000, ativa: true,
+      })),
+    },
+  });
+  assert.equal(id.erro, undefined, id.erro);
+  const produto = (await invocar("produto_obter", { id: id.ok })).ok;
+  assert.equal((await invocar("caixa_abrir", { fundo: 10000 })).erro, undefined);
+  const inicio = Date.now();
+  for (let feitas = 0; feitas < vendas; feitas += 50) {
+    const erros = await driver.executeAsyncScript(`
+      const [de, variacoes, feito] = arguments;
+      Promise.all(Array.from({ length: 50 }, (_, k) => window.__BALCORA__.invoke("caixa_vender", {
+        pedido: { chave: "historia-" + (de + k), itens: [[variacoes[(de + k) % variacoes.length], 1 + (k % 3)]],
+                  pagamentos: [["dinheiro", 4990 * (1 + (k % 3))]] },
+        autorizacao: null,
+      }).then(() => null, (e) => String(e)))).then((r) => feito(r.filter((e) => e !== null)));`,
+    feitas, produto.variacoes.map((v) => v.id));
+    assert.deepEqual(erros, []);
+  }
+  console.log(`${vendas} vendas de história em ${((Date.now() - inicio) / 1000).toFixed(0)} s`);
+  return produto.variacoes.map((v) => v.codigo);
+}
 export async function itensDoMenu() {
   const botoes = await driver.findElements(By.css("nav.menu .menu-item"));
   return Promise.all(botoes.map((b) => b.getText()));
@@ -251,6 +296,20 @@ export async function entrarNaNuvemPeloRestaurar() {
   await achar(porTexto("p", "Não há backups desta loja na nuvem."));
   await clicar("button", "Fechar");
 }
+
+// Xvfb has no GPU: the web view would paint through Mesa's software GL,
+// which rasterises on one thread per core of the machine and waits for all of
+// them on every frame. With several tests at once on a busy machine those
+// threads mostly wait for each other (a third of a test's CPU time went
+// there). The page is painted on the CPU straight into shared memory instead,
+// the way the engine paints without a GPU. A measure of the program as it
+// runs by default asks for `{ pinturaPadrao: true }`.
+const PINTURA_NA_CPU = {
+  WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
+  WEBKIT_SKIA_CPU_PAINTING_THREADS: "0",
+  WEBKIT_DMABUF_RENDERER_FORCE_SHM: "1",
+  LP_NUM_THREADS: "0",
+};
 
 // --- the run --------------------------------------------------------------
 // Starts everything, runs `passos(contexto)` and ends the process with the
@@ -334,6 +393,7 @@ export async function rodar(nome, passos, opcoes = {}) {
       DBUS_SESSION_BUS_ADDRESS: endereco,
       // No accessibility bus: it would only add daemons to the private bus.
       NO_AT_BRIDGE: "1",
+      ...(opcoes.pinturaPadrao ? {} : PINTURA_NA_CPU),
       BALCORA_PASTA_DADOS: pastaDados,
       COMPUTERNAME: "CAIXA-E2E",
       BALCORA_DEMO: "",

@@ -1,15 +1,15 @@
 // End-to-end test of the management screens in the demonstration store: a
 // few sales made first, the day panel with today's numbers, the month's report
-// with its charts printed to a PDF and read back, a salesperson registered,
+// with its charts, each tab printed to a PDF and read back, a salesperson registered,
 // and a bill launched and paid.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
-  By, achar, assert, captura, clicar, digitar, entrar, esperarTexto, invocar, pagina, porTexto, rodar,
+  By, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
 } from "./comum.mjs";
-import { esperarPdf, textoDoPdf } from "./pdf.mjs";
+import { esperarPdf, textoDasPaginas } from "./pdf.mjs";
 
 const pastaPdf = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-relatorio-"));
 const pdf = path.join(pastaPdf, "relatorio.pdf");
@@ -74,23 +74,99 @@ await rodar("gestao", async () => {
     await achar(By.css(`section[aria-label='${secao}']`));
     await captura(`relatorio-${nome}`);
   }
-  await (await achar(By.xpath("//div[@role='tablist']/button[normalize-space()='Vendas']"))).click();
 
-  // Printed: the period line, the cards, both charts and the table; not the
-  // menu, the toolbar nor the tabs.
-  await clicar("button", "Imprimir");
-  await esperarPdf(pdf);
-  const texto = textoDoPdf(pdf);
-  for (const trecho of ["Período: ", "Vendas canceladas não entram", "Faturamento", dinheiro(mes.vendas.faturamento),
-    "Margem bruta", "Faturamento por dia", "Vendas por hora do dia", "Forma de pagamento", "Cartão de débito"]) {
-    assert.ok(texto.includes(trecho), `falta "${trecho}" no PDF:\n${texto}`);
+  // Printed, tab by tab, from the first day of last month (a month and more
+  // of days, whose chart once pushed a blank page out) to today: the store's
+  // name, the report's title and period and the day it was printed on top;
+  // the period line and the open tab; not the menu, the toolbar, the tabs nor
+  // the chart's mouse hint; a printed chart lists the values of its bars. No
+  // page is left blank (pdftotext gives each page's text), a short report
+  // making one page.
+  const [ano, mesAtual] = hoje.hoje.split("-").map(Number);
+  const de = mesAtual === 1 ? `${ano - 1}-12-01` : `${ano}-${String(mesAtual - 1).padStart(2, "0")}-01`;
+  const dma = (dia) => `${dia.slice(8, 10)}/${dia.slice(5, 7)}/${dia.slice(0, 4)}`;
+  await (await achar(By.xpath("//div[@role='tablist']/button[normalize-space()='Vendas']"))).click();
+  await digitar("relatorio-de", dma(de));
+  await clicar("button", "Ver");
+  const dias = Math.round((Date.parse(hoje.hoje) - Date.parse(de)) / 86400000) + 1;
+  await esperar(async () => await barras("Faturamento por dia") === dias, `${dias} barras por dia`);
+  const impresso = (await invocar("relatorio", { periodo: { de, ate: hoje.hoje } })).ok;
+  const loja = (await invocar("obter_loja")).ok.nome;
+  const periodo = `${dma(de)} a ${dma(hoje.hoje)}`;
+  const literal = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  // A bar's label, " · " and its read-out, as many spaces between them as the layout gives.
+  const valoresDasBarras = [
+    ...impresso.vendas.por_dia.map((d) => [dma(d.dia).slice(0, 5), `${dinheiro(d.total)} em ${d.vendas} venda(s)`]),
+    ...impresso.vendas.por_hora.map((h) => [`${h.hora}h`, `${h.vendas} venda(s) · ${dinheiro(h.total)}`]),
+  ].map(([rotulo, valor]) => `${literal(rotulo)}\\s+·\\s+${literal(valor)}`);
+  for (const [aba, titulo, presentes, padroes] of [
+    ["Vendas", "Relatório de vendas", ["Faturamento", dinheiro(impresso.vendas.faturamento), "Margem bruta", "Faturamento por dia",
+      "Vendas por hora do dia", "Forma de pagamento", "Cartão de débito"], valoresDasBarras],
+    ["Produtos e grade", "Relatório de produtos", ["Curva A: os produtos", "Caneca porcelana 350 ml", "Categoria",
+      "Peças vendidas"], []],
+    ["Crediário", "Relatório do crediário", ["A vencer", "cliente(s) em atraso hoje"], []],
+    ["Estoque", "Relatório de estoque", ["Peças em estoque", "Parados no período (com estoque e sem venda)"], []],
+  ]) {
+    await (await achar(By.xpath(`//div[@role='tablist']/button[normalize-space()='${aba}']`))).click();
+    await achar(By.css(`section[aria-label='${titulo}']`));
+    fs.rmSync(pdf, { force: true });
+    await clicar("button", "Imprimir");
+    await esperarPdf(pdf);
+    const paginas = textoDasPaginas(pdf);
+    assert.equal(paginas.length, 1, `${aba}: ${paginas.length} páginas`);
+    for (const [i, t] of paginas.entries()) assert.ok(t.trim() !== "", `${aba}: a página ${i + 1} saiu em branco`);
+    const texto = paginas.join("\n");
+    const cabecalho = texto.slice(0, texto.indexOf("Período: "));
+    for (const trecho of [loja, `${titulo} · ${periodo}`]) {
+      assert.ok(cabecalho.includes(trecho), `${aba}: falta "${trecho}" no topo do PDF:\n${texto}`);
+    }
+    assert.match(cabecalho, new RegExp(`Impresso em ${literal(dma(hoje.hoje))} às \\d\\dh\\d\\d`), texto);
+    for (const trecho of ["Vendas canceladas não entram", ...presentes]) {
+      assert.ok(texto.includes(trecho), `${aba}: falta "${trecho}" no PDF:\n${texto}`);
+    }
+    for (const padrao of padroes) assert.match(texto, new RegExp(padrao), `${aba}: falta o valor /${padrao}/`);
+    for (const fora of ["Painel do dia", "Este mês", "Últimos 7 dias", aba === "Vendas" ? "Produtos e grade" : "Vendas por hora",
+      "Imprimir", "Passe o mouse"]) {
+      assert.ok(!texto.includes(fora), `${aba}: "${fora}" não devia sair no PDF:\n${texto}`);
+    }
+    // The printed pages beside the screenshots, to be looked at.
+    execFileSync("pdftoppm", ["-r", "80", "-png", pdf, path.join(process.argv[3], `gestao-relatorio-impresso-${titulo.split(" ").pop()}`)],
+      { stdio: "ignore" });
   }
-  // The printed page beside the screenshots, to be looked at.
-  execFileSync("pdftoppm", ["-r", "80", "-png", "-f", "1", "-singlefile", pdf,
-    path.join(process.argv[3], "gestao-relatorio-impresso")], { stdio: "ignore" });
-  for (const fora of ["Painel do dia", "Este mês", "Últimos 7 dias", "Produtos e grade", "Imprimir"]) {
-    assert.ok(!texto.includes(fora), `"${fora}" não devia sair no PDF:\n${texto}`);
+
+  // A report ending near a page's end never leaves a last page without text
+  // (a box's bottom edge alone): with one piece of each of the first 20
+  // variations sold, the products tab ends near the first page's end; a
+  // style the test adds pushes it down 0 to 60 px, a few px at a time.
+  let vendidas = 0;
+  for (const { id } of (await invocar("produtos_listar", { busca: "" })).ok) {
+    const produto = (await invocar("produto_obter", { id })).ok;
+    for (const v of produto.variacoes.slice(0, 20 - vendidas)) {
+      const r = await invocar("caixa_vender", { pedido: { chave: `e2e-gestao-pagina-${v.id}`, itens: [[v.id, 1]],
+        pagamentos: [["dinheiro", produto.preco]] }, autorizacao: null });
+      assert.equal(r.erro, undefined, r.erro);
+      vendidas += 1;
+    }
   }
+  await (await achar(By.xpath("//div[@role='tablist']/button[normalize-space()='Produtos e grade']"))).click();
+  await clicar("button", "Ver");
+  await achar(By.xpath("//table[@aria-label='Produtos vendidos']//tr[td/b='Camiseta básica algodão']"));
+  const paginasAteOFim = [];
+  for (let empurrao = 0; empurrao <= 120; empurrao += 8) {
+    await pagina().executeScript(`let s = document.getElementById("e2e-empurrao");
+      if (!s) { s = document.createElement("style"); s.id = "e2e-empurrao"; document.head.appendChild(s); }
+      s.textContent = "@media print { .tela-relatorios::before { content: ''; display: block; height: " + arguments[0] + "px; } }";`,
+    empurrao);
+    fs.rmSync(pdf, { force: true });
+    await clicar("button", "Imprimir");
+    await esperarPdf(pdf);
+    const paginas = textoDasPaginas(pdf);
+    for (const [i, t] of paginas.entries()) assert.ok(t.trim() !== "", `${empurrao} px: a página ${i + 1} saiu em branco`);
+    paginasAteOFim.push(paginas.length);
+  }
+  // Both sides of the page's end were reached.
+  assert.deepEqual([...new Set(paginasAteOFim)], [1, 2], `${paginasAteOFim}`);
+  await pagina().executeScript('document.getElementById("e2e-empurrao").remove();');
 
   // A salesperson registered, then the commissions tab.
   await clicar("button", "Vendedores e comissões");

@@ -26,6 +26,20 @@ export function textoComPosicoes(arquivo) {
   return linhas;
 }
 
+// Every word of every page with its box: {pagina, texto, x0, y0, x1, y1} in points.
+export function palavrasComCaixas(arquivo) {
+  const html = execFileSync("pdftotext", ["-bbox", arquivo, "-"], { encoding: "utf8" });
+  return html.split("<page ").slice(1).flatMap((pagina, i) => [...pagina.matchAll(
+    /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)].map((m) => ({
+    pagina: i + 1, texto: m[5].replace(/&\w+;/g, (e) => entidades[e] ?? e),
+    x0: Number(m[1]), y0: Number(m[2]), x1: Number(m[3]), y1: Number(m[4]) })));
+}
+
+// The plain text of each page, its layout kept.
+export function textoDasPaginas(arquivo) {
+  return textoDoPdf(arquivo).split("\f").slice(0, -1);
+}
+
 // The plain text of the file, its layout kept.
 export function textoDoPdf(arquivo) {
   return execFileSync("pdftotext", ["-layout", arquivo, "-"], { encoding: "utf8" });

@@ -135,7 +135,7 @@ describe("props of each screen", () => {
   it.each<[TelaId, string[]]>([
     ["painel", ["aoIr", "usuario"]],
     ["caixa", ["aoSessaoPerdida", "aoUsarInicio", "inicio", "usuario"]],
-    ["consulta", sessaoSo], ["trocas", sessaoSo], ["relatorios", sessaoSo], ["vendedores", sessaoSo],
+    ["consulta", sessaoSo], ["trocas", sessaoSo], ["relatorios", ["aoSessaoPerdida", "nomeLoja"]], ["vendedores", sessaoSo],
     ["contas", sessaoSo], ["fiscal", sessaoSo], ["impressora", sessaoSo],
     ["clientes", comUsuario], ["produtos", comUsuario], ["promocoes", comUsuario],
     ["condicionais", ["aoAcertarNoCaixa", "aoSessaoPerdida"]],
@@ -168,7 +168,7 @@ describe("props of each screen", () => {
       { tipo: "imprimirEtiquetas", linhas: [] },
     ]);
     expect(props.caixa.inicio).toEqual({ tipo: "orcamento", id: 4 });
-    expect(props.etiquetas.nomeLoja).toBe("Loja da Ana");
+    expect([props.etiquetas.nomeLoja, props.relatorios.nomeLoja]).toEqual(["Loja da Ana", "Loja da Ana"]);
   });
 
   it.each<[Sessao["perfil"], boolean]>([["dono", true], ["gerente", true], ["fiscal", false], ["operador", false]])(

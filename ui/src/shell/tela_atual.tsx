@@ -26,7 +26,7 @@ export interface PropsDasTelas {
   estoque: ComUsuario & { aoImprimirEtiquetas: (linhas: readonly LinhaEtiqueta[]) => void };
   etiquetas: { nomeLoja: string; fila: LinhaEtiqueta[]; aoMudarFila: (fila: LinhaEtiqueta[]) => void };
   promocoes: ComUsuario;
-  relatorios: ComSessao;
+  relatorios: ComSessao & { nomeLoja: string };
   vendedores: ComSessao;
   contas: ComSessao;
   fiscal: ComSessao;
@@ -78,7 +78,7 @@ export function propsDasTelas(c: ContextoTelas): PropsDasTelas {
     estoque: { ...comUsuario, aoImprimirEtiquetas: r.aoImprimirEtiquetas },
     etiquetas: { nomeLoja: c.loja.nome, fila: c.navegacao.fila, aoMudarFila: r.aoMudarFila },
     promocoes: comUsuario,
-    relatorios: comSessao,
+    relatorios: { ...comSessao, nomeLoja: c.loja.nome },
     vendedores: comSessao,
     contas: comSessao,
     fiscal: comSessao,

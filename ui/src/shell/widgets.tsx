@@ -1,4 +1,5 @@
 import { useState, type ReactNode } from "react";
+import { dataLocal, textoData } from "./ajudantes";
 import { matrizQr } from "./qrcode";
 
 export function CampoRotulado(props: { id: string; rotulo: string; dica?: ReactNode; children: ReactNode }) {
@@ -116,11 +117,13 @@ export function GraficoBarras(props: { titulo: string; barras: Barra[]; altura?:
           <span key={i} className="grafico-rotulo">{i % passo === 0 ? b.rotulo : ""}</span>
         ))}
       </div>
-      <table className="so-leitor">
+      {/* Read aloud on screen; on paper, where nothing points at a bar, it
+          prints the values of the bars that have one. */}
+      <table className="so-leitor grafico-valores">
         <caption>{props.titulo}</caption>
         <tbody>
           {props.barras.map((b, i) => (
-            <tr key={i}><th scope="row">{b.rotulo}</th><td>{b.texto}</td></tr>
+            <tr key={i} className={b.valor > 0 ? undefined : "sem-valor"}><th scope="row">{b.rotulo}</th><td>{b.texto}</td></tr>
           ))}
         </tbody>
       </table>
@@ -146,3 +149,20 @@ export const estilos = {
   secundario: "botao-secundario",
   cartao: "cartao",
 } as const;
+
+// The top of a printed report: whose it is, which report and period, and when
+// it was printed. Only paper shows it.
+export function CabecalhoImpressao(props: { loja: string; titulo: string; periodo: { de: string; ate: string };
+  impressoEm: Date }) {
+  const d = props.impressoEm;
+  const hora = `${String(d.getHours()).padStart(2, "0")}h${String(d.getMinutes()).padStart(2, "0")}`;
+  return (
+    <header className="cabecalho-impressao">
+      <div>
+        <div className="cabecalho-impressao-loja">{props.loja}</div>
+        <div>{`${props.titulo} · ${textoData(props.periodo.de)} a ${textoData(props.periodo.ate)}`}</div>
+      </div>
+      <div className="nota">{`Impresso em ${textoData(dataLocal(d))} às ${hora}`}</div>
+    </header>
+  );
+}

@@ -38,12 +38,17 @@ export const formatosEtiqueta: Record<Formato, FormatoEtiqueta> = {
 // labels then print at their own size. It also rounds a page's height down to
 // whole pixels where it places forced breaks, so a roll label is printed a
 // pixel short of its page: exactly as tall, it would spill onto a second page.
+// A forced break holds only between plain blocks: after an item of a flex box
+// or after a grid the engine drops it, and the next sheet ran on under the
+// last row, cutting a row at the page's end. So in print the sheets stand one
+// under the other as blocks, and a sheet's rows wrap (see the style sheet).
 export function regrasDeImpressao(f: FormatoEtiqueta): string {
   const { largura, altura, margens } = f.papel;
   const util = largura - margens[1] - margens[3];
   const quebras = f.porFolha === null
     ? `.etiquetas .folha-etiquetas { display: block; } .etiqueta { break-after: page; height: calc(${f.altura}mm - 1px) !important; }`
-    : ".folha-etiquetas { break-after: page; } .folha-etiquetas:last-child { break-after: auto; }";
+    : ".area-impressao.etiquetas { display: block; } "
+      + ".folha-etiquetas { break-after: page; } .folha-etiquetas:last-child { break-after: auto; }";
   return `@media print { @page { size: ${largura}mm ${altura}mm; margin: ${margens.map((m) => `${m}mm`).join(" ")}; } `
     + `body.com-area-impressao .area-impressao { width: ${util}mm; } ${quebras} }`;
 }

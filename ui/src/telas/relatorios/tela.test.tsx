@@ -24,7 +24,7 @@ describe("reports screen", () => {
   it("asks this month's report at once; a failure keeps the report under the sentence; tabs ask nothing", async () => {
     let falhar = false;
     const chamadas = simularPonte({ relatorio: () => (falhar ? new Error("Data inválida: use dia/mês/ano.") : relatorio) });
-    render(<TelaRelatorios aoSessaoPerdida={vi.fn()} />);
+    render(<TelaRelatorios nomeLoja="Loja da Ana" aoSessaoPerdida={vi.fn()} />);
     expect(await screen.findByText("42,5%")).toBeTruthy();
     const hoje = dataLocal(new Date());
     expect(chamadas).toEqual([["relatorio", { periodo: { de: `${hoje.slice(0, 8)}01`, ate: hoje } }]]);
@@ -44,6 +44,9 @@ describe("reports screen", () => {
     fireEvent.click(screen.getByRole("tab", { name: "Estoque" }));
     expect(screen.getByText("nunca vendeu")).toBeTruthy();
     expect(screen.getByText("2 zerada(s) · 1 no mínimo")).toBeTruthy();
+    // The printed header follows the open tab and the period in the fields.
+    expect(document.querySelector(".cabecalho-impressao")?.textContent).toMatch(
+      new RegExp(`^Loja da AnaRelatório de estoque ·  a ${hoje.slice(8)}/${hoje.slice(5, 7)}/${hoje.slice(0, 4)}Impresso em \\d\\d/`));
     expect(chamadas).toHaveLength(2);
   });
 });

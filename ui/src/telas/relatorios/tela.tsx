@@ -1,12 +1,13 @@
 // The period report: sales, products and size grid, store credit and stock,
 // with period presets and printing of the open tab.
 import { useCallback, useEffect, useState } from "react";
+import { flushSync } from "react-dom";
 import { apiRelatorios } from "../../shell/api";
 import { formatarDinheiro, textoData } from "../../shell/ajudantes";
 import { useFalha } from "../../shell/falha";
 import { IconeDoMenu } from "../../shell/icones";
 import { imprimir } from "../../shell/impressao";
-import { CartaoNumero, GraficoBarras, Mensagem, Pilula } from "../../shell/widgets";
+import { CabecalhoImpressao, CartaoNumero, GraficoBarras, Mensagem, Pilula } from "../../shell/widgets";
 import { rotuloDaForma } from "../painel/tela";
 import {
   atalhosDePeriodo, barrasPorDia, barrasPorHora, contagem, margemBruta, periodoDoAtalho, textoMargem,
@@ -34,13 +35,17 @@ type Aba = "vendas" | "produtos" | "crediario" | "estoque";
 const ABAS: ReadonlyArray<[Aba, string]> = [
   ["vendas", "Vendas"], ["produtos", "Produtos e grade"], ["crediario", "Crediário"], ["estoque", "Estoque"],
 ];
+const TITULOS: Record<Aba, string> = {
+  vendas: "Relatório de vendas", produtos: "Relatório de produtos", crediario: "Relatório do crediário",
+  estoque: "Relatório de estoque",
+};
 const TOM_DA_CLASSE = { A: "ok", B: "info", C: "neutro" } as const;
 
 function AbaVendas(props: { r: Relatorio; de: string; ate: string }) {
   const v = props.r.vendas;
   const margem = margemBruta(v.receita_com_custo, v.receita_com_custo > 0 ? v.custo : null);
   return (
-    <section aria-label="Relatório de vendas" className="relatorio-aba">
+    <section aria-label={TITULOS.vendas} className="relatorio-aba">
       <div className="grade-cartoes">
         <CartaoNumero rotulo="Faturamento" valor={formatarDinheiro(v.faturamento)}
           detalhe={`${contagem(v.vendas, "venda", "vendas")} · ${contagem(v.pecas, "peça", "peças")}`} />
@@ -77,7 +82,7 @@ function AbaVendas(props: { r: Relatorio; de: string; ate: string }) {
 function AbaProdutos(props: { r: Relatorio }) {
   const { produtos, categorias, tamanhos } = props.r;
   return (
-    <section aria-label="Relatório de produtos" className="relatorio-aba">
+    <section aria-label={TITULOS.produtos} className="relatorio-aba">
       <div className="cartao">
         {produtos.length === 5000 ? <p className="nota">Mostrando os 5.000 produtos de maior faturamento no período.</p> : null}
         <table className="tabela" aria-label="Produtos vendidos">
@@ -133,7 +138,7 @@ function AbaCrediario(props: { r: Relatorio }) {
   const c = props.r.crediario;
   const alerta = (v: number) => (v !== 0 ? "alerta" : undefined);
   return (
-    <section aria-label="Relatório do crediário" className="relatorio-aba">
+    <section aria-label={TITULOS.crediario} className="relatorio-aba">
       <div className="grade-cartoes">
         <CartaoNumero rotulo="A vencer" valor={formatarDinheiro(c.a_vencer)} />
         <CartaoNumero rotulo="Vencido até 30 dias" valor={formatarDinheiro(c.vencido_ate_30)} tom={alerta(c.vencido_ate_30)} />
@@ -152,7 +157,7 @@ function AbaCrediario(props: { r: Relatorio }) {
 function AbaEstoque(props: { r: Relatorio }) {
   const { estoque: e, parados } = props.r;
   return (
-    <section aria-label="Relatório de estoque" className="relatorio-aba">
+    <section aria-label={TITULOS.estoque} className="relatorio-aba">
       <div className="grade-cartoes">
         <CartaoNumero rotulo="Peças em estoque" valor={e.pecas} />
         <CartaoNumero rotulo="Estoque a preço de custo" valor={formatarDinheiro(e.valor_custo)} />
@@ -186,11 +191,12 @@ function AbaEstoque(props: { r: Relatorio }) {
   );
 }
 
-export function TelaRelatorios(props: { aoSessaoPerdida: () => void }) {
+export function TelaRelatorios(props: { nomeLoja: string; aoSessaoPerdida: () => void }) {
   const [periodo, setPeriodo] = useState(() => periodoDoAtalho("mes", new Date()));
   const [aba, setAba] = useState<Aba>("vendas");
   const [relatorio, setRelatorio] = useState<Relatorio | null>(null);
   const [erro, setErro] = useState<string | null>(null);
+  const [impressoEm, setImpressoEm] = useState(() => new Date());
   const falhou = useFalha(props.aoSessaoPerdida, useCallback((m: { texto: string }) => setErro(m.texto), []));
 
   const pedir = useCallback((p: { de: string; ate: string }) => {
@@ -209,6 +215,7 @@ export function TelaRelatorios(props: { aoSessaoPerdida: () => void }) {
 
   return (
     <section className="tela-relatorios">
+      <CabecalhoImpressao loja={props.nomeLoja} titulo={TITULOS[aba]} periodo={periodo} impressoEm={impressoEm} />
       <div className="cartao barra-relatorio nao-imprimir">
         {atalhosDePeriodo.map(([id, rotulo]) => (
           <button key={id} type="button" className="botao-secundario" onClick={() => usarAtalho(id)}>{rotulo}</button>
@@ -221,7 +228,11 @@ export function TelaRelatorios(props: { aoSessaoPerdida: () => void }) {
           onChange={(e) => setPeriodo({ ...periodo, ate: e.target.value })} />
         <button type="button" className="botao-primario" onClick={() => pedir(periodo)}>Ver</button>
         <span className="espaco" />
-        <button type="button" className="botao-secundario com-icone" onClick={() => imprimir().catch(falhou)}>
+        <button type="button" className="botao-secundario com-icone" onClick={() => {
+          // The printed header reads the time of this print, not of the screen's last drawing.
+          flushSync(() => setImpressoEm(new Date()));
+          imprimir().catch(falhou);
+        }}>
           <IconeDoMenu tela="impressora" /> Imprimir
         </button>
       </div>
