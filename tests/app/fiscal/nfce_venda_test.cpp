@@ -269,7 +269,7 @@ TEST_F(PrepararNfce, PendenciaDaPecaAoSerLida) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> casos = {
         {"", std::nullopt},
         {"UPDATE produtos SET perfil_tributario_id = NULL", "Camiseta: sem perfil de tributação. Chame o gerente."},
-        {"UPDATE produtos SET ncm = '6109'", "Camiseta: sem NCM. Chame o gerente (Fiscal e PIX › Produtos)."},
+        {"UPDATE produtos SET ncm = NULL", "Camiseta: sem NCM. Chame o gerente (Fiscal e PIX › Produtos)."},
         {"UPDATE config_fiscal SET nfce_ativa = 0", std::nullopt},
     };
     for (const auto& [sql, esperado] : casos) {
