@@ -9,7 +9,7 @@ PACOTES=(
   libsqlite3-dev nlohmann-json3-dev libsodium-dev libargon2-dev libssl-dev libfmt-dev
   libboost1.81-dev libzstd-dev libpugixml-dev libicu-dev libbrotli-dev
   libavahi-client-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  libcups2-dev libx11-dev libxtst-dev libxrandr-dev libxcb-xinput-dev
+  libcups2-dev libx11-dev libxtst-dev libxrandr-dev libxcb-xinput-dev libxi-dev
   libcurl4-openssl-dev openssl iproute2
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice

@@ -24,6 +24,7 @@
 #include "app/despachante.hpp"
 #include "app/pedido.hpp"
 #include "app/janela_permissoes.hpp"
+#include "app/memoria.hpp"
 #include "app/inicio.hpp"
 #include "dados/sqlite.hpp"
 #include "plataforma/abrir_externo.hpp"
@@ -93,10 +94,13 @@ int main(int argc, char** argv) {
     if (!automacao) {
         unsetenv("WEBKIT_INSPECTOR_SERVER");
         unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+        // The screen sharing's shortened time limits are for the tests only.
+        unsetenv("BALCORA_COMPARTILHADOR_PRAZOS");
     }
     // Before any thread starts: the start-up does it again, finding nothing.
     plataforma::remover_variaveis_webview2();
     dados::configurar_sqlite_do_processo();
+    app::configurar_memoria_do_processo();
 
     // The window framework's part of the built-in context: the interface's
     // files must be in the program.

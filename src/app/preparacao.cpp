@@ -13,11 +13,13 @@
 #include "app/selo_app.hpp"
 #include "app/suporte/aplicar.hpp"
 #include "app/suporte/compartilhamento.hpp"
+#include "dados/diario.hpp"
 #include "dados/esquema_demonstracao.hpp"
 #include "dados/loja.hpp"
 #include "plataforma/ambiente.hpp"
 #include "plataforma/suporte/sessao_grafica.hpp"
 #include "plataforma/suporte/x11_entrada.hpp"
+#include "plataforma/suporte/x11_soltar.hpp"
 #include "plataforma/suporte/x11_tecla.hpp"
 #include "plataforma/suporte/x11_telas.hpp"
 
@@ -147,6 +149,24 @@ std::expected<fs::path, std::string> preparar_pasta(const Ambiente& amb) {
 
 }  // namespace
 
+namespace {
+
+// The store's write-ahead log emptied once the work lets go of it (see
+// esvaziar_diario), tried every half minute on a connection free at that
+// moment; a busy moment is left to the next try.
+void iniciar_tarefa_diario(const std::shared_ptr<Estado>& estado, Runtime& runtime) {
+    std::weak_ptr<Estado> fraco = estado;
+    runtime.repetir(std::chrono::seconds(30), std::chrono::seconds(30), [fraco] {
+        auto e = fraco.lock();
+        if (!e) return false;
+        auto livres = e->banco.pool->emprestar_sem_esperar(1, 1);
+        if (!livres.empty()) (void)dados::esvaziar_diario(*livres.front());
+        return true;
+    });
+}
+
+}  // namespace
+
 std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Ambiente& amb, Subsistemas& sub,
                                                                         Janelas& janelas, Runtime& runtime,
                                                                         std::shared_ptr<Relogio> relogio) {
@@ -229,6 +249,7 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     }
 
     // 13: the background tasks.
+    if (!demonstracao) iniciar_tarefa_diario(estado, runtime);
     sub.tarefa_atualizacoes(estado, runtime);
     sub.tarefa_suporte(estado, runtime, janelas);
     if (!demonstracao) sub.tarefa_backup_automatico(estado, runtime);
@@ -243,12 +264,16 @@ Subsistemas subsistemas_do_programa() {
         aplicar_restauracao_pendente(pasta, *e.banco.pool, *cofre::cofre_do_sistema(), posto_agora);
     };
     s.tarefa_suporte = [](std::shared_ptr<Estado> e, Runtime& runtime, Janelas& janelas) {
+        // A session of an earlier run that was killed may have left the
+        // attendant's keys or buttons down: nothing else is sharing yet.
+        const bool sem_x11 = plataforma::sessao_wayland(std::getenv);
+        if (!sem_x11) plataforma::soltar_entrada_sintetica_x11();
         iniciar_suporte(e, runtime, &janelas,
                         AmbienteSuporte{.injetor = std::make_shared<plataforma::InjetorX11>(),
                                         .telas = std::make_shared<plataforma::TelasX11>(),
                                         .tecla = std::make_shared<plataforma::TeclaX11>(),
                                         .compartilhador = compartilhador_ao_lado(),
-                                        .sem_x11 = plataforma::sessao_wayland(std::getenv)});
+                                        .sem_x11 = sem_x11});
     };
     s.tarefa_atualizacoes = [](std::shared_ptr<Estado> e, Runtime& runtime) {
         iniciar_tarefa_atualizacoes(std::move(e), runtime);

@@ -37,6 +37,7 @@
 #include "app/despachante.hpp"
 #include "app/inicio.hpp"
 #include "app/pedido/linha_pedido.hpp"
+#include "app/memoria.hpp"
 #include "dados/sqlite.hpp"
 #include "plataforma/abrir_externo.hpp"
 
@@ -100,6 +101,7 @@ public:
 
 int main(int argc, char** argv) {
     dados::configurar_sqlite_do_processo();
+    app::configurar_memoria_do_processo();
     JanelasDoHost janelas;
     plataforma::AbridorXdg abridor;
     return app::executar(argc, argv, janelas, abridor, [](app::Despachante& despachante) {

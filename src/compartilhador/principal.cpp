@@ -7,7 +7,8 @@
 //   then         {"c":"resposta","sdp"}    the attendant's answer
 //                {"c":"enviar","texto"}    a text for the data channel
 //                {"c":"encerrar","fim":b}  stop: the picture at once, then (when
-//                                          b) {"t":"fim"} 1.5 s later, then out
+//                                          b) {"t":"fim"} 1.5 s later, then the
+//                                          connection closed 250 ms later, then out
 //   end of input: out at once (the program is gone)
 // standard output (to the program)
 //   {"e":"oferta","sdp"}           the offer, every candidate inside it
@@ -15,8 +16,15 @@
 //   {"e":"mensagem","texto"}       a text received on the data channel
 //   {"e":"fim","motivo"}           "atendente" (channel closed) or "conexao"
 //                                  (connection failed, or disconnected 12 s,
-//                                  or the answer refused)
+//                                  or the answer refused, or not connected
+//                                  30 s after the answer)
 //   {"e":"erro","texto"}           the media stack failed; the process ends
+//
+// "Disconnected" is also taken when nothing came from the attendant for 5 s.
+// Whenever it ends, even when the program was killed (the parent's death
+// arrives as SIGTERM, or as the end of input), it lets go of every key and
+// button that synthesized input holds on the desktop, so that nothing the
+// attendant pressed stays down.
 //
 // Everything runs on the main loop: webrtcbin calls back on its own threads,
 // and those callbacks only post work here.
@@ -24,17 +32,23 @@
 #include <gst/sdp/sdp.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
+#include <glib-unix.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "plataforma/suporte/x11_soltar.hpp"
 
 namespace {
 
@@ -42,9 +56,34 @@ using Json = nlohmann::json;
 
 constexpr int QUADROS = 15;
 constexpr guint ESPERA_CANDIDATOS_MS = 10000;
-constexpr guint GRACA_DESCONECTADO_MS = 12000;
 constexpr guint PAUSA_ANTES_DO_FIM_MS = 1500;
 constexpr guint PAUSA_ANTES_DE_FECHAR_MS = 250;
+constexpr guint ESPERA_CANAL_FECHAR_MS = 500;
+constexpr guint VERIFICAR_SINAL_MS = 500;
+
+// The time limits of the connection. The end-to-end tests shorten them
+// through BALCORA_COMPARTILHADOR_PRAZOS ("silencio,graca,conexao" in ms),
+// which the program passes on only under test automation.
+struct Prazos {
+    // Nothing received from the attendant for this long: the connection is
+    // taken as "disconnected". The attendant's side sends reports of the
+    // picture about every second, so a silence this long is a peer gone.
+    gint64 silencio_ms = 5000;
+    guint graca_ms = 12000;    // "disconnected" this long ends the sharing
+    guint conexao_ms = 30000;  // from the answer to the data channel open
+};
+
+Prazos ler_prazos() {
+    Prazos p;
+    const char* v = std::getenv("BALCORA_COMPARTILHADOR_PRAZOS");
+    unsigned long a = 0, b = 0, c = 0;
+    if (v && std::sscanf(v, "%lu,%lu,%lu", &a, &b, &c) == 3 && a > 0 && b > 0 && c > 0) {
+        p.silencio_ms = static_cast<gint64>(a);
+        p.graca_ms = static_cast<guint>(b);
+        p.conexao_ms = static_cast<guint>(c);
+    }
+    return p;
+}
 
 std::mutex saida_m;
 
@@ -90,6 +129,13 @@ struct Compartilhamento {
     bool terminando = false;  // nothing is reported once the end began
     guint prazo_candidatos = 0;
     guint graca = 0;
+    guint prazo_conexao = 0;
+    Prazos prazos;
+    // The peer connection's state as webrtcbin reports it, and as taken here:
+    // "connected" with the attendant silent for too long counts as "disconnected".
+    GstWebRTCPeerConnectionState estado_informado = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+    GstWebRTCPeerConnectionState estado_efetivo = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+    std::atomic<gint64> ultimo_recebido{0};  // monotonic µs of the last packet from the attendant
     std::string entrada;  // standard input not yet split into lines
 };
 
@@ -99,12 +145,31 @@ void sair() {
     if (c.laco) g_main_loop_quit(c.laco);
 }
 
+void cancelar(guint& fonte) {
+    if (fonte) g_source_remove(fonte);
+    fonte = 0;
+}
+
+// The picture stops at once; 250 ms later the connection closes: the data
+// channel first, so the attendant sees the end (out once the attendant's side
+// confirmed it, or a moment later), then the rest as the process leaves.
+void fechar_conexao() {
+    cancelar(c.graca);
+    cancelar(c.prazo_conexao);
+    if (c.valvula) g_object_set(c.valvula, "drop", TRUE, nullptr);
+    depois(PAUSA_ANTES_DE_FECHAR_MS, [] {
+        if (!c.canal || !c.canal_aberto) return sair();
+        g_signal_emit_by_name(c.canal, "close");
+        depois(ESPERA_CANAL_FECHAR_MS, sair);
+    });
+}
+
 // Ends by a cause outside the program: reported once, then out.
 void terminar(const char* motivo) {
     if (c.terminando) return;
     c.terminando = true;
     dizer({{"e", "fim"}, {"motivo", motivo}});
-    sair();
+    fechar_conexao();
 }
 
 void falhar(const std::string& texto) {
@@ -152,25 +217,62 @@ void ao_mudar_coleta(GObject*, GParamSpec*, gpointer) {
     if (estado == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) no_laco(dizer_oferta);
 }
 
+// Every change of the state taken cancels a running grace: "failed" ends at
+// once, "disconnected" starts the grace.
+void tomar_estado(GstWebRTCPeerConnectionState estado) {
+    if (c.terminando || estado == c.estado_efetivo) return;
+    c.estado_efetivo = estado;
+    cancelar(c.graca);
+    if (estado == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED) terminar("conexao");
+    else if (estado == GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED)
+        c.graca = depois(c.prazos.graca_ms, [] {
+            c.graca = 0;
+            terminar("conexao");
+        });
+}
+
+// webrtcbin's own state never leaves "connected" when the attendant simply
+// vanishes (its ICE agent checks no consent), so the silence of the
+// attendant is what reveals a peer gone, and its return what cancels it.
+void reavaliar_estado() {
+    auto estado = c.estado_informado;
+    if (estado == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED &&
+        g_get_monotonic_time() - c.ultimo_recebido.load() > c.prazos.silencio_ms * 1000)
+        estado = GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED;
+    tomar_estado(estado);
+}
+
 void ao_mudar_conexao(GObject*, GParamSpec*, gpointer) {
     GstWebRTCPeerConnectionState estado;
     g_object_get(c.webrtc, "connection-state", &estado, nullptr);
     no_laco([estado] {
-        if (c.graca) g_source_remove(c.graca);
-        c.graca = 0;
-        if (estado == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED) terminar("conexao");
-        else if (estado == GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED)
-            c.graca = depois(GRACA_DESCONECTADO_MS, [] {
-                c.graca = 0;
-                terminar("conexao");
-            });
+        if (estado == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) c.ultimo_recebido = g_get_monotonic_time();
+        c.estado_informado = estado;
+        reavaliar_estado();
     });
+}
+
+GstPadProbeReturn ao_receber_pacote(GstPad*, GstPadProbeInfo*, gpointer) {
+    c.ultimo_recebido = g_get_monotonic_time();
+    return GST_PAD_PROBE_OK;
+}
+
+// Every packet from the attendant leaves webrtcbin's ICE sources ("nicesrc").
+void ao_acrescentar_elemento(GstBin*, GstBin*, GstElement* elemento, gpointer) {
+    GstElementFactory* fabrica = gst_element_get_factory(elemento);
+    if (!fabrica || std::string_view(GST_OBJECT_NAME(fabrica)) != "nicesrc") return;
+    if (GstPad* saida = gst_element_get_static_pad(elemento, "src")) {
+        gst_pad_add_probe(saida, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          ao_receber_pacote, nullptr, nullptr);
+        gst_object_unref(saida);
+    }
 }
 
 void ao_abrir_canal(GstWebRTCDataChannel*, gpointer) {
     no_laco([] {
         if (c.canal_aberto || c.terminando) return;
         c.canal_aberto = true;
+        cancelar(c.prazo_conexao);
         dizer({{"e", "aberto"}});
     });
 }
@@ -178,7 +280,8 @@ void ao_abrir_canal(GstWebRTCDataChannel*, gpointer) {
 void ao_fechar_canal(GstWebRTCDataChannel*, gpointer) {
     no_laco([] {
         c.canal_aberto = false;
-        terminar("atendente");
+        if (c.terminando) sair();
+        else terminar("atendente");
     });
 }
 
@@ -207,6 +310,13 @@ void ao_aplicar_resposta(GstPromise* promessa, gpointer) {
 void aplicar_resposta(const std::string& sdp) {
     GstSDPMessage* msg = nullptr;
     if (gst_sdp_message_new_from_text(sdp.c_str(), &msg) != GST_SDP_OK || !msg) return terminar("conexao");
+    // An answer the connection cannot use (wrong ICE credentials, a DTLS that
+    // never completes) may leave webrtcbin trying for minutes: it has its time.
+    if (!c.canal_aberto && !c.prazo_conexao)
+        c.prazo_conexao = depois(c.prazos.conexao_ms, [] {
+            c.prazo_conexao = 0;
+            if (!c.canal_aberto) terminar("conexao");
+        });
     GstWebRTCSessionDescription* resposta = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, msg);
     GstPromise* p = gst_promise_new_with_change_func(ao_aplicar_resposta, nullptr, nullptr);
     g_signal_emit_by_name(c.webrtc, "set-remote-description", resposta, p);
@@ -219,10 +329,10 @@ void encerrar(bool avisar) {
     if (c.terminando) return;
     c.terminando = true;
     if (c.valvula) g_object_set(c.valvula, "drop", TRUE, nullptr);
-    if (!avisar || !c.canal_aberto) return sair();
+    if (!avisar || !c.canal_aberto) return fechar_conexao();
     depois(PAUSA_ANTES_DO_FIM_MS, [] {
         enviar(R"({"t":"fim"})");
-        depois(PAUSA_ANTES_DE_FECHAR_MS, sair);
+        fechar_conexao();
     });
 }
 
@@ -324,6 +434,7 @@ bool montar(const Json& config) {
     if (transceptores) g_array_unref(transceptores);
     g_signal_connect(c.webrtc, "notify::ice-gathering-state", G_CALLBACK(ao_mudar_coleta), nullptr);
     g_signal_connect(c.webrtc, "notify::connection-state", G_CALLBACK(ao_mudar_conexao), nullptr);
+    g_signal_connect(c.pipeline, "deep-element-added", G_CALLBACK(ao_acrescentar_elemento), nullptr);
     GstBus* barramento = gst_element_get_bus(c.pipeline);
     gst_bus_add_watch(barramento, ao_mensagem_do_barramento, nullptr);
     gst_object_unref(barramento);
@@ -350,18 +461,44 @@ bool montar(const Json& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const pid_t pai = ::getppid();
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     std::signal(SIGPIPE, SIG_IGN);
+    // The program gone (killed, even) or a stop asked: leave the loop and let
+    // go of the desktop's input on the way out. A parent gone before the
+    // request above is seen here.
+    sigset_t terminar_sinais;
+    sigemptyset(&terminar_sinais);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&terminar_sinais, s);
+    ::pthread_sigmask(SIG_BLOCK, &terminar_sinais, nullptr);
+    const bool orfao = ::getppid() != pai;
     gst_init(&argc, &argv);
     // The first line byte by byte: nothing after it may be read ahead.
     std::string primeira;
     for (char ch; ::read(STDIN_FILENO, &ch, 1) == 1 && ch != '\n';) primeira.push_back(ch);
     const Json config = Json::parse(primeira, nullptr, false);
-    if (!config.is_object()) return 1;
+    if (orfao || !config.is_object()) {
+        balcora::plataforma::soltar_entrada_sintetica_x11();
+        return 1;
+    }
+    c.prazos = ler_prazos();
     c.laco = g_main_loop_new(nullptr, FALSE);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(s, [](gpointer) -> gboolean {
+            c.terminando = true;
+            sair();
+            return G_SOURCE_CONTINUE;
+        }, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &terminar_sinais, nullptr);
     GIOChannel* entrada = g_io_channel_unix_new(STDIN_FILENO);
     g_io_add_watch(entrada, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), ao_ler, nullptr);
-    if (montar(config)) g_main_loop_run(c.laco);
+    if (montar(config)) {
+        g_timeout_add(VERIFICAR_SINAL_MS, [](gpointer) -> gboolean {
+            reavaliar_estado();
+            return G_SOURCE_CONTINUE;
+        }, nullptr);
+        g_main_loop_run(c.laco);
+    }
     if (c.pipeline) {
         gst_element_set_state(c.pipeline, GST_STATE_NULL);
         if (c.canal) g_object_unref(c.canal);
@@ -371,5 +508,6 @@ int main(int argc, char** argv) {
     }
     g_io_channel_unref(entrada);
     g_main_loop_unref(c.laco);
+    balcora::plataforma::soltar_entrada_sintetica_x11();
     return c.oferta_dita || c.terminando ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 #include "dados/banco.hpp"
+#include "dados/diario.hpp"
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "dados/demonstracao.hpp"
@@ -11,13 +14,17 @@ namespace balcora::dados {
 
 namespace {
 
+// How long a connection waits on another's lock before answering busy.
+constexpr int ESPERA_MS = 5000;
+
 Resultado<Conexao> conexao_arquivo(const std::string& caminho) {
     auto c = Conexao::abrir(caminho, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     if (!c) return c;
-    sqlite3_busy_timeout(c->bruto(), 5000);
-    static constexpr const char* pragmas[] = {
+    sqlite3_busy_timeout(c->bruto(), ESPERA_MS);
+    static const std::string limite_diario = "PRAGMA journal_size_limit = " + std::to_string(LIMITE_DIARIO);
+    const char* pragmas[] = {
         "PRAGMA journal_mode = WAL",  "PRAGMA foreign_keys = ON",      "PRAGMA synchronous = FULL",
-        "PRAGMA cache_size = -32768", "PRAGMA mmap_size = 2147418112",
+        "PRAGMA cache_size = -32768", "PRAGMA mmap_size = 2147418112", limite_diario.c_str(),
     };
     for (const char* p : pragmas) {
         auto r = c->executar_script(p);
@@ -48,6 +55,30 @@ Resultado<Banco> abrir_banco(const std::string& caminho) {
     auto pool = std::make_shared<Pool>([caminho] { return conexao_arquivo(caminho); }, LimitesPool{});
     if (auto r = pool->abrir_primeira(); !r) return std::unexpected(ErroDados::abrir(r.error().causa));
     return migrar_e_montar(std::move(pool));
+}
+
+Resultado<bool> esvaziar_diario(const Conexao& c) {
+    sqlite3* db = c.bruto();
+    const char* arquivo = sqlite3_db_filename(db, "main");
+    if (!arquivo || !*arquivo) return true;
+    std::error_code ec;
+    const auto tamanho = std::filesystem::file_size(std::string(arquivo) + "-wal", ec);
+    if (ec || static_cast<std::int64_t>(tamanho) <= LIMITE_DIARIO) return true;
+    auto falha = [&](int rc) { return std::unexpected(ErroDados::consulta(sqlite3_errmsg(db), rc)); };
+    // Copies what no reader still needs, taking no lock that a writer waits on.
+    int no_diario = 0, copiadas = 0;
+    if (int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &no_diario, &copiadas);
+        rc != SQLITE_OK && rc != SQLITE_BUSY)
+        return falha(rc);
+    if (copiadas < no_diario) return false;
+    // Emptied only if nobody is on the log right now: with no wait, a reader
+    // or a writer just makes this answer busy.
+    sqlite3_busy_timeout(db, 0);
+    const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db, ESPERA_MS);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return false;
+    if (rc != SQLITE_OK) return falha(rc);
+    return true;
 }
 
 Resultado<Banco> abrir_memoria_sem_dados(std::span<const std::uint8_t> esquema) {

@@ -1,4 +1,5 @@
 #include "dados/banco.hpp"
+#include "dados/diario.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ TEST(Banco, ArquivoNovoRecebeTodasAsMigracoesEAsConfiguracoes) {
     EXPECT_EQ(contar(**c, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(contar(**c, "PRAGMA synchronous"), 2);
     EXPECT_EQ(contar(**c, "PRAGMA cache_size"), -32768);
+    EXPECT_EQ(contar(**c, "PRAGMA journal_size_limit"), LIMITE_DIARIO);
     EXPECT_EQ(contar(**c, "SELECT count(*) FROM migracoes_aplicadas WHERE sucesso = 1"),
               static_cast<std::int64_t>(migracoes_embutidas().size()));
     EXPECT_EQ(*versao_esquema(**c), migracoes_embutidas().back().versao);
@@ -237,4 +239,46 @@ TEST(Banco, DemonstracaoTemUmaConexaoQueNuncaExpira) {
     EXPECT_EQ(banco->pool->abertas(), 1u);
     auto c = banco->pool->emprestar();
     EXPECT_EQ(contar(**c, "SELECT count(*) FROM sqlite_schema WHERE name = 'marca'"), 1);
+}
+
+// A reader keeps the write-ahead log from starting over, so writes beside it
+// make it grow past its limit; it is not emptied while anyone is on it (the
+// reader, or a writer holding the write lock), and is emptied, without a
+// write and without waiting, once they let go. Writes that go on cut it back
+// to the limit as soon as the readers let go.
+TEST(Banco, DiarioVoltaAoTamanhoQuandoNinguemOSegura) {
+    for (const bool escritas_continuam : {false, true}) {
+        SCOPED_TRACE(escritas_continuam ? "escritas continuam" : "sem mais escritas");
+        PastaTemporaria pasta;
+        auto banco = abrir_banco((pasta / "loja.db").string());
+        ASSERT_TRUE(banco) << banco.error().depuracao();
+        auto escrita = banco->pool->emprestar().value();
+        auto leitura = banco->pool->emprestar().value();
+        auto outra = banco->pool->emprestar().value();
+        const auto diario = [&] { return static_cast<std::int64_t>(std::filesystem::file_size(pasta / "loja.db-wal")); };
+        auto escrever = [&](int vezes) {
+            for (int i = 0; i < vezes; ++i)
+                ASSERT_TRUE(escrita->executar_script("INSERT INTO t VALUES (randomblob(500000))"));
+        };
+        ASSERT_TRUE(escrita->executar_script("CREATE TABLE t (x BLOB)"));
+        ASSERT_TRUE(leitura->executar_script("BEGIN"));
+        EXPECT_EQ(contar(*leitura, "SELECT count(*) FROM t"), 0);
+        escrever(40);
+        EXPECT_GT(diario(), 2 * LIMITE_DIARIO);
+        EXPECT_EQ(esvaziar_diario(*escrita), false);
+        EXPECT_GT(diario(), 2 * LIMITE_DIARIO);
+        ASSERT_TRUE(leitura->executar_script("COMMIT"));
+        if (escritas_continuam) {
+            escrever(2);
+            EXPECT_LE(diario(), LIMITE_DIARIO);
+        } else {
+            ASSERT_TRUE(outra->executar_script("BEGIN IMMEDIATE"));
+            EXPECT_EQ(esvaziar_diario(*escrita), false);
+            ASSERT_TRUE(outra->executar_script("COMMIT"));
+            EXPECT_EQ(esvaziar_diario(*escrita), true);
+            EXPECT_EQ(diario(), 0);
+        }
+        EXPECT_EQ(contar(*outra, "SELECT count(*) FROM t"), escritas_continuam ? 42 : 40);
+        EXPECT_EQ(esvaziar_diario(*escrita), true);
+    }
 }

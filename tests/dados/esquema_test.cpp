@@ -53,7 +53,8 @@ const std::vector<std::string> tabelas_esperadas = {
     "estoque_saldos", "exclusoes_em_curso", "fornecedor_codigos", "loja", "migracoes_aplicadas", "notas_compra",
     "numeracao_nfce", "orcamento_itens", "orcamentos", "perfis_tributarios", "produto_fotos", "produtos",
     "promocoes", "rede_config", "selo_usuarios", "series_nfce", "sinc_fila", "sinc_versao", "sqlite_sequence",
-    "troca_itens", "trocas", "turnos", "usuarios", "vale_usos", "vales_troca", "variacoes", "venda_avulsos",
+    "troca_itens", "trocas", "turnos", "usuarios", "vale_usos", "vales_troca", "variacao_ultima_venda", "variacoes",
+    "venda_avulsos",
     "venda_cancelamentos", "venda_itens", "venda_pagamentos", "venda_promocoes", "vendas", "vendedores"};
 
 const std::vector<std::string> tabelas_strict = {
@@ -95,7 +96,7 @@ const std::vector<std::string> gatilhos_esperados = {
     "vale_usos_sem_delete", "vale_usos_sem_update", "vales_troca_sem_delete", "vales_troca_sem_update",
     "variacoes_cria_saldo", "variacoes_identidade_fixa", "variacoes_sem_delete", "venda_avulsos_sem_delete",
     "venda_avulsos_sem_update", "venda_cancelamentos_sem_delete", "venda_cancelamentos_sem_update",
-    "venda_itens_sem_delete", "venda_itens_sem_update", "venda_pagamentos_sem_delete",
+    "venda_itens_sem_delete", "venda_itens_sem_update", "venda_itens_ultima_venda", "venda_pagamentos_sem_delete",
     "venda_pagamentos_sem_update", "venda_promocoes_sem_delete", "venda_promocoes_sem_update",
     "vendas_sem_delete", "vendas_sem_update", "vendedores_codigo_fixo", "vendedores_sem_delete"};
 
@@ -270,7 +271,7 @@ TEST(Esquema, ArquivoNovoTemAsTabelasVisoesEGatilhosEsperados) {
                                         "11 acessos usuarios", "12 notas compra", "13 velocidade",
                                         "14 excluir lgpd foto", "15 moda", "16 venda avulsa",
                                         "17 relatorio parados", "18 estoque fora abertos",
-                                        "19 crediario abertas"}));
+                                        "19 crediario abertas", "20 ultima venda"}));
     // The seed rows of the single-row tables and the factory categories.
     EXPECT_EQ(linhas(con, "SELECT nome FROM categorias WHERE de_fabrica = 1 ORDER BY id"),
               (std::vector<std::string>{"Moda masculina", "Moda feminina", "Bonés", "Relógios", "Bolsas", "Meias",
@@ -324,6 +325,26 @@ TEST(Esquema, AtualizarDeCadaVersaoGuardaAsLinhas) {
                             "WHERE m.variacao_id = v.id)"),
                   0);
         EXPECT_EQ(numero(c, "SELECT count(*) FROM variacoes"), numero(c, "SELECT count(*) FROM estoque_saldos"));
+        // The kept last sale of each variation is the latest of its lines' sales,
+        // and follows new lines, an older sale's line included.
+        const char* ultimas_diferentes =
+            "SELECT count(*) FROM (SELECT i.variacao_id AS vid, MAX(v.criada_em) AS quando FROM venda_itens i "
+            "JOIN vendas v ON v.id = i.venda_id GROUP BY i.variacao_id) w FULL JOIN variacao_ultima_venda u "
+            "ON u.variacao_id = w.vid WHERE u.quando IS NOT w.quando";
+        if (tem_versao(prefixo, 3)) EXPECT_GT(numero(c, "SELECT count(*) FROM variacao_ultima_venda"), 0);
+        EXPECT_EQ(numero(c, ultimas_diferentes), 0);
+        executar(c, "INSERT INTO produtos (id, descricao, categoria_id, preco) VALUES (90, 'Novo', 1, 100);"
+                    "INSERT INTO variacoes (id, produto_id, codigo) VALUES (90, 90, 'N90');"
+                    "INSERT OR IGNORE INTO turnos (id, computador, aberto_por, fundo) VALUES (1, 'PC', 'dona', 0);"
+                    "INSERT INTO vendas (id, chave, turno_id, operador, subtotal, desconto, total, troco, criada_em)"
+                    " VALUES (90, 'venda-0090', 1, 'x', 100, 0, 100, 0, '2030-01-02T00:00:00.000Z'),"
+                    " (91, 'venda-0091', 1, 'x', 100, 0, 100, 0, '2030-01-01T00:00:00.000Z');"
+                    "INSERT INTO venda_itens (venda_id, numero, variacao_id, descricao, variacao, codigo, quantidade,"
+                    " preco_unitario, total) VALUES (90, 1, 90, 'x', '', 'x', 1, 100, 100),"
+                    " (91, 1, 90, 'x', '', 'x', 1, 100, 100);");
+        EXPECT_EQ(numero(c, ultimas_diferentes), 0);
+        EXPECT_EQ(linhas(c, "SELECT quando FROM variacao_ultima_venda WHERE variacao_id = 90"),
+                  std::vector<std::string>{"2030-01-02T00:00:00.000Z"});
     }
 }
 

@@ -132,16 +132,35 @@ export function restauracaoAplicada(dados) {
   return fs.readdirSync(dados).some((f) => f.startsWith("loja.db.antes-da-restauracao-"))
     && !["loja.db.restaurar", "loja.db.restaurar.chave"].some((f) => fs.existsSync(path.join(dados, f)));
 }
-// A restart replaces the program's process with a new one, out of the driver's
-// reach: once `pronto` says the new start has done what the test waits for,
-// that process is ended and the program is started again, on the same data
-// folder, in a new session.
-function campoDoProcesso(pid, n) {
+// `n` 0 is the state ("Z" a zombie), 1 the parent's id; null when gone.
+export function campoDoProcesso(pid, n) {
   try {
     return fs.readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /, "").split(" ")[n];
   } catch {
     return null; // gone meanwhile
   }
+}
+// The processes whose parent is `pid`, with their names, as [id, name].
+export function filhosDe(pid) {
+  return fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p) && campoDoProcesso(p, 1) === String(pid))
+    .map((p) => [Number(p), (() => {
+      try {
+        return fs.readFileSync(`/proc/${p}/comm`, "utf8").trim();
+      } catch {
+        return ""; // gone meanwhile
+      }
+    })()]);
+}
+// The program the driver started.
+export function pidDoPrograma() {
+  const [programa] = filhosDe(pidDoDriver);
+  assert.ok(programa, "o programa não está entre os processos do driver");
+  return programa[0];
+}
+// The program started again by the driver after it was killed, on the same data folder.
+export async function abrirDeNovo() {
+  await driver.quit().catch(() => {});
+  driver = await novaSessao();
 }
 // The program the driver started and every process under it (the web view's
 // own), by process id.
@@ -156,9 +175,12 @@ export function arvoreDoPrograma() {
   descer(String(pidDoDriver));
   return arvore;
 }
+// A restart replaces the program's process with a new one, out of the driver's
+// reach: once `pronto` says the new start has done what the test waits for,
+// that process is ended and the program is started again, on the same data
+// folder, in a new session.
 export async function reabrir(pronto) {
-  const pid = fs.readdirSync("/proc").find((p) => /^\d+$/.test(p) && campoDoProcesso(p, 1) === String(pidDoDriver));
-  assert.ok(pid, "o programa não está entre os processos do driver");
+  const pid = pidDoPrograma();
   await esperar(pronto, "o programa reiniciado", 30000);
   process.kill(Number(pid), "SIGTERM");
   await esperar(() => [null, "Z"].includes(campoDoProcesso(pid, 0)), "o fim do programa reiniciado");
@@ -398,6 +420,7 @@ export async function rodar(nome, passos, opcoes = {}) {
       COMPUTERNAME: "CAIXA-E2E",
       BALCORA_DEMO: "",
       ...ambienteDaNuvem(opcoes.nuvem),
+      ...opcoes.ambiente,
     });
     const url = `http://127.0.0.1:${porta}`;
     await esperar(() => fetch(`${url}/status`).then((r) => r.ok, () => false), "o WebKitWebDriver");

@@ -9,66 +9,18 @@
 // move landing where mapped (XQueryPointer) and keys reaching the window, the
 // desktop's emergency key ending the session with its notice; then a second session
 // that the attendant's "fim" ends on the shop's side.
-import { spawn, execFileSync } from "node:child_process";
 import path from "node:path";
-import readline from "node:readline";
-import { fileURLToPath } from "node:url";
 import {
   By, abrirComoDono, achar, assert, captura, clicar, entrarNaNuvemPeloRestaurar, esperar, esperarTexto, pagina, rodar,
 } from "./comum.mjs";
+import { faixa, suporteNaNuvem, x11 as perguntarAoX } from "./atendente.mjs";
 import { iniciarNuvem } from "./nuvem_de_teste.mjs";
 
 const nuvem = await iniciarNuvem();
 const x11Apoio = process.argv[6];
 const pastaBuild = path.dirname(path.resolve(process.argv[3]));
-const atendenteNaNuvem = (acao, corpo) => fetch(`${nuvem.base}/__controle/suporte/${acao}`,
-  corpo === undefined ? {} : { method: "POST", body: JSON.stringify(corpo) }).then((r) => r.json());
-const faixa = "[role=status][aria-label='Suporte remoto']";
-
-// The attendant's console: its lines kept, waited for by kind.
-function iniciarAtendente() {
-  const script = fileURLToPath(new URL("../apoio/atendente/atendente.py", import.meta.url));
-  const p = spawn("/usr/bin/python3", [script, "--nuvem", nuvem.base], { stdio: ["pipe", "pipe", "inherit"] });
-  const linhas = [];
-  readline.createInterface({ input: p.stdout }).on("line", (l) => linhas.push(JSON.parse(l)));
-  const a = {
-    pedir: (pedido) => p.stdin.write(`${JSON.stringify(pedido)}\n`),
-    enviar: (mensagem) => a.pedir({ c: "enviar", texto: JSON.stringify(mensagem) }),
-    async esperar(e, filtro = () => true, ms = 30000) {
-      let achada = null;
-      await esperar(() => {
-        const i = linhas.findIndex((l) => l.e === e && filtro(l));
-        if (i >= 0) [achada] = linhas.splice(i, 1);
-        return achada !== null;
-      }, `o atendente: ${e}`, ms);
-      return achada;
-    },
-    async mensagem(t) {
-      const m = await a.esperar("mensagem", (l) => JSON.parse(l.texto).t === t);
-      return JSON.parse(m.texto);
-    },
-    fim: () => {
-      a.pedir({ c: "sair" });
-      p.stdin.end();
-    },
-  };
-  return a;
-}
-
-const x11 = (tela, pedido) => execFileSync(x11Apoio, [pedido], { env: { ...process.env, DISPLAY: tela } }).toString();
-
-async function statusNaNuvem(id, esperado) {
-  await esperar(async () => (await atendenteNaNuvem("atendimentos")).find((a) => a.id === id)?.status === esperado,
-    `o atendimento ${esperado} na nuvem`);
-}
-
-// The attendant's request, found from the settings section and shown in its dialog.
-async function pedidoAberto() {
-  const { id } = await atendenteNaNuvem("pedir", { atendente: "Marta" });
-  await clicar("button", "Verificar pedido de suporte");
-  await esperarTexto("[role=alertdialog] h2", "Marta, da Pellmar, pede para ver a sua tela");
-  return id;
-}
+const { iniciarAtendente, statusNaNuvem, pedidoAberto } = suporteNaNuvem(nuvem);
+const x11 = (tela, pedido) => perguntarAoX(x11Apoio, tela, pedido);
 
 await rodar("suporte_vivo", async ({ tela }) => {
   await abrirComoDono();
@@ -118,7 +70,7 @@ await rodar("suporte_vivo", async ({ tela }) => {
 
   // The attendant's pointer lands on the mapped point of the shared monitor.
   atendente.enviar({ t: "mouse", a: "mover", x: 0.75, y: 0.5 });
-  await esperar(() => x11(tela, "ponteiro").trim() === "1200 450", "o ponteiro em 1200 450");
+  await esperar(() => x11(tela, "ponteiro") === "1200 450", "o ponteiro em 1200 450");
   // The attendant's keys reach the window: typed into the focused field.
   const campo = await achar(By.css("input[type=text], input:not([type])"));
   await campo.clear();
@@ -131,9 +83,9 @@ await rodar("suporte_vivo", async ({ tela }) => {
   await captura("controlado");
 
   // The emergency key, pressed on the desktop's keyboard, ends it in the core:
-  // the window follows with its notice and the attendant hears "fim".
+  // the window follows with the key's notice and the attendant hears "fim".
   x11(tela, "emergencia");
-  await esperarTexto("[role=alertdialog] p", "O atendimento de suporte foi encerrado. Ninguém mais está vendo a sua tela.");
+  await esperarTexto("[role=alertdialog] p", "Atendimento encerrado pela tecla de emergência.");
   assert.deepEqual(await atendente.mensagem("fim"), { t: "fim" });
   await statusNaNuvem(primeiro, "encerrado");
   await captura("tecla-emergencia");

@@ -3,7 +3,9 @@
 // "fundo" paints the root window in four coloured quarters (red, green, blue,
 // white), a picture the attendant must see wherever the program's window
 // leaves the desktop uncovered; "emergencia" presses Ctrl+Alt+F12 as a
-// keyboard would (X Test), wherever the focus is.
+// keyboard would (X Test), wherever the focus is; "presas" prints the keys
+// and mouse buttons down ("teclas=50 botoes=1", the X keycodes and button
+// numbers); "apertar" presses the left Shift (X Test) and leaves it down.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -31,6 +33,22 @@ int main(int argc, char** argv) {
             XFillRectangle(d, raiz, gc, (i % 2) * w / 2, (i / 2) * h / 2, w / 2, h / 2);
         }
         XFreeGC(d, gc);
+        XSync(d, False);
+    } else if (pedido == "presas") {
+        char mapa[32];
+        XQueryKeymap(d, mapa);
+        std::string teclas, botoes;
+        for (int k = 8; k < 256; ++k)
+            if (mapa[k / 8] & (1 << (k % 8))) teclas += (teclas.empty() ? "" : ",") + std::to_string(k);
+        Window r, f;
+        int x, y, wx, wy;
+        unsigned m = 0;
+        XQueryPointer(d, raiz, &r, &f, &x, &y, &wx, &wy, &m);
+        for (int b = 1; b <= 5; ++b)
+            if (m & (Button1Mask << (b - 1))) botoes += (botoes.empty() ? "" : ",") + std::to_string(b);
+        std::printf("teclas=%s botoes=%s\n", teclas.c_str(), botoes.c_str());
+    } else if (pedido == "apertar") {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), True, CurrentTime);
         XSync(d, False);
     } else if (pedido == "emergencia") {
         const KeySym teclas[] = {XK_Control_L, XK_Alt_L, XK_F12};

@@ -226,6 +226,7 @@ TEST_F(SuporteX11, FaixaExisteEnquantoOAtendimentoDura) {
     EXPECT_FALSE(janelas.existe("suporte-faixa"));
 
     app::aplicar_status_da_nuvem(*app::travar_sessao(s), "id-1", "em_andamento", t);
+    std::get<app::FaseEmAndamento>(app::travar_sessao(s)->fase).conectado_em = t;
     app::aplicar_estado_suporte(*app.estado);
     ASSERT_TRUE(girar_ate([&] { return janelas.existe("suporte-faixa"); }));
     GtkWindow* faixa = host->janela("suporte-faixa");

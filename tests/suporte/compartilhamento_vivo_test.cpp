@@ -1,7 +1,9 @@
 // The screen shared for real: the sharing process captures a private X
 // server, a real attendant (aiortc) takes the offer from the cloud stand-in,
 // answers, decodes the picture and talks on the data channel; the pointer
-// lands where the attendant put it and a key reaches a client. Everything
+// lands where the attendant put it and a key reaches a client; an attendant
+// who vanishes holding a key, or whose answer cannot connect, ends the
+// sharing with 'conexao' in its time and leaves nothing pressed. Everything
 // runs inside a private network namespace holding loopback and a veth pair
 // of its own (the peers leave loopback out of their candidates), never on the
 // machine's networks. Exit code 77 (skipped) where namespaces may not be made.
@@ -34,6 +36,7 @@
 // The X headers last: their macros (None, Bool, …) would break the others.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace balcora;
 using namespace std::chrono_literals;
@@ -65,8 +68,8 @@ int compartilhadores_vivos() {
 // is read on a thread of its own and waited for with a limit.
 class Atendente {
 public:
-    explicit Atendente(const std::string& nuvem)
-        : p_(PYTHON, {std::string(BALCORA_TESTES) + "/apoio/atendente/atendente.py", "--nuvem", nuvem}, {}) {
+    explicit Atendente(const std::string& nuvem, std::vector<std::string> opcoes = {})
+        : p_(PYTHON, argumentos(nuvem, std::move(opcoes)), {}) {
         leitor_ = std::thread([this] {
             while (auto linha = p_.ler_linha()) {
                 std::scoped_lock lk(m_);
@@ -76,12 +79,17 @@ public:
         });
     }
     ~Atendente() {
-        p_.escrever_linha(R"({"c":"sair"})");
+        if (!morto_) p_.escrever_linha(R"({"c":"sair"})");
         p_.fechar_entrada();
         p_.esperar();
         leitor_.join();
     }
     void pedir(const json& pedido) { p_.escrever_linha(pedido.dump()); }
+    // Gone at once, as a browser killed or a network cut for good: nothing more is sent.
+    void matar() {
+        morto_ = true;
+        ::kill(p_.pid(), SIGKILL);
+    }
     void enviar(const json& mensagem) { pedir({{"c", "enviar"}, {"texto", mensagem.dump()}}); }
     // The first line not yet taken whose "e" is `e` (and that `filtro` accepts); null after 30 s.
     json esperar(const std::string& e, std::function<bool(const json&)> filtro = nullptr) {
@@ -106,6 +114,13 @@ public:
     }
 
 private:
+    static std::vector<std::string> argumentos(const std::string& nuvem, std::vector<std::string> opcoes) {
+        std::vector<std::string> r{std::string(BALCORA_TESTES) + "/apoio/atendente/atendente.py", "--nuvem", nuvem};
+        r.insert(r.end(), opcoes.begin(), opcoes.end());
+        return r;
+    }
+
+    bool morto_ = false;
     teste::Processo p_;
     std::mutex m_;
     std::condition_variable cv_;
@@ -185,12 +200,18 @@ struct CompartilhamentoVivo : ::testing::Test {
     void esperar_andamento() {
         EXPECT_TRUE(aguardar([&] { return ok("suporte_estado")["status"] == "em_andamento"; }));
     }
-    bool emitido(const json& carga) {
-        return aguardar([&] {
+    bool emitido(const json& carga, std::chrono::seconds prazo = 20s) {
+        return teste::aguardar([&] {
             for (const auto& h : janelas.historico_copia())
                 if (h == "emitir suporte-compartilhamento " + carga.dump()) return true;
             return false;
-        });
+        }, prazo);
+    }
+    bool apertada(KeySym tecla) {
+        char mapa[32];
+        XQueryKeymap(d, mapa);
+        const KeyCode k = XKeysymToKeycode(d, tecla);
+        return (mapa[k / 8] & (1 << (k % 8))) != 0;
     }
 };
 
@@ -277,6 +298,47 @@ TEST_F(CompartilhamentoVivo, OFimPeloUsuarioParaAImagemEAvisaOAtendente) {
     EXPECT_TRUE(aguardar([] { return compartilhadores_vivos() == 0; }));
     // The user's own end is not reported back as an end from outside.
     for (const auto& h : janelas.historico_copia()) EXPECT_EQ(h.find("\"fim\""), std::string::npos) << h;
+}
+
+// The attendant vanishes with control on and Shift held: nothing arrives from
+// it any more, the connection counts as "disconnected", and the real grace of
+// 12 s later the sharing ends with 'conexao'; the sharing process lets go of
+// the key as it leaves.
+TEST_F(CompartilhamentoVivo, OAtendenteQueSomeEncerraDepoisDaGracaESoltaOQueApertou) {
+    Atendente atendente(l.nuvem.base());
+    aceitar_e_compartilhar();
+    esperar_andamento();
+    ASSERT_FALSE(atendente.esperar("quadro").is_null());
+    ASSERT_TRUE(emitido({{"evento", "conectado"}}));
+    ok("suporte_controle", {{"concedido", true}});
+    atendente.enviar({{"t", "tecla"}, {"a", "apertar"}, {"code", "ShiftLeft"}});
+    ASSERT_TRUE(aguardar([&] { return apertada(XK_Shift_L); }));
+    const auto sumiu = std::chrono::steady_clock::now();
+    atendente.matar();
+    EXPECT_TRUE(emitido({{"evento", "fim"}, {"motivo", "conexao"}}, 40s));
+    const auto depois = std::chrono::steady_clock::now() - sumiu;
+    std::printf("atendente sumido -> fim pela conexão: %.1f s\n", std::chrono::duration<double>(depois).count());
+    EXPECT_GE(depois, 12s);
+    EXPECT_LT(depois, 19s);
+    EXPECT_TRUE(aguardar([] { return compartilhadores_vivos() == 0; }));
+    EXPECT_FALSE(apertada(XK_Shift_L));
+}
+
+// An answer with another ICE password never connects: the sharing ends with
+// 'conexao' when the time from the answer to the connection is up (shortened
+// here to 3 s), and the user never sees the attendant connected.
+TEST_F(CompartilhamentoVivo, UmaRespostaQueNaoConectaEncerraPelaConexao) {
+    Atendente atendente(l.nuvem.base(), {"--senha-ice-errada"});
+    ::setenv("BALCORA_COMPARTILHADOR_PRAZOS", "5000,12000,3000", 1);
+    aceitar_e_compartilhar();
+    ::unsetenv("BALCORA_COMPARTILHADOR_PRAZOS");
+    ASSERT_FALSE(atendente.esperar("respondido").is_null());
+    esperar_andamento();
+    const auto aplicada = std::chrono::steady_clock::now();
+    EXPECT_TRUE(emitido({{"evento", "fim"}, {"motivo", "conexao"}}));
+    EXPECT_LT(std::chrono::steady_clock::now() - aplicada, 10s);
+    EXPECT_TRUE(aguardar([] { return compartilhadores_vivos() == 0; }));
+    for (const auto& h : janelas.historico_copia()) EXPECT_EQ(h.find("conectado"), std::string::npos) << h;
 }
 
 teste::Xvfb xvfb;

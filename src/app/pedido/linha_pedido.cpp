@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <unordered_map>
 #include <vector>
 
 #include "app/pedido.hpp"
@@ -46,6 +47,43 @@ namespace {
 // without end would exhaust the stack. No argument of any command comes near.
 constexpr std::size_t PROFUNDIDADE_MAXIMA = 128;
 
+// Where each key of an object being built sits among its members. The JSON
+// library's object keeps its members in order and finds a key by walking
+// them, so a line with many keys would cost their square; small objects are
+// still walked (they are most), larger ones are found through a hash of
+// copies of their keys (a member's own key moves as the members grow).
+// The object's members as the vector they are kept in, reached by position.
+using Membros = Json::object_t::Container;
+
+class IndiceDeChaves {
+public:
+    std::optional<std::size_t> onde(const Json::object_t& objeto, std::string_view chave) {
+        const auto& membros = static_cast<const Membros&>(objeto);
+        if (membros.size() <= POUCAS) {
+            for (std::size_t i = 0; i < membros.size(); ++i)
+                if (membros[i].first == chave) return i;
+            return std::nullopt;
+        }
+        // Members are only ever added at the end, each with a new key.
+        for (std::size_t i = posicoes_.size(); i < membros.size(); ++i) posicoes_.emplace(membros[i].first, i);
+        if (auto it = posicoes_.find(chave); it != posicoes_.end()) return it->second;
+        return std::nullopt;
+    }
+
+private:
+    static constexpr std::size_t POUCAS = 8;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> posicoes_;
+};
+
+// A member added at the end without the library searching the members for its key first.
+Json& acrescentar(Json::object_t& objeto, std::string chave) {
+    return static_cast<Membros&>(objeto).emplace_back(std::move(chave), Json()).second;
+}
+
 // Builds the value as the JSON library's own reader does (a repeated key keeps
 // the place of its first appearance and the value of its last), and notes each
 // repeated key on the way. A key is repeated exactly when the object being
@@ -77,10 +115,16 @@ public:
 
     bool key(string_t& chave) {
         auto& nivel = pilha_.back();
-        auto [it, nova] = nivel.valor->get_ref<Json::object_t&>().emplace(chave, Json());
-        nivel.chave = &it->first;
-        elemento_ = &it->second;
-        if (!nova) repetida();
+        auto& objeto = nivel.valor->get_ref<Json::object_t&>();
+        auto& membros = static_cast<Membros&>(objeto);
+        if (const auto i = nivel.chaves.onde(objeto, chave)) {
+            nivel.chave = &membros[*i].first;
+            elemento_ = &membros[*i].second;
+            repetida();
+        } else {
+            elemento_ = &acrescentar(objeto, std::move(chave));
+            nivel.chave = &membros.back().first;
+        }
         return true;
     }
 
@@ -96,6 +140,7 @@ private:
     struct Nivel {
         Json* valor;
         const std::string* chave = nullptr;  // of an object: the key whose value is being read
+        IndiceDeChaves chaves{};
     };
 
     template <class V>
@@ -122,7 +167,7 @@ private:
             fundo_demais_ = true;
             return false;
         }
-        pilha_.push_back({colocar(tipo)});
+        pilha_.push_back({colocar(tipo), nullptr, {}});
         return true;
     }
     bool fechar() {
@@ -284,16 +329,16 @@ private:
         v = Json::object();
         auto& membros = v.get_ref<Json::object_t&>();
         membros.reserve(4);  // a request's own members, and most commands' arguments
+        IndiceDeChaves chaves;
         return ate_fechar('}', [&] {
             espacos();
             std::string_view chave;
             if (!em('"') || !texto(chave)) return false;
-            for (const auto& m : membros)
-                if (m.first == chave) return false;
+            if (chaves.onde(membros, chave)) return false;
             espacos();
             if (!em(':')) return false;
             ++i_;
-            return valor(membros.emplace_back(std::string(chave), Json()).second, fundo + 1);
+            return valor(acrescentar(membros, std::string(chave)), fundo + 1);
         });
     }
 
@@ -333,6 +378,10 @@ private:
 }  // namespace
 
 std::expected<JsonLido, std::string> ler_json(std::string_view texto) {
+    // The library's reader takes a NUL byte for the end of the text and would
+    // accept whatever came before it; no JSON text holds one.
+    if (const auto nulo = texto.find('\0'); nulo != std::string_view::npos)
+        return std::unexpected(fmt::format("byte nulo na posição {}", nulo));
     JsonLido lido;
     if (auto simples = LeitorSimples(texto).ler()) {
         lido.valor = std::move(*simples);
@@ -520,8 +569,12 @@ void LeitorDeLinhas::guardar_comeco(bool continua, std::size_t ate) {
 
 std::optional<LeitorDeLinhas::Linha> LeitorDeLinhas::proxima() {
     bool longa = false;
+    // Where the search for the line's end goes on: a long line arriving in
+    // blocks is searched once, not again from its start after each block.
+    std::size_t desde = inicio_;
     for (;;) {
-        auto fim_da_linha = buffer_.find('\n', inicio_);
+        auto fim_da_linha = buffer_.find('\n', desde);
+        desde = buffer_.size();
         if (fim_da_linha != std::string::npos) {
             Linha l;
             l.longa = longa || fim_da_linha - inicio_ > limite_;
@@ -537,7 +590,9 @@ std::optional<LeitorDeLinhas::Linha> LeitorDeLinhas::proxima() {
             longa = true;
             buffer_.clear();
             inicio_ = 0;
+            desde = 0;
         }
+        desde -= inicio_;  // reading a block drops the lines before this one
         if (fim_ || !ler_bloco()) {
             if (longa) return Linha{comeco_, true};
             if (inicio_ >= buffer_.size()) return std::nullopt;

@@ -31,7 +31,7 @@ NovaJanela janela_faixa_suporte() {
 void aplicar_estado_suporte(Estado& estado) {
     EstadoSuporte& s = *estado.estado_suporte;
     const Instante agora = estado.relogio->monotonico();
-    bool em_andamento = false, controle = false;
+    bool em_andamento = false, conectado = false, controle = false;
     std::optional<std::string> aberta;
     {
         auto sessao = travar_sessao(s);
@@ -39,6 +39,7 @@ void aplicar_estado_suporte(Estado& estado) {
         aberta = atendimento_da_sessao(*sessao);
         if (auto* e = std::get_if<FaseEmAndamento>(&sessao->fase)) {
             em_andamento = true;
+            conectado = e->conectado_em.has_value();
             controle = e->controle;
         }
     }
@@ -49,17 +50,20 @@ void aplicar_estado_suporte(Estado& estado) {
         if (!presa->teclas.empty() || !presa->botoes.empty()) soltar_tudo(*presa, s.ambiente.injetor.get());
     }
     // A broken record skips this step. Letting the key go waits for its
-    // thread, which never waits for the ending it starts.
+    // thread, which never waits for the ending it starts. The key works while
+    // the session connects too: the user may regret having accepted.
     (void)s.tecla.com([&](TeclaEmergencia& t) {
-        if (!em_andamento) t.registro.reset();
+        if (!aberta) t.registro.reset();
         else if (!t.ativa() && s.ambiente.tecla && s.ambiente.ao_apertar_emergencia)
             t.registro = s.ambiente.tecla->registrar(s.ambiente.ao_apertar_emergencia);
     });
     Janelas* janelas = s.ambiente.janelas;
     if (janelas) {
+        // The banner says someone is seeing the screen: not before they do.
+        const bool faixa = em_andamento && conectado;
         const bool existe = janelas->existe(JANELA_SUPORTE);
-        if (existe && !em_andamento) janelas->fechar(JANELA_SUPORTE);
-        else if (!existe && em_andamento) janelas->abrir(janela_faixa_suporte());
+        if (existe && !faixa) janelas->fechar(JANELA_SUPORTE);
+        else if (!existe && faixa) janelas->abrir(janela_faixa_suporte());
     }
     SituacaoSuporte atual = [&] {
         auto sessao = travar_sessao(s);
@@ -84,6 +88,9 @@ std::optional<std::string> encerrar_localmente(Estado& estado) {
 }
 
 void encerrar_suporte(Estado& estado, std::string_view por) {
+    // Before the end's own news, which the windows would take for an end elsewhere.
+    Janelas* janelas = estado.estado_suporte->ambiente.janelas;
+    if (por == POR_TECLA_EMERGENCIA && janelas) janelas->emitir(EVENTO_SUPORTE_EMERGENCIA, "null");
     auto id = encerrar_localmente(estado);
     if (!id) return;
     // The attendant is told after the end here; the answer changes nothing.
@@ -114,6 +121,11 @@ void iniciar_suporte(const std::shared_ptr<Estado>& estado, Runtime& runtime, Ja
     servicos.ao_apertar_emergencia = [fraco, tarefa = servicos.tarefa] {
         tarefa([fraco] {
             if (auto e = fraco.lock()) encerrar_suporte(*e, POR_TECLA_EMERGENCIA);
+        });
+    };
+    servicos.reaplicar = [fraco, tarefa = servicos.tarefa] {
+        tarefa([fraco] {
+            if (auto e = fraco.lock()) aplicar_estado_suporte(*e);
         });
     };
     if (!servicos.repetir)

@@ -1,8 +1,9 @@
 #pragma once
 // The visible consequences of the support state, made in one place: the
-// banner window exists and the emergency key is held exactly while a session
-// is in progress, input held by the attendant is released whenever control is
-// not on, and the windows hear "suporte-mudou" when the situation changed.
+// banner window exists while a session is in progress and connected, the
+// emergency key is held from the acceptance to the end, input held by the
+// attendant is released whenever control is not on, and the windows hear
+// "suporte-mudou" when the situation changed.
 // Every command that changes the state applies it at once; a background task
 // applies it every 5 seconds so that the time limits show without a command.
 #include <memory>
@@ -21,6 +22,9 @@ class Runtime;
 struct Estado;
 
 inline constexpr std::string_view EVENTO_SUPORTE_MUDOU = "suporte-mudou";
+// Told to the windows just before the emergency key ends a session, so that
+// the notice says why.
+inline constexpr std::string_view EVENTO_SUPORTE_EMERGENCIA = "suporte-emergencia";
 inline constexpr std::string_view POR_CLIENTE = "cliente";
 inline constexpr std::string_view POR_TECLA_EMERGENCIA = "tecla de emergência";
 

@@ -103,6 +103,13 @@ void ao_ler(const std::weak_ptr<EstadoSuporte>& fraco, const std::weak_ptr<Compa
         const json ola{{"t", "ola"}, {"largura", c->largura}, {"altura", c->altura}, {"controlavel", true}};
         if (c->processo) c->processo->escrever(json{{"c", "enviar"}, {"texto", ola.dump()}}.dump());
         lk.unlock();
+        {
+            auto sessao = travar_sessao(*s);
+            auto* andamento = std::get_if<FaseEmAndamento>(&sessao->fase);
+            if (andamento && andamento->id == c->id && !andamento->conectado_em)
+                andamento->conectado_em = relogio->monotonico();
+        }
+        if (s->ambiente.reaplicar) s->ambiente.reaplicar();
         dizer_as_janelas(*s, {{"evento", "conectado"}});
     } else if (e == "mensagem") {
         const std::string t = texto("texto");
@@ -236,6 +243,10 @@ std::expected<std::string, Falha> iniciar_compartilhamento(Estado& estado, std::
             ao_ler(fraco, fraca, relogio, std::move(linha));
         });
         if (!c->processo) return std::unexpected(Falha(std::string(FRASE_PREPARAR), "o compartilhador não começou"));
+        // Its end takes 1.5 s before "fim" and up to 0.75 s more to close
+        // the channel, then it lets go of the desktop's input: time to
+        // finish all that before it is killed, on a busy computer too.
+        c->processo->prazo = std::chrono::milliseconds(5000);
         json config{{"x", monitor.x},     {"y", monitor.y},   {"largura", monitor.largura},
                     {"altura", monitor.altura}, {"stun", nullptr}, {"turn", ice.turn}};
         if (ice.stun) config["stun"] = *ice.stun;

@@ -64,6 +64,7 @@ struct FaseEmAndamento {
     Instante contato{};  // last contact the cloud confirmed
     std::optional<MonitorCompartilhado> monitor;
     bool controle = false;  // the attendant may use mouse and keyboard
+    std::optional<Instante> conectado_em;  // the attendant's connection came up
 };
 using FaseSuporte = std::variant<FaseLivre, FaseAceito, FaseEmAndamento>;
 
@@ -129,6 +130,9 @@ struct AmbienteSuporte {
     std::function<void(std::function<void()>)> tarefa;
     // What the emergency key does: end the session (set up with the state).
     std::function<void()> ao_apertar_emergencia;
+    // Applies the state again as a task, for news that arrives on another
+    // thread (set up with the state).
+    std::function<void()> reaplicar;
     // Runs a step every interval, the first one interval after the start,
     // until it answers false; none: the runtime's timer (tests step by hand).
     std::function<void(std::chrono::steady_clock::duration, std::function<bool()>)> repetir;

@@ -58,8 +58,10 @@ SituacaoSuporte situacao_da_sessao(SessaoSuporte& s, Instante agora) {
         r.atendente = e->atendente;
         r.controle = e->controle;
         r.controlavel = e->monitor.has_value();
-        r.segundos = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::seconds>(passado(e->iniciado_em, agora)).count());
+        // The time of the session the user sees runs from the connection.
+        if (e->conectado_em)
+            r.segundos = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::seconds>(passado(*e->conectado_em, agora)).count());
     }
     return r;
 }
@@ -100,7 +102,7 @@ void aplicar_status_da_nuvem(SessaoSuporte& s, std::string_view id, std::string_
     if (status != "em_andamento") {
         s.fase = FaseLivre{};
     } else if (auto* a = std::get_if<FaseAceito>(&s.fase)) {
-        s.fase = FaseEmAndamento{std::move(a->atendente), std::move(a->id), agora, agora, a->monitor, false};
+        s.fase = FaseEmAndamento{std::move(a->atendente), std::move(a->id), agora, agora, a->monitor, false, std::nullopt};
     } else {
         std::get<FaseEmAndamento>(s.fase).contato = agora;
     }

@@ -1,6 +1,7 @@
 #include "dados/relatorios/relatorios.hpp"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <charconv>
@@ -124,10 +125,12 @@ const std::string SQL_FORMAS_DO_PERIODO =
 const std::string SQL_CATEGORIAS =
     "SELECT nome, SUM(pecas) AS pecas, SUM(receita) AS receita FROM temp.relatorio_categorias GROUP BY cid "
     "ORDER BY receita DESC";
+// Each unsold product's last sale is the latest kept for its variations, so
+// this read costs the listed products' variations, not their whole history.
 const std::string SQL_PARADOS =
     "SELECT t.pid, pr.descricao, c.nome, t.saldo, t.valor_custo, "
-    "(SELECT date(MAX(vv.criada_em), 'localtime') FROM variacoes x JOIN venda_itens ii ON ii.variacao_id = x.id "
-    "JOIN vendas vv ON vv.id = ii.venda_id WHERE x.produto_id = t.pid) "
+    "(SELECT date(MAX(u.quando), 'localtime') FROM variacoes x "
+    "CROSS JOIN variacao_ultima_venda u ON u.variacao_id = x.id WHERE x.produto_id = t.pid) "
     "FROM temp.relatorio_parados t CROSS JOIN produtos pr ON pr.id = t.pid "
     "CROSS JOIN categorias c ON c.id = pr.categoria_id ORDER BY t.ordem";
 const std::string SQL_CREDIARIO =
@@ -792,12 +795,22 @@ Resultado<Relatorio> relatorio_do_periodo(const Conexao& c, std::string_view de,
 }
 
 Resultado<Relatorio> relatorio_do_periodo(Pool& pool, std::string_view de, std::string_view ate) {
-    auto leitura = LeituraParalela::abrir(pool, 2, LEITORAS);
-    if (!leitura)
-        return com_leitura(pool, [&](const Conexao& c) { return relatorio_do_periodo(c, de, ate); });
-    auto r = relatorio_nas(leitura->conexoes(), de, ate);
-    if (!r) return r;
-    TRY(leitura->encerrar());
+    auto r = [&]() -> Resultado<Relatorio> {
+        auto leitura = LeituraParalela::abrir(pool, 2, LEITORAS);
+        if (!leitura)
+            return com_leitura(pool, [&](const Conexao& c) { return relatorio_do_periodo(c, de, ate); });
+        auto r = relatorio_nas(leitura->conexoes(), de, ate);
+        if (!r) return r;
+        TRY(leitura->encerrar());
+        return r;
+    }();
+    // The report's working memory (a year's lines and the catalogue, a few
+    // hundred MB at a large shop) was taken and freed on whichever threads
+    // read it, and the C library keeps what a thread's heap freed for that
+    // heap's next use: report after report landed on other threads' heaps and
+    // the process kept the peak of each (ten year reports took it from 60 to
+    // 250 MB). What lies free is handed back to the system here.
+    ::malloc_trim(0);
     return r;
 }
 

@@ -20,6 +20,9 @@ namespace balcora::plataforma {
 
 namespace {
 
+// With Ctrl and Alt held, the common keymaps turn F12 into a switch to the
+// twelfth text console; the key is the same either way.
+constexpr xcb_keysym_t TROCA_VT_12 = 0x1008FE0C;
 constexpr xcb_keysym_t F12 = 0xFFC9, NUM_LOCK = 0xFF7F, SCROLL_LOCK = 0xFF14, ALT_L = 0xFFE9, ALT_R = 0xFFEA;
 constexpr std::uint32_t REPETICAO = XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT;
 
@@ -44,7 +47,8 @@ Teclado ler_teclado(xcb_connection_t* c) {
         return false;
     };
     for (int k = menor; k <= maior; ++k)
-        if (tem(static_cast<xcb_keycode_t>(k), F12)) t.f12.push_back(static_cast<xcb_keycode_t>(k));
+        if (tem(static_cast<xcb_keycode_t>(k), F12) || tem(static_cast<xcb_keycode_t>(k), TROCA_VT_12))
+            t.f12.push_back(static_cast<xcb_keycode_t>(k));
     std::uint16_t num = 0, scroll = 0;
     if (auto* mod = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr)) {
         const xcb_keycode_t* teclas = xcb_get_modifier_mapping_keycodes(mod);

@@ -3,6 +3,9 @@
 computer left in the cloud stand-in, answers it with a real WebRTC peer
 (aiortc), decodes the picture and talks on the data channel "pm-suporte".
 
+With --senha-ice-errada the answer handed over carries another ICE password
+than the one the peer uses, an answer the other side cannot connect with.
+
 With --direto there is no cloud: the first line of standard input is the
 offer ({"oferta"}) and the answer is printed as {"e":"resposta","sdp"}.
 
@@ -70,6 +73,7 @@ async def principal():
     args.add_argument("--nuvem")
     args.add_argument("--direto", action="store_true")
     args.add_argument("--prazo", type=float, default=60)
+    args.add_argument("--senha-ice-errada", action="store_true")
     opcoes = args.parse_args()
     laco = asyncio.get_running_loop()
 
@@ -128,12 +132,16 @@ async def principal():
 
     await pc.setRemoteDescription(RTCSessionDescription(atendimento["oferta"], "offer"))
     await pc.setLocalDescription(await pc.createAnswer())
+    resposta = pc.localDescription.sdp
+    if opcoes.senha_ice_errada:
+        resposta = "\r\n".join("a=ice-pwd:" + "x" * 24 if l.startswith("a=ice-pwd:") else l
+                               for l in resposta.split("\r\n"))
     if opcoes.direto:
         estado["respondido"] = time.monotonic()
-        dizer(e="resposta", sdp=pc.localDescription.sdp)
+        dizer(e="resposta", sdp=resposta)
     else:
         await laco.run_in_executor(None, controle, opcoes.nuvem, "responder",
-                                   {"id": atendimento["id"], "sdp": pc.localDescription.sdp})
+                                   {"id": atendimento["id"], "sdp": resposta})
         estado["respondido"] = time.monotonic()
         dizer(e="respondido")
     while True:

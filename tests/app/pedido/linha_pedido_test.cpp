@@ -28,6 +28,11 @@ TEST(LinhaDePedido, TodaLinhaRuimTemSuaRecusa) {
          "Pedido inválido: number overflow parsing '1e400'"},
         {R"({"comando":"x","args":[-1e309]})", "", "Pedido inválido: number overflow parsing '-1e309'"},
         {std::string(200, '[') + std::string(200, ']'), "", "Pedido inválido: more than 128 nested levels"},
+        // A NUL byte is not the end of the text: what came before it is not taken for the line.
+        {R"({"id":1,"comando":"info_app"})" + std::string(1, '\0') + "{", "1",
+         "Pedido inválido: byte nulo na posição 29"},
+        {R"({"id":2,"comando":"info)" + std::string(1, '\0') + R"(_app"})", "2",
+         "Pedido inválido: byte nulo na posição 23"},
     };
     for (const auto& c : casos) {
         auto r = ler_linha_de_pedido(c.linha);
@@ -188,6 +193,30 @@ TEST(LinhaDePedido, LinhasGeradasComoLidasPorInteiro) {
         ASSERT_EQ(a.pedido->repeticoes, b.pedido->repeticoes) << t;
     }
     EXPECT_GT(pedidos, 3000);
+}
+
+// Objects of thousands of keys, plain or escaped, with and without a key
+// given twice far from its first place: both readings give the library's
+// value and key order, and the repetition is noted where the key was.
+TEST(LinhaDePedido, ObjetoDeMuitasChaves) {
+    for (const bool escapadas : {false, true})
+        for (const int repetida : {-1, 2500}) {
+            std::string args = "{";
+            for (int k = 0; k < 3000; ++k)
+                args += (k ? ",\"" : "\"") + std::string(escapadas ? "\\u006b" : "k") + std::to_string(k) + "\":" +
+                        std::to_string(k);
+            if (repetida >= 0) args += ",\"k" + std::to_string(repetida) + "\":\"de novo\"";
+            args += "}";
+            const std::string linha = R"({"id":1,"comando":"info_app","args":)" + args + "}";
+            SCOPED_TRACE(std::to_string(escapadas) + " " + std::to_string(repetida));
+            const auto biblioteca = Json::parse(args);
+            for (const auto& lida : {ler_linha_de_pedido(linha), ler_linha_de_pedido_por_inteiro(linha)}) {
+                ASSERT_TRUE(lida.pedido) << lida.pedido.error();
+                EXPECT_TRUE(mesma_forma(lida.pedido->args, biblioteca));
+                EXPECT_EQ(lida.pedido->repetidas.size(), repetida >= 0 ? 1U : 0U);
+                if (repetida >= 0) EXPECT_EQ(lida.pedido->repetidas.at("k2500"), "k2500");
+            }
+        }
 }
 
 // A line the reader refuses still names its request when its top-level `id` reads.

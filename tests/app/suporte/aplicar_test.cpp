@@ -1,6 +1,7 @@
-// The visible consequences of the support state: the banner window and the
-// emergency key exist exactly while a session is in progress, the change is
-// announced once, and the emergency key ends the session with its record.
+// The visible consequences of the support state: the banner window exists
+// while a session is in progress and connected, the emergency key from the
+// acceptance to the end, the change is announced once, and the emergency key
+// ends the session with the windows told why and its record.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +33,10 @@ struct Aplicacao_ : ::testing::Test {
                                         }});
     }
     void fase(FaseSuporte f) { travar_sessao(s)->fase = std::move(f); }
-    FaseSuporte andamento() { return FaseEmAndamento{"Bia", "id-1", app.relogio->mono, app.relogio->mono, {}, false}; }
+    FaseSuporte andamento(bool conectado = true) {
+        const auto agora = app.relogio->mono;
+        return FaseEmAndamento{"Bia", "id-1", agora, agora, {}, false, conectado ? std::optional(agora) : std::nullopt};
+    }
     std::vector<std::tuple<std::string, std::string>> auditoria() {
         return *balcora::dados::com_conexao(*app.estado->banco.pool, [](const balcora::dados::Conexao& c) {
             return balcora::dados::todas<std::tuple<std::string, std::string>>(
@@ -41,15 +45,21 @@ struct Aplicacao_ : ::testing::Test {
     }
 };
 
-TEST_F(Aplicacao_, FaixaETeclaSoDuranteOAtendimento) {
+TEST_F(Aplicacao_, FaixaDepoisDaConexaoETeclaDesdeOAceite) {
     fase(FaseAceito{"Bia", "id-1", app.relogio->mono, {}});
     aplicar_estado_suporte(*app.estado);
     EXPECT_THAT(janelas.tirar(), ElementsAre("emitir suporte-mudou null"));
-    EXPECT_FALSE(tecla->registrada());
+    EXPECT_TRUE(tecla->registrada());
+
+    // The answer taken, the attendant not connected yet: nobody sees the screen.
+    fase(andamento(false));
+    aplicar_estado_suporte(*app.estado);
+    EXPECT_THAT(janelas.tirar(), ElementsAre("emitir suporte-mudou null"));
+    EXPECT_EQ(tecla->tentativas, 1);
 
     fase(andamento());
     aplicar_estado_suporte(*app.estado);
-    EXPECT_THAT(janelas.tirar(), ElementsAre("abrir suporte-faixa", "emitir suporte-mudou null"));
+    EXPECT_THAT(janelas.tirar(), ElementsAre("abrir suporte-faixa"));
     EXPECT_TRUE(situacao_suporte(s, app.relogio->mono).tecla_emergencia);
 
     app.relogio->mono += 1800s;  // the seconds alone announce nothing
@@ -85,7 +95,8 @@ TEST_F(Aplicacao_, TeclaDeEmergenciaEncerraERegistra) {
     tarefas.front()();
     EXPECT_FALSE(tecla->registrada());
     EXPECT_EQ(situacao_suporte(s, app.relogio->mono).fase, "livre");
-    EXPECT_THAT(janelas.tirar(), ElementsAre("fechar suporte-faixa", "emitir suporte-mudou null"));
+    EXPECT_THAT(janelas.tirar(),
+                ElementsAre("emitir suporte-emergencia null", "fechar suporte-faixa", "emitir suporte-mudou null"));
     EXPECT_THAT(auditoria(), ElementsAre(std::tuple{"suporte_encerrado",
                                                     R"({"atendimento":"id-1","por":"tecla de emergência"})"}));
     encerrar_suporte(*app.estado, POR_CLIENTE);  // a second ending finds no session
@@ -116,7 +127,7 @@ TEST(SondagemSuporte, CincoSegundosAplicamOsPrazos) {
     auto passo = agendados[0].second;
     EstadoSuporte& s = *app.estado->estado_suporte;
     auto& mono = app.relogio->mono;
-    travar_sessao(s)->fase = FaseEmAndamento{"Bia", "id-1", mono, mono, {}, false};
+    travar_sessao(s)->fase = FaseEmAndamento{"Bia", "id-1", mono, mono, {}, false, mono};
     EXPECT_TRUE(passo());
     EXPECT_THAT(janelas.tirar(), ElementsAre("abrir suporte-faixa", "emitir suporte-mudou null"));
     mono += 3600s;

@@ -23,9 +23,10 @@ SessaoSuporte aceito(std::optional<MonitorCompartilhado> monitor = std::nullopt)
     s.fase = FaseAceito{"Bia", ID, T0, monitor};
     return s;
 }
-SessaoSuporte em_andamento(bool controle, std::optional<MonitorCompartilhado> monitor = TELA) {
+SessaoSuporte em_andamento(bool controle, std::optional<MonitorCompartilhado> monitor = TELA,
+                           std::optional<Instante> conectado_em = T0) {
     SessaoSuporte s;
-    s.fase = FaseEmAndamento{"Bia", ID, T0, T0, monitor, controle};
+    s.fase = FaseEmAndamento{"Bia", ID, T0, T0, monitor, controle, conectado_em};
     return s;
 }
 
@@ -46,6 +47,8 @@ TEST(SessaoSuporte, LimitesNoRelogioMonotonico) {
         {"sessao no limite", em_andamento(false), 3600s, "em_andamento", false, 3600},
         {"sessao passada", em_andamento(true), 3600100ms, "livre", false, 0},
         {"relogio atras", em_andamento(true), -5s, "em_andamento", true, 0},
+        {"sem conexao, sem tempo", em_andamento(true, TELA, std::nullopt), 30s, "em_andamento", true, 0},
+        {"tempo desde a conexao", em_andamento(true, TELA, T0 + 20s), 30s, "em_andamento", true, 10},
     };
     for (const auto& c : casos) {
         SessaoSuporte s = c.inicio;
@@ -181,7 +184,8 @@ TEST(SessaoSuporte, SituacaoPeloComando) {
     EXPECT_EQ(app.texto("suporte_situacao"),
               R"({"fase":"livre","id":null,"atendente":null,"controle":false,"controlavel":false,"segundos":0,"teclaEmergencia":false})");
     auto& s = *app.estado->estado_suporte;
-    travar_sessao(s)->fase = FaseEmAndamento{"Bia", ID, app.relogio->mono - 75s, app.relogio->mono, TELA, true};
+    travar_sessao(s)->fase =
+        FaseEmAndamento{"Bia", ID, app.relogio->mono - 80s, app.relogio->mono, TELA, true, app.relogio->mono - 75s};
     EXPECT_EQ(app.texto("suporte_situacao"),
               std::string(R"({"fase":"em_andamento","id":")") + ID +
                   R"(","atendente":"Bia","controle":true,"controlavel":true,"segundos":75,"teclaEmergencia":false})");

@@ -97,7 +97,8 @@ TEST_F(SuporteNaNuvem, AtendimentoInteiroComOsCorposExatos) {
     EXPECT_EQ(ok("suporte_estado").dump(), R"({"status":"aceito","resposta":null})");
     l.nuvem.controlar("suporte/responder", {{"id", id}, {"sdp", resposta}});
     EXPECT_EQ(ok("suporte_estado"), (Json{{"status", "em_andamento"}, {"resposta", resposta}}));
-    EXPECT_THAT(janelas.tirar(), ElementsAre("abrir suporte-faixa", "emitir suporte-mudou null"));
+    // No banner yet: the attendant has answered but is not connected.
+    EXPECT_THAT(janelas.tirar(), ElementsAre("emitir suporte-mudou null"));
 
     (void)guardar_monitor(*travar_sessao(s), MonitorCompartilhado{0, 0, 1920, 1080});
     EXPECT_EQ(ok("suporte_controle", {{"concedido", true}})["controle"], true);

@@ -35,9 +35,9 @@ async function montar(respostas: Record<string, (a: any) => unknown> = {}, opcoe
     ...respostas,
   };
   const chamadas = simularPonte(r);
-  const ouvintes: ((carga: unknown) => void)[] = [];
-  window.__BALCORA__ = { ...window.__BALCORA__!, listen: async (_: string, f: (carga: unknown) => void) => {
-    ouvintes.push(f);
+  const ouvintes: [string, (carga: unknown) => void][] = [];
+  window.__BALCORA__ = { ...window.__BALCORA__!, listen: async (evento: string, f: (carga: unknown) => void) => {
+    ouvintes.push([evento, f]);
     return () => {};
   } };
   const compartilhamento = {
@@ -52,11 +52,13 @@ async function montar(respostas: Record<string, (a: any) => unknown> = {}, opcoe
   const vista = render(<ProvedorSuporte iniciar={iniciar}><p>aplicação</p></ProvedorSuporte>);
   await passar();
   const chamou = (nome: string) => chamadas.filter(([c]) => c === nome).map(([, a]) => a);
-  const mudou = () => act(async () => {
-    ouvintes.forEach((f) => f(null));
+  const anunciar = (nome: string) => act(async () => {
+    ouvintes.forEach(([evento, f]) => evento === nome && f(null));
     await vi.advanceTimersByTimeAsync(0);
   });
-  return { chamou, iniciar, compartilhamento, eventos: () => eventos!, mudou, vista, respostas: r };
+  const mudou = () => anunciar("suporte-mudou");
+  const emergencia = () => anunciar("suporte-emergencia");
+  return { chamou, iniciar, compartilhamento, eventos: () => eventos!, mudou, emergencia, vista, respostas: r };
 }
 
 const dialogo = () => screen.queryByRole("alertdialog");
@@ -292,6 +294,7 @@ describe("ending", () => {
     ["Encerrar on the strip", AVISO_ENCERRADO],
     ["Ctrl+Alt+F12", AVISO_TECLA],
     ["the core reporting free", AVISO_LIVRE],
+    ["the core's emergency key", AVISO_TECLA],
   ])("%s ends the sharing and the core's session", async (causa, aviso) => {
     const m = await emAndamento();
     if (causa === "Encerrar on the strip") await clicar("Encerrar");
@@ -304,10 +307,50 @@ describe("ending", () => {
       await passar();
     }
     if (causa === "the core reporting free") await m.mudou();
+    if (causa === "the core's emergency key") {
+      await m.emergencia();
+      // the end's own news that follows changes nothing
+      m.respostas.suporte_situacao = () => situacao();
+      await m.mudou();
+    }
     expect(m.compartilhamento.encerrar).toHaveBeenCalledTimes(1);
     expect(faixa()).toBeNull();
     expect(dialogo()?.textContent).toContain(aviso);
     expect(m.chamou("suporte_encerrar")).toHaveLength(1);
+  });
+
+  it("the core's emergency key while connecting ends with its notice: the picker open, the start failing, the sharing started", async () => {
+    let escolha: Promise<MonitorTela | null> | null = null;
+    const noSeletor = await montar({}, { iniciar: async (_, escolher) => {
+      escolha = escolher([{ indice: 0, nome: "HDMI-1", x: 0, y: 0, largura: 1600, altura: 900, principal: true }]);
+      if (!(await escolha)) throw new TelaNaoEscolhida();
+      return noSeletor.compartilhamento;
+    } });
+    await clicar("Aceitar");
+    expect(dialogo()?.textContent).toContain("Qual tela");
+    await noSeletor.emergencia();
+    expect(await escolha).toBeNull();
+    await passar();
+    expect([faixa(), dialogo()?.textContent]).toEqual([null, expect.stringContaining(AVISO_TECLA)]);
+    noSeletor.vista.unmount();
+
+    // The core's start refused because the key ended the session meanwhile.
+    let recusar: (e: Error) => void = () => {};
+    const iniciando = await montar({}, { iniciar: () => new Promise((_, r) => { recusar = r; }) });
+    await clicar("Aceitar");
+    await iniciando.emergencia();
+    await act(async () => recusar(new Error("Não há atendimento de suporte em andamento.")));
+    await passar();
+    expect(dialogo()?.textContent).toContain(AVISO_TECLA);
+    iniciando.vista.unmount();
+
+    const iniciada = await montar();
+    await clicar("Aceitar");
+    expect(faixa()?.textContent).toContain("Aguardando");
+    await iniciada.emergencia();
+    expect(iniciada.compartilhamento.encerrar).toHaveBeenCalledTimes(1);
+    expect([faixa(), dialogo()?.textContent]).toEqual([null, expect.stringContaining(AVISO_TECLA)]);
+    expect(iniciada.chamou("suporte_encerrar")).toHaveLength(1);
   });
 
   it("Cancelar while waiting ends without a notice; closing the page ends a running sharing", async () => {

@@ -88,6 +88,13 @@ export function ouvirSuporteMudou(ouvinte: () => void): () => void {
   return ouvir("suporte-mudou", () => ouvinte());
 }
 
+// The core's emergency key is ending the session: told just before the
+// change itself, so the notice can say why. Nothing announces it outside the program.
+export function ouvirTeclaEmergencia(ouvinte: () => void): () => void {
+  if (!canal()) return () => {};
+  return ouvir("suporte-emergencia", () => ouvinte());
+}
+
 const ignorar = () => {};
 const mesmoAviso = (a: AvisoSuporte | null, b: AvisoSuporte) => a !== null && a.url === b.url && a.canal === b.canal;
 
@@ -208,8 +215,9 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
       const agora = atual.current.tipo;
       if (agora === "conectando") mudar({ tipo: "parado" });
       if (agora === "conectando" || agora === "parado") apiSuporte.encerrar().catch(ignorar);
-      // The picker closed because the user cancelled from the strip: nothing to tell.
-      if (falha instanceof TelaNaoEscolhida && agora !== "conectando") return;
+      // Ended meanwhile (Cancelar on the strip, the emergency key): the start
+      // failing because of it adds nothing to what that end said.
+      if (agora !== "conectando") return;
       setAviso(falha instanceof TelaNaoEscolhida ? AVISO_SEM_TELA : textoDoErro(falha, FALHA_INICIO));
     }
   };
@@ -293,6 +301,13 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
       }
     }, ignorar);
   }), [lerTecla, terminar, mudar]);
+
+  // The core's emergency key, from the acceptance on (with Ctrl and Alt, the
+  // usual X11 keymaps never let the page see F12 itself).
+  useEffect(() => ouvirTeclaEmergencia(() => {
+    const e = atual.current;
+    if (e.tipo === "conectando" || e.tipo === "andamento") terminar(AVISO_TECLA);
+  }), [terminar]);
 
   // Ctrl+Alt+F12 inside the main window ends the session at once.
   const ativo = estado.tipo === "conectando" || estado.tipo === "andamento";
