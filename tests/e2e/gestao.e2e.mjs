@@ -90,6 +90,9 @@ await rodar("gestao", async () => {
   await clicar("button", "Ver");
   const dias = Math.round((Date.parse(hoje.hoje) - Date.parse(de)) / 86400000) + 1;
   await esperar(async () => await barras("Faturamento por dia") === dias, `${dias} barras por dia`);
+  await pagina().manage().window().setRect({ width: 1280, height: 720 });
+  await captura("relatorio-periodo-1280x720");
+  await pagina().manage().window().setRect({ width: 1366, height: 768 });
   const impresso = (await invocar("relatorio", { periodo: { de, ate: hoje.hoje } })).ok;
   const loja = (await invocar("obter_loja")).ok.nome;
   const periodo = `${dma(de)} a ${dma(hoje.hoje)}`;

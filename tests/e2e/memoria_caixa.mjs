@@ -17,22 +17,28 @@ import {
 const VENDAS = Number(process.argv[5] ?? 550);
 const HISTORIA = 10000;
 
+// The resident memory of the program's processes, summed, and by process: all
+// of it, and the anonymous part (the heaps; the rest is files mapped in, such
+// as the store read through its memory map, and memory shared between them).
 function memoriaDaArvore() {
   let kb = 0;
   const porNome = {};
   for (const pid of arvoreDoPrograma()) {
     try {
       const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      const rss = Number(status.match(/^VmRSS:\s+(\d+)/m)?.[1] ?? 0);
+      const campo = (nome) => Number(status.match(new RegExp(`^${nome}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
       const nome = status.match(/^Name:\s+(.*)$/m)[1];
-      kb += rss;
-      porNome[nome] = (porNome[nome] ?? 0) + rss;
+      kb += campo("VmRSS");
+      const p = (porNome[nome] ??= { rss: 0, anon: 0 });
+      p.rss += campo("VmRSS");
+      p.anon += campo("RssAnon");
     } catch {
       // gone meanwhile
     }
   }
   const mb = (v) => (v / 1024).toFixed(1);
-  return { mb: kb / 1024, texto: `${mb(kb)} MB (${Object.entries(porNome).map(([n, v]) => `${n} ${mb(v)}`).join(", ")})` };
+  const partes = Object.entries(porNome).map(([n, p]) => `${n} ${mb(p.rss)} (anônima ${mb(p.anon)})`);
+  return { mb: kb / 1024, texto: `${mb(kb)} MB: ${partes.join(", ")}` };
 }
 
 await rodar("memoria-caixa", async () => {
