@@ -337,7 +337,7 @@ const PINTURA_NA_CPU = {
 // Starts everything, runs `passos(contexto)` and ends the process with the
 // test's exit code. `contexto` carries the tray host's registrations, the
 // test's private folder, the program's data folder and the X display.
-// `{ demo: true }` starts the demonstration store;
+// `{ demo: true }` starts the demonstration store; `{ tela: "1280x720" }` sets the screen's size (else 1600x900);
 // `{ previa: () => endereco }` opens that address in a plain browser instead of the program.
 export async function rodar(nome, passos, opcoes = {}) {
   const [programa, capturas, vigia] = process.argv.slice(2);
@@ -375,7 +375,8 @@ export async function rodar(nome, passos, opcoes = {}) {
     // accepts clients: choosing one here would race with the other tests.
     // -noreset: when the program replaces itself (a restore's restart) it is
     // briefly the last client gone, and a resetting server would refuse the new start.
-    const xvfb = iniciar(XVFB, ["-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"], {}, "pipe");
+    const xvfb = iniciar(XVFB, ["-displayfd", "1", "-screen", "0", `${opcoes.tela ?? "1600x900"}x24`, "-nolisten", "tcp",
+      "-noreset"], {}, "pipe");
     let tela = null;
     let saidaXvfb = "";
     xvfb.stdout.on("data", (d) => {
