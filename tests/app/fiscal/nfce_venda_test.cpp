@@ -264,6 +264,27 @@ TEST_F(PrepararNfce, RecusasAntesDaVenda) {
     EXPECT_EQ(linhas(c(), "SELECT count(*) FROM series_nfce"), std::vector<std::string>{"0"});
 }
 
+// What the till says as a piece is read: the sale's own sentence, and nothing
+// while the NFC-e is off or the piece can go on a note.
+TEST_F(PrepararNfce, PendenciaDaPecaAoSerLida) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> casos = {
+        {"", std::nullopt},
+        {"UPDATE produtos SET perfil_tributario_id = NULL", "Camiseta: sem perfil de tributação. Chame o gerente."},
+        {"UPDATE produtos SET ncm = NULL", "Camiseta: sem NCM. Chame o gerente (Fiscal e PIX › Produtos)."},
+        {"UPDATE config_fiscal SET nfce_ativa = 0", std::nullopt},
+    };
+    for (const auto& [sql, esperado] : casos) {
+        if (!sql.empty()) {
+            ASSERT_TRUE(c().executar(sql));
+        }
+        auto pendencia = pendencia_fiscal_da_variacao(c(), 10);
+        ASSERT_TRUE(pendencia) << pendencia.error();
+        EXPECT_EQ(*pendencia, esperado) << sql;
+    }
+    emitente(emissao().emitente);
+    EXPECT_EQ(*pendencia_fiscal_da_variacao(c(), 99), std::nullopt);  // no such piece: the sale says so
+}
+
 TEST(SementeUuid, Varia) {
     // Drawn from the random tail of a version-7 UUID: two draws agreeing is a one-in-four-billion event.
     EXPECT_NE(semente_uuid_v7(), semente_uuid_v7());

@@ -115,7 +115,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
   const itemDoCaixa = (p: ProdutoSimulado, v: ProdutoSimulado["variacoes"][number]) => ({
     variacao_id: v.id, produto_id: p.id, descricao: p.descricao,
     variacao: rotuloVariacao(v.tamanho, v.cor), codigo: v.codigo, preco: p.preco,
-    saldo: v.saldo, fora: v.fora, atacado: null,
+    saldo: v.saldo, fora: v.fora, atacado: null, pendencia_fiscal: null,
     promocoes: dados.promocoes.filter((x) => x.situacao === "em_vigor" && (x.alvo === `Produto: ${p.descricao}`
       || x.alvo === `Categoria: ${nomesCategorias[p.categoria_id - 1]}`)).map((x) => ({ nome: x.nome, regra: x.regra })),
   });
