@@ -36,22 +36,29 @@ constexpr int PRODUTOS = 30'000;
 constexpr int VARIACOES_POR_PRODUTO = 10;  // 300,000 variations
 
 // A catalogue of 300,000 variations with codes "C0000000"… and stock rows kept by the triggers.
-dados::Banco povoar() {
-    return bench::em_memoria(
-        "BEGIN;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(PRODUTOS) + ") "
-        "INSERT INTO produtos (id, descricao, categoria_id, preco, custo) "
-        "SELECT i, 'Produto ' || i, 1 + i % 12, 1000 + i, 500 FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-        std::to_string(PRODUTOS * VARIACOES_POR_PRODUTO - 1) + ") "
-        "INSERT INTO variacoes (produto_id, tamanho, cor, codigo) "
-        "SELECT 1 + i / 10, 'T' || (i % 10), '', printf('C%07d', i) FROM n;"
-        "COMMIT;");
+std::string carga_do_catalogo() {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(PRODUTOS) +
+           ") "
+           "INSERT INTO produtos (id, descricao, categoria_id, preco, custo) "
+           "SELECT i, 'Produto ' || i, 1 + i % 12, 1000 + i, 500 FROM n;"
+           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(PRODUTOS * VARIACOES_POR_PRODUTO - 1) +
+           ") "
+           "INSERT INTO variacoes (produto_id, tamanho, cor, codigo) "
+           "SELECT 1 + i / 10, 'T' || (i % 10), '', printf('C%07d', i) FROM n;";
 }
+
+dados::Banco povoar() { return bench::em_memoria("BEGIN;" + carga_do_catalogo() + "COMMIT;"); }
 
 dados::Banco& catalogo_grande() {
     static dados::Banco banco = povoar();
     return banco;
+}
+
+// The same catalogue as balcora-cmd finds it, its owner created, generated
+// once and kept under the build folder.
+std::optional<std::filesystem::path> catalogo_grande_em_disco() {
+    return bench::loja_do_programa("caixa-300000-variacoes-v1", carga_do_catalogo());
 }
 
 std::string codigo_do_meio() { return " C0150000 "; }
@@ -330,22 +337,35 @@ void lado_a_lado_em_processos(benchmark::State& state, teste::Processo& a, teste
     state.counters["razao_nucleo"] = cpu_a / cpu_b;
 }
 
-const std::string PEDIDO_DO_CAIXA = R"({"id":7,"comando":"caixa_ler","args":{"codigo":"7891000100110"}})";
+const std::string PEDIDO_DO_CAIXA = R"({"id":7,"comando":"caixa_ler","args":{"codigo":"C0150000"}})";
+
+// A copy of the 300,000-variation store on disk, for both sides of a run.
+struct LojaDoCaixa {
+    teste::PastaTemporaria pasta;
+    bool copiada = false;
+    LojaDoCaixa() {
+        const auto guardada = catalogo_grande_em_disco();
+        std::error_code ec;
+        if (guardada) std::filesystem::copy(*guardada, pasta.caminho(), std::filesystem::copy_options::recursive, ec);
+        copiada = guardada && !ec;
+    }
+    std::string arquivo() const { return (pasta / "dados" / "loja.db").string(); }
+};
 
 // A barcode read at the till as the interface makes it, one request and its
-// answer through balcora-cmd on the demonstration store with a cashier's
-// session, beside the floor: a one-thread program answering the same request
-// line on the same store with the five reads the lookup used to make, on
-// statements prepared once (bench/piso/caixa_ler.cpp); the lookup makes three.
-// Each iteration times one of each; razao is the lookup over its floor.
+// answer through balcora-cmd on a store file of 300,000 variations with the
+// owner's session, beside the floor: a one-thread program answering the same
+// request line on the same file with the three reads the lookup makes, on
+// statements prepared once (bench/piso/caixa_ler.cpp). Each iteration times
+// one of each; razao is the lookup over its floor.
 void caixa_ler_ida_e_volta(benchmark::State& state, Lugar lugar, std::chrono::milliseconds pausa) {
     AfinidadeDoBench afinidade;
-    teste::PastaTemporaria pasta;
-    teste::Processo cmd(pasta_do_programa() + "/balcora-cmd", {"--demo"},
-                        {{"BALCORA_PASTA_DADOS", (pasta / "dados").string()}, {"COMPUTERNAME", "CAIXA1"}});
-    teste::Processo piso(pasta_do_programa() + "/balcora_piso_caixa_ler", {}, {});
+    LojaDoCaixa loja;
+    if (!loja.copiada) return state.SkipWithError("carga da loja");
+    auto cmd = bench::balcora_cmd(loja.pasta.caminho());
+    teste::Processo piso(pasta_do_programa() + "/balcora_piso_caixa_ler", {loja.arquivo()}, {});
     if (!cmd.iniciou() || !piso.iniciou() ||
-        cmd.pedir(R"({"comando":"gestao_entrar","args":{"login":"bruno","senha":"1111"}})").find("\"ok\"") ==
+        cmd.pedir(R"({"comando":"gestao_entrar","args":{"login":"dona","senha":"segredo1"}})").find("\"ok\"") ==
             std::string::npos ||
         cmd.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos ||
         piso.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos) {
@@ -391,9 +411,11 @@ BENCHMARK(BM_CaixaLerEmRepouso)->UseManualTime()->Iterations(400);
 // swings well past the difference itself.
 static void BM_PisoContraPisoMaisLento(benchmark::State& state) {
     AfinidadeDoBench afinidade;
+    LojaDoCaixa loja;
+    if (!loja.copiada) return state.SkipWithError("carga da loja");
     const std::string atraso = std::to_string(state.range(0));
-    teste::Processo lento(pasta_do_programa() + "/balcora_piso_caixa_ler", {}, {{"PISO_ATRASO_US", atraso}});
-    teste::Processo piso(pasta_do_programa() + "/balcora_piso_caixa_ler", {}, {});
+    teste::Processo lento(pasta_do_programa() + "/balcora_piso_caixa_ler", {loja.arquivo()}, {{"PISO_ATRASO_US", atraso}});
+    teste::Processo piso(pasta_do_programa() + "/balcora_piso_caixa_ler", {loja.arquivo()}, {});
     if (!lento.iniciou() || !piso.iniciou() || lento.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos ||
         piso.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos) {
         state.SkipWithError("o piso não respondeu");

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
+#include "../tests/apoio/processo.hpp"
 #include "dados/banco.hpp"
 #include "dados/pool.hpp"
 
@@ -41,6 +43,75 @@ struct BancoDeCarga {
         std::filesystem::remove_all(pasta);
     }
 };
+
+// A store file loaded by `carga` once and kept at `caminho` for later runs,
+// opened (and migrated) as the program opens it; no pool when anything
+// failed. A load cut short leaves no file behind under that name.
+struct BancoGuardado {
+    dados::Banco banco;
+
+    BancoGuardado(const std::filesystem::path& caminho, const std::string& carga) {
+        std::error_code ec;
+        if (!std::filesystem::exists(caminho, ec)) {
+            std::filesystem::create_directories(caminho.parent_path(), ec);
+            const auto fazendo = caminho.string() + ".fazendo";
+            for (const char* fim : {"", "-wal", "-shm"}) std::filesystem::remove(fazendo + fim, ec);
+            {
+                auto novo = dados::abrir_banco(fazendo);
+                if (!novo) return;
+                auto c = novo->pool->emprestar();
+                if (!c || !(*c)->executar_script("BEGIN;" + carga + "COMMIT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE);"))
+                    return;
+            }
+            std::filesystem::rename(fazendo, caminho, ec);
+            if (ec) return;
+        }
+        if (auto aberto = dados::abrir_banco(caminho.string())) banco = std::move(*aberto);
+    }
+};
+
+inline std::string pasta_do_bench() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// balcora-cmd of the build on `pasta`/dados, its vault in `pasta`/cofre.
+inline teste::Processo balcora_cmd(const std::filesystem::path& pasta) {
+    return teste::Processo(pasta_do_bench() + "/balcora-cmd", {},
+                           {{"BALCORA_PASTA_DADOS", (pasta / "dados").string()},
+                            {"XDG_CONFIG_HOME", (pasta / "cofre").string()},
+                            {"COMPUTERNAME", "CAIXA-1"}});
+}
+
+// A store as balcora-cmd finds it: the owner ("dona", "segredo1") created
+// through the program on an empty store, then `carga` loaded into it (the
+// program refuses an owner for a store that already has sales). Kept under
+// the build folder as `nome` (the store and the vault), complete once
+// "pronta" is there; copy it before a run writes to it.
+inline std::optional<std::filesystem::path> loja_do_programa(const std::string& nome, const std::string& carga) {
+    const auto pasta = std::filesystem::path(BALCORA_BENCH_LOJAS) / nome;
+    std::error_code ec;
+    if (std::filesystem::exists(pasta / "pronta", ec)) return pasta;
+    std::filesystem::remove_all(pasta, ec);
+    std::filesystem::create_directories(pasta / "dados", ec);
+    std::filesystem::create_directories(pasta / "cofre", ec);
+    {
+        auto cmd = balcora_cmd(pasta);
+        const auto dona = cmd.pedir(
+            R"({"comando":"instalacao_criar_dono","args":{"nome":"Dona","login":"dona","senha":"segredo1","eula":"1.5"}})");
+        if (!dona.starts_with("{\"ok\"")) return std::nullopt;
+        cmd.fechar_entrada();
+        cmd.esperar();
+    }
+    {
+        auto banco = dados::abrir_banco((pasta / "dados" / "loja.db").string());
+        if (!banco) return std::nullopt;
+        auto c = banco->pool->emprestar();
+        if (!c || !(*c)->executar_script("BEGIN;" + carga + "COMMIT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE);"))
+            return std::nullopt;
+    }
+    std::ofstream(pasta / "pronta") << "\n";
+    return pasta;
+}
 
 // A store in memory with the schema, after `script`; the bench stops at once when the script fails.
 inline dados::Banco em_memoria(const std::string& script) {

@@ -1,10 +1,11 @@
 // The floor of the till's lookup by barcode through the headless host: one
-// process, one thread, the demonstration store (the same image and seed), the
-// five reads the lookup used to make (item, date, pieces out, promotions,
-// wholesale price) on statements prepared once, one request line in and one
-// answer line out and flushed, each answer in a read transaction of its own.
-// No dispatcher, no JSON library, no session. With PISO_ATRASO_US=n it spins
-// n microseconds more before each answer: the bench's copy of known extra cost.
+// process, one thread, the store file named on the command line, the three
+// reads the lookup makes (the item with today's date and its wholesale price,
+// the pieces out, the day's promotions) on statements prepared once, one
+// request line in and one answer line out and flushed, each answer in a read
+// transaction of its own. No dispatcher, no JSON library, no session, no data
+// layer. With PISO_ATRASO_US=n it spins n microseconds more before each
+// answer: the bench's copy of known extra cost.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -12,11 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "dados/banco.hpp"
-#include "dados/esquema_demonstracao.hpp"
-
-using namespace balcora;
 
 namespace {
 
@@ -33,24 +29,23 @@ const char* texto(sqlite3_stmt* st, int i) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const char* atraso_env = std::getenv("PISO_ATRASO_US");
     const auto atraso = std::chrono::microseconds(atraso_env ? std::atoi(atraso_env) : 0);
-    auto banco = dados::abrir_demonstracao(dados::esquema_demonstracao());
-    if (!banco) return 2;
-    auto c = banco->pool->emprestar();
-    if (!c) return 2;
-    sqlite3* db = (*c)->bruto();
+    if (argc < 2) return 2;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) return 2;
+    // As the program's connections read the store.
+    sqlite3_exec(db, "PRAGMA cache_size = -32768; PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
     sqlite3_stmt* item = preparar(db,
         "SELECT v.id, p.id, p.descricao, v.tamanho, v.cor, v.codigo, p.preco, s.saldo, p.ativo, v.ativa, "
-        "p.garantia_meses, p.custo FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
+        "p.garantia_meses, p.custo, date('now', 'localtime'), p.preco_atacado, p.atacado_minimo "
+        "FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
         "JOIN estoque_saldos s ON s.variacao_id = v.id WHERE v.codigo = ?1");
-    sqlite3_stmt* hoje = preparar(db, "SELECT date('now', 'localtime')");
     sqlite3_stmt* fora = preparar(db, "SELECT COALESCE((SELECT quantidade FROM estoque_fora WHERE variacao_id = ?1), 0)");
     sqlite3_stmt* promocoes = preparar(db,
-        "SELECT nome, tipo, percentual, leve, pague FROM promocoes WHERE ativa = 1 AND inicio <= ?2 AND fim >= ?2 "
-        "AND (produto_id = ?1 OR categoria_id = (SELECT categoria_id FROM produtos WHERE id = ?1)) ORDER BY id");
-    sqlite3_stmt* atacado = preparar(db, "SELECT preco_atacado, atacado_minimo FROM produtos WHERE id = ?1");
+        "SELECT id, nome, tipo, percentual, leve, pague FROM promocoes WHERE ativa = 1 AND inicio <= ?2 AND fim >= ?2 "
+        "AND (produto_id = ?1 OR categoria_id = (SELECT categoria_id FROM produtos WHERE id = ?1))");
 
     char* linha = nullptr;
     size_t capacidade = 0;
@@ -70,9 +65,10 @@ int main() {
         saida = "{\"ok\":null}\n";
         sqlite3_bind_text(item, 1, codigo.data(), static_cast<int>(codigo.size()), SQLITE_STATIC);
         if (sqlite3_step(item) == SQLITE_ROW) {
+            // The item's statement stays on its row while the other two read, so
+            // the three share the read transaction SQLite keeps for it.
             const sqlite3_int64 variacao = sqlite3_column_int64(item, 0), produto = sqlite3_column_int64(item, 1);
-            sqlite3_step(hoje);
-            const std::string dia = texto(hoje, 0);
+            const std::string dia = texto(item, 12);
             sqlite3_bind_int64(fora, 1, variacao);
             sqlite3_step(fora);
             const sqlite3_int64 n_fora = sqlite3_column_int64(fora, 0);
@@ -81,14 +77,12 @@ int main() {
             sqlite3_bind_text(promocoes, 2, dia.data(), static_cast<int>(dia.size()), SQLITE_STATIC);
             while (sqlite3_step(promocoes) == SQLITE_ROW) {
                 if (!lista.empty()) lista += ',';
-                lista += std::string("{\"nome\":\"") + texto(promocoes, 0) + "\",\"tipo\":\"" + texto(promocoes, 1) + "\"}";
+                lista += std::string("{\"nome\":\"") + texto(promocoes, 1) + "\",\"tipo\":\"" + texto(promocoes, 2) + "\"}";
             }
-            sqlite3_bind_int64(atacado, 1, produto);
             std::string por_atacado = "null";
-            if (sqlite3_step(atacado) == SQLITE_ROW && sqlite3_column_type(atacado, 0) != SQLITE_NULL &&
-                sqlite3_column_type(atacado, 1) != SQLITE_NULL)
-                por_atacado = "{\"preco\":" + std::to_string(sqlite3_column_int64(atacado, 0)) +
-                              ",\"minimo\":" + std::to_string(sqlite3_column_int64(atacado, 1)) + "}";
+            if (sqlite3_column_type(item, 13) != SQLITE_NULL && sqlite3_column_type(item, 14) != SQLITE_NULL)
+                por_atacado = "{\"preco\":" + std::to_string(sqlite3_column_int64(item, 13)) +
+                              ",\"minimo\":" + std::to_string(sqlite3_column_int64(item, 14)) + "}";
             char cabeca[512];
             std::snprintf(cabeca, sizeof cabeca,
                           "{\"ok\":{\"variacao_id\":%lld,\"produto_id\":%lld,\"descricao\":\"%s\",\"variacao\":\"%s %s\","
@@ -104,7 +98,7 @@ int main() {
         // each one only before its next use left a transaction open for good:
         // every later scan would read the store as it was at the first one, and
         // the floor skipped the transaction a scan that sees new sales must start.
-        for (sqlite3_stmt* st : {item, hoje, fora, promocoes, atacado}) sqlite3_reset(st);
+        for (sqlite3_stmt* st : {item, fora, promocoes}) sqlite3_reset(st);
         // Spinning, not sleeping: the extra cost must stay on the core, as work does.
         for (const auto ate = std::chrono::steady_clock::now() + atraso; std::chrono::steady_clock::now() < ate;) {
         }
@@ -112,5 +106,7 @@ int main() {
         std::fflush(stdout);
     }
     std::free(linha);
+    for (sqlite3_stmt* st : {item, fora, promocoes}) sqlite3_finalize(st);
+    sqlite3_close(db);
     return 0;
 }

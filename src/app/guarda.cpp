@@ -46,6 +46,11 @@ ResultadoGuarda exigir_sessao(Estado& estado, Permissao permissao) {
     return slot->copia();
 }
 
+std::expected<void, std::string> exigir_fora_da_estacao(Estado& estado) {
+    if (papel_na_rede(estado) == static_cast<std::uint8_t>(Papel::caixa)) return recusa(FRASE_ESTACAO);
+    return {};
+}
+
 ResultadoGuarda exigir_escrita(Estado& estado, Permissao permissao) { return exigir_sessao(estado, permissao); }
 
 std::expected<std::string, std::string> exigir_dono_se_houver_usuarios(Estado& estado) {

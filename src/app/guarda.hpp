@@ -15,6 +15,11 @@ namespace balcora::app {
 using ResultadoGuarda = std::expected<CopiaSessao, std::string>;
 
 ResultadoGuarda exigir_sessao(Estado& estado, Permissao permissao);
+
+// A station keeps no catalogue of its own (the store's data stay on the
+// server): a read of it there is refused with the station's sentence rather
+// than answered with the empty local tables.
+std::expected<void, std::string> exigir_fora_da_estacao(Estado& estado);
 // The guard of the commands that change stored data; the same checks.
 ResultadoGuarda exigir_escrita(Estado& estado, Permissao permissao);
 

@@ -85,6 +85,15 @@ std::string_view mensagem(ErroCofre e) {
     return "O cofre deste computador não está disponível.";
 }
 
+std::string nao_abre(std::string_view segredo, std::string_view onde) {
+    std::string s = "Não foi possível abrir ";
+    s.append(segredo);
+    s.append(" guardado (foi gravado em outro computador ou por outro usuário deste computador). Digite de novo em ");
+    s.append(onde);
+    s.push_back('.');
+    return s;
+}
+
 CofreLocal::CofreLocal(std::filesystem::path pasta, std::string maquina, std::string usuario)
     : pasta_(std::move(pasta)), maquina_(std::move(maquina)), usuario_(std::move(usuario)) {}
 

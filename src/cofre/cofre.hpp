@@ -18,6 +18,11 @@ enum class ErroCofre { Guardar, AbrirSegredo, SemCofre };
 
 std::string_view mensagem(ErroCofre e);
 
+// The refusal for one stored secret this vault cannot open (a store restored
+// from another computer brings secrets sealed by that computer's vault): it
+// names the secret and the place where the user types it again.
+std::string nao_abre(std::string_view segredo, std::string_view onde);
+
 // Names the product, its maker and the vault's version (1). Fixed for every
 // installation and every secret; a blob sealed with one value
 // opens only with the same value.

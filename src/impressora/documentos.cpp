@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "dominio/crediario.hpp"
@@ -153,7 +154,9 @@ Bytes montar_comprovante_de_venda(const ConfigImpressora& config, const Comprova
     return std::move(c).finalizar(config.guilhotina);
 }
 
-Bytes montar_cupom_de_pecas(const ConfigImpressora& config, const CupomDePecas& p) {
+namespace {
+
+Bytes uma_via_de_pecas(const ConfigImpressora& config, const CupomDePecas& p) {
     auto c = Cupom::novo(config.pagina, config.colunas);
     cabecalho_da_loja(c, p.loja);
     em_negrito(c, p.titulo);
@@ -191,6 +194,15 @@ Bytes montar_cupom_de_pecas(const ConfigImpressora& config, const CupomDePecas& 
     c.avancar(1);
     c.linha("Desenvolvido por Pellmar");
     return std::move(c).finalizar(config.guilhotina);
+}
+
+}  // namespace
+
+Bytes montar_cupom_de_pecas(const ConfigImpressora& config, const CupomDePecas& p) {
+    const auto via = uma_via_de_pecas(config, p);
+    Bytes bytes;
+    for (unsigned i = 0; i < std::max(p.vias, 1u); ++i) bytes.insert(bytes.end(), via.begin(), via.end());
+    return bytes;
 }
 
 std::string emissao_impressa(std::string_view data_emissao) {

@@ -71,6 +71,9 @@ struct CupomDePecas {
     std::string observacao;
     std::vector<std::string> avisos;
     bool assinatura = false;
+    // Copies in the one job, each ending with its feed and cut: a paper the
+    // customer signs leaves one copy with her and one with the shop.
+    unsigned vias = 1;
 };
 
 Bytes montar_cupom_de_pecas(const ConfigImpressora& config, const CupomDePecas& cupom);

@@ -98,12 +98,27 @@ bool tipo_json(std::string_view t) {
     return m == "application/json" || (m.starts_with("application/") && m.ends_with("+json"));
 }
 
-// A live connection as the stop sees it.
+// A live connection as the stop and a full server see it. `fluxo`,
+// `encerrar` and `escrevendo` belong to the connection's strand; `despejada`
+// is guarded by the server's lock.
 struct Viva {
     Fluxo* fluxo = nullptr;
     bool encerrar = false;
     bool escrevendo = false;  // an answer being written is let through
+    asio::ip::address endereco{};
+    std::chrono::steady_clock::time_point desde{};
+    std::atomic<bool> identificada{false};  // answered on a station's route: keeps its place
+    bool despejada = false;                 // its place went to a newcomer
 };
+
+// Ends a connection at its next chance on its strand: at once while it waits,
+// after the answer in hand while one is being written.
+void encerrar_viva(const asio::any_io_executor& ex, std::shared_ptr<Viva> vivo) {
+    asio::post(ex, [vivo = std::move(vivo)] {
+        vivo->encerrar = true;
+        if (vivo->fluxo && !vivo->escrevendo) beast::get_lowest_layer(*vivo->fluxo).cancel();
+    });
+}
 
 class Servidor final : public ServidorRodando, public std::enable_shared_from_this<Servidor> {
 public:
@@ -139,11 +154,7 @@ public:
         }
         std::lock_guard lk(m_);
         // Each connection finishes the answer in hand, then closes.
-        for (auto& [ex, vivo] : vivas_)
-            asio::post(ex, [vivo] {
-                vivo->encerrar = true;
-                if (vivo->fluxo && !vivo->escrevendo) beast::get_lowest_layer(*vivo->fluxo).cancel();
-            });
+        for (auto& [ex, vivo] : vivas_) encerrar_viva(ex, vivo);
     }
 
     std::uint16_t porta() const override { return porta_; }
@@ -170,58 +181,71 @@ private:
         }
         boost::system::error_code er;
         const auto endereco = sock.remote_endpoint(er).address();
-        if (er || !ocupar(endereco)) {
+        auto ex = sock.get_executor();
+        auto vivo = er ? nullptr : ocupar(endereco, ex);
+        if (!vivo) {
             boost::system::error_code ig;
             sock.close(ig);
         } else {
-            auto ex = sock.get_executor();
-            asio::co_spawn(ex, conexao(shared_from_this(), std::move(sock), endereco), asio::detached);
+            asio::co_spawn(ex, conexao(shared_from_this(), std::move(sock), std::move(vivo)),
+                           asio::detached);
         }
         aceitar_proximo();
     }
 
-    // A slot for a new connection from `endereco`, within both limits.
-    bool ocupar(const asio::ip::address& endereco) {
-        std::lock_guard lk(m_enderecos_);
-        auto& deste = por_endereco_[endereco];
-        if (em_uso_.load() >= LIMITE_CONEXOES || deste >= LIMITE_CONEXOES_POR_ENDERECO) {
-            if (deste == 0) por_endereco_.erase(endereco);
-            return false;
-        }
-        ++deste;
+    // A place for a new connection from `endereco`, within both limits; on a
+    // full server, the place of the oldest unidentified connection past its
+    // grace. Registered here, before the connection runs, so that it counts
+    // (and can be chosen) from its arrival on.
+    std::shared_ptr<Viva> ocupar(const asio::ip::address& endereco, const asio::any_io_executor& ex) {
+        std::lock_guard lk(m_);
+        if (parado_) return nullptr;
+        const auto deste = por_endereco_.find(endereco);
+        if (deste != por_endereco_.end() && deste->second >= LIMITE_CONEXOES_POR_ENDERECO) return nullptr;
+        if (em_uso_.load() >= LIMITE_CONEXOES && !despejar_um()) return nullptr;
+        ++por_endereco_[endereco];
         em_uso_.fetch_add(1);
-        return true;
+        auto vivo = std::make_shared<Viva>();
+        vivo->endereco = endereco;
+        vivo->desde = prazos_.agora();
+        vivas_.emplace_back(ex, vivo);
+        return vivo;
     }
-    void liberar(const asio::ip::address& endereco) {
-        std::lock_guard lk(m_enderecos_);
+    // Under m_: the oldest connection not yet identified, once past its grace,
+    // is ended and its place is free at once.
+    bool despejar_um() {
+        const auto ate = prazos_.agora() - prazos_.folga_cheio;
+        for (auto& [ex, vivo] : vivas_) {
+            if (vivo->despejada || vivo->identificada.load() || vivo->desde > ate) continue;
+            vivo->despejada = true;
+            soltar(vivo->endereco);
+            encerrar_viva(ex, vivo);
+            return true;
+        }
+        return false;
+    }
+    // Under m_.
+    void soltar(const asio::ip::address& endereco) {
         if (auto it = por_endereco_.find(endereco); it != por_endereco_.end() && --it->second == 0)
             por_endereco_.erase(it);
         em_uso_.fetch_sub(1);
     }
 
     static asio::awaitable<void> conexao(std::shared_ptr<Servidor> self, tcp::socket sock,
-                                         asio::ip::address endereco) {
+                                         std::shared_ptr<Viva> vivo) {
         // Lives on the connection's strand; the stop reaches it only there.
-        auto vivo = std::make_shared<Viva>();
-        const auto ex = sock.get_executor();
         struct Permissao {
             Servidor* s;
             Viva* v;
-            const asio::ip::address& endereco;
             ~Permissao() {
                 v->fluxo = nullptr;
-                {
-                    std::lock_guard lk(s->m_);
-                    std::erase_if(s->vivas_, [this](const auto& p) { return p.second.get() == v; });
-                }
-                s->liberar(endereco);
+                std::lock_guard lk(s->m_);
+                if (!v->despejada) s->soltar(v->endereco);
+                std::erase_if(s->vivas_, [this](const auto& p) { return p.second.get() == v; });
             }
-        } permissao{self.get(), vivo.get(), endereco};
-        {
-            std::lock_guard lk(self->m_);
-            if (self->parado_) co_return;
-            self->vivas_.emplace_back(ex, vivo);
-        }
+        } permissao{self.get(), vivo.get()};
+        // Ended before it ran (the stop, or its place given away).
+        if (vivo->encerrar || self->parado_) co_return;
         Fluxo fluxo(beast::tcp_stream(std::move(sock)), self->ctx_);
         vivo->fluxo = &fluxo;
         beast::get_lowest_layer(fluxo).expires_after(self->prazos_.aperto);
@@ -233,7 +257,7 @@ private:
         int n = i2d_X509(cert, &der);
         if (n <= 0) co_return;
         Par par{impressao(std::span<const std::uint8_t>(der, static_cast<std::size_t>(n))),
-                endereco.to_string()};
+                vivo->endereco.to_string()};
         OPENSSL_free(der);
         co_await self->servir(fluxo, par, *vivo);
     }
@@ -261,7 +285,7 @@ private:
             }
             // The request's whole time: body, handler and answer.
             beast::get_lowest_layer(fluxo).expires_after(prazos_.pedido);
-            auto resposta = co_await atender(fluxo, buf, leitor, par);
+            auto resposta = co_await atender(fluxo, buf, leitor, par, vivo);
             if (!resposta) co_return;
             auto& req = leitor.get();
             http::response<http::string_body> r{static_cast<http::status>(resposta->status), req.version()};
@@ -287,7 +311,7 @@ private:
     // connection must end without one.
     asio::awaitable<std::optional<RespostaHttp>> atender(Fluxo& fluxo, beast::flat_buffer& buf,
                                                          http::request_parser<http::string_body>& leitor,
-                                                         const Par& par) {
+                                                         const Par& par, Viva& vivo) {
         auto& req = leitor.get();
         auto cab = req.find(CABECALHO_PROTOCOLO);
         std::optional<std::string_view> valor;
@@ -337,7 +361,10 @@ private:
         }
         const auto& manipulador = rotas_.*(rota->manipulador);
         if (!manipulador) co_return RespostaHttp{404, {}, {}, {}};
-        co_return manipulador(pedido);
+        auto resposta = manipulador(pedido);
+        // Only a paired station is answered on its own routes.
+        if (!rota->pareamento && resposta.status >= 200 && resposta.status < 300) vivo.identificada = true;
+        co_return resposta;
     }
 
     asio::any_io_executor ex_;
@@ -347,11 +374,11 @@ private:
     Prazos prazos_;
     std::uint16_t porta_ = 0;
     std::atomic<bool> parado_{false};
-    std::atomic<std::size_t> em_uso_{0};  // changed only under m_enderecos_
-    std::mutex m_enderecos_;
-    std::map<asio::ip::address, std::size_t> por_endereco_;  // only addresses with live connections
     std::mutex m_aceite_;
+    // Guards the places: the counts and the live connections, oldest first.
     std::mutex m_;
+    std::atomic<std::size_t> em_uso_{0};  // changed only under m_
+    std::map<asio::ip::address, std::size_t> por_endereco_;  // only addresses with live connections
     std::vector<std::pair<asio::any_io_executor, std::shared_ptr<Viva>>> vivas_;
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 // The store server: TLS 1.3 with a mandatory client certificate, HTTP/1.1 with
 // keep-alive, the protocol check and the five routes, at most 64 connections
-// (at most 8 from any one address).
+// (at most 8 from any one address). When full, a newcomer takes the place of
+// the oldest connection that has not yet shown a paired certificate.
 // The route handlers live with the application (they use the database); this
 // layer hands each one the request and the peer that sent it.
 #include <boost/asio/any_io_executor.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -63,7 +65,9 @@ inline constexpr std::size_t LIMITE_CONEXOES = 64;
 // network that is no paired station (it needs no certificate to connect) could
 // otherwise fill every slot with idle connections and shut all the stations
 // out. A station makes one request per connection, one after another, so
-// eight leave it a wide margin.
+// eight leave it a wide margin. Eight such devices still fill the server: then
+// an unidentified connection older than `Prazos::folga_cheio` gives its place
+// to the newcomer, so a station always gets in while idle ones hold the slots.
 inline constexpr std::size_t LIMITE_CONEXOES_POR_ENDERECO = 8;
 inline constexpr std::size_t LIMITE_CORPO_PAREAMENTO = 2'097'152;
 inline constexpr std::size_t LIMITE_CORPO_SINC = 16 * 1024 * 1024;
@@ -75,6 +79,11 @@ struct Prazos {
     std::chrono::steady_clock::duration cabecalho = std::chrono::seconds(15);
     std::chrono::steady_clock::duration pedido = std::chrono::seconds(120);
     std::chrono::steady_clock::duration pausa_aceite = std::chrono::milliseconds(100);
+    // How long a connection that has not yet been answered on a station's
+    // route (hello or synchronisation) keeps its place on a full server: long
+    // enough for a handshake and a request on the shop's network.
+    std::chrono::steady_clock::duration folga_cheio = std::chrono::seconds(3);
+    std::function<std::chrono::steady_clock::time_point()> agora = [] { return std::chrono::steady_clock::now(); };
 };
 
 // Whatever network task runs (the store server, the station's loop): told

@@ -15,8 +15,8 @@ namespace balcora::teste {
 
 class ServidorDeTeste {
 public:
-    ServidorDeTeste(const rede::IdentidadeRede& id, rede::Rotas rotas) {
-        auto s = rede::ligar_servidor_tls(io_.get_executor(), 0, id, std::move(rotas));
+    ServidorDeTeste(const rede::IdentidadeRede& id, rede::Rotas rotas, rede::Prazos prazos = {}) {
+        auto s = rede::ligar_servidor_tls(io_.get_executor(), 0, id, std::move(rotas), std::move(prazos));
         if (s) servidor_ = *s;
         fio_ = std::thread([this] { io_.run(); });
     }

@@ -6,8 +6,8 @@
 // discount at the ceiling, and the PIX QR code read from the screen at 1366 × 768 and 1280 × 720.
 import { execFileSync } from "node:child_process";
 import {
-  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, focado, invocar, pagarComPix, pagina,
-  passarNoLeitor, porTexto, rodar, teclar,
+  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, focado, invocar, novaVendaPronta,
+  pagarComPix, pagina, passarNoLeitor, porTexto, rodar, teclar,
 } from "./comum.mjs";
 
 await rodar("caixa", async () => {
@@ -192,6 +192,7 @@ await rodar("caixa", async () => {
   await captura("venda-pelo-teclado");
 
   // 10 % at the 10 % ceiling on R$ 10,05: R$ 1,00 off, no manager asked.
+  await novaVendaPronta();
   await teclar(Key.ENTER);
   await clicar("button", "Venda avulsa");
   await digitar("avulsa-descricao", "Chaveiro");
@@ -207,6 +208,7 @@ await rodar("caixa", async () => {
   // PIX with a customer and the CPF field open: the QR code at 132 px, its
   // confirmation and "Concluir venda" in the window without scrolling, and the
   // code read from the screenshot is the charge's.
+  await novaVendaPronta();
   await teclar(Key.ENTER);
   await pagarComPix("7891000100110", "R$ 129,90");
   await clicar("button", "+ Cliente na venda (cashback)");

@@ -239,6 +239,24 @@ export async function pagarComPix(codigo, total) {
   await clicar("button", "Mostrar QR Code do PIX");
   await achar(By.css(".caixa-pix svg"));
 }
+// The window's inner size set and waited for.
+export async function tamanhoDaJanela(largura, altura) {
+  await driver.manage().window().setRect({ width: largura, height: altura });
+  await esperar(async () => (await driver.executeScript("return [innerWidth, innerHeight].join('x')"))
+    === `${largura}x${altura}`, `a janela em ${largura}x${altura}`);
+}
+export const esperarFoco = (id) => esperar(async () => (await focado()) === id, `o foco em ${id}`);
+// The sale the till's completed view shows, as the core keeps it.
+export async function vendaConcluida() {
+  const titulo = await (await achar(By.css(".venda-concluida h2"))).getText();
+  return (await invocar("caixa_venda", { numero: Number(titulo.match(/\d+/)[0]) })).ok;
+}
+// "Nova venda" answers the keyboard a moment after the sale completes (a
+// second hurried Enter never hides the change): wait until it does.
+export async function novaVendaPronta() {
+  await esperar(async () => (await (await achar(porTexto("button", "Nova venda"))).getAttribute("aria-disabled"))
+    === "false", "Nova venda pronta para o Enter");
+}
 // A store with a history, for the measures of a long day: one product in
 // three sizes (ample stock), the shift opened and `vendas` sales in cash made
 // through the program's own sale command, 50 at a time. Answers the sizes' codes.
@@ -319,7 +337,7 @@ const PINTURA_NA_CPU = {
 // Starts everything, runs `passos(contexto)` and ends the process with the
 // test's exit code. `contexto` carries the tray host's registrations, the
 // test's private folder, the program's data folder and the X display.
-// `{ demo: true }` starts the demonstration store;
+// `{ demo: true }` starts the demonstration store; `{ tela: "1280x720" }` sets the screen's size (else 1600x900);
 // `{ previa: () => endereco }` opens that address in a plain browser instead of the program.
 export async function rodar(nome, passos, opcoes = {}) {
   const [programa, capturas, vigia] = process.argv.slice(2);
@@ -357,7 +375,8 @@ export async function rodar(nome, passos, opcoes = {}) {
     // accepts clients: choosing one here would race with the other tests.
     // -noreset: when the program replaces itself (a restore's restart) it is
     // briefly the last client gone, and a resetting server would refuse the new start.
-    const xvfb = iniciar(XVFB, ["-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"], {}, "pipe");
+    const xvfb = iniciar(XVFB, ["-displayfd", "1", "-screen", "0", `${opcoes.tela ?? "1600x900"}x24`, "-nolisten", "tcp",
+      "-noreset"], {}, "pipe");
     let tela = null;
     let saidaXvfb = "";
     xvfb.stdout.on("data", (d) => {

@@ -211,6 +211,23 @@ await rodar("rede", async ({ pasta }) => {
     assert.equal((await driver.findElements(By.id("rede-codigo"))).length, 0);
     await mostrarRede();
     await captura("estacao-ligada");
+    // The station keeps no catalogue of its own and sells nothing here: the
+    // products screen and the till say where the data are, and nothing else.
+    const ESTACAO = "Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).";
+    await driver.manage().window().setRect({ width: 1280, height: 720 });
+    await clicar("button", "Produtos e grade");
+    await esperarTexto(".tela-produtos .mensagem-erro", ESTACAO);
+    for (const ausente of [porTexto("button", "Novo produto"), porTexto("p", "Carregando produtos…"),
+      By.xpath("//*[starts-with(normalize-space(),'Nenhum produto cadastrado')]")]) {
+      assert.equal((await driver.findElements(ausente)).length, 0, String(ausente));
+    }
+    await captura("estacao-produtos");
+    await clicar("button", "Caixa");
+    await esperarTexto(".tela-caixa .mensagem-erro", ESTACAO);
+    assert.equal((await driver.findElements(porTexto("p", "Abrindo o caixa…"))).length, 0);
+    await captura("estacao-caixa");
+    await clicar("button", "Equipe e configurações");
+    await achar(By.css(".rede-estado.ligado"));
     await clicar("button", "Desligar da rede");
     await esperarTexto(MENSAGEM_OK, "Esta estação saiu da rede.");
     await achar(porTexto("h3", "Ligar esta estação ao servidor"));

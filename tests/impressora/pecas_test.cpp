@@ -34,6 +34,23 @@ TEST(CupomDePecas, Dourado) {
                      });
 }
 
+TEST(CupomDePecas, ViasNoMesmoTrabalhoCadaUmaComSeuCorte) {
+    const std::string fim_com_corte = std::string("\x1B" "d\x04") + "\x1DV\x42\x03";
+    for (bool guilhotina : {true, false}) {
+        const auto cfg = config(PaginaDeCodigo::cp860, 48, guilhotina);
+        auto pedido = condicional();
+        const auto uma = montar_cupom_de_pecas(cfg, pedido);
+        pedido.vias = 2;
+        const auto duas = montar_cupom_de_pecas(cfg, pedido);
+        const std::string via(uma.begin(), uma.end()), trabalho(duas.begin(), duas.end());
+        EXPECT_EQ(trabalho, via + via) << guilhotina;
+        EXPECT_TRUE(via.starts_with("\x1B@")) << guilhotina;
+        // The second copy starts right after the first one's feed and, with a cutter, its cut.
+        EXPECT_TRUE(via.ends_with(guilhotina ? fim_com_corte : std::string("\x1B" "d\x04"))) << guilhotina;
+        EXPECT_EQ(trabalho.find("\x1DV") == std::string::npos, !guilhotina);
+    }
+}
+
 TEST(CupomDePecas, NuncaAbreAGaveta) {
     auto b = montar_cupom_de_pecas(config(PaginaDeCodigo::cp860, 48, true, true), condicional());
     EXPECT_EQ(std::string(b.begin(), b.end()).find("\x1Bp"), std::string::npos);

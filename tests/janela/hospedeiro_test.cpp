@@ -363,6 +363,21 @@ TEST(Politica, DezDiretivasNaOrdem) {
               "frame-ancestors 'none'; form-action 'none'");
 }
 
+TEST(TamanhoNaTela, PedidoCortadoNaAreaDeTrabalho) {
+    const DefinicaoJanela principal{.largura = 1366, .altura = 768, .largura_minima = 1280, .altura_minima = 720};
+    const std::vector<std::tuple<std::optional<std::pair<int, int>>, Tamanhos>> casos = {
+        {std::pair{1600, 900}, {1366, 768, 1280, 720}},
+        {std::pair{1366, 768}, {1366, 768, 1280, 720}},
+        {std::pair{1280, 720}, {1280, 720, 1280, 720}},
+        {std::pair{1280, 688}, {1280, 688, 1280, 688}},  // a panel on top of a 1280 × 720 screen
+        {std::pair{1024, 600}, {1024, 600, 1024, 600}},
+        {std::nullopt, {1366, 768, 1280, 720}},
+        {std::pair{0, 0}, {1366, 768, 1280, 720}},
+    };
+    for (const auto& [area, esperado] : casos)
+        EXPECT_EQ(tamanhos_na_area(principal, area), esperado) << (area ? area->first : -1);
+}
+
 }  // namespace
 
 TEST_F(Hospedeiro_, JanelaDeForaPassaCadaNavegacaoPeloFiltroESemPonte) {

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include "apoio/aguardar.hpp"
 #include "apoio/servidor_rede.hpp"
+
+#include <poll.h>
 
 #include <atomic>
 #include <thread>
@@ -53,7 +56,9 @@ protected:
             if (recusar_lote) return resposta_de_recusa({401, "desconhecida"});
             return std::nullopt;
         };
-        servidor.emplace(servidor_id, rotas);
+        Prazos prazos;
+        prazos.agora = [this] { return std::chrono::steady_clock::time_point(relogio.load()); };
+        servidor.emplace(servidor_id, rotas, prazos);
         ASSERT_TRUE(servidor->ligado());
     }
 
@@ -109,6 +114,8 @@ protected:
     std::unique_ptr<asio::ssl::context> ctx_cliente;
     Par visto;
     std::atomic<bool> recusar_lote{false};
+    // The server's clock, moved only by the test.
+    std::atomic<std::chrono::steady_clock::duration> relogio{std::chrono::hours(1)};
 };
 
 const std::string VERSAO = R"({"erro":"Servidor e estação estão em versões diferentes do sistema. Atualize os dois."})";
@@ -235,6 +242,40 @@ TEST_F(ServidorTeste, ParadoFechaAPortaNaHoraELigaDeNovo) {
     auto de_novo = ligar_servidor_tls(outro.get_executor(), porta, servidor_id, rotas);
     ASSERT_TRUE(de_novo);
     EXPECT_EQ((*de_novo)->porta(), porta);
+}
+
+// Idle connections from other addresses fill the server. A newcomer takes the
+// place of the oldest one that has had its grace, never of a connection
+// already answered on a station's route.
+TEST_F(ServidorTeste, CheioDaOLugarDaOciosaMaisAntigaEGuardaAEstacao) {
+    auto estacao = conectar();
+    ASSERT_TRUE(estacao);
+    ASSERT_EQ(pedir(*estacao, http::verb::get, "/v1/ola")->status, 200u);
+    relogio = relogio.load() + Prazos{}.folga_cheio;
+    std::vector<tcp::socket> ociosas;
+    for (std::size_t i = 1; i < LIMITE_CONEXOES; ++i) {
+        auto& s = ociosas.emplace_back(io_cliente);
+        s.open(tcp::v4());
+        s.bind({asio::ip::make_address("127.0.0." + std::to_string(2 + i / LIMITE_CONEXOES_POR_ENDERECO)), 0});
+        s.connect({asio::ip::make_address("127.0.0.1"), (*servidor)->porta()});
+    }
+    ASSERT_TRUE(balcora::teste::aguardar([&] { return (*servidor)->conexoes() == LIMITE_CONEXOES; }));
+    auto fechada = [](tcp::socket& s) {
+        pollfd p{s.native_handle(), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    };
+    // Within their grace (a handshake may be on its way) the newcomer is refused.
+    EXPECT_EQ(conectar(), nullptr);
+    relogio = relogio.load() + Prazos{}.folga_cheio;
+    std::vector<std::unique_ptr<Fluxo>> novas;
+    for (std::size_t vez = 0; vez < 2; ++vez) {
+        auto& nova = novas.emplace_back(conectar());
+        ASSERT_TRUE(nova) << vez;
+        EXPECT_EQ(pedir(*nova, http::verb::get, "/v1/ola")->status, 200u);
+        EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(ociosas[vez]); })) << vez;
+    }
+    EXPECT_FALSE(fechada(ociosas[2]));
+    EXPECT_EQ(pedir(*estacao, http::verb::get, "/v1/ola")->status, 200u);
 }
 
 TEST(ServidorTls, ChaveQueNaoConfereRecusaALigacao) {

@@ -4,6 +4,7 @@ import "./shell/estilos.css";
 import { App } from "./shell/App";
 import { noAplicativo, rotuloDaJanela, usarSimulador } from "./shell/ponte";
 import { carregarTelas } from "./shell/tela_atual";
+import { AvisosDeCampo } from "./shell/validacao";
 import { FaixaSuporte } from "./telas/suporte/faixa";
 import { ProvedorSuporte } from "./telas/suporte/provedor";
 
@@ -18,7 +19,7 @@ const pronto = noAplicativo() ? Promise.resolve() : import("./previa/simulador")
 
 pronto.then(() => {
   createRoot(document.getElementById("root")!).render(
-    <StrictMode>{faixa ? <FaixaSuporte /> : <ProvedorSuporte><App /></ProvedorSuporte>}</StrictMode>,
+    <StrictMode>{faixa ? <FaixaSuporte /> : <ProvedorSuporte><App /><AvisosDeCampo /></ProvedorSuporte>}</StrictMode>,
   );
   // The screens' chunks come after the first page is on screen.
   if (!faixa) requestAnimationFrame(() => setTimeout(() => void carregarTelas().catch(() => {}), 0));

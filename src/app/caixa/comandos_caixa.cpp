@@ -7,6 +7,7 @@
 #include "app/sinal.hpp"
 #include "app/comandos.hpp"
 #include "app/efeitos.hpp"
+#include "app/fiscal/nfce_venda.hpp"
 #include "app/impressora/impressao.hpp"
 #include "dados/acesso.hpp"
 #include "dados/caixa/cancelamento.hpp"
@@ -90,11 +91,21 @@ Retorno<SituacaoCaixa> caixa_situacao(const Chamada& ch) {
     return s;
 }
 
+// With the NFC-e on, a piece that cannot go on a note says so as it enters the
+// sale, not only when the customer has already paid.
+dados::Resultado<void> anotar_pendencia_fiscal(const dados::Conexao& c, caixa::ItemDoCaixa& item) {
+    auto pendencia = pendencia_fiscal_da_variacao(c, item.variacao_id);
+    if (!pendencia) return std::unexpected(dados::ErroDados::regra(std::move(pendencia.error())));
+    item.pendencia_fiscal = std::move(*pendencia);
+    return {};
+}
+
 // The item completed on the connection that found it, with today's date read there.
 dados::Resultado<caixa::ItemDoCaixa> completar(const dados::Conexao& c, const caixa::LinhaDaVariacao& linha) {
     auto hoje = TRY(caixa::ler_data_de_hoje(c));
     auto item = caixa::montar_item_da_variacao(linha);
     TRY(caixa::dados_extras_do_item(item, c, hoje));
+    TRY(anotar_pendencia_fiscal(c, item));
     return item;
 }
 
@@ -118,6 +129,7 @@ Retorno<std::optional<caixa::ItemDoCaixa>> caixa_ler(const Chamada& ch, const st
             item.fora = lida->fora;
             item.promocoes = std::move(lida->promocoes);
             item.atacado = lida->atacado;
+            if (lida->nfce_ativa) TRY(anotar_pendencia_fiscal(c, item));
             return std::optional<caixa::ItemDoCaixa>(std::move(item));
         });
 }
@@ -131,6 +143,7 @@ Retorno<std::vector<caixa::ItemDoCaixa>> caixa_itens_produto(const Chamada& ch, 
         for (const auto& linha : linhas) {
             itens.push_back(caixa::montar_item_da_variacao(linha));
             TRY(caixa::dados_extras_do_item(itens.back(), c, hoje));
+            TRY(anotar_pendencia_fiscal(c, itens.back()));
         }
         return itens;
     });

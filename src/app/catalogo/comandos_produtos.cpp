@@ -3,6 +3,7 @@
 #include "app/catalogo/base64.hpp"
 #include "app/comandos.hpp"
 #include "app/efeitos.hpp"
+#include "app/guarda.hpp"
 #include "dados/produtos/fotos.hpp"
 #include "dados/produtos/listagem.hpp"
 #include "dados/produtos/produtos.hpp"
@@ -18,6 +19,7 @@ namespace {
 constexpr std::size_t maior_texto_foto = 273'074;
 
 Retorno<std::vector<dados::ResumoDoProduto>> produtos_listar(const Chamada& ch, const std::string& busca) {
+    if (auto fora = exigir_fora_da_estacao(ch.estado); !fora) return std::unexpected(Falha(fora.error()));
     return dados::com_conexao(ch.pool(), dados::listar_produtos, busca);
 }
 

@@ -3,6 +3,7 @@
 // store's PIX key with the till's PIX charge.
 #include "app/comandos.hpp"
 #include "app/efeitos.hpp"
+#include "app/fiscal/nfce_venda.hpp"
 #include "app/fiscal/registros_fiscais.hpp"
 #include "cofre/cofre.hpp"
 #include "dados/fiscal/fiscal.hpp"
@@ -33,6 +34,7 @@ auto descrever(r::De<PerfilListado>) {
 struct DadosTelaFiscal {
     std::optional<dominio::Emitente> emitente{};
     bool csc_cadastrado = false;
+    bool csc_nao_abre = false;  // stored, but sealed by another computer's vault
     bool nfce_ativa = false;
     std::vector<PerfilListado> perfis{};
     std::vector<dados::ProdutoFiscal> produtos{};
@@ -45,6 +47,7 @@ struct DadosTelaFiscal {
 auto descrever(r::De<DadosTelaFiscal>) {
     return r::livre("DadosTelaFiscal", r::campo("emitente", &DadosTelaFiscal::emitente),
                     r::campo("csc_cadastrado", &DadosTelaFiscal::csc_cadastrado),
+                    r::campo("csc_nao_abre", &DadosTelaFiscal::csc_nao_abre),
                     r::campo("nfce_ativa", &DadosTelaFiscal::nfce_ativa), r::campo("perfis", &DadosTelaFiscal::perfis),
                     r::campo("produtos", &DadosTelaFiscal::produtos),
                     r::campo("pendencias", &DadosTelaFiscal::pendencias),
@@ -80,6 +83,7 @@ Retorno<DadosTelaFiscal> fiscal_tela(const Chamada& ch) {
         if (config) {
             tela.emitente = TRY(ler_emitente(config->emitente));
             tela.csc_cadastrado = config->csc_protegido.has_value();
+            tela.csc_nao_abre = tela.csc_cadastrado && !abrir_csc(*cofre::cofre_do_sistema(), *config->csc_protegido);
             tela.nfce_ativa = config->nfce_ativa;
         }
         tela.produtos = TRY(dados::listar_produtos_fiscais(c, false));
@@ -110,6 +114,11 @@ Retorno<void> fiscal_salvar_emitente(const Chamada& ch, const dominio::Emitente&
             auto config = TRY(dados::com_conexao(ch.pool(), dados::ler_config_fiscal));
             if (!config || !config->csc_protegido) {
                 return std::unexpected(Falha("Para ligar a NFC-e, informe o CSC fornecido pela SEFAZ."));
+            }
+            // A CSC that does not open here would refuse every sale.
+            if (!abrir_csc(*cofre::cofre_do_sistema(), *config->csc_protegido)) {
+                return std::unexpected(
+                    Falha("Para ligar a NFC-e, digite de novo o CSC: o guardado não abre neste computador."));
             }
         }
         const auto pendentes = TRY(dados::com_conexao(ch.pool(), dados::contar_pendencias_fiscais));

@@ -40,6 +40,51 @@ bool utf8_valido(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+std::expected<std::string, std::string> abrir_csc(cofre::Cofre& cofre, const std::vector<std::uint8_t>& selado) {
+    std::optional<cofre::Bytes> aberto;
+    if (!selado.empty() && selado.size() <= maximo_csc_protegido) aberto = cofre.proteger_no_cofre(selado, false);
+    if (!aberto) return Falha(cofre::nao_abre("o CSC da NFC-e", "Fiscal e PIX › Dados da loja (emitente), campo CSC"));
+    if (!utf8_valido(*aberto)) return Falha("NFC-e: CSC ilegível.");
+    std::string csc(aberto->begin(), aberto->end());
+    sodium_memzero(aberto->data(), aberto->size());
+    return csc;
+}
+
+std::expected<FiscalDoItem, std::string> conferir_item_fiscal(const dados::FiscalDaVariacao& v,
+                                                             const dominio::Emitente& e) {
+    if (!v.ncm || v.ncm->size() != 8) {
+        return Falha(fmt::format("{}: sem NCM. Chame o gerente (Fiscal e PIX › Produtos).", v.descricao));
+    }
+    if (!v.perfil) return Falha(fmt::format("{}: sem perfil de tributação. Chame o gerente.", v.descricao));
+    auto perfil = ler_perfil_tributario(*v.perfil);
+    if (!perfil) return Falha(perfil.error());
+    if (auto ok = dominio::conferir_c_benef(*perfil, e.endereco.uf); !ok) {
+        return Falha(fmt::format("{}: {} Chame o gerente.", v.descricao, ok.error()));
+    }
+    if (e.crt == dominio::Crt::normal && !perfil->ibs_cbs) {
+        return Falha(fmt::format("{}: perfil \"{}\" sem IBS/CBS (obrigatório no regime normal). Chame o gerente.",
+                                 v.descricao, perfil->nome));
+    }
+    return FiscalDoItem{
+        .ncm = *v.ncm, .cest = v.cest, .origem = static_cast<std::uint8_t>(v.origem), .perfil = std::move(*perfil)};
+}
+
+std::expected<std::optional<std::string>, std::string> pendencia_fiscal_da_variacao(const dados::Conexao& c,
+                                                                                      std::int64_t variacao_id) {
+    auto config = dados::ler_config_fiscal(c);
+    if (!config) return Falha(config.error().mensagem());
+    if (!*config || !(*config)->nfce_ativa) return std::optional<std::string>{};
+    // An issuer that cannot be read is the sale's own refusal, said when the sale is sent.
+    auto emitente = ler_emitente((*config)->emitente);
+    if (!emitente) return std::optional<std::string>{};
+    auto lido = dados::ler_fiscal_da_variacao(c, variacao_id);
+    if (!lido) return Falha(lido.error().mensagem());
+    if (!*lido) return std::optional<std::string>{};
+    auto fiscal = conferir_item_fiscal(**lido, *emitente);
+    if (fiscal) return std::optional<std::string>{};
+    return std::optional<std::string>(std::move(fiscal.error()));
+}
+
 std::expected<std::optional<EmissaoNfce>, std::string> preparar_nfce(const dados::Conexao& c, cofre::Cofre& cofre,
                                                                      std::string_view computador,
                                                                      const dominio::PedidoVenda& pedido) {
@@ -63,12 +108,9 @@ std::expected<std::optional<EmissaoNfce>, std::string> preparar_nfce(const dados
 
     // The CSC, out of the vault and into memory only.
     if (!fiscal.csc_protegido) return Falha("NFC-e: CSC não cadastrado. Chame o gerente.");
-    const auto& selado = *fiscal.csc_protegido;
-    std::optional<cofre::Bytes> aberto;
-    if (!selado.empty() && selado.size() <= maximo_csc_protegido) aberto = cofre.proteger_no_cofre(selado, false);
-    if (!aberto) return Falha(std::string(cofre::mensagem(cofre::ErroCofre::AbrirSegredo)));
-    if (!utf8_valido(*aberto)) return Falha("NFC-e: CSC ilegível.");
-    emissao.csc.assign(aberto->begin(), aberto->end());
+    auto csc = abrir_csc(cofre, *fiscal.csc_protegido);
+    if (!csc) return Falha(csc.error());
+    emissao.csc = std::move(*csc);
 
     // The buyer: the document typed for the note, else the customer's registered one when valid.
     if (pedido.cpf_nota) {
@@ -91,23 +133,11 @@ std::expected<std::optional<EmissaoNfce>, std::string> preparar_nfce(const dados
         if (!lido) return Falha(lido.error().mensagem());
         if (!*lido) return Falha("Uma das peças da venda não foi encontrada.");
         const dados::FiscalDaVariacao& v = **lido;
-        if (!v.ncm || v.ncm->size() != 8) {
-            return Falha(fmt::format("{}: sem NCM. Chame o gerente (Fiscal e PIX › Produtos).", v.descricao));
-        }
-        if (!v.perfil) return Falha(fmt::format("{}: sem perfil de tributação. Chame o gerente.", v.descricao));
-        auto perfil = ler_perfil_tributario(*v.perfil);
-        if (!perfil) return Falha(perfil.error());
-        if (auto ok = dominio::conferir_c_benef(*perfil, e.endereco.uf); !ok) {
-            return Falha(fmt::format("{}: {} Chame o gerente.", v.descricao, ok.error()));
-        }
-        if (e.crt == dominio::Crt::normal && !perfil->ibs_cbs) {
-            return Falha(fmt::format("{}: perfil \"{}\" sem IBS/CBS (obrigatório no regime normal). Chame o gerente.",
-                                     v.descricao, perfil->nome));
-        }
-        tem_ibs_cbs = tem_ibs_cbs || perfil->ibs_cbs.has_value();
+        auto fiscal = conferir_item_fiscal(v, e);
+        if (!fiscal) return Falha(fiscal.error());
+        tem_ibs_cbs = tem_ibs_cbs || fiscal->perfil.ibs_cbs.has_value();
         valor_catalogo = somar_saturado(valor_catalogo, multiplicar_saturado(item.quantidade, v.preco));
-        emissao.itens_fiscais[item.variacao_id] = FiscalDoItem{
-            .ncm = *v.ncm, .cest = v.cest, .origem = static_cast<std::uint8_t>(v.origem), .perfil = std::move(*perfil)};
+        emissao.itens_fiscais[item.variacao_id] = std::move(*fiscal);
     }
 
     if (const dominio::TabelaUf* uf = dominio::buscar_uf(e.endereco.uf)) {

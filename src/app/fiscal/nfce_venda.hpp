@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "cofre/cofre.hpp"
+#include "dados/fiscal/fiscal.hpp"
 #include "dados/sqlite.hpp"
 #include "dominio/caixa/venda_completa.hpp"
 #include "dominio/documento.hpp"
@@ -57,6 +58,18 @@ inline auto descrever(dominio::registro::De<NfceEmitida>) {
     return r::livre("NfceEmitida", r::campo("numero", &NfceEmitida::numero), r::campo("serie", &NfceEmitida::serie),
                     r::campo("chave", &NfceEmitida::chave), r::campo("homologacao", &NfceEmitida::homologacao));
 }
+
+// The stored CSC in the clear, or the refusal that names it and the place to type it again.
+std::expected<std::string, std::string> abrir_csc(cofre::Cofre& cofre, const std::vector<std::uint8_t>& selado);
+
+// Whether one variation can go on an NFC-e of this issuer: its fiscal data, or
+// the sentence that stops a sale holding it (no NCM, no tax profile, ...).
+std::expected<FiscalDoItem, std::string> conferir_item_fiscal(const dados::FiscalDaVariacao& v,
+                                                             const dominio::Emitente& e);
+// What stops a variation from going on an NFC-e, said when it is read into a
+// sale: none while the store issues no NFC-e or the variation can go on one.
+std::expected<std::optional<std::string>, std::string> pendencia_fiscal_da_variacao(const dados::Conexao& c,
+                                                                                      std::int64_t variacao_id);
 
 // Before the sale's transaction, with the request as validar_venda normalised it: none when the
 // store issues no NFC-e (no fiscal row, or the switch off); else everything emitir_nfce needs, or

@@ -59,6 +59,7 @@ impressora::CupomDePecas cupom_do_condicional(std::string loja, const dominio::C
     c.avisos = {"As peças continuam da loja até o acerto. Devolva sem uso, com etiqueta, até a data acima.",
                 "O que não voltar no prazo pode ser cobrado pelo preço acima."};
     c.assinatura = true;
+    c.vias = 2;
     return c;
 }
 

@@ -28,10 +28,11 @@ constexpr std::string_view POR_VARIACAO = CONSULTA_ITEM "WHERE v.id = ?1";
 constexpr std::string_view POR_PRODUTO = CONSULTA_ITEM "WHERE p.id = ?1 AND p.ativo = 1 AND v.ativa = 1 ORDER BY v.id";
 constexpr std::string_view POR_CODIGO = CONSULTA_ITEM "WHERE v.codigo = ?1";
 // The scan's row: the item, then today's date and the wholesale columns, each
-// as its own read below gives it.
+// as its own read below gives it, and the NFC-e switch (one row by its key).
 constexpr std::string_view LEITURA_POR_CODIGO =
     COLUNAS_ITEM ", date('now', 'localtime'), "
-    "p.preco_atacado, p.atacado_minimo " ORIGEM_ITEM "WHERE v.codigo = ?1";
+    "p.preco_atacado, p.atacado_minimo, "
+    "COALESCE((SELECT nfce_ativa FROM config_fiscal WHERE id = 1), 0) " ORIGEM_ITEM "WHERE v.codigo = ?1";
 // The pieces off the shelf of one variation. Bound to a known id, SQLite
 // narrows the view's grouping to that variation; tied to a row of another
 // query it groups through its sorter on every scan.
@@ -68,6 +69,7 @@ Resultado<std::optional<LeituraDoCaixa>> leitura_por_codigo(const Conexao& c, st
     l.atacado = atacado_de(TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 1)),
                            TRY(linha::coluna<std::optional<std::int64_t>>(st, COLUNAS_DA_LINHA + 2)));
     const auto hoje = TRY(data_de_hoje(TRY(linha::coluna<std::optional<std::string>>(st, COLUNAS_DA_LINHA))));
+    l.nfce_ativa = TRY(linha::coluna<bool>(st, COLUNAS_DA_LINHA + 3));
     // The item's statement stays on its row while the other two reads run:
     // SQLite keeps a connection's read transaction open while any of its
     // statements is active, so the three see one state of the store without

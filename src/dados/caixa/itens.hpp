@@ -33,6 +33,8 @@ struct ItemDoCaixa {
     std::int64_t fora = 0;  // pieces in the balance out on consignment or reserved by a quote
     std::vector<PromocaoDoItem> promocoes{};
     std::optional<dominio::Atacado> atacado{};
+    // With the NFC-e on, the sentence that keeps this piece off a note (no NCM, no tax profile, ...).
+    std::optional<std::string> pendencia_fiscal{};
 
     bool operator==(const ItemDoCaixa&) const = default;
 };
@@ -43,7 +45,8 @@ inline auto descrever(dominio::registro::De<ItemDoCaixa>) {
     return r::estrito("ItemDoCaixa", r::campo("variacao_id", &I::variacao_id), r::campo("produto_id", &I::produto_id),
                       r::campo("descricao", &I::descricao), r::campo("variacao", &I::variacao),
                       r::campo("codigo", &I::codigo), r::campo("preco", &I::preco), r::campo("saldo", &I::saldo),
-                      r::campo("fora", &I::fora), r::campo("promocoes", &I::promocoes), r::campo("atacado", &I::atacado));
+                      r::campo("fora", &I::fora), r::campo("promocoes", &I::promocoes), r::campo("atacado", &I::atacado),
+                      r::campo("pendencia_fiscal", &I::pendencia_fiscal));
 }
 
 // The item query by variation (any state), by code (exact, case-sensitive),
@@ -54,7 +57,8 @@ Resultado<std::vector<LinhaDaVariacao>> variacoes_do_produto(const Conexao& c, s
 
 // A scan at the till: the item query by code, and in the same row what
 // ler_data_de_hoje and dados_extras_do_item read apart (today's date as SQLite
-// writes it, none past what it can write; the wholesale price), then the
+// writes it, none past what it can write; the wholesale price; the NFC-e
+// switch), then the
 // pieces off the shelf by the variation found and the promotions in force
 // today. All of it from one state of the store, even with a sale committing
 // meanwhile on another connection.
@@ -63,6 +67,7 @@ struct LeituraDoCaixa {
     std::int64_t fora = 0;
     std::vector<PromocaoDoItem> promocoes{};
     std::optional<dominio::Atacado> atacado{};
+    bool nfce_ativa = false;  // the store issues NFC-e: the piece's fiscal data is worth a look
 };
 Resultado<std::optional<LeituraDoCaixa>> leitura_por_codigo(const Conexao& c, std::string_view codigo);
 

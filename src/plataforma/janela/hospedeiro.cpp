@@ -190,7 +190,30 @@ void erro_de_esquema(WebKitURISchemeRequest* pedido, const char* texto) {
     g_error_free(erro);
 }
 
+// The work area of the primary monitor (the first one when none is marked), in
+// logical pixels; nothing without a display or a monitor.
+std::optional<std::pair<int, int>> area_de_trabalho() {
+    GdkDisplay* tela = gdk_display_get_default();
+    if (!tela) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(tela);
+    if (!monitor && gdk_display_get_n_monitors(tela) > 0) monitor = gdk_display_get_monitor(tela, 0);
+    if (!monitor) return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return std::pair{area.width, area.height};
+}
+
 }  // namespace
+
+Tamanhos tamanhos_na_area(const DefinicaoJanela& d, std::optional<std::pair<int, int>> area) {
+    Tamanhos t{d.largura, d.altura, d.largura_minima, d.altura_minima};
+    if (!area || area->first <= 0 || area->second <= 0) return t;
+    t.largura = std::min(t.largura, area->first);
+    t.altura = std::min(t.altura, area->second);
+    t.largura_minima = std::min(t.largura_minima, area->first);
+    t.altura_minima = std::min(t.altura_minima, area->second);
+    return t;
+}
 
 PaginaImpressao ler_pagina_impressao(std::string_view texto) {
     const PaginaImpressao a4;
@@ -588,11 +611,12 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
 
     j->janela = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(j->janela, d.titulo.c_str());
-    gtk_window_set_default_size(j->janela, d.largura, d.altura);
-    if (d.largura_minima > 0 || d.altura_minima > 0) {
+    const auto t = tamanhos_na_area(d, area_de_trabalho());
+    gtk_window_set_default_size(j->janela, t.largura, t.altura);
+    if (t.largura_minima > 0 || t.altura_minima > 0) {
         GdkGeometry g{};
-        g.min_width = d.largura_minima;
-        g.min_height = d.altura_minima;
+        g.min_width = t.largura_minima;
+        g.min_height = t.altura_minima;
         gtk_window_set_geometry_hints(j->janela, nullptr, &g, GDK_HINT_MIN_SIZE);
     }
     if (d.posicao) gtk_window_move(j->janela, d.posicao->first, d.posicao->second);

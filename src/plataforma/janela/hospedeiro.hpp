@@ -105,6 +105,16 @@ struct DefinicaoJanela {
     std::function<void()> ao_destruir;
 };
 
+// The size a window opens at and the least it shrinks to, in logical pixels,
+// on a monitor whose work area is `area` (width, height): what the definition
+// asks, cut to the area. A minimum larger than the screen would leave part of
+// the window off it for good.
+struct Tamanhos {
+    int largura, altura, largura_minima, altura_minima;
+    bool operator==(const Tamanhos&) const = default;
+};
+Tamanhos tamanhos_na_area(const DefinicaoJanela& d, std::optional<std::pair<int, int>> area);
+
 class Hospedeiro {
 public:
     explicit Hospedeiro(ConfigHospedeiro config);

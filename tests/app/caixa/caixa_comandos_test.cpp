@@ -141,7 +141,8 @@ TEST(CaixaComandos, LeituraDoCodigo) {
         R"({"variacao_id":1,"produto_id":1,"descricao":"Camiseta","variacao":"P · Azul","codigo":"ABC123",)"
         R"("preco":4990,"saldo":3,"fora":0,"promocoes":[)"
         R"({"nome":"Outono","regra":{"tipo":"percentual","percentual":2000}},)"
-        R"({"nome":"Leve 3","regra":{"tipo":"leve_pague","leve":3,"pague":2}}],"atacado":{"preco":3990,"minimo":6}})";
+        R"({"nome":"Leve 3","regra":{"tipo":"leve_pague","leve":3,"pague":2}}],"atacado":{"preco":3990,"minimo":6},)"
+        R"("pendencia_fiscal":null})";
     EXPECT_EQ(cx.texto("caixa_ler", {{"codigo", " \tABC123\n"}}), item);
     EXPECT_EQ(cx.texto("caixa_ler", {{"codigo", "ABCDEFGHIJ0123456789"}}).substr(0, 18), R"({"variacao_id":2,")");
     for (const char* nulo : {"", "   ", "ABCDEFGHIJ0123456789X", "ABC-123", "AB C", "abc123", "ÇABC"}) {

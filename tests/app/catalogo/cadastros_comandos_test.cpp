@@ -71,8 +71,9 @@ TEST(ExclusaoComandos, TresRespostasEAuditoriaSoDaExclusao) {
 }
 
 // On a station of the local network the catalogue reads of the manager area
-// work on the station's own database; every write, and the photo read (a
-// till permission), is refused.
+// work on the station's own database, except the product list, which would
+// show the station's empty tables as the store's catalogue; every write, and
+// the photo read (a till permission), is refused.
 TEST(CatalogoNaEstacao, LeiturasPassamEscritasNao) {
     Catalogo cat;
     ASSERT_EQ(cat("produto_salvar", {{"produto", {{"descricao", "Boné"}, {"categoria_id", 3}, {"preco", 1000}, {"custo", 0},
@@ -83,11 +84,12 @@ TEST(CatalogoNaEstacao, LeiturasPassamEscritasNao) {
     const std::string estacao =
         frase("Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).");
     const std::pair<std::string, Json> leituras[] = {
-        {"produtos_listar", {{"busca", ""}}}, {"produto_obter", {{"id", 1}}}, {"categorias_listar", Json::object()},
+        {"produto_obter", {{"id", 1}}}, {"categorias_listar", Json::object()},
         {"estoque_historico", Json::object()}, {"politica_troca_obter", Json::object()},
     };
     for (const auto& [comando, args] : leituras) EXPECT_NE(cat(comando, args), estacao) << comando;
     const std::pair<std::string, Json> escritas[] = {
+        {"produtos_listar", {{"busca", ""}}},
         {"produto_salvar", {{"produto", {{"descricao", "X"}, {"categoria_id", 1}, {"preco", 1}, {"custo", 0},
                                          {"variacoes", {Json::object()}}}}}},
         {"categoria_criar", {{"nome", "Praia"}}},

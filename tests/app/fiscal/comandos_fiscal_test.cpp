@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ambiente_teste.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "cofre/cofre.hpp"
 #include "dados/linhas_apoio.hpp"
 
 namespace balcora::app {
@@ -39,7 +41,7 @@ protected:
 
 TEST_F(ComandosFiscal, TelaDeUmaLojaNova) {
     EXPECT_EQ(app.texto("fiscal_tela"),
-              R"({"emitente":null,"csc_cadastrado":false,"nfce_ativa":false,"perfis":[],"produtos":[],"pendencias":0,)"
+              R"({"emitente":null,"csc_cadastrado":false,"csc_nao_abre":false,"nfce_ativa":false,"perfis":[],"produtos":[],"pendencias":0,)"
               R"("documentos":[],"serie_deste_caixa":1,"computador":"CAIXA-1","pix":null})");
     EXPECT_EQ(sql("SELECT computador || serie FROM series_nfce"), std::vector<std::string>{"CAIXA-11"});
     EXPECT_EQ(sql("SELECT count(*) FROM auditoria"), std::vector<std::string>{"0"});
@@ -85,7 +87,7 @@ TEST_F(ComandosFiscal, EmitenteComCscSeladoEChave) {
     const auto selado = sql("SELECT hex(csc_protegido) FROM config_fiscal")[0];
     EXPECT_EQ(selado.find("4142434445463031"), std::string::npos);  // never the CSC in clear
     const std::string tela = app.texto("fiscal_tela");
-    EXPECT_NE(tela.find(R"("csc_cadastrado":true,"nfce_ativa":true)"), std::string::npos);
+    EXPECT_NE(tela.find(R"("csc_cadastrado":true,"csc_nao_abre":false,"nfce_ativa":true)"), std::string::npos);
     EXPECT_EQ(tela.find(csc), std::string::npos);
     for (const auto& linha : sql("SELECT detalhe FROM auditoria")) EXPECT_EQ(linha.find(csc), std::string::npos);
 
@@ -100,6 +102,32 @@ TEST_F(ComandosFiscal, EmitenteComCscSeladoEChave) {
     EXPECT_EQ(app.chamar("fiscal_salvar_emitente", {{"emitente", sem_id}, {"csc", nullptr}, {"nfceAtiva", false}})
                   .error(),
               "invalid args `emitente` for command `fiscal_salvar_emitente`: missing field `csc_id`");
+}
+
+// A store restored here from another computer: its CSC was sealed by that
+// computer's vault. The screen says so, the switch does not go on with it, and
+// typing it again mends it.
+TEST_F(ComandosFiscal, CscSeladoEmOutroComputador) {
+    ASSERT_EQ(salvar_emitente(emitente_sp(), csc, false), "null");
+    teste::PastaTemporaria pasta;
+    cofre::CofreLocal outro(pasta.caminho(), "outra-maquina", "1000");
+    const std::string_view texto = csc;
+    auto selado = outro.proteger_no_cofre({reinterpret_cast<const std::uint8_t*>(texto.data()), texto.size()}, true);
+    ASSERT_TRUE(selado);
+    {
+        auto c = app.estado->banco.pool->emprestar();
+        ASSERT_TRUE(c);
+        ASSERT_TRUE((*c)->executar("UPDATE config_fiscal SET csc_protegido = ?1", *selado));
+    }
+    auto situacao = [&] {
+        auto tela = Json::parse(app.texto("fiscal_tela"));
+        return std::pair{tela["csc_cadastrado"].get<bool>(), tela["csc_nao_abre"].get<bool>()};
+    };
+    EXPECT_EQ(situacao(), std::pair(true, true));
+    EXPECT_EQ(salvar_emitente(emitente_sp(), nullptr, true),
+              "\"Para ligar a NFC-e, digite de novo o CSC: o guardado não abre neste computador.\"");
+    EXPECT_EQ(salvar_emitente(emitente_sp(), csc, true), "null");
+    EXPECT_EQ(situacao(), std::pair(true, false));
 }
 
 TEST_F(ComandosFiscal, PerfisNaTelaMesmoComUmIlegivel) {

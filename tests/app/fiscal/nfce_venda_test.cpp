@@ -256,11 +256,33 @@ TEST_F(PrepararNfce, RecusasAntesDaVenda) {
     emitente(emissao().emitente, true, false);
     EXPECT_EQ(preparar(pedido()).error(), "NFC-e: CSC não cadastrado. Chame o gerente.");
     ASSERT_TRUE(c().executar("UPDATE config_fiscal SET csc_protegido = X'0102030405'"));
-    EXPECT_EQ(preparar(pedido()).error(), "Não foi possível abrir o segredo guardado (foi gravado em outro computador "
-                                          "ou por outro usuário deste computador). Cadastre de novo.");
+    EXPECT_EQ(preparar(pedido()).error(), "Não foi possível abrir o CSC da NFC-e guardado (foi gravado em outro "
+                                          "computador ou por outro usuário deste computador). Digite de novo em Fiscal "
+                                          "e PIX › Dados da loja (emitente), campo CSC.");
     ASSERT_TRUE(c().executar("UPDATE config_fiscal SET emitente = '{}'"));
     EXPECT_EQ(preparar(pedido()).error(), "Configuração fiscal gravada está ilegível. Salve de novo.");
     EXPECT_EQ(linhas(c(), "SELECT count(*) FROM series_nfce"), std::vector<std::string>{"0"});
+}
+
+// What the till says as a piece is read: the sale's own sentence, and nothing
+// while the NFC-e is off or the piece can go on a note.
+TEST_F(PrepararNfce, PendenciaDaPecaAoSerLida) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> casos = {
+        {"", std::nullopt},
+        {"UPDATE produtos SET perfil_tributario_id = NULL", "Camiseta: sem perfil de tributação. Chame o gerente."},
+        {"UPDATE produtos SET ncm = NULL", "Camiseta: sem NCM. Chame o gerente (Fiscal e PIX › Produtos)."},
+        {"UPDATE config_fiscal SET nfce_ativa = 0", std::nullopt},
+    };
+    for (const auto& [sql, esperado] : casos) {
+        if (!sql.empty()) {
+            ASSERT_TRUE(c().executar(sql));
+        }
+        auto pendencia = pendencia_fiscal_da_variacao(c(), 10);
+        ASSERT_TRUE(pendencia) << pendencia.error();
+        EXPECT_EQ(*pendencia, esperado) << sql;
+    }
+    emitente(emissao().emitente);
+    EXPECT_EQ(*pendencia_fiscal_da_variacao(c(), 99), std::nullopt);  // no such piece: the sale says so
 }
 
 TEST(SementeUuid, Varia) {

@@ -4,6 +4,7 @@
 
 #include "app/moda/moda_apoio.hpp"
 #include "app/moda/recibos.hpp"
+#include "apoio/ouvinte_tcp.hpp"
 
 using namespace balcora::app;
 using balcora::teste::frase;
@@ -165,6 +166,28 @@ TEST(Condicional, ReciboEListaPorPrazo) {
     EXPECT_EQ(cupom.pecas[0].quantidade, 2);
     EXPECT_TRUE(cupom.assinatura);
     EXPECT_EQ(cupom.avisos.size(), 2U);
+}
+
+// The customer signs one copy and takes the other: both go to the printer in
+// the one job, the cutter parting them.
+TEST(Condicional, ComprovanteEmDuasViasNumSoTrabalho) {
+    Condicionais loja;
+    ASSERT_TRUE(loja.abrir(Json::array({Json::array({loja.caneca, 2})})));
+    balcora::teste::OuvinteTcp impressora;  // takes one connection: one job
+    Json config = Json::parse(R"({"conexao":{"tipo":"rede","ip":"127.0.0.1","porta":0},"colunas":32,)"
+                              R"("pagina":"cp860","guilhotina":true,"gaveta":true,"qr_nativo":true,"imprimir_cupom":false})");
+    config["conexao"]["porta"] = impressora.porta();
+    ASSERT_EQ(frase(loja.chamar("impressora_salvar", {{"config", config}})), "aceita: null");
+    ASSERT_EQ(frase(loja.chamar("condicional_imprimir", {{"id", 1}})), "aceita: null");
+    const auto bytes = impressora.bytes();
+    const std::string trabalho(bytes.begin(), bytes.end());
+    const std::string corte = "\x1DV\x42\x03";
+    const auto fim_da_primeira = trabalho.find(corte);
+    ASSERT_NE(fim_da_primeira, std::string::npos) << trabalho;
+    const auto via = trabalho.substr(0, fim_da_primeira + corte.size());
+    EXPECT_EQ(trabalho, via + via);
+    for (const char* texto : {"CONDICIONAL N", "Assinatura do cliente:", "TOTAL R$"})
+        EXPECT_NE(via.find(texto), std::string::npos) << texto;
 }
 
 TEST(Condicional, AtrasoNoCrediarioEPrazoVencido) {

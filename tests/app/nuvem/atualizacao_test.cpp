@@ -111,9 +111,16 @@ TEST(Atualizacoes, ProcurarGuardaOQueAchou) {
 
 TEST(Atualizacoes, SoHttpsEDemonstracao) {
     Atualizavel l;
-    auto a = l.ajustes();  // the plain-HTTP stand-in base
-    l.preparar(a);
-    EXPECT_EQ(l.erro("atualizacao_procurar"), "O endereço de atualização precisa usar HTTPS.");
+    auto a = l.ajustes();
+    // The plain-HTTP stand-in serves the rest of the cloud, never the updates, even with the key and CA set.
+    for (const auto& base : {l.nuvem.base(), l.nuvem.base() + "/", std::string("http://127.0.0.1")}) {
+        a.base = base;
+        a.autoridade = l.nuvem.autoridade();
+        a.chave_atualizacao = l.chave.publica();
+        l.preparar(a);
+        EXPECT_EQ(l.erro("atualizacao_procurar"), "O endereço de atualização precisa usar HTTPS.") << base;
+        EXPECT_EQ(l.erro("atualizacao_instalar"), "O endereço de atualização precisa usar HTTPS.") << base;
+    }
     a.base = "https://nuvem exemplo";
     l.preparar(a);
     EXPECT_EQ(l.erro("atualizacao_procurar"), "Endereço de atualização inválido.");

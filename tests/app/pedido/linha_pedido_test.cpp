@@ -214,7 +214,9 @@ TEST(LinhaDePedido, ObjetoDeMuitasChaves) {
                 ASSERT_TRUE(lida.pedido) << lida.pedido.error();
                 EXPECT_TRUE(mesma_forma(lida.pedido->args, biblioteca));
                 EXPECT_EQ(lida.pedido->repetidas.size(), repetida >= 0 ? 1U : 0U);
-                if (repetida >= 0) EXPECT_EQ(lida.pedido->repetidas.at("k2500"), "k2500");
+                if (repetida >= 0) {
+                    EXPECT_EQ(lida.pedido->repetidas.at("k2500"), "k2500");
+                }
             }
         }
 }

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "apoio/aguardar.hpp"
 #include "apoio/servidor_rede.hpp"
 #include "app/rede/laco_sinc.hpp"
 #include "app/rede/sinc_servidor.hpp"
@@ -64,7 +65,9 @@ struct CicloSinc : ::testing::Test {
             if (resposta_fixa) return rede::resposta_json(*resposta_fixa);
             return atender_recebimento(*s, p);
         };
-        rodando.emplace(servidor_id, rotas);
+        rede::Prazos prazos;
+        prazos.agora = [this] { return std::chrono::steady_clock::time_point(relogio.load()); };
+        rodando.emplace(servidor_id, rotas, prazos);
         ASSERT_TRUE(rodando->ligado());
     }
 
@@ -77,6 +80,8 @@ struct CicloSinc : ::testing::Test {
         local.run();
         return d;
     }
+    // The server's clock, moved only by the test.
+    std::atomic<std::chrono::steady_clock::duration> relogio{std::chrono::hours(1)};
     std::int64_t versao_local() { return um<std::int64_t>(*estacao.pool, "SELECT catalogo_versao FROM rede_config"); }
     std::string usuarios_local() {
         return um<std::string>(*estacao.pool, "SELECT group_concat(login || ':' || perfil || ':' || ativo || ':' || "
@@ -157,9 +162,10 @@ TEST_F(CicloSinc, LoteEnviadoApagaAFilaAteOConfirmado) {
               1);
 }
 
-// A device on the network that is no station holds idle connections, as many
-// as the server takes: it gets only its own address's share, and the paired
-// station still synchronises.
+// Devices on the network that are no station hold idle connections, as many
+// as the server takes: each gets only its own address's share, and once the
+// server is full the paired station still synchronises, taking the place of
+// an idle one that has had its time to shake hands.
 TEST_F(CicloSinc, ConexoesOciosasDeUmEnderecoNaoBarramAEstacao) {
     asio::io_context io;
     std::vector<asio::ip::tcp::socket> ociosas;
@@ -173,13 +179,17 @@ TEST_F(CicloSinc, ConexoesOciosasDeUmEnderecoNaoBarramAEstacao) {
     EXPECT_EQ(ciclo(), std::nullopt);
     EXPECT_EQ(versao_local(), um<std::int64_t>(*servidor.pool, "SELECT versao FROM sinc_versao"));
     // Past its share each one was closed on arrival; the share stays open, waiting for its handshake.
-    std::size_t abertas = 0;
-    for (auto& s : ociosas) {
-        pollfd p{s.native_handle(), POLLIN, 0};
-        abertas += ::poll(&p, 1, 0) == 0;
-    }
-    EXPECT_EQ(abertas, rede::LIMITE_CONEXOES_POR_ENDERECO);
-    // The whole limit holds: a full share from each of seven more addresses fills it, and the station waits.
+    auto abertas = [&] {
+        std::size_t n = 0;
+        for (auto& s : ociosas) {
+            pollfd p{s.native_handle(), POLLIN, 0};
+            n += ::poll(&p, 1, 0) == 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(abertas(), rede::LIMITE_CONEXOES_POR_ENDERECO);
+    // A full share from each of seven more addresses fills the server; while they are new (a
+    // handshake may be on its way) the station waits.
     for (int ultimo = 3; ultimo <= 9; ++ultimo)
         for (std::size_t i = 0; i < rede::LIMITE_CONEXOES_POR_ENDERECO; ++i) {
             auto& s = ociosas.emplace_back(io);
@@ -187,5 +197,14 @@ TEST_F(CicloSinc, ConexoesOciosasDeUmEnderecoNaoBarramAEstacao) {
             s.bind({asio::ip::make_address("127.0.0." + std::to_string(ultimo)), 0});
             s.connect({asio::ip::make_address("127.0.0.2"), (*rodando)->porta()});
         }
+    ASSERT_TRUE(teste::aguardar([&] { return (*rodando)->conexoes() == rede::LIMITE_CONEXOES; }));
     EXPECT_NE(ciclo(), std::nullopt);
+    EXPECT_EQ(abertas(), rede::LIMITE_CONEXOES);
+    // Past their grace the idle ones give way, oldest first, while every other one stays.
+    relogio = relogio.load() + rede::Prazos{}.folga_cheio;
+    EXPECT_EQ(ciclo(), std::nullopt);
+    EXPECT_TRUE(teste::aguardar([&] { return abertas() < rede::LIMITE_CONEXOES; }));
+    EXPECT_GE(abertas(), rede::LIMITE_CONEXOES - 2);
+    pollfd primeira{ociosas[0].native_handle(), POLLIN, 0};
+    EXPECT_EQ(::poll(&primeira, 1, 0), 1);
 }

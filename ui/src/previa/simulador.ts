@@ -115,7 +115,7 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
   const itemDoCaixa = (p: ProdutoSimulado, v: ProdutoSimulado["variacoes"][number]) => ({
     variacao_id: v.id, produto_id: p.id, descricao: p.descricao,
     variacao: rotuloVariacao(v.tamanho, v.cor), codigo: v.codigo, preco: p.preco,
-    saldo: v.saldo, fora: v.fora, atacado: null,
+    saldo: v.saldo, fora: v.fora, atacado: null, pendencia_fiscal: null,
     promocoes: dados.promocoes.filter((x) => x.situacao === "em_vigor" && (x.alvo === `Produto: ${p.descricao}`
       || x.alvo === `Categoria: ${nomesCategorias[p.categoria_id - 1]}`)).map((x) => ({ nome: x.nome, regra: x.regra })),
   });
@@ -564,7 +564,8 @@ export function criarSimulador(agora: () => Date = () => new Date(), instalacao 
     comissoes: ["gerenciar_vendedores", () => []],
     fluxo_caixa: ["ver_relatorios", () => ({ vendas_recebidas: 0, crediario_recebido: 0, contas_pagas: 0, saldo: 0,
       a_receber_30: 0, a_pagar_30: 0 })],
-    fiscal_tela: ["configurar_loja", () => ({ emitente: null, csc_cadastrado: false, nfce_ativa: false, perfis: [],
+    fiscal_tela: ["configurar_loja", () => ({ emitente: null, csc_cadastrado: false, csc_nao_abre: false, nfce_ativa: false,
+      perfis: [],
       produtos: [...dados.produtos].sort(porNome).map((p) => ({ id: p.id, descricao: p.descricao,
         categoria_id: p.categoria_id, categoria: nomesCategorias[p.categoria_id - 1], ncm: null, cest: null, origem: 0,
         perfil_id: null })),

@@ -5,7 +5,8 @@ import {
   formatarDinheiro, mascaraCpf, rotulosFormaPagamento, textoData, type FormaPagamento,
 } from "../../shell/ajudantes";
 import { CampoRotulado, Mensagem, QrCodeSvg } from "../../shell/widgets";
-import { contasDoPagamento, recebidoParaConferir, teclaDeCodigo, textoValor, type LinhaPagamento } from "./regras_caixa";
+import { contasDoPagamento, recebidoParaConferir, teclaDeCodigo, textoValor, type LinhaPagamento,
+  type Tetos } from "./regras_caixa";
 
 export interface ClienteDaVenda {
   id: number;
@@ -39,6 +40,8 @@ export interface EstadoPagamento {
   pix: CobrancaPix | null;
   pixConferido: boolean;
   autorizacao: boolean;
+  // Refusals met while the authorisation block shows: each puts the focus back in it.
+  recusasAutorizacao: number;
   login: string;
   senha: string;
 }
@@ -46,11 +49,19 @@ export interface EstadoPagamento {
 export const pagamentoVazio = (): EstadoPagamento => ({
   linhas: [], cliente: null, busca: "", encontrados: null, pedirCliente: false, cashback: null, parcelas: 1,
   vale: "", valeConsultado: null, mostrarCpf: false, cpf: "", pix: null, pixConferido: false, autorizacao: false,
-  login: "", senha: "",
+  recusasAutorizacao: 0, login: "", senha: "",
 });
 
 const rotulos = new Map<string, string>(rotulosFormaPagamento);
 const valorOuVazio = (centavos: number) => (centavos > 0 ? textoValor(centavos) : "");
+
+// What the cashback and voucher rows can take: the chosen customer's balance, the looked-up voucher's.
+export function tetosDoPagamento(p: EstadoPagamento): Tetos {
+  return {
+    cashback: p.cliente && p.cashback?.cliente === p.cliente.id ? p.cashback.saldo.saldo : undefined,
+    vale_troca: p.valeConsultado?.saldo,
+  };
+}
 
 export function pixPendente(p: EstadoPagamento, total: number): boolean {
   const x = contasDoPagamento(p.linhas, total).pix;
@@ -111,10 +122,29 @@ export function PainelPagamento(props: {
 
   function acrescentar(forma: FormaPagamento) {
     const quanto = forma === "cashback" && saldoCashback ? Math.min(contas.falta, saldoCashback.saldo) : contas.falta;
-    mudar({ linhas: [...p.linhas, { forma, texto: valorOuVazio(quanto) }] });
+    mudar({ linhas: [...p.linhas, { forma, texto: valorOuVazio(quanto), preenchida: true }] });
   }
   const mudarLinha = (i: number, texto: string) =>
-    mudar({ linhas: p.linhas.map((l, j) => (j === i ? { ...l, texto } : l)) });
+    mudar({ linhas: p.linhas.map((l, j) => (j === i ? { ...l, texto, preenchida: false } : l)) });
+
+  // The focus goes where the next key belongs: the customer search once it is
+  // asked for, the PIX confirmation once its QR code shows (Space ticks it).
+  const buscaCliente = useRef<HTMLInputElement | null>(null);
+  const conferePix = useRef<HTMLInputElement | null>(null);
+  useEffect(() => { if (p.pedirCliente) buscaCliente.current?.focus(); }, [p.pedirCliente]);
+  useEffect(() => { if (p.pix) conferePix.current?.focus(); }, [p.pix]);
+  // Whoever authorises types next, the password being emptied after every
+  // attempt: the login, or the password again when the login is there. The
+  // field is brought above the foot that holds the sentence and the button.
+  const loginAutoriza = useRef<HTMLInputElement | null>(null);
+  const senhaAutoriza = useRef<HTMLInputElement | null>(null);
+  useEffect(() => {
+    if (p.recusasAutorizacao === 0) return;
+    const campo = (p.login === "" ? loginAutoriza : senhaAutoriza).current;
+    campo?.focus({ preventScroll: true });
+    campo?.scrollIntoView?.({ block: "nearest" });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [p.recusasAutorizacao]);
 
   async function buscarCliente() {
     try {
@@ -135,7 +165,7 @@ export function PainelPagamento(props: {
       const i = p.linhas.findIndex((l) => l.forma === "vale_troca");
       const atual = i < 0 ? 0 : contas.valores[i] ?? 0;
       const texto = valorOuVazio(Math.min(v.saldo, contas.falta + atual));
-      mudar({ valeConsultado: v, linhas: p.linhas.map((l, j) => (j === i ? { ...l, texto } : l)) });
+      mudar({ valeConsultado: v, linhas: p.linhas.map((l, j) => (j === i ? { ...l, texto, preenchida: true } : l)) });
     } catch (falha) {
       props.aoErroVale(falha);
     }
@@ -232,7 +262,7 @@ export function PainelPagamento(props: {
             <>
               <div className="lado-a-lado">
                 <CampoRotulado id="pagamento-cliente" rotulo="Cliente da venda (nome ou CPF)">
-                  <input id="pagamento-cliente" className="entrada" value={p.busca}
+                  <input id="pagamento-cliente" ref={buscaCliente} className="entrada" value={p.busca}
                     onChange={(e) => mudar({ busca: e.target.value })}
                     onKeyDown={(e) => { if (e.key === "Enter") { e.preventDefault(); void buscarCliente(); } }} />
                 </CampoRotulado>
@@ -262,7 +292,8 @@ export function PainelPagamento(props: {
         <div className="lado-a-lado">
           <CampoRotulado id="pagamento-vale" rotulo="Código do vale-troca">
             <input id="pagamento-vale" className="entrada maiusculas" maxLength={14} value={p.vale}
-              onChange={(e) => { mudar({ vale: e.target.value, valeConsultado: null }); props.aoValeMudou(); }} />
+              onChange={(e) => { mudar({ vale: e.target.value, valeConsultado: null }); props.aoValeMudou(); }}
+              onKeyDown={(e) => { if (e.key === "Enter") { e.preventDefault(); void consultarVale(); } }} />
           </CampoRotulado>
           <button type="button" className="botao-secundario alinhar-base"
             onClick={() => void consultarVale()}>Consultar</button>
@@ -280,7 +311,7 @@ export function PainelPagamento(props: {
               <p>PIX de {formatarDinheiro(contas.pix)} para {p.pix.nome}. Peça para o cliente ler o QR Code no app do
                 banco.</p>
               <label className="marcar">
-                <input type="checkbox" checked={p.pixConferido}
+                <input type="checkbox" ref={conferePix} checked={p.pixConferido}
                   onChange={(e) => mudar({ pixConferido: e.target.checked })} />
                 Conferi no aplicativo do banco da loja que o PIX de {formatarDinheiro(contas.pix)} caiu
               </label>
@@ -307,35 +338,38 @@ export function PainelPagamento(props: {
           <legend>Autorização do gerente ou do dono</legend>
           <div className="linha-campos">
             <CampoRotulado id="autoriza-login" rotulo="Usuário de quem autoriza">
-              <input id="autoriza-login" className="entrada" value={p.login}
+              <input id="autoriza-login" ref={loginAutoriza} className="entrada" value={p.login}
                 onChange={(e) => mudar({ login: e.target.value })} />
             </CampoRotulado>
             <CampoRotulado id="autoriza-senha" rotulo="Senha de quem autoriza">
-              <input id="autoriza-senha" className="entrada" type="password" value={p.senha}
+              <input id="autoriza-senha" ref={senhaAutoriza} className="entrada" type="password" value={p.senha}
                 onChange={(e) => mudar({ senha: e.target.value })} />
             </CampoRotulado>
           </div>
         </fieldset>
       ) : null}
 
-      {props.mensagem ? <Mensagem tipo={props.mensagem.tipo}>{props.mensagem.texto}</Mensagem> : null}
-      {conferindo ? (
-        <div className="caixa-conferir" role="alertdialog" aria-label="Confira o troco" onKeyDown={teclaNaConferencia}>
-          <b>Confira o valor recebido antes de concluir.</b>
-          <div className="destaque-valor"><span>Troco</span><b className="numero">{formatarDinheiro(contas.troco)}</b></div>
-          <p className="nota">Recebido {formatarDinheiro(contas.recebido)} para o total de {formatarDinheiro(total)}.</p>
-          <div className="lado-a-lado">
-            <button type="button" className="botao-secundario"
-              onClick={() => { setConferencia(null); focarLinha(suspeito.linha); }}>Corrigir · Esc</button>
-            <button type="button" className="botao-primario" autoFocus onClick={confirmar}>Está certo, concluir</button>
+      {/* The sentence and the button stay in the window however long the panel grows. */}
+      <div className="caixa-pagamento-pe">
+        {props.mensagem ? <Mensagem tipo={props.mensagem.tipo}>{props.mensagem.texto}</Mensagem> : null}
+        {conferindo ? (
+          <div className="caixa-conferir" role="alertdialog" aria-label="Confira o troco" onKeyDown={teclaNaConferencia}>
+            <b>Confira o valor recebido antes de concluir.</b>
+            <div className="destaque-valor"><span>Troco</span><b className="numero">{formatarDinheiro(contas.troco)}</b></div>
+            <p className="nota">Recebido {formatarDinheiro(contas.recebido)} para o total de {formatarDinheiro(total)}.</p>
+            <div className="lado-a-lado">
+              <button type="button" className="botao-secundario"
+                onClick={() => { setConferencia(null); focarLinha(suspeito.linha); }}>Corrigir · Esc</button>
+              <button type="button" className="botao-primario" autoFocus onClick={confirmar}>Está certo, concluir</button>
+            </div>
           </div>
-        </div>
-      ) : (
-        <button type="submit" className="botao-primario grande"
-          disabled={props.ocupado || contas.falta > 0 || pendente}>
-          {p.autorizacao ? "Autorizar e concluir" : "Concluir venda"}
-        </button>
-      )}
+        ) : (
+          <button type="submit" className="botao-primario grande"
+            disabled={props.ocupado || contas.falta > 0 || pendente}>
+            {p.autorizacao ? "Autorizar e concluir" : "Concluir venda"}
+          </button>
+        )}
+      </div>
     </form>
   );
 }
@@ -357,6 +391,13 @@ export interface ResultadoVenda {
   aviso_impressao: string | null;
 }
 
+// A hurried cashier presses Enter twice on "Concluir venda": the second press
+// lands on "Nova venda", focused as soon as the sale completes, and would hide
+// the change before anyone read it. "Nova venda" answers the keyboard only
+// after this pause (a click of the mouse is meant); a code read meanwhile still
+// starts the next sale.
+export const ESPERA_NOVA_VENDA_MS = 1000;
+
 export function VendaConcluida(props: {
   resultado: ResultadoVenda;
   mensagem: { tipo: "ok" | "erro" | "info"; texto: string } | null;
@@ -365,6 +406,11 @@ export function VendaConcluida(props: {
   aoNovaVenda: () => void;
 }) {
   const { venda: v, nfce } = props.resultado;
+  const [pronta, setPronta] = useState(false);
+  useEffect(() => {
+    const t = setTimeout(() => setPronta(true), ESPERA_NOVA_VENDA_MS);
+    return () => clearTimeout(t);
+  }, []);
   async function imprimir(chamada: () => Promise<unknown>, texto: string) {
     try {
       await chamada();
@@ -419,7 +465,8 @@ export function VendaConcluida(props: {
           onClick={() => void imprimir(() => imprimirPresente(v.numero),
             "Cupom de presente enviado para a impressora.")}>
           Cupom de presente</button>
-        <button type="button" className="botao-primario" autoFocus onClick={props.aoNovaVenda}>Nova venda</button>
+        <button type="button" className="botao-primario" autoFocus aria-disabled={!pronta}
+          onClick={(e) => { if (pronta || e.detail > 0) props.aoNovaVenda(); }}>Nova venda</button>
       </div>
     </section>
   );

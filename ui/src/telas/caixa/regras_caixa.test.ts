@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   contasDoPagamento, lerCodigoComQuantidade, lerDesconto, melhorPreco, precosDaVenda, precosOrcados,
-  recebidoParaConferir, type LinhaDoCaixa, type PromocaoDoItem,
+  recebidoParaConferir, seguirTotal, type LinhaDoCaixa, type PromocaoDoItem,
 } from "./regras_caixa";
 
 describe("lerCodigoComQuantidade", () => {
@@ -127,4 +127,39 @@ describe("recebido para conferir", () => {
     ["falta receber", dinheiro("10,00"), 2990, null],
   ])("%s", (_nome, linhas, total, linha) =>
     expect(recebidoParaConferir(linhas, total)).toEqual(linha === null ? null : { linha }));
+});
+
+describe("valor preenchido segue o total", () => {
+  // A row the till filled is "forma=texto*"; a typed one has no star.
+  const linhas = (texto: string) => texto.split(" ").filter((t) => t !== "").map((t) => {
+    const [forma, valor] = t.split("=");
+    return { forma, texto: valor.replace("*", ""), preenchida: valor.endsWith("*") };
+  });
+  const escrever = (ls: { forma: string; texto: string; preenchida?: boolean }[]) =>
+    ls.map((l) => `${l.forma}=${l.texto}${l.preenchida ? "*" : ""}`).join(" ");
+  // [case, rows, new total, ceilings, rows after]
+  it.each<[string, string, number, Record<string, number>, string]>([
+    ["tirar a peça mais cara", "dinheiro=159,80*", 2990, {}, "dinheiro=29,90*"],
+    ["desconto de 10,00 para 9,98", "dinheiro=70,00 credito=89,80*", 15982, {}, "dinheiro=70,00 credito=89,82*"],
+    ["a venda cresce", "dinheiro=29,90*", 15980, {}, "dinheiro=159,80*"],
+    ["o digitado fica", "dinheiro=200,00", 2990, {}, "dinheiro=200,00"],
+    ["o digitado cobre tudo: o preenchido esvazia", "dinheiro=50,00 pix=109,80*", 2990, {}, "dinheiro=50,00 pix=*"],
+    ["o preenchido vazio cobre o que falta", "dinheiro=100,00 pix=*", 12000, {}, "dinheiro=100,00 pix=20,00*"],
+    ["em ordem: o primeiro preenchido leva o total", "dinheiro=100,00* debito=*", 8000, {},
+      "dinheiro=80,00* debito=*"],
+    ["o cashback para no saldo, o resto vai adiante", "cashback=20,00* dinheiro=80,00*", 15000, { cashback: 2000 },
+      "cashback=20,00* dinheiro=130,00*"],
+    ["o vale para no saldo consultado", "vale_troca=50,00* dinheiro=*", 9000, { vale_troca: 8000 },
+      "vale_troca=80,00* dinheiro=10,00*"],
+    ["o cashback digitado acima do saldo é cortado", "cashback=50,00 dinheiro=50,00", 10000, { cashback: 3000 },
+      "cashback=30,00 dinheiro=50,00"],
+    ["valor ilegível digitado fica", "dinheiro=abc pix=29,90*", 1000, {}, "dinheiro=abc pix=10,00*"],
+    ["venda zerada", "dinheiro=29,90*", 0, {}, "dinheiro=*"],
+  ])("%s", (_nome, antes, total, tetos, depois) =>
+    expect(escrever(seguirTotal(linhas(antes), total, tetos))).toBe(depois));
+
+  it("nada muda: a mesma lista", () => {
+    const ls = linhas("dinheiro=10,00 pix=19,90*");
+    expect(seguirTotal(ls, 2990, {})).toBe(ls);
+  });
 });

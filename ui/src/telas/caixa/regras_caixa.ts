@@ -23,6 +23,8 @@ export interface ItemDoCaixa {
   fora: number;
   promocoes: PromocaoDoItem[];
   atacado: { preco: number; minimo: number } | null;
+  // With the NFC-e on, why this piece cannot go on a note (the core's sentence).
+  pendencia_fiscal?: string | null;
 }
 
 export type LinhaDoCaixa = ItemDoCaixa & { quantidade: number };
@@ -186,6 +188,9 @@ export function novaChaveVenda(): string {
 export interface LinhaPagamento {
   forma: string;
   texto: string;
+  // The till wrote the amount (the total at "Receber", what was missing when the
+  // row was added, the voucher's cover) and the cashier has not typed over it.
+  preenchida?: boolean;
 }
 
 // Received, missing and change over the payment rows; an unreadable row counts 0.
@@ -200,6 +205,57 @@ export function contasDoPagamento(linhas: readonly LinhaPagamento[], total: numb
     troco: Math.max(0, recebido - total),
     pix: pix < 0 ? 0 : valores[pix] ?? 0,
   };
+}
+
+// What one payment form can take at most: the chosen customer's cashback
+// balance, the looked-up voucher's balance. Forms without a ceiling are absent.
+export type Tetos = Partial<Record<string, number>>;
+
+// Every row cut to its form's ceiling, typed or not: nobody pays more cashback
+// than the customer has. The same list when nothing was cut.
+export function cortarAosTetos(linhas: LinhaPagamento[], tetos: Tetos): LinhaPagamento[] {
+  let cortou = false;
+  const novas = linhas.map((l) => {
+    const teto = tetos[l.forma];
+    const valor = lerDinheiro(l.texto.trim() === "" ? "0" : l.texto);
+    if (teto === undefined || valor === null || valor <= teto) return l;
+    cortou = true;
+    return { ...l, texto: teto > 0 ? textoValor(teto) : "" };
+  });
+  return cortou ? novas : linhas;
+}
+
+// The rows the till filled follow a new total; what the cashier typed stays as
+// typed. In row order, each filled row takes what the typed rows and the filled
+// rows before it leave missing, up to its ceiling (empty when nothing is
+// missing), so a sale that shrank never shows change for money nobody handed
+// over and one that grew is covered again. The same list when nothing changed.
+export function seguirTotal(linhas: LinhaPagamento[], total: number, tetos: Tetos): LinhaPagamento[] {
+  const cortadas = cortarAosTetos(linhas, tetos);
+  const digitado = contasDoPagamento(cortadas.filter((l) => !l.preenchida), total).recebido;
+  let coberto = digitado;
+  let mudou = cortadas !== linhas;
+  const novas = cortadas.map((l) => {
+    if (!l.preenchida) return l;
+    const quanto = Math.max(0, Math.min(total - coberto, tetos[l.forma] ?? Infinity));
+    coberto += quanto;
+    const texto = quanto > 0 ? textoValor(quanto) : "";
+    if (texto === l.texto) return l;
+    mudou = true;
+    return { ...l, texto };
+  });
+  return mudou ? novas : linhas;
+}
+
+// The part of the payment a refusal of the sale speaks of, or null when it
+// speaks of none: the message goes once that part changes.
+export type AssuntoDaRecusa = "crediario" | "vale" | "cashback";
+export function assuntoDaRecusa(frase: string): AssuntoDaRecusa | null {
+  if (frase.startsWith("Escolha o cliente e o número de parcelas") || frase.startsWith("Limite de crédito insuficiente"))
+    return "crediario";
+  if (frase.startsWith("O vale-troca ") && frase.includes(" tem saldo de ")) return "vale";
+  if (frase.startsWith("O cliente tem ") && frase.endsWith(" de cashback.")) return "cashback";
+  return null;
 }
 
 // A key that types part of a code (a barcode reader's digits and letters), not a

@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { Sessao } from "../../shell/api";
 import { TelaCaixa } from "./tela";
+import { ESPERA_NOVA_VENDA_MS } from "./pagamento";
 
 const sessao: Sessao = { nome: "Bruno", perfil: "operador", acessos: null, vendedorId: 2 };
 const caneca = {
@@ -43,12 +44,21 @@ async function lancar(texto: string) {
 }
 
 afterEach(() => {
+  vi.useRealTimers();
   cleanup();
   delete window.__BALCORA__;
 });
 
 describe("till screen", () => {
+  it("a refused till (a station) shows the refusal alone, not the wait above it", async () => {
+    const recusa = "Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).";
+    abrir({ caixa_situacao: () => { throw recusa; } });
+    expect((await screen.findByRole("alert")).textContent).toBe(recusa);
+    expect(screen.queryByText("Abrindo o caixa…")).toBeNull();
+  });
+
   it("keeps the sale's key across a failed try, so the retry cannot sell twice", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
     let tentativas = 0;
     abrir({ caixa_vender: () => {
       tentativas += 1;
@@ -73,8 +83,13 @@ describe("till screen", () => {
       vale_troca: null, cpf_nota: null, condicional_id: null, orcamento_id: null, avulsos: [],
     });
     expect(primeira.autorizacao).toBeNull();
-    // "Nova venda" makes a new key and drops the salesperson.
-    fireEvent.click(screen.getByRole("button", { name: "Nova venda" }));
+    // "Nova venda" answers only after a pause, so a second hurried Enter never
+    // hides the change; then it makes a new key and drops the salesperson.
+    const nova = screen.getByRole("button", { name: "Nova venda" });
+    fireEvent.click(nova);
+    expect(screen.getByText("Venda nº 9 concluída")).toBeTruthy();
+    await act(() => vi.advanceTimersByTimeAsync(ESPERA_NOVA_VENDA_MS));
+    fireEvent.click(nova);
     await lancar("789");
     fireEvent.keyDown(window, { key: "F10" });
     fireEvent.click(await screen.findByRole("button", { name: "Concluir venda" }));
@@ -94,7 +109,10 @@ describe("till screen", () => {
     fireEvent.change(screen.getByLabelText("Percentual"), { target: { value: "20" } });
     fireEvent.click(screen.getByRole("button", { name: "Receber · F10" }));
     fireEvent.click(await screen.findByRole("button", { name: "Concluir venda" }));
-    fireEvent.change(await screen.findByLabelText("Usuário de quem autoriza"), { target: { value: "diego" } });
+    // The login of whoever authorises is where the next key goes.
+    const login = await screen.findByLabelText("Usuário de quem autoriza");
+    await waitFor(() => expect(document.activeElement).toBe(login));
+    fireEvent.change(login, { target: { value: "diego" } });
     fireEvent.change(screen.getByLabelText("Senha de quem autoriza"), { target: { value: "3333" } });
     fireEvent.click(screen.getByRole("button", { name: "Autorizar e concluir" }));
     await screen.findByText("Venda nº 9 concluída");
@@ -140,6 +158,27 @@ describe("till screen", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Está certo, concluir" }));
     await screen.findByText("Venda nº 9 concluída");
     expect(chamou("caixa_vender")[0].pedido.pagamentos).toEqual([{ forma: "dinheiro", valor: 299000 }]);
+  });
+
+  // The core's refusal speaks of one part of the payment: it stays while
+  // something else changes and goes once that part changes.
+  it.each([
+    ["O vale-troca VT7K2M9Q tem saldo de R$ 10,00.", "Vale-troca", "Valor em Vale-troca"],
+    ["O cliente tem R$ 5,00 de cashback.", "Cashback", "Valor em Cashback"],
+    ["Escolha o cliente e o número de parcelas do crediário.", "Crediário", "Valor em Crediário"],
+    ["Limite de crédito insuficiente: disponível R$ 10,00, compra de R$ 29,90.", "Crediário", "Valor em Crediário"],
+  ])("%s leaves with its cause", async (frase, forma, campo) => {
+    abrir({ caixa_vender: () => { throw frase; } });
+    await lancar("789");
+    fireEvent.keyDown(window, { key: "F10" });
+    fireEvent.click(await screen.findByRole("button", { name: "Tirar Dinheiro" }));
+    fireEvent.click(screen.getByRole("button", { name: forma }));
+    fireEvent.click(screen.getByRole("button", { name: "Concluir venda" }));
+    expect(await screen.findByText(frase)).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "+ CPF/CNPJ na nota" }));
+    expect(screen.getByText(frase)).toBeTruthy();
+    fireEvent.change(screen.getByLabelText(campo), { target: { value: "29,9" } });
+    await waitFor(() => expect(screen.queryByText(frase)).toBeNull());
   });
 
   it("a message leaves with what made it", async () => {

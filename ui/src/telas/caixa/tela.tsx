@@ -12,12 +12,12 @@ import type { Inicio } from "../../shell/navegacao";
 import { CampoRotulado, Mensagem } from "../../shell/widgets";
 import {
   avisoDeEstoque, contasDoPagamento, lerCodigoComQuantidade, novaChaveVenda, precosDaVenda, precosOrcados,
-  teclaDeCodigo, textoValor,
-  totaisDaVenda, type ItemAvulso, type ItemDoCaixa, type ItemOrcado, type LinhaDoCaixa, type TipoDesconto,
+  assuntoDaRecusa, cortarAosTetos, seguirTotal, teclaDeCodigo, textoValor, totaisDaVenda, type AssuntoDaRecusa,
+  type ItemAvulso, type ItemDoCaixa, type ItemOrcado, type LinhaDoCaixa, type TipoDesconto,
 } from "./regras_caixa";
 import {
-  PainelPagamento, VendaConcluida, pagamentoVazio, pixPendente, type ClienteDaVenda, type EstadoPagamento,
-  type ResultadoVenda,
+  PainelPagamento, VendaConcluida, pagamentoVazio, pixPendente, tetosDoPagamento, type ClienteDaVenda,
+  type EstadoPagamento, type ResultadoVenda,
 } from "./pagamento";
 import {
   ConferenciaFechamento, FormAbrirCaixa, FormFecharCaixa, FormMovimentoCaixa, VendasRecentes, horaLocal,
@@ -119,12 +119,16 @@ export function TelaCaixa(props: {
     }
   }, [falhar]);
 
+  // The cashback row is cut to the customer's balance as soon as it is known,
+  // before the sale is sent and anyone is asked for a password.
   const escolherCliente = useCallback((c: ClienteDaVenda | null) => {
     setPagamento((p) => ({ ...p, cliente: c, encontrados: null, busca: "" }));
     if (c === null) return;
     apiCashback.saldo(c.id).then(
       (saldo: { saldo: number; proximo_vencimento: string | null }) =>
-        setPagamento((p) => ({ ...p, cashback: { cliente: c.id, saldo } })),
+        setPagamento((p) => (p.cliente?.id !== c.id ? p : {
+          ...p, cashback: { cliente: c.id, saldo }, linhas: cortarAosTetos(p.linhas, { cashback: saldo.saldo }),
+        })),
       () => {},
     );
   }, []);
@@ -178,6 +182,36 @@ export function TelaCaixa(props: {
   const totais = totaisDaVenda(linhas, avulsos, precos, tipoDesconto, textoDesconto);
   const vazia = linhas.length === 0 && avulsos.length === 0;
 
+  // The amounts the till filled follow the total (a piece taken out, the
+  // discount changed), panel open or not; what the cashier typed stays.
+  const totalSeguido = useRef(totais.total);
+  useEffect(() => {
+    if (totalSeguido.current === totais.total) return;
+    totalSeguido.current = totais.total;
+    setPagamento((p) => {
+      const novas = seguirTotal(p.linhas, totais.total, tetosDoPagamento(p));
+      return novas === p.linhas ? p : { ...p, linhas: novas };
+    });
+  }, [totais.total]);
+
+  // A refusal of the core speaks of one part of the payment; it goes once that part changed.
+  const linhaDe = (forma: string) => pagamento.linhas.find((l) => l.forma === forma)?.texto ?? null;
+  const assuntos: Record<AssuntoDaRecusa, unknown[]> = {
+    crediario: [pagamento.cliente?.id, pagamento.parcelas, linhaDe("crediario")],
+    vale: [pagamento.vale, linhaDe("vale_troca")],
+    cashback: [pagamento.cliente?.id, pagamento.cashback?.saldo.saldo, linhaDe("cashback")],
+  };
+  const chaveDoAssunto = (a: AssuntoDaRecusa) => JSON.stringify(assuntos[a]);
+  const chaveCrediario = chaveDoAssunto("crediario");
+  const chaveVale = chaveDoAssunto("vale");
+  const chaveCashback = chaveDoAssunto("cashback");
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useEffect(() => limparMensagem("crediario"), [chaveCrediario]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useEffect(() => limparMensagem("vale"), [chaveVale]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useEffect(() => limparMensagem("cashback"), [chaveCashback]);
+
   function limparVenda() {
     setLinhas([]);
     setAvulsos([]);
@@ -217,7 +251,10 @@ export function TelaCaixa(props: {
     setEscolhas(null);
     setLeitura("");
     const aviso = avisoDeEstoque(item, nova);
-    setMensagem(aviso === null ? null : { tipo: "info", texto: aviso, origem: `estoque-${item.variacao_id}` });
+    // A piece the NFC-e cannot take is said at once, before the customer pays.
+    setMensagem(item.pendencia_fiscal
+      ? { tipo: "erro", texto: item.pendencia_fiscal, origem: `fiscal-${item.variacao_id}` }
+      : aviso === null ? null : { tipo: "info", texto: aviso, origem: `estoque-${item.variacao_id}` });
     focarLeitor();
   }
 
@@ -286,6 +323,14 @@ export function TelaCaixa(props: {
     }
   }
 
+  // The quote form opens whole in view, its first field focused.
+  const formOrcamento = useRef<HTMLFormElement | null>(null);
+  useEffect(() => {
+    if (painel !== "orcamento" || !formOrcamento.current) return;
+    formOrcamento.current.scrollIntoView?.({ block: "nearest" });
+    formOrcamento.current.querySelector("input")?.focus({ preventScroll: true });
+  }, [painel]);
+
   // The size and colour choice takes the focus as soon as it shows.
   useEffect(() => {
     if (escolhas !== null) listaEscolha.current?.querySelector("button")?.focus();
@@ -298,10 +343,13 @@ export function TelaCaixa(props: {
     setLinhas(linhas.flatMap((l) => (l !== linha ? [l] : q <= 0 ? [] : [{ ...l, quantidade: q }])));
     // The line's own stock notice follows its new quantity.
     setMensagem((m) => {
+      if (q <= 0 && m?.origem === `fiscal-${variacao}`) return null;
       if (m?.origem !== `estoque-${variacao}`) return m;
       const aviso = q <= 0 ? null : avisoDeEstoque(linha, q);
       return aviso === null ? null : { ...m, texto: aviso };
     });
+    // The next scan goes into the sale, not into the button just clicked.
+    focarLeitor();
   }
 
   function lancarAvulsa(e: FormEvent) {
@@ -340,7 +388,7 @@ export function TelaCaixa(props: {
     setMensagem(null);
     setPainel("pagamento");
     setPagamento((p) => (p.linhas.length > 0 ? p
-      : { ...p, linhas: [{ forma: "dinheiro", texto: textoValor(totais.total) }] }));
+      : { ...p, linhas: [{ forma: "dinheiro", texto: textoValor(totais.total), preenchida: true }] }));
   }
 
   async function concluir() {
@@ -379,8 +427,11 @@ export function TelaCaixa(props: {
       mudarPagamento({ senha: "" });
     } catch (falha) {
       const texto = textoDoErro(falha);
-      mudarPagamento({ senha: "", ...(texto.includes("senha do gerente") ? { autorizacao: true } : {}) });
-      falhar(falha);
+      const autorizacao = p.autorizacao || texto.includes("senha do gerente");
+      mudarPagamento({ senha: "", autorizacao, recusasAutorizacao: p.recusasAutorizacao + (autorizacao ? 1 : 0) });
+      const assunto = assuntoDaRecusa(texto);
+      if (assunto) falharEm(assunto)(falha);
+      else falhar(falha);
     } finally {
       setOcupado(false);
     }
@@ -443,7 +494,8 @@ export function TelaCaixa(props: {
 
   const msg = mensagem ? <Mensagem tipo={mensagem.tipo}>{mensagem.texto}</Mensagem> : null;
 
-  if (situacao === null) return <section className="tela-caixa"><p className="nota">Abrindo o caixa…</p>{msg}</section>;
+  // Until the till's state arrives; a refusal (a station, no permission) replaces the wait.
+  if (situacao === null) return <section className="tela-caixa">{msg ?? <p className="nota">Abrindo o caixa…</p>}</section>;
   if (relatorio) {
     return (
       <section className="tela-caixa">
@@ -602,6 +654,7 @@ export function TelaCaixa(props: {
                           <div className="escolha-nome">{l.descricao}</div>
                           <div className="nota">{l.variacao} · {l.codigo}</div>
                           {p.unitario < l.preco && p.motivo ? <div className="valor-ok pequeno">{p.motivo}</div> : null}
+                          {l.pendencia_fiscal ? <div className="valor-erro pequeno">{l.pendencia_fiscal}</div> : null}
                         </td>
                         <td className="caixa-qtd">
                           <button type="button" className="botao-secundario mini" aria-label={`Tirar uma de ${nome}`}
@@ -630,7 +683,7 @@ export function TelaCaixa(props: {
                       <td className="numero">{formatarDinheiro(a.valor)}</td>
                       <td><button type="button" className="botao-secundario mini"
                         aria-label={`Tirar a venda avulsa ${a.descricao}`}
-                        onClick={() => setAvulsos(avulsos.filter((_, j) => j !== i))}>×</button></td>
+                        onClick={() => { setAvulsos(avulsos.filter((_, j) => j !== i)); focarLeitor(); }}>×</button></td>
                     </tr>
                   ))}
                 </tbody>
@@ -683,7 +736,7 @@ export function TelaCaixa(props: {
                   {origem ? "Cancelar e limpar" : "Limpar venda"}</button>
               ) : null}
               {painel === "orcamento" ? (
-                <form className="cartao" aria-label="Salvar orçamento" onSubmit={salvarOrcamento}>
+                <form className="cartao" aria-label="Salvar orçamento" ref={formOrcamento} onSubmit={salvarOrcamento}>
                   <h3>Salvar orçamento</h3>
                   {pagamento.cliente ? <p>Cliente: {pagamento.cliente.nome}</p> : (
                     <CampoRotulado id="orcamento-nome" rotulo="Nome de quem pediu">

@@ -328,7 +328,7 @@ export function VendasRecentes(props: { aoErro: AoErro; aoVoltar: () => void; ao
       ) : null}
       <form className="busca lado-a-lado" aria-label="Buscar venda pelo número" onSubmit={buscar}>
         <CampoRotulado id="venda-numero" rotulo="Nº do comprovante">
-          <input id="venda-numero" className="entrada" inputMode="numeric" maxLength={12} value={numero}
+          <input id="venda-numero" className="entrada" inputMode="numeric" maxLength={12} autoFocus value={numero}
             onChange={(e) => setNumero(e.target.value)} />
         </CampoRotulado>
         <button type="submit" className="botao-secundario alinhar-base">Buscar venda</button>

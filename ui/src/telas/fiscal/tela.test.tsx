@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { simularPonte } from "../ponte_de_teste";
-import { TelaFiscal } from "./tela";
+import { TelaFiscal, rotuloCsc } from "./tela";
 
 const emitente = {
   cnpj: "11222333000181", inscricao_estadual: "110042490114", razao_social: "Loja Ltda", nome_fantasia: "Loja",
@@ -10,7 +10,7 @@ const emitente = {
   crt: "normal", ambiente: "homologacao", csc_id: 1,
 };
 const tela = {
-  emitente, csc_cadastrado: true, nfce_ativa: false, perfis: [], produtos: [], pendencias: 0, documentos: [],
+  emitente, csc_cadastrado: true, csc_nao_abre: false, nfce_ativa: false, perfis: [], produtos: [], pendencias: 0, documentos: [],
   serie_deste_caixa: 3, computador: "CAIXA-1", pix: null,
 };
 
@@ -51,6 +51,34 @@ describe("fiscal screen", () => {
     await vi.waitFor(() => expect(chamou("fiscal_salvar_perfil")).toHaveLength(2));
     expect(chamou("fiscal_salvar_perfil").map((a) => a.perfil.icms)).toEqual([
       { tipo: "cst00", aliquota: 1250 }, { tipo: "cst00", aliquota: 0 }]);
+  });
+
+  it("labels the CSC field by what is stored and whether it opens on this computer", () => {
+    expect([[false, false], [true, false], [true, true]].map(([csc_cadastrado, csc_nao_abre]) =>
+      rotuloCsc({ csc_cadastrado, csc_nao_abre }))).toEqual([
+      "CSC (código da SEFAZ)",
+      "CSC (já guardado; preencha só para trocar)",
+      "CSC (o guardado não abre neste computador: digite de novo)",
+    ]);
+  });
+
+  it("keeps the switch as typed after a refusal of the form, and as stored after the switch's own refusal", async () => {
+    const recusas = ["CSC: de 16 a 36 letras e números, como fornecido pela SEFAZ.",
+      "Para ligar a NFC-e, corrija antes 4 produto(s) sem NCM ou sem perfil de tributação."];
+    let resposta: unknown = new Error(recusas[0]);
+    chamadas = simularPonte({ fiscal_tela: () => tela, fiscal_salvar_emitente: () => resposta });
+    render(<TelaFiscal aoSessaoPerdida={vi.fn()} />);
+    const caixa = await screen.findByRole("checkbox", { name: "Emitir NFC-e ao finalizar a venda" }) as HTMLInputElement;
+    fireEvent.click(caixa);
+    digitar("CSC (já guardado; preencha só para trocar)", "curto");
+    fireEvent.click(screen.getByRole("button", { name: "Salvar dados fiscais" }));
+    expect((await screen.findByRole("alert")).textContent).toBe(recusas[0]);
+    expect([caixa.checked, campo("CSC (já guardado; preencha só para trocar)").value]).toEqual([true, "curto"]);
+    resposta = new Error(recusas[1]);
+    fireEvent.click(screen.getByRole("button", { name: "Salvar dados fiscais" }));
+    await vi.waitFor(() => expect(screen.getByRole("alert").textContent).toBe(recusas[1]));
+    expect(caixa.checked).toBe(false);
+    expect(chamou("fiscal_salvar_emitente").map((a) => a.nfceAtiva)).toEqual([true, true]);
   });
 
   it("answers in the section acted on, shows what is stored after a refusal and clears an old error on moving on", async () => {

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { apiFiscal } from "../../shell/api";
 import { formatarDinheiro } from "../../shell/ajudantes";
+import { textoDoErro } from "../../shell/erros";
 import { useFalha } from "../../shell/falha";
 import { IconeDoMenu } from "../../shell/icones";
 import { CampoRotulado, Mensagem, Pilula, QrCodeSvg } from "../../shell/widgets";
@@ -25,7 +26,7 @@ interface Documento {
 }
 interface Pix { chave: string; nome: string; cidade: string }
 interface DadosFiscais {
-  emitente: Emitente | null; csc_cadastrado: boolean; nfce_ativa: boolean; perfis: { id: number; perfil: Perfil; produtos: number }[];
+  emitente: Emitente | null; csc_cadastrado: boolean; csc_nao_abre: boolean; nfce_ativa: boolean; perfis: { id: number; perfil: Perfil; produtos: number }[];
   produtos: ProdutoFiscal[]; pendencias: number; documentos: Documento[]; serie_deste_caixa: number; computador: string;
   pix: Pix | null;
 }
@@ -109,6 +110,16 @@ function CampoTaxa(props: { id: string; rotulo: string; valor: number; aoMudar: 
   );
 }
 
+// The refusals of turning the NFC-e on (state not enabled, no CSC, pending products).
+export const recusaDaNfce = (texto: string) =>
+  texto.startsWith("Para ligar a NFC-e") || texto.startsWith("NFC-e ainda não habilitada");
+
+// A CSC sealed by another computer's vault (a store restored here) is stored but of no use.
+export function rotuloCsc(d: Pick<DadosFiscais, "csc_cadastrado" | "csc_nao_abre">): string {
+  if (d.csc_nao_abre) return "CSC (o guardado não abre neste computador: digite de novo)";
+  return d.csc_cadastrado ? "CSC (já guardado; preencha só para trocar)" : "CSC (código da SEFAZ)";
+}
+
 export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
   const [dados, setDados] = useState<DadosFiscais | null>(null);
   const [erroInicial, setErroInicial] = useState<string | null>(null);
@@ -167,8 +178,9 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
       ok(nfce ? "Dados fiscais salvos. NFC-e ligada em homologação." : "Dados fiscais salvos.");
       carregar();
     } catch (falha) {
-      // Nothing was stored: the switch shows what is.
-      setNfce(dados?.nfce_ativa ?? false);
+      // Nothing was stored. A refusal of the switch itself sets it back to what
+      // is stored; any other refusal keeps the form as typed, switch included.
+      if (recusaDaNfce(textoDoErro(falha))) setNfce(dados?.nfce_ativa ?? false);
       falhou(falha);
     }
   }
@@ -296,7 +308,7 @@ export function TelaFiscal(props: { aoSessaoPerdida: () => void }) {
           <Campo id="fiscal-csc-id" rotulo="ID do CSC" valor={String(emitente.csc_id)}
             aoMudar={(v) => setEmitente({ ...emitente, csc_id: Number(soDigitos(v) || "0") })} />
           <Campo id="fiscal-csc" tipo="password" valor={csc} aoMudar={setCsc}
-            rotulo={dados.csc_cadastrado ? "CSC (já guardado; preencha só para trocar)" : "CSC (código da SEFAZ)"} />
+            rotulo={rotuloCsc(dados)} />
           <label className="marcar">
             <input type="checkbox" checked={nfce} onChange={(e) => setNfce(e.target.checked)} /> Emitir NFC-e ao finalizar a venda
           </label>

@@ -56,6 +56,15 @@ describe("products screen", () => {
     expect(await screen.findByText(texto)).toBeTruthy();
   });
 
+  it("a refused list (a station keeps no catalogue) shows the refusal alone, with nothing to add", async () => {
+    const recusa = "Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).";
+    abrir("dono", { produtos_listar: () => { throw recusa; } });
+    expect((await screen.findByRole("alert")).textContent).toBe(recusa);
+    expect(screen.queryByRole("button", { name: "Novo produto" })).toBeNull();
+    expect(screen.queryByText("Carregando produtos…")).toBeNull();
+    expect(screen.queryByText(/Nenhum produto cadastrado/)).toBeNull();
+  });
+
   it.each([
     ["abc", "", "", "Preço de venda inválido: use números como 49,90."],
     ["49,90", "x", "", "Custo inválido: use números como 22,40."],

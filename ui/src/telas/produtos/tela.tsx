@@ -100,10 +100,18 @@ export function TelaProdutos(props: { usuario: Sessao; aoSessaoPerdida: () => vo
   const [mensagem, setMensagem] = useState<Aviso | null>(null);
   const [novaCategoria, setNovaCategoria] = useState<string | null>(null);
   const [salvando, setSalvando] = useState(false);
+  // The list refused (a station keeps no catalogue): nothing to load, nothing to add here.
+  const [recusada, setRecusada] = useState(false);
 
   const falhou = useFalha(aoSessaoPerdida, setMensagem);
 
-  const buscar = useCallback((texto: string) => apiProdutos.listar(texto).then(setLista, falhou), [falhou]);
+  const buscar = useCallback((texto: string) => apiProdutos.listar(texto).then((l) => {
+    setRecusada(false);
+    setLista(l);
+  }, (falha) => {
+    setRecusada(true);
+    falhou(falha);
+  }), [falhou]);
   const lerCategorias = useCallback(() => apiProdutos.categorias().then((c) => { setCategorias(c); return c; }), []);
 
   // A message from the bottom of a long form must not pass unseen.
@@ -143,13 +151,13 @@ export function TelaProdutos(props: { usuario: Sessao; aoSessaoPerdida: () => vo
               placeholder="Buscar pela descrição ou passar o código de barras" onChange={(e) => setBusca(e.target.value)} />
             <button type="submit" className="botao-secundario">Buscar</button>
           </form>
-          {gerencia ? (
+          {gerencia && !recusada ? (
             <button type="button" className="botao-primario"
               onClick={() => { setMensagem(null); setRascunho(rascunhoNovo(categorias)); }}>Novo produto</button>
           ) : null}
         </div>
         {mensagem ? <Mensagem tipo={mensagem.tipo}>{mensagem.texto}</Mensagem> : null}
-        <div className="cartao">
+        {recusada && lista === null ? null : <div className="cartao">
           {lista === null ? (
             <p className="nota">Carregando produtos…</p>
           ) : lista.length === 0 ? (
@@ -191,7 +199,7 @@ export function TelaProdutos(props: { usuario: Sessao; aoSessaoPerdida: () => vo
               </table>
             </>
           )}
-        </div>
+        </div>}
       </section>
     );
   }

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import type { Sessao } from "../../shell/api";
 import { simularPonte, type Respostas } from "../ponte_de_teste";
+import { AvisosDeCampo } from "../../shell/validacao";
 import { TelaPromocoes, textoDaRegra } from "./tela";
 
 const sessao = (perfil: Sessao["perfil"], acessos: string[] | null = null): Sessao =>
@@ -47,6 +48,16 @@ describe("promotions screen", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Encerrar" }));
     expect(await screen.findByText('Promoção "Verão" encerrada. As vendas já feitas ficam como foram.')).toBeTruthy();
     expect(chamou("promocao_encerrar")).toEqual([{ id: 1 }]);
+  });
+
+  it("a date that came out empty is named in Portuguese, and nothing is sent", async () => {
+    chamadas = simularPonte({ promocoes_listar: () => [], categorias_listar: () => [], produtos_listar: () => [] });
+    render(<><TelaPromocoes usuario={sessao("dono")} aoSessaoPerdida={vi.fn()} /><AvisosDeCampo /></>);
+    const form = await screen.findByRole("form", { name: "Nova promoção" });
+    fireEvent.change(within(form).getByLabelText("Termina em (inclusive)"), { target: { value: "" } });
+    fireEvent.click(within(form).getByRole("button", { name: "Criar promoção" }));
+    expect((await screen.findByRole("alert")).textContent).toBe("Termina em (inclusive): digite a data.");
+    expect(chamou("promocao_criar")).toEqual([]);
   });
 
   it("asks the owner's password when the command wants it, then creates", async () => {

@@ -189,11 +189,11 @@ export function TelaPromocoes(props: { usuario: Sessao; aoSessaoPerdida: () => v
               </select>
             </CampoRotulado>
             <CampoRotulado id="promocao-inicio" rotulo="Começa em">
-              <input id="promocao-inicio" className="entrada" type="date" min={hoje} value={inicio}
+              <input id="promocao-inicio" className="entrada" type="date" required min={hoje} value={inicio}
                 onChange={(e) => setInicio(e.target.value)} />
             </CampoRotulado>
             <CampoRotulado id="promocao-fim" rotulo="Termina em (inclusive)">
-              <input id="promocao-fim" className="entrada" type="date" min={inicio} value={fim}
+              <input id="promocao-fim" className="entrada" type="date" required min={inicio} value={fim}
                 onChange={(e) => setFim(e.target.value)} />
             </CampoRotulado>
           </div>

@@ -66,6 +66,17 @@ describe("exchange screen", () => {
     expect(screen.queryByText("Venda nº 41")).toBeNull();
   });
 
+  it("Enter in the manager's password registers the exchange", async () => {
+    const chamadas = abrir("operador", { troca_venda: () => venda, troca_registrar: () => troca });
+    await buscar("41");
+    fireEvent.change(await screen.findByLabelText("Devolver de Camiseta básica M · Preta"), { target: { value: "1" } });
+    fireEvent.change(screen.getByLabelText("Gerente ou dono (usuário)"), { target: { value: "ana" } });
+    fireEvent.change(screen.getByLabelText("Senha"), { target: { value: "1111" } });
+    fireEvent.keyDown(screen.getByLabelText("Senha"), { key: "Enter" });
+    expect(await screen.findByText("VT7K2M9Q")).toBeTruthy();
+    expect(chamadas.filter(([c]) => c === "troca_registrar")).toHaveLength(1);
+  });
+
   it.each([
     ["", null, "Digite o número da venda que está no cupom."],
     ["77", null, "Venda nº 77 não encontrada."],

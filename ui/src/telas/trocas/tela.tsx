@@ -193,7 +193,13 @@ export function TelaTrocas(props: { aoSessaoPerdida: () => void }) {
                   <label className="campo">
                     <span className="campo-rotulo">Senha</span>
                     <input id="troca-senha" className="entrada" type="password" autoComplete="off" value={senha}
-                      onChange={(e) => setSenha(e.target.value)} />
+                      onChange={(e) => setSenha(e.target.value)}
+                      onKeyDown={(e) => {
+                        // The password is the last thing typed: Enter registers, as the button does.
+                        if (e.key !== "Enter") return;
+                        e.preventDefault();
+                        if (!ocupado) void registrar();
+                      }} />
                   </label>
                 </>
               ) : null}
