@@ -279,15 +279,19 @@ TEST_F(Hospedeiro_, BotaoDireitoNaoAbreMenuNaJanela) {
     gint x = 0, y = 0;
     gdk_window_get_origin(gtk_widget_get_window(janela), &x, &y);
     Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    XTestFakeMotionEvent(d, -1, x + 200, y + 150, CurrentTime);
-    XTestFakeButtonEvent(d, 3, True, CurrentTime);
-    XTestFakeButtonEvent(d, 3, False, CurrentTime);
-    XFlush(d);
     // The page had the click; the engine's menu, had it been asked for, came
-    // before this answer on the same channel.
-    EXPECT_EQ(rodar(v, "for (let i = 0; i < 250 && !window.menus; i++) await new Promise(r => setTimeout(r, 20));"
-                       "return String(window.menus)"),
-              "1");
+    // before this answer on the same channel. A busy server may drop a click
+    // sent before the view takes input: sent again until the page has one.
+    std::string menus;
+    for (int tentativa = 0; tentativa < 5 && menus != "1"; ++tentativa) {
+        XTestFakeMotionEvent(d, -1, x + 200, y + 150, CurrentTime);
+        XTestFakeButtonEvent(d, 3, True, CurrentTime);
+        XTestFakeButtonEvent(d, 3, False, CurrentTime);
+        XFlush(d);
+        menus = rodar(v, "for (let i = 0; i < 100 && !window.menus; i++) await new Promise(r => setTimeout(r, 20));"
+                         "return String(window.menus)");
+    }
+    EXPECT_EQ(menus, "1");
     while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_EQ(popups_visiveis(), 0);
 }
