@@ -93,12 +93,13 @@ await rodar("caixa_autorizacao", async () => {
     assert.equal(await (await achar(porTexto("button", "Autorizar e concluir"))).isDisplayed(), true);
     await captura(`autorizar-${largura}x${altura}`);
   }
-  // A wrong password: the password field, emptied, is where the next key goes.
+  // A wrong password: the login, selected, takes the focus again and the
+  // password is emptied, so the same keys go again.
   await teclar("diego", Key.TAB, "0000", Key.ENTER);
   await esperarValor("autoriza-senha", "");
-  await esperarFoco("autoriza-senha");
+  await esperarFoco("autoriza-login");
   await captura("senha-errada");
-  await teclar("3333", Key.ENTER);
+  await teclar("diego", Key.TAB, "3333", Key.ENTER);
   const comCashback = await vendaConcluida();
   assert.deepEqual(comCashback.pagamentos.map((p) => [p.forma, p.valor]), [["cashback", 1299], ["pix", 11691]]);
 

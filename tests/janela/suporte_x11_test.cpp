@@ -239,13 +239,20 @@ TEST_F(SuporteX11, FaixaExisteEnquantoOAtendimentoDura) {
     EXPECT_STREQ(gtk_window_get_title(faixa), "Suporte remoto");
 
     // Where it stands on the screen: the top centre of the primary monitor.
+    // The size asked at the show reaches the X server after the map on a busy
+    // machine, so the geometry is read until it settles.
     const Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(faixa)));
-    XWindowAttributes a;
-    XGetWindowAttributes(outro.d, xid, &a);
-    int x = 0, y = 0;
-    Window filho;
-    XTranslateCoordinates(outro.d, xid, DefaultRootWindow(outro.d), 0, 0, &x, &y, &filho);
-    EXPECT_EQ(std::tuple(x, y, a.width, a.height), std::tuple((1000 - 620) / 2, 0, 620, 52));
+    auto geometria = [&] {
+        XWindowAttributes a;
+        XGetWindowAttributes(outro.d, xid, &a);
+        int x = 0, y = 0;
+        Window filho;
+        XTranslateCoordinates(outro.d, xid, DefaultRootWindow(outro.d), 0, 0, &x, &y, &filho);
+        return std::tuple(x, y, a.width, a.height);
+    };
+    const auto esperada = std::tuple((1000 - 620) / 2, 0, 620, 52);
+    girar_ate([&] { return geometria() == esperada; });
+    EXPECT_EQ(geometria(), esperada);
 
     gtk_window_close(faixa);  // its close command does nothing
     esvaziar();

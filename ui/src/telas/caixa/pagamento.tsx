@@ -134,14 +134,16 @@ export function PainelPagamento(props: {
   useEffect(() => { if (p.pedirCliente) buscaCliente.current?.focus(); }, [p.pedirCliente]);
   useEffect(() => { if (p.pix) conferePix.current?.focus(); }, [p.pix]);
   // Whoever authorises types next, the password being emptied after every
-  // attempt: the login, or the password again when the login is there. The
-  // field is brought above the foot that holds the sentence and the button.
+  // attempt: the login takes the focus with its text selected, so the same
+  // keys (login, Tab, password, Enter) work after every refusal, whichever of
+  // the two was wrong. The field is brought above the foot that holds the
+  // sentence and the button.
   const loginAutoriza = useRef<HTMLInputElement | null>(null);
-  const senhaAutoriza = useRef<HTMLInputElement | null>(null);
   useEffect(() => {
     if (p.recusasAutorizacao === 0) return;
-    const campo = (p.login === "" ? loginAutoriza : senhaAutoriza).current;
+    const campo = loginAutoriza.current;
     campo?.focus({ preventScroll: true });
+    campo?.select();
     campo?.scrollIntoView?.({ block: "nearest" });
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [p.recusasAutorizacao]);
@@ -342,7 +344,7 @@ export function PainelPagamento(props: {
                 onChange={(e) => mudar({ login: e.target.value })} />
             </CampoRotulado>
             <CampoRotulado id="autoriza-senha" rotulo="Senha de quem autoriza">
-              <input id="autoriza-senha" ref={senhaAutoriza} className="entrada" type="password" value={p.senha}
+              <input id="autoriza-senha" className="entrada" type="password" value={p.senha}
                 onChange={(e) => mudar({ senha: e.target.value })} />
             </CampoRotulado>
           </div>
