@@ -95,11 +95,14 @@ void dizer(const Json& j) {
     std::fflush(stdout);
 }
 
-// Work posted to the main loop from any thread.
+// Work posted to the main loop from any thread. Run at once only by the loop's
+// own thread: between two turns nobody owns the context, and invoking would
+// then run GStreamer and GLib work on the caller's thread.
 void no_laco(std::function<void()> f) {
+    if (g_main_context_is_owner(g_main_context_default())) return f();
     auto* p = new std::function<void()>(std::move(f));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer d) {
             (*static_cast<std::function<void()>*>(d))();
             return G_SOURCE_REMOVE;

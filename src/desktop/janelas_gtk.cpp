@@ -1,5 +1,6 @@
 #include "desktop/janelas_gtk.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -12,21 +13,31 @@
 
 namespace balcora::desktop {
 
+namespace {
+// The thread that drives GTK. Between two turns of its loop (and before the
+// loop starts or after it ends) nobody owns the main context, and
+// g_main_context_invoke would then run the call on the caller's thread:
+// another thread would be destroying widgets while GTK runs them.
+std::atomic<std::thread::id> fio_do_gtk{};
+}  // namespace
+
 void no_gtk(std::function<void()> f) {
-    if (g_main_context_is_owner(g_main_context_default())) return f();
+    if (g_main_context_is_owner(g_main_context_default()) || std::this_thread::get_id() == fio_do_gtk.load())
+        return f();
     auto* copia = new std::function<void()>(std::move(f));
-    g_main_context_invoke(
-        nullptr,
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer d) -> gboolean {
             auto* fn = static_cast<std::function<void()>*>(d);
             (*fn)();
             delete fn;
             return G_SOURCE_REMOVE;
         },
-        copia);
+        copia, nullptr);
 }
 
 JanelasGtk::JanelasGtk(plataforma::Hospedeiro& host, std::string icone_png) : host_(host), icone_(std::move(icone_png)) {
+    fio_do_gtk = std::this_thread::get_id();
     host_.ao_pedir_fechar = [this](std::string_view rotulo) {
         std::function<bool()> cancelar;
         {

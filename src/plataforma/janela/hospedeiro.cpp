@@ -33,6 +33,44 @@ struct Hospedeiro::Janela {
 
 namespace {
 
+// A holder of exactly the size asked of it. A window that cannot be resized
+// takes its content's natural size, and a web view's natural size is its
+// page's: a page a few pixels taller (a font, an error page) would grow a
+// fixed window. The view inside gets the holder's size and nothing more.
+struct MoldeFixo {
+    GtkBin pai;
+};
+struct MoldeFixoClass {
+    GtkBinClass pai;
+};
+G_DEFINE_TYPE(MoldeFixo, molde_fixo, GTK_TYPE_BIN)
+
+void molde_fixo_init(MoldeFixo*) {}
+
+void molde_fixo_class_init(MoldeFixoClass* c) {
+    auto* w = GTK_WIDGET_CLASS(c);
+    w->get_preferred_width = [](GtkWidget* eu, gint* minimo, gint* natural) {
+        gint largura = 0;
+        gtk_widget_get_size_request(eu, &largura, nullptr);
+        *minimo = *natural = std::max(largura, 0);
+    };
+    w->get_preferred_height = [](GtkWidget* eu, gint* minimo, gint* natural) {
+        gint altura = 0;
+        gtk_widget_get_size_request(eu, nullptr, &altura);
+        *minimo = *natural = std::max(altura, 0);
+    };
+    w->size_allocate = [](GtkWidget* eu, GtkAllocation* area) {
+        gtk_widget_set_allocation(eu, area);
+        if (GtkWidget* filho = gtk_bin_get_child(GTK_BIN(eu)); filho && gtk_widget_get_visible(filho)) {
+            // Asked before it is placed, as GTK requires of every allocation.
+            gint minimo = 0, natural = 0;
+            gtk_widget_get_preferred_height(filho, &minimo, &natural);
+            gtk_widget_get_preferred_width(filho, &minimo, &natural);
+            gtk_widget_size_allocate(filho, area);
+        }
+    };
+}
+
 // The page's side of the bridge, put into every page of our own origin before
 // its scripts run. Answers travel as JSON text in an envelope {ok} or {erro},
 // so that a failure reaches the page as the sentence itself.
@@ -114,7 +152,9 @@ gboolean entregar_resposta(gpointer dados) {
 // Takes over one reference to `reply` and to `contexto`, already taken on the
 // GTK thread; nothing here touches them off that thread.
 void responder_depois(WebKitScriptMessageReply* reply, JSCContext* contexto, std::string envelope) {
-    g_main_context_invoke(nullptr, entregar_resposta, new Resposta{reply, contexto, std::move(envelope)});
+    // Queued, never invoked: between two turns of the loop (or after it ended)
+    // invoking would run WebKit on the calling thread.
+    g_idle_add_full(G_PRIORITY_DEFAULT, entregar_resposta, new Resposta{reply, contexto, std::move(envelope)}, nullptr);
 }
 
 // One page call waiting for the core. The answer is sent once; a call the
@@ -629,8 +669,14 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
     gtk_window_set_focus_on_map(j->janela, d.tomar_foco);
     gtk_window_set_skip_taskbar_hint(j->janela, !d.na_barra_de_tarefas);
     gtk_window_set_skip_pager_hint(j->janela, !d.na_barra_de_tarefas);
-    // A window that cannot be resized takes its content's size: ask that of the view.
-    if (!d.redimensionavel) gtk_widget_set_size_request(GTK_WIDGET(j->visao), d.largura, d.altura);
+    // A window that cannot be resized takes its content's size: a holder of the asked size.
+    GtkWidget* conteudo = GTK_WIDGET(j->visao);
+    if (!d.redimensionavel) {
+        conteudo = GTK_WIDGET(g_object_new(molde_fixo_get_type(), nullptr));
+        gtk_widget_set_size_request(conteudo, d.largura, d.altura);
+        gtk_container_add(GTK_CONTAINER(conteudo), GTK_WIDGET(j->visao));
+        gtk_widget_show(conteudo);
+    }
     gtk_window_set_resizable(j->janela, d.redimensionavel);
     if (externa) g_signal_connect(j->visao, "decide-policy", G_CALLBACK(Acesso::decidir), j.get());
     else g_signal_connect(j->visao, "context-menu", G_CALLBACK(Acesso::sem_menu), nullptr);
@@ -655,7 +701,7 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
             g_object_unref(leitor);
         }
     }
-    gtk_container_add(GTK_CONTAINER(j->janela), GTK_WIDGET(j->visao));
+    gtk_container_add(GTK_CONTAINER(j->janela), conteudo);
     g_signal_connect(j->visao, "print", G_CALLBACK(Acesso::pedido_de_impressao), j.get());
     g_signal_connect(j->visao, "create", G_CALLBACK(Acesso::nova_janela_da_pagina), nullptr);
     g_signal_connect(j->janela, "delete-event", G_CALLBACK(Acesso::pedir_fechar), j.get());
