@@ -3,6 +3,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <future>
 #include <map>
@@ -211,6 +213,10 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
             return backup::concluir_gravacao(arquivo, padrao, extra, relogio->utc());
         },
         meios.gravacao);
+    // The copy's check, its digest and the compressor's workers took tens of MB
+    // on several threads' heaps; what lies free there now is handed back, or a
+    // till left running keeps a few MB more after its first backup.
+    ::malloc_trim(0);
     if (!gravado) return std::unexpected(gravado.error());
     return BackupFeito{reserva.destino, *gravado};
 }
