@@ -6,7 +6,8 @@
 // window stood still. To tell the lookups' share from the load's, the gaps are
 // given for the scans alone, the load alone and both together. A measure, not
 // a test: it prints the gaps. The page is painted as the program paints it by
-// default (PINTURA_NA_CPU=1: as the end-to-end tests paint it).
+// default (on the CPU when the computer has no GPU; PINTURA_NA_CPU=1: as the
+// end-to-end tests paint it).
 //
 //   node tests/e2e/quadros_caixa.mjs build/bin/balcora <capturas> build/bin/vigia_bandeja [leituras]
 import {
