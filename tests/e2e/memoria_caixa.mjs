@@ -2,46 +2,70 @@
 // sales through the real window as a cashier makes them (the reader, F10,
 // Enter; one every 0.5 to 0.75 s), and the memory of the program's processes
 // (the program and the web view's own) summed from their resident sets after
-// the first 50 sales, every 50 after that, and after a minute idle.
+// the first 50 sales, every 50 after that, and after a minute idle, each
+// process's private dirty part beside it.
 // A measure, not a test: it prints a table and fails only when a step fails.
 // The page is painted as the program paints it by default (PINTURA_NA_CPU=1:
 // as the end-to-end tests paint it).
 //
 //   node tests/e2e/memoria_caixa.mjs build/bin/balcora <capturas> build/bin/vigia_bandeja [vendas]
+import { spawn } from "node:child_process";
 import fs from "node:fs";
+import path from "node:path";
 import {
-  By, Key, abrirComoDono, achar, arvoreDoPrograma, captura, clicar, esperarTexto, lojaComHistoria, pagina,
-  passarNoLeitor, porTexto, rodar, teclar,
+  By, abrirComoDono, achar, arvoreDoPrograma, assert, captura, clicar, esperar, esperarTexto, lojaComHistoria, pagina,
+  porTexto, rodar,
 } from "./comum.mjs";
 
 const VENDAS = Number(process.argv[5] ?? 550);
 const HISTORIA = 10000;
 
 // The resident memory of the program's processes, summed, and by process: all
-// of it, and the anonymous part (the heaps; the rest is files mapped in, such
-// as the store read through its memory map, and memory shared between them).
-function memoriaDaArvore() {
+// of it, and its private dirty part (the heaps and whatever the process wrote
+// itself; the rest is files mapped in, such as the store read through its
+// memory map, and memory shared between them).
+// With MEMORIA_SMAPS=<pasta>, each process's whole map is kept there at each
+// measure, to compare which of its regions grew.
+function memoriaDaArvore(rotulo) {
   let kb = 0;
   const porNome = {};
   for (const pid of arvoreDoPrograma()) {
     try {
-      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      const campo = (nome) => Number(status.match(new RegExp(`^${nome}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
-      const nome = status.match(/^Name:\s+(.*)$/m)[1];
-      kb += campo("VmRSS");
-      const p = (porNome[nome] ??= { rss: 0, anon: 0 });
-      p.rss += campo("VmRSS");
-      p.anon += campo("RssAnon");
+      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      const campo = (nome) => Number(rollup.match(new RegExp(`^${nome}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
+      const nome = fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      if (process.env.MEMORIA_SMAPS && rotulo) {
+        fs.mkdirSync(process.env.MEMORIA_SMAPS, { recursive: true });
+        fs.writeFileSync(`${process.env.MEMORIA_SMAPS}/${nome}-${pid}-${rotulo}`, fs.readFileSync(`/proc/${pid}/smaps`));
+      }
+      kb += campo("Rss");
+      const p = (porNome[nome] ??= { rss: 0, privada: 0 });
+      p.rss += campo("Rss");
+      p.privada += campo("Private_Dirty");
     } catch {
       // gone meanwhile
     }
   }
   const mb = (v) => (v / 1024).toFixed(1);
-  const partes = Object.entries(porNome).map(([n, p]) => `${n} ${mb(p.rss)} (anônima ${mb(p.anon)})`);
+  const partes = Object.entries(porNome).map(([n, p]) => `${n} ${mb(p.rss)} (privada ${mb(p.privada)})`);
   return { mb: kb / 1024, texto: `${mb(kb)} MB: ${partes.join(", ")}` };
 }
 
-await rodar("memoria-caixa", async () => {
+// What the page holds that could grow sale by sale: its elements, its images
+// and the files it fetched.
+const sondaDaPagina = () => pagina().executeScript(() => ({
+  elementos: document.getElementsByTagName("*").length,
+  imagens: document.images.length,
+  recursos: performance.getEntriesByType("resource").length,
+}));
+
+// Waits in the page for an element without taking a handle to it: the driver
+// keeps the elements it hands out for as long as its session lasts, and the
+// cashier's page keeps nothing of the driver's.
+const aparecer = (css) => esperar(
+  () => pagina().executeScript("return document.querySelector(arguments[0]) !== null", css), css);
+
+await rodar("memoria-caixa", async ({ tela }) => {
   const driver = pagina();
   await abrirComoDono();
   const codigos = await lojaComHistoria(HISTORIA);
@@ -50,20 +74,41 @@ await rodar("memoria-caixa", async () => {
   await clicar("button", "Caixa");
   await achar(By.id("caixa-leitor"));
 
+  // The keys reach the window from the X server (X Test), as a reader's and a
+  // keyboard's do, not through the driver's own input path; the driver only
+  // reads the page, to wait for each step.
+  const teclado = spawn(path.join(path.dirname(process.argv[4]), "x11_apoio"), ["teclas"],
+    { env: { ...process.env, DISPLAY: tela }, stdio: ["pipe", "pipe", "inherit"] });
+  let enviadas = 0;
+  let feitas = 0;
+  teclado.stdout.on("data", (d) => { feitas += String(d).split("\n").length - 1; });
+  const apertar = async (...teclas) => {
+    teclado.stdin.write(`${teclas.join(" ")}\n`);
+    enviadas += 1;
+    await esperar(() => feitas >= enviadas || teclado.exitCode !== null, "o teclado do X");
+    assert.equal(teclado.exitCode, null, "o teclado do X parou");
+  };
+
   const linhas = [];
   let base = null;
+  console.log(`   início: ${memoriaDaArvore("inicio").texto}`);
   for (let n = 1; n <= VENDAS; n++) {
     const comeco = Date.now();
-    await passarNoLeitor(codigos[n % codigos.length]);
+    await apertar(...codigos[n % codigos.length], "Return");
     await esperarTexto(".caixa-total b", "R$ 49,90");
-    await teclar(Key.F10);
-    await achar(By.id("pagamento-dinheiro"));
-    await teclar(Key.ENTER);
-    await achar(By.css(".venda-concluida h2"));
+    await apertar("F10");
+    // Enter concludes from the payment's field, which takes the focus once
+    // the form is drawn.
+    await esperar(() => driver.executeScript("return document.activeElement?.closest('.caixa-pagamento') != null"),
+      "o foco no pagamento");
+    await apertar("Return");
+    await aparecer(".venda-concluida h2");
     if (n === 50 || n % 50 === 0) {
-      const m = memoriaDaArvore();
+      const m = memoriaDaArvore(String(n));
       if (n === 50) base = m.mb;
-      linhas.push(`${String(n).padStart(4)} vendas: ${m.texto}, +${(m.mb - base).toFixed(1)} MB desde a 50ª`);
+      const p = await sondaDaPagina();
+      linhas.push(`${String(n).padStart(4)} vendas: ${m.texto}, +${(m.mb - base).toFixed(1)} MB desde a 50ª`
+        + ` [página: ${p.elementos} elementos, ${p.imagens} imagens, ${p.recursos} recursos]`);
       console.log(linhas.at(-1));
     }
     const pausa = 500 + Math.random() * 250 - (Date.now() - comeco);
@@ -72,7 +117,8 @@ await rodar("memoria-caixa", async () => {
   await captura("ultima-venda");
   // A minute idle on the completed sale.
   await new Promise((r) => setTimeout(r, 60000));
-  const m = memoriaDaArvore();
+  const m = memoriaDaArvore("parado");
   console.log(`após 60 s parado: ${m.texto}, +${(m.mb - base).toFixed(1)} MB desde a 50ª`);
   await achar(porTexto("button", "Nova venda"));
+  teclado.stdin.end();
 }, { pinturaPadrao: process.env.PINTURA_NA_CPU !== "1" });

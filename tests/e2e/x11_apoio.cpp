@@ -5,12 +5,17 @@
 // leaves the desktop uncovered; "emergencia" presses Ctrl+Alt+F12 as a
 // keyboard would (X Test), wherever the focus is; "presas" prints the keys
 // and mouse buttons down ("teclas=50 botoes=1", the X keycodes and button
-// numbers); "apertar" presses the left Shift (X Test) and leaves it down.
+// numbers); "apertar" presses the left Shift (X Test) and leaves it down;
+// "teclas" reads lines of key names (X keysym names: "7", "Return", "F10"),
+// presses and releases each key of a line in turn wherever the focus is, as a
+// keyboard (or a barcode reader) does, and answers "ok" once the server has them.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <iostream>
+#include <sstream>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -55,6 +60,19 @@ int main(int argc, char** argv) {
         for (KeySym k : teclas) XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, CurrentTime);
         for (int i = 2; i >= 0; --i) XTestFakeKeyEvent(d, XKeysymToKeycode(d, teclas[i]), False, CurrentTime);
         XSync(d, False);
+    } else if (pedido == "teclas") {
+        for (std::string linha; std::getline(std::cin, linha);) {
+            std::istringstream nomes(linha);
+            for (std::string nome; nomes >> nome;) {
+                const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(nome.c_str()));
+                if (k == 0) return 3;
+                XTestFakeKeyEvent(d, k, True, CurrentTime);
+                XTestFakeKeyEvent(d, k, False, CurrentTime);
+            }
+            XSync(d, False);
+            std::printf("ok\n");
+            std::fflush(stdout);
+        }
     } else {
         return 2;
     }
