@@ -65,6 +65,8 @@ const sondaDaPagina = () => pagina().executeScript(() => ({
 const aparecer = (css) => esperar(
   () => pagina().executeScript("return document.querySelector(arguments[0]) !== null", css), css);
 
+const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+
 await rodar("memoria-caixa", async ({ tela }) => {
   const driver = pagina();
   await abrirComoDono();
@@ -96,11 +98,15 @@ await rodar("memoria-caixa", async ({ tela }) => {
     const comeco = Date.now();
     await apertar(...codigos[n % codigos.length], "Return");
     await esperarTexto(".caixa-total b", "R$ 49,90");
+    // A cashier's pace between keys: an F10 a few milliseconds after the
+    // line shows can lose the payment's focus to the reader.
+    await pausa(120);
     await apertar("F10");
     // Enter concludes from the payment's field, which takes the focus once
     // the form is drawn.
     await esperar(() => driver.executeScript("return document.activeElement?.closest('.caixa-pagamento') != null"),
       "o foco no pagamento");
+    await pausa(120);
     await apertar("Return");
     await aparecer(".venda-concluida h2");
     if (n === 50 || n % 50 === 0) {
@@ -111,12 +117,12 @@ await rodar("memoria-caixa", async ({ tela }) => {
         + ` [página: ${p.elementos} elementos, ${p.imagens} imagens, ${p.recursos} recursos]`);
       console.log(linhas.at(-1));
     }
-    const pausa = 500 + Math.random() * 250 - (Date.now() - comeco);
-    if (pausa > 0) await new Promise((r) => setTimeout(r, pausa));
+    const resto = 500 + Math.random() * 250 - (Date.now() - comeco);
+    if (resto > 0) await pausa(resto);
   }
   await captura("ultima-venda");
   // A minute idle on the completed sale.
-  await new Promise((r) => setTimeout(r, 60000));
+  await pausa(60000);
   const m = memoriaDaArvore("parado");
   console.log(`após 60 s parado: ${m.texto}, +${(m.mb - base).toFixed(1)} MB desde a 50ª`);
   await achar(porTexto("button", "Nova venda"));
