@@ -8,7 +8,8 @@
 //                {"c":"enviar","texto"}    a text for the data channel
 //                {"c":"encerrar","fim":b}  stop: the picture at once, then (when
 //                                          b) {"t":"fim"} 1.5 s later, then the
-//                                          connection closed 250 ms later, then out
+//                                          channel closed 250 ms later, then out
+//                                          once the attendant's side closed it too
 //   end of input: out at once (the program is gone)
 // standard output (to the program)
 //   {"e":"oferta","sdp"}           the offer, every candidate inside it
@@ -36,6 +37,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -58,7 +60,7 @@ constexpr int QUADROS = 15;
 constexpr guint ESPERA_CANDIDATOS_MS = 10000;
 constexpr guint PAUSA_ANTES_DO_FIM_MS = 1500;
 constexpr guint PAUSA_ANTES_DE_FECHAR_MS = 250;
-constexpr guint ESPERA_CANAL_FECHAR_MS = 500;
+constexpr guint ESPERA_CANAL_FECHAR_MS = 1500;
 constexpr guint VERIFICAR_SINAL_MS = 500;
 
 // The time limits of the connection. The end-to-end tests shorten them
@@ -139,6 +141,14 @@ struct Compartilhamento {
     GstWebRTCPeerConnectionState estado_informado = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     GstWebRTCPeerConnectionState estado_efetivo = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     std::atomic<gint64> ultimo_recebido{0};  // monotonic µs of the last packet from the attendant
+    // The data channel's traffic (DTLS records of application data) in the
+    // order it crossed the network: the number of the last record received,
+    // and of the last one sent.
+    std::atomic<unsigned> registros{0};
+    std::atomic<unsigned> ultimo_registro_recebido{0};
+    std::atomic<unsigned> ultimo_registro_enviado{0};
+    // Closing: out once a record went out after this one came in (0: not yet known).
+    unsigned sair_depois_do_registro = 0;
     std::string entrada;  // standard input not yet split into lines
 };
 
@@ -153,9 +163,14 @@ void cancelar(guint& fonte) {
     fonte = 0;
 }
 
-// The picture stops at once; 250 ms later the connection closes: the data
-// channel first, so the attendant sees the end (out once the attendant's side
-// confirmed it, or a moment later), then the rest as the process leaves.
+// The picture stops at once; 250 ms later the data channel closes, and that
+// is how the attendant sees the end: webrtcbin sends nothing (no SCTP abort,
+// no DTLS close) when it stops, so the channel's own closing is what reaches
+// the other side. Its stream is reset, the attendant's side resets its own in
+// turn, and the channel is closed there only when that reset is confirmed
+// from here. The process leaves once the confirmation went out to the
+// network (a record sent after the attendant's reset came in), or after
+// 1.5 s when the attendant does not answer.
 void fechar_conexao() {
     cancelar(c.graca);
     cancelar(c.prazo_conexao);
@@ -165,6 +180,10 @@ void fechar_conexao() {
         g_signal_emit_by_name(c.canal, "close");
         depois(ESPERA_CANAL_FECHAR_MS, sair);
     });
+}
+
+void sair_se_confirmado() {
+    if (c.sair_depois_do_registro && c.ultimo_registro_enviado.load() > c.sair_depois_do_registro) sair();
 }
 
 // Ends by a cause outside the program: reported once, then out.
@@ -255,19 +274,48 @@ void ao_mudar_conexao(GObject*, GParamSpec*, gpointer) {
     });
 }
 
-GstPadProbeReturn ao_receber_pacote(GstPad*, GstPadProbeInfo*, gpointer) {
+// The number of the last DTLS record of application data (the data
+// channel's; content type 23) among the packets, or 0.
+unsigned numerar_registros(GstPadProbeInfo* info) {
+    unsigned ultimo = 0;
+    auto ver = [&](GstBuffer* b) {
+        guint8 tipo = 0;
+        if (gst_buffer_extract(b, 0, &tipo, 1) == 1 && tipo == 23) ultimo = ++c.registros;
+    };
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) ver(GST_PAD_PROBE_INFO_BUFFER(info));
+    else if (GstBufferList* lista = GST_PAD_PROBE_INFO_BUFFER_LIST(info))
+        for (guint i = 0; i < gst_buffer_list_length(lista); ++i) ver(gst_buffer_list_get(lista, i));
+    return ultimo;
+}
+
+GstPadProbeReturn ao_receber_pacote(GstPad*, GstPadProbeInfo* info, gpointer) {
     c.ultimo_recebido = g_get_monotonic_time();
+    if (unsigned n = numerar_registros(info)) c.ultimo_registro_recebido = n;
     return GST_PAD_PROBE_OK;
 }
 
-// Every packet from the attendant leaves webrtcbin's ICE sources ("nicesrc").
+// Seen as the packet enters the ICE sink: stopping the pipeline waits for the
+// send under way, so a record seen here reaches the network.
+GstPadProbeReturn ao_enviar_pacote(GstPad*, GstPadProbeInfo* info, gpointer) {
+    if (unsigned n = numerar_registros(info)) {
+        c.ultimo_registro_enviado = n;
+        no_laco(sair_se_confirmado);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Every packet from the attendant leaves webrtcbin's ICE sources
+// ("nicesrc"), every packet to it enters its ICE sinks ("nicesink").
 void ao_acrescentar_elemento(GstBin*, GstBin*, GstElement* elemento, gpointer) {
     GstElementFactory* fabrica = gst_element_get_factory(elemento);
-    if (!fabrica || std::string_view(GST_OBJECT_NAME(fabrica)) != "nicesrc") return;
-    if (GstPad* saida = gst_element_get_static_pad(elemento, "src")) {
-        gst_pad_add_probe(saida, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                          ao_receber_pacote, nullptr, nullptr);
-        gst_object_unref(saida);
+    if (!fabrica) return;
+    const std::string_view nome = GST_OBJECT_NAME(fabrica);
+    const bool fonte = nome == "nicesrc";
+    if (!fonte && nome != "nicesink") return;
+    if (GstPad* pad = gst_element_get_static_pad(elemento, fonte ? "src" : "sink")) {
+        gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          fonte ? ao_receber_pacote : ao_enviar_pacote, nullptr, nullptr);
+        gst_object_unref(pad);
     }
 }
 
@@ -280,11 +328,14 @@ void ao_abrir_canal(GstWebRTCDataChannel*, gpointer) {
     });
 }
 
+// Closed from here, the channel reports its close when the attendant's reset
+// came in: the confirmation of that reset is still to go out.
 void ao_fechar_canal(GstWebRTCDataChannel*, gpointer) {
     no_laco([] {
         c.canal_aberto = false;
-        if (c.terminando) sair();
-        else terminar("atendente");
+        if (!c.terminando) return terminar("atendente");
+        c.sair_depois_do_registro = std::max(c.ultimo_registro_recebido.load(), 1u);
+        sair_se_confirmado();
     });
 }
 
