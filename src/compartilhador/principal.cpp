@@ -46,6 +46,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -147,8 +148,16 @@ struct Compartilhamento {
     std::atomic<unsigned> registros{0};
     std::atomic<unsigned> ultimo_registro_recebido{0};
     std::atomic<unsigned> ultimo_registro_enviado{0};
-    // Closing: out once a record went out after this one came in (0: not yet known).
+    // The record that brought the attendant's reset of its stream (0: none
+    // yet): closing, the process leaves once a record went out after it.
     unsigned sair_depois_do_registro = 0;
+    bool fechando = false;
+    bool confirmado = false;
+    // The input pads of the ICE sinks, and how many of them are still to be
+    // seen idle before the process leaves.
+    std::mutex saidas_m;
+    std::vector<GstPad*> saidas;
+    std::size_t saidas_ocupadas = 0;
     std::string entrada;  // standard input not yet split into lines
 };
 
@@ -169,21 +178,49 @@ void cancelar(guint& fonte) {
 // the other side. Its stream is reset, the attendant's side resets its own in
 // turn, and the channel is closed there only when that reset is confirmed
 // from here. The process leaves once the confirmation went out to the
-// network (a record sent after the attendant's reset came in), or after
-// 1.5 s when the attendant does not answer.
+// network (a record sent after the attendant's reset came in, and the ICE
+// sinks done with it), or after 1.5 s when the attendant does not answer.
+// A channel the attendant closed first gets its confirmation the same way.
+void sair_se_confirmado();
 void fechar_conexao() {
     cancelar(c.graca);
     cancelar(c.prazo_conexao);
     if (c.valvula) g_object_set(c.valvula, "drop", TRUE, nullptr);
     depois(PAUSA_ANTES_DE_FECHAR_MS, [] {
-        if (!c.canal || !c.canal_aberto) return sair();
-        g_signal_emit_by_name(c.canal, "close");
+        if (c.canal && c.canal_aberto) g_signal_emit_by_name(c.canal, "close");
+        else if (!c.sair_depois_do_registro) return sair();
+        c.fechando = true;
         depois(ESPERA_CANAL_FECHAR_MS, sair);
+        sair_se_confirmado();
     });
 }
 
+// A record seen entering an ICE sink may not be sent yet: a sink stopped
+// before it renders drops it. Out once every sink has finished what it was
+// given (its pad idle).
+void sair_quando_enviado() {
+    std::vector<GstPad*> saidas;
+    {
+        std::scoped_lock lk(c.saidas_m);
+        saidas = c.saidas;
+    }
+    c.saidas_ocupadas = saidas.size();
+    if (saidas.empty()) return sair();
+    for (GstPad* pad : saidas)
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_IDLE, [](GstPad*, GstPadProbeInfo*, gpointer) {
+            no_laco([] {
+                if (c.saidas_ocupadas > 0 && --c.saidas_ocupadas == 0) sair();
+            });
+            return GST_PAD_PROBE_REMOVE;
+        }, nullptr, nullptr);
+}
+
 void sair_se_confirmado() {
-    if (c.sair_depois_do_registro && c.ultimo_registro_enviado.load() > c.sair_depois_do_registro) sair();
+    if (!c.fechando || c.confirmado || !c.sair_depois_do_registro ||
+        c.ultimo_registro_enviado.load() <= c.sair_depois_do_registro)
+        return;
+    c.confirmado = true;
+    sair_quando_enviado();
 }
 
 // Ends by a cause outside the program: reported once, then out.
@@ -304,18 +341,36 @@ GstPadProbeReturn ao_enviar_pacote(GstPad*, GstPadProbeInfo* info, gpointer) {
     return GST_PAD_PROBE_OK;
 }
 
+// The attendant reset its stream of the data channel: the SCTP decoder
+// drops the stream's pad as it handles the record that brought the reset,
+// whose answer it makes there too.
+void ao_reiniciar_fluxo(GstElement*, GstPad*, gpointer) {
+    const unsigned registro = std::max(c.ultimo_registro_recebido.load(), 1u);
+    no_laco([registro] {
+        c.sair_depois_do_registro = std::max(c.sair_depois_do_registro, registro);
+        sair_se_confirmado();
+    });
+}
+
 // Every packet from the attendant leaves webrtcbin's ICE sources
-// ("nicesrc"), every packet to it enters its ICE sinks ("nicesink").
+// ("nicesrc"), every packet to it enters its ICE sinks ("nicesink"), and
+// its SCTP decoder ("sctpdec") shows the resets of the attendant's streams.
 void ao_acrescentar_elemento(GstBin*, GstBin*, GstElement* elemento, gpointer) {
     GstElementFactory* fabrica = gst_element_get_factory(elemento);
     if (!fabrica) return;
     const std::string_view nome = GST_OBJECT_NAME(fabrica);
+    if (nome == "sctpdec") {
+        g_signal_connect(elemento, "pad-removed", G_CALLBACK(ao_reiniciar_fluxo), nullptr);
+        return;
+    }
     const bool fonte = nome == "nicesrc";
     if (!fonte && nome != "nicesink") return;
     if (GstPad* pad = gst_element_get_static_pad(elemento, fonte ? "src" : "sink")) {
         gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                           fonte ? ao_receber_pacote : ao_enviar_pacote, nullptr, nullptr);
-        gst_object_unref(pad);
+        if (fonte) return gst_object_unref(pad);
+        std::scoped_lock lk(c.saidas_m);
+        c.saidas.push_back(pad);  // the reference is kept to the end
     }
 }
 
@@ -328,14 +383,10 @@ void ao_abrir_canal(GstWebRTCDataChannel*, gpointer) {
     });
 }
 
-// Closed from here, the channel reports its close when the attendant's reset
-// came in: the confirmation of that reset is still to go out.
 void ao_fechar_canal(GstWebRTCDataChannel*, gpointer) {
     no_laco([] {
         c.canal_aberto = false;
-        if (!c.terminando) return terminar("atendente");
-        c.sair_depois_do_registro = std::max(c.ultimo_registro_recebido.load(), 1u);
-        sair_se_confirmado();
+        if (!c.terminando) terminar("atendente");
     });
 }
 
@@ -558,6 +609,7 @@ int main(int argc, char** argv) {
         if (c.canal) g_object_unref(c.canal);
         if (c.valvula) gst_object_unref(c.valvula);
         if (c.webrtc) gst_object_unref(c.webrtc);
+        for (GstPad* pad : c.saidas) gst_object_unref(pad);
         gst_object_unref(c.pipeline);
     }
     g_io_channel_unref(entrada);
