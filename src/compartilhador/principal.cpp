@@ -197,7 +197,7 @@ void fechar_conexao() {
 
 // A record seen entering an ICE sink may not be sent yet: a sink stopped
 // before it renders drops it. Out once every sink has finished what it was
-// given (its pad idle).
+// given.
 void sair_quando_enviado() {
     std::vector<GstPad*> saidas;
     {
@@ -206,13 +206,18 @@ void sair_quando_enviado() {
     }
     c.saidas_ocupadas = saidas.size();
     if (saidas.empty()) return sair();
-    for (GstPad* pad : saidas)
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_IDLE, [](GstPad*, GstPadProbeInfo*, gpointer) {
+    // Idle is seen on the pad that pushes into the sink: that push ends only
+    // once the sink rendered.
+    for (GstPad* pad : saidas) {
+        GstPad* antes = gst_pad_get_peer(pad);
+        gst_pad_add_probe(antes ? antes : pad, GST_PAD_PROBE_TYPE_IDLE, [](GstPad*, GstPadProbeInfo*, gpointer) {
             no_laco([] {
                 if (c.saidas_ocupadas > 0 && --c.saidas_ocupadas == 0) sair();
             });
             return GST_PAD_PROBE_REMOVE;
         }, nullptr, nullptr);
+        if (antes) gst_object_unref(antes);
+    }
 }
 
 void sair_se_confirmado() {
