@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <future>
@@ -58,17 +59,25 @@ app::Json decisoes() {
 
 // What a connection ran, as SQLite reports each statement starting: its text
 // with parameters and the same text with the values bound. The statements of
-// triggers run inside the one that fired them and are not recorded.
+// triggers run inside the one that fired them and are not recorded. Writing
+// the values into the text is the bench's work, done on the command's thread
+// while it runs (a few microseconds a statement, thousands of statements): its
+// time is kept apart and taken out of the command's.
 struct Gravacao {
     std::vector<std::pair<std::string, std::string>> instrucoes;
+    std::atomic<std::int64_t> gasto_ns{0};
 
     static int anotar(unsigned tipo, void* eu, void* p, void* x) {
+        const auto inicio = std::chrono::steady_clock::now();
         const char* texto = static_cast<const char*>(x);
         if (tipo != SQLITE_TRACE_STMT || (texto && std::string_view(texto).starts_with("--"))) return 0;
         auto* st = static_cast<sqlite3_stmt*>(p);
+        auto* g = static_cast<Gravacao*>(eu);
         char* expandida = sqlite3_expanded_sql(st);
-        static_cast<Gravacao*>(eu)->instrucoes.emplace_back(sqlite3_sql(st), expandida ? expandida : "");
+        g->instrucoes.emplace_back(sqlite3_sql(st), expandida ? expandida : "");
         sqlite3_free(expandida);
+        g->gasto_ns.fetch_add(std::chrono::nanoseconds(std::chrono::steady_clock::now() - inicio).count(),
+                              std::memory_order_relaxed);
         return 0;
     }
 };
@@ -218,7 +227,7 @@ static void BM_ConfirmarNota250Novos(benchmark::State& state) {
     Reprise piso((*na_gemea)->bruto());
 
     std::uint64_t numero = 1;
-    Relogio::duration no_comando{}, no_piso{};
+    Relogio::duration no_comando{}, no_piso{}, gravando{};
     std::size_t instrucoes = 0;
     // Each store's log is emptied into it before its side runs, untimed.
     // SQLite does it on its own after the commit that passes 1,000 pages, and
@@ -233,12 +242,13 @@ static void BM_ConfirmarNota250Novos(benchmark::State& state) {
             if (!c || !esvaziar_registro(**c)) return state.SkipWithError("checkpoint");
         }
         gravacao.instrucoes.clear();
+        gravacao.gasto_ns = 0;
         const auto t0 = Relogio::now();
         std::promise<std::string> pronto;
         d.chamar(app::Pedido{.comando = "nota_confirmar", .args = std::move(args)},
                  [&](app::Resposta r) { pronto.set_value(app::Despachante::serializar(r)); });
         const auto saida = pronto.get_future().get();
-        const auto t1 = Relogio::now();
+        const auto t1 = Relogio::now() - std::chrono::nanoseconds(gravacao.gasto_ns.load());
         if (saida.front() != '{') return state.SkipWithError(saida.c_str());
         const auto gravadas = std::move(gravacao.instrucoes);
         if (!esvaziar_registro(**na_gemea)) return state.SkipWithError("checkpoint");
@@ -248,6 +258,7 @@ static void BM_ConfirmarNota250Novos(benchmark::State& state) {
         ++numero;
         instrucoes = gravadas.size();
         no_comando += t1 - t0;
+        gravando += std::chrono::nanoseconds(gravacao.gasto_ns.load());
         no_piso += t3 - t2;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
@@ -257,6 +268,7 @@ static void BM_ConfirmarNota250Novos(benchmark::State& state) {
     state.counters["comando_ms"] = comando;
     state.counters["piso_ms"] = um_commit;
     state.counters["razao"] = comando / um_commit;
+    state.counters["gravacao_ms"] = std::chrono::duration<double, std::milli>(gravando).count() / n;
     state.counters["instrucoes"] = static_cast<double>(instrucoes);
 }
 BENCHMARK(BM_ConfirmarNota250Novos)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     }
     // Before any thread starts: the start-up does it again, finding nothing.
     plataforma::remover_variaveis_webview2();
+    plataforma::pintar_na_cpu_sem_gpu();
     dados::configurar_sqlite_do_processo();
     app::configurar_memoria_do_processo();
 

@@ -39,9 +39,14 @@ void Despachante::despachar(Pedido pedido, R responder) {
     if (e->modo == Modo::leitura && estado_->banco.pool) {
         if (auto reserva = estado_->banco.pool->reservar_ociosa()) {
             auto resposta = executar_aqui(*e, pedido);
+            const bool esperaria = reserva->esperaria();
             reserva.reset();
-            responder(std::move(resposta));
-            return;
+            if (!esperaria) {
+                responder(std::move(resposta));
+                return;
+            }
+            // It met another connection's lock, which the calling thread (the
+            // window's) must not wait on: the read is done again where it may.
         }
     }
     app_.runtime.tarefa([executar_aqui, e, p = std::move(pedido), r = std::move(responder)]() mutable {

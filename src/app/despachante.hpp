@@ -2,7 +2,8 @@
 // Where every call of the interface arrives. The window check comes first
 // (the framework's refusal texts), then the exact name match; the quick
 // commands are answered on the calling thread, the short reads there too when
-// a store connection is idle at that moment (Modo::leitura), every other one
+// a store connection is idle at that moment and no lock would make them wait
+// (Modo::leitura; a read that meets a lock is done again as a task), every other one
 // runs as a task of its own on the runtime and answers when it ends, in any
 // order.
 #include <functional>

@@ -14,8 +14,9 @@ namespace balcora::dados {
 
 namespace {
 
-// How long a connection waits on another's lock before answering busy.
-constexpr int ESPERA_MS = 5000;
+// How long a connection waits on another's lock before answering busy (the
+// pool's reserved connection does not wait at all).
+constexpr int ESPERA_MS = static_cast<int>(LimitesPool{}.trava.count());
 
 Resultado<Conexao> conexao_arquivo(const std::string& caminho) {
     auto c = Conexao::abrir(caminho, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);

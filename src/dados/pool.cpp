@@ -18,6 +18,16 @@ Reserva::~Reserva() {
     if (sobra) pool_->devolver(std::move(*sobra));
 }
 
+bool Reserva::esperaria() const { return Pool::reservada_.esperaria; }
+
+namespace {
+// SQLite's busy handler of a reserved connection: notes the wait and refuses it.
+int recusar_espera(void* esperaria, int) {
+    *static_cast<bool*>(esperaria) = true;
+    return 0;
+}
+}  // namespace
+
 std::optional<Reserva> Pool::reservar_ociosa() {
     if (reservada_.pool) return std::nullopt;
     {
@@ -27,6 +37,9 @@ std::optional<Reserva> Pool::reservar_ociosa() {
         ociosas_.pop_back();
     }
     reservada_.pool = this;
+    reservada_.esperaria = false;
+    reservada_.item->sem_espera = true;
+    sqlite3_busy_handler(reservada_.item->conexao.bruto(), recusar_espera, &reservada_.esperaria);
     return Reserva(this);
 }
 
@@ -137,6 +150,8 @@ Resultado<void> Pool::abrir_primeira() {
 }
 
 void Pool::devolver(Emprestimo::Item item) {
+    if (std::exchange(item.sem_espera, false))
+        sqlite3_busy_timeout(item.conexao.bruto(), static_cast<int>(limites_.trava.count()));
     auto agora = relogio_();
     item.usada = agora;
     {

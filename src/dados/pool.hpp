@@ -12,7 +12,10 @@
 // at that moment: it never waits and never opens one. The holder of a
 // reservation holds no connection, so the rule above is kept: its next
 // borrow takes the reserved one instead of waiting, and a reservation not
-// taken goes back to the idle connections when it ends.
+// taken goes back to the idle connections when it ends. Its connection does
+// not wait on another connection's lock either: a statement that meets one
+// fails at once, the reservation says so (esperaria) and the caller does the
+// work where it may wait; the connection waits as usual again once back.
 //
 // Several connections at once (emprestar_sem_esperar) are taken only when
 // the pool can give them at that moment, idle ones first and then opened
@@ -38,6 +41,9 @@ struct LimitesPool {
     // Zero means never: the demonstration pool keeps its one connection forever.
     std::chrono::milliseconds ociosa = std::chrono::seconds(600);
     std::chrono::milliseconds vida = std::chrono::seconds(1800);
+    // How long a statement waits on another connection's lock (a reserved
+    // connection does not wait, see above); the factory sets it on each connection.
+    std::chrono::milliseconds trava = std::chrono::seconds(5);
 };
 
 class Pool;
@@ -59,6 +65,7 @@ private:
         Conexao conexao;
         std::chrono::steady_clock::time_point criada;
         std::chrono::steady_clock::time_point usada;
+        bool sem_espera = false;  // reserved: its lock waits are refused
     };
     Emprestimo(Pool* p, Item i) : pool_(p), item_(std::move(i)) {}
     Pool* pool_;
@@ -72,6 +79,8 @@ public:
     Reserva(Reserva&& o) noexcept : pool_(std::exchange(o.pool_, nullptr)) {}
     Reserva& operator=(Reserva&&) = delete;
     ~Reserva();
+    // Whether a statement on the reserved connection met a lock it would have waited on.
+    bool esperaria() const;
 
 private:
     friend class Pool;
@@ -110,6 +119,7 @@ private:
     struct Reservada {
         Pool* pool = nullptr;
         std::optional<Emprestimo::Item> item;
+        bool esperaria = false;
     };
     static thread_local Reservada reservada_;
     void devolver(Emprestimo::Item item);

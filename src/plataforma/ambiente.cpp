@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
@@ -58,6 +59,25 @@ std::vector<std::string> variaveis_webview2(char** bloco) {
 
 void remover_variaveis_webview2() {
     for (const auto& nome : variaveis_webview2(environ)) ::unsetenv(nome.c_str());
+}
+
+bool tem_gpu(const std::filesystem::path& dri) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dri, ec), fim; !ec && it != fim; it.increment(ec))
+        if (it->path().filename().string().starts_with("renderD")) return true;
+    return false;
+}
+
+void pintar_na_cpu_sem_gpu(const std::filesystem::path& dri) {
+    if (tem_gpu(dri)) return;
+    // Painted by one thread straight into memory the window shows: on a
+    // computer without a GPU the other cores have the store's work to do.
+    static constexpr std::pair<const char*, const char*> cpu[] = {
+        {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
+        {"WEBKIT_SKIA_CPU_PAINTING_THREADS", "0"},
+        {"WEBKIT_DMABUF_RENDERER_FORCE_SHM", "1"},
+    };
+    for (const auto& [nome, valor] : cpu) ::setenv(nome, valor, 0);
 }
 
 std::optional<std::string> nome_host() {

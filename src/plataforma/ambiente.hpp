@@ -1,5 +1,6 @@
 #pragma once
 // The process environment and the machine's identity, as start-up needs them.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@ bool nome_webview2(std::string_view nome);
 std::vector<std::string> variaveis_webview2(char** bloco);
 // Collects every matching name first, then removes them from this process.
 void remover_variaveis_webview2();
+
+// Whether the computer has a graphics device the web views can draw with: a
+// render node in `dri` (normally /dev/dri).
+bool tem_gpu(const std::filesystem::path& dri);
+// Without one, the engine's GL painting runs on Mesa's software rasteriser,
+// which on the till took 40-50 ms a frame where the engine's own CPU painting
+// into shared memory takes under 20: the web views are then painted on the
+// CPU. Before the first web view; a value already in the environment stays.
+void pintar_na_cpu_sem_gpu(const std::filesystem::path& dri = "/dev/dri");
 
 std::optional<std::string> nome_host();
 // The code points of UTF-8 text; none when it is not valid UTF-8.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ambiente_teste.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "app/inicio.hpp"
 #include "app/janela_permissoes.hpp"
 
@@ -265,6 +266,56 @@ TEST(Despachante, LeituraCurtaNaLinhaQueChamaSoComConexaoLivre) {
     ASSERT_TRUE(r);
     EXPECT_NE(*r, aqui);
     EXPECT_EQ(buscar_comando("caixa_ler")->modo, Modo::leitura);
+}
+
+// A short read that meets another connection's write lock does not hold the
+// calling thread (the window's) for the lock's wait: the call returns at once,
+// unanswered, and the read done again on a worker answers once the lock goes.
+TEST(Despachante, LeituraCurtaQueEncontraTravaNaoPrendeQuemChama) {
+    AppTeste app;
+    balcora::teste::PastaTemporaria pasta;
+    const std::string arquivo = (pasta / "loja.db").string();
+    // A journal whose writer keeps readers out (the store's log lets them read
+    // beside a writer, but a reader may still meet a lock there).
+    auto fabrica = [&]() -> balcora::dados::Resultado<balcora::dados::Conexao> {
+        auto c = balcora::dados::Conexao::abrir(arquivo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (c) sqlite3_busy_timeout(c->bruto(), 5000);
+        return c;
+    };
+    app.estado->banco.pool = std::make_shared<balcora::dados::Pool>(fabrica, balcora::dados::LimitesPool{.maximo = 2});
+    ASSERT_TRUE(app.estado->banco.pool->abrir_primeira());
+    ASSERT_TRUE((*app.estado->banco.pool->emprestar())->executar_script("CREATE TABLE t (x); INSERT INTO t VALUES (7)"));
+    Comandos comandos;
+    comandos.implementar("caixa_ler", [](Estado& e, const Argumentos&, const Origem&) -> Resposta {
+        auto c = e.banco.pool->emprestar();
+        if (!c) return std::unexpected(c.error().mensagem());
+        auto st = (*c)->preparar("SELECT x FROM t");
+        if (!st) return std::unexpected(st.error().mensagem());
+        auto linha = st->passo();
+        if (!linha) return std::unexpected(linha.error().mensagem());
+        return Json(sqlite3_column_int64(st->bruto(), 0));
+    });
+    Despachante d(app.estado, Aplicacao{app.janelas, app.abridor, app.runtime}, std::move(comandos));
+    auto escritor = balcora::dados::Conexao::abrir(arquivo, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(escritor);
+    ASSERT_TRUE(escritor->executar_script("BEGIN EXCLUSIVE; INSERT INTO t VALUES (8)"));
+    std::promise<Resposta> pronto;
+    auto resposta = pronto.get_future();
+    const auto antes = std::chrono::steady_clock::now();
+    d.chamar(Pedido{"caixa_ler", Json{{"codigo", "7891000100110"}}, "main", {}},
+             [&](Resposta r) { pronto.set_value(std::move(r)); });
+    // Well under the lock's wait: the caller did not wait on it.
+    EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::milliseconds(2500));
+    EXPECT_EQ(resposta.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    ASSERT_TRUE(escritor->executar_script("ROLLBACK"));
+    EXPECT_EQ(resposta.get(), Resposta(Json(7)));
+    // The reserved connection is back in the pool waiting on locks as any other.
+    auto c = app.estado->banco.pool->emprestar();
+    ASSERT_TRUE(c);
+    auto st = (*c)->preparar("PRAGMA busy_timeout");
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(st->passo().value_or(false));
+    EXPECT_EQ(sqlite3_column_int64(st->bruto(), 0), 5000);
 }
 
 struct CasoChamada {

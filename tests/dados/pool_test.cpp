@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "apoio/pasta_temporaria.hpp"
+
 using namespace balcora::dados;
 using namespace std::chrono_literals;
 
@@ -112,6 +114,46 @@ TEST(Pool, ReservaDeOciosaParaOProximoEmprestimoDestaLinha) {
     ASSERT_TRUE(emprestada);
     EXPECT_FALSE(pool.reservar_ociosa());  // the only one is in use
     EXPECT_EQ(fabricadas.load(), 1);
+}
+
+// A reserved connection never waits on another connection's lock: the read
+// that meets one fails at once and the reservation says so; back in the pool
+// the connection waits on locks again, as every other one does.
+TEST(Pool, ReservadaNaoEsperaPorTrava) {
+    balcora::teste::PastaTemporaria pasta;
+    const std::string arquivo = (pasta / "loja.db").string();
+    const LimitesPool limites{.maximo = 1};
+    Pool pool(
+        [&]() -> Resultado<Conexao> {
+            auto c = Conexao::abrir(arquivo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            if (c) sqlite3_busy_timeout(c->bruto(), static_cast<int>(limites.trava.count()));
+            return c;
+        },
+        limites);
+    ASSERT_TRUE(pool.abrir_primeira());
+    ASSERT_TRUE((*pool.emprestar())->executar_script("CREATE TABLE t (x); INSERT INTO t VALUES (1)"));
+    auto outra = Conexao::abrir(arquivo, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(outra);
+    ASSERT_TRUE(outra->executar_script("BEGIN EXCLUSIVE"));  // no reader of this journal passes it
+    {
+        auto reserva = pool.reservar_ociosa();
+        ASSERT_TRUE(reserva);
+        EXPECT_FALSE(reserva->esperaria());
+        auto e = pool.emprestar();
+        ASSERT_TRUE(e);
+        const auto antes = std::chrono::steady_clock::now();
+        auto r = (*e)->executar_script("SELECT * FROM t");
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().codigo & 0xff, SQLITE_BUSY);
+        EXPECT_LT(std::chrono::steady_clock::now() - antes, limites.trava / 2);
+        EXPECT_TRUE(reserva->esperaria());
+    }
+    auto e = pool.emprestar();
+    ASSERT_TRUE(e);
+    auto st = (*e)->preparar("PRAGMA busy_timeout");
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(st->passo().value_or(false));
+    EXPECT_EQ(sqlite3_column_int64(st->bruto(), 0), limites.trava.count());
 }
 
 // Several at once: all that were asked for (up to the most wanted) when the

@@ -4,9 +4,13 @@
 // The page notes the time of every animation frame (requestAnimationFrame);
 // the longest gap between two frames while the scans run is the longest the
 // window stood still. To tell the lookups' share from the load's, the gaps are
-// given for the scans alone, the load alone and both together. A measure, not
+// given for the scans alone, the load alone and both together. Beside them, the
+// longest waits of a timer chain in the page (setTimeout 0, again and again):
+// long waits there mean the page's own thread was busy or got no processor;
+// long frame gaps with short waits mean the painting held the frames. A measure, not
 // a test: it prints the gaps. The page is painted as the program paints it by
-// default (PINTURA_NA_CPU=1: as the end-to-end tests paint it).
+// default (on the CPU when the computer has no GPU; PINTURA_NA_CPU=1: as the
+// end-to-end tests paint it).
 //
 //   node tests/e2e/quadros_caixa.mjs build/bin/balcora <capturas> build/bin/vigia_bandeja [leituras]
 import {
@@ -31,7 +35,10 @@ await rodar("quadros-caixa", async () => {
     window.__carga = { ligada: false, relatorios: 0, backups: 0, erros: [] };
     window.__quadros = [];
     const quadro = (t) => { window.__quadros.push(t); requestAnimationFrame(quadro); };
-    requestAnimationFrame(quadro);`);
+    requestAnimationFrame(quadro);
+    window.__voltas = [];
+    const volta = () => { window.__voltas.push(performance.now()); setTimeout(volta, 0); };
+    volta();`);
   const ligarCarga = () => driver.executeScript(`
     window.__carga.ligada = true;
     const laco = async (comando, args, conta) => {
@@ -54,16 +61,17 @@ await rodar("quadros-caixa", async () => {
       if (lidas % 900 === 0) throw new Error("venda cheia");
     }
   };
-  // The longest gaps between frames from `de` to `ate`.
-  const intervalos = async (de, ate) => {
-    const q = (await driver.executeScript("return window.__quadros")).filter((t) => t >= de && t <= ate);
+  // The longest gaps between the times noted in `nome` (frames or timer turns) from `de` to `ate`.
+  const intervalos = async (de, ate, nome = "__quadros") => {
+    const q = (await driver.executeScript(`return window.${nome}`)).filter((t) => t >= de && t <= ate);
     return q.slice(1).map((t, i) => t - q[i]).sort((a, b) => b - a).slice(0, 6).map((v) => v.toFixed(0)).join(", ");
   };
   const fase = async (nome, fazer) => {
     const de = await agora();
     await fazer();
     const ate = await agora();
-    console.log(`${nome}: ${((ate - de) / 1000).toFixed(1)} s; maiores intervalos entre quadros (ms): ${await intervalos(de, ate)}`);
+    console.log(`${nome}: ${((ate - de) / 1000).toFixed(1)} s; maiores intervalos entre quadros (ms): ${await intervalos(de, ate)}`
+      + `; maiores esperas da página (ms): ${await intervalos(de, ate, "__voltas")}`);
     return ate - de;
   };
 

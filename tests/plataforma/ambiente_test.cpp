@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+
+#include "apoio/pasta_temporaria.hpp"
 
 using namespace balcora::plataforma;
 
@@ -48,4 +51,31 @@ TEST(Utf8, ValidaEDecodifica) {
     EXPECT_FALSE(utf8_valido("\xc0\xaf"));      // overlong
     EXPECT_FALSE(utf8_valido("\xed\xa0\x80"));  // surrogate
     EXPECT_EQ(decodificar_utf8("aç😀").value(), (std::vector<char32_t>{U'a', U'ç', U'😀'}));
+}
+
+// The web views paint on the CPU only where no render node exists, and a
+// painting already chosen in the environment is left as it is.
+TEST(Pintura, NaCpuSoSemGpu) {
+    balcora::teste::PastaTemporaria pasta;
+    const auto dri = pasta / "dri";
+    EXPECT_FALSE(tem_gpu(dri));  // no folder at all
+    std::filesystem::create_directories(dri);
+    EXPECT_FALSE(tem_gpu(dri));
+    std::ofstream(dri / "card0").put('\n');  // a display only, nothing to draw with
+    EXPECT_FALSE(tem_gpu(dri));
+
+    const char* nomes[] = {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_SKIA_CPU_PAINTING_THREADS",
+                           "WEBKIT_DMABUF_RENDERER_FORCE_SHM"};
+    for (const char* n : nomes) ::unsetenv(n);
+    ::setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "2", 1);
+    pintar_na_cpu_sem_gpu(dri);
+    EXPECT_STREQ(std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "1");
+    EXPECT_STREQ(std::getenv("WEBKIT_SKIA_CPU_PAINTING_THREADS"), "2");
+    EXPECT_STREQ(std::getenv("WEBKIT_DMABUF_RENDERER_FORCE_SHM"), "1");
+
+    for (const char* n : nomes) ::unsetenv(n);
+    std::ofstream(dri / "renderD128").put('\n');
+    EXPECT_TRUE(tem_gpu(dri));
+    pintar_na_cpu_sem_gpu(dri);
+    for (const char* n : nomes) EXPECT_EQ(std::getenv(n), nullptr) << n;
 }

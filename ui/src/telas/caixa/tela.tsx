@@ -23,6 +23,7 @@ import {
   ConferenciaFechamento, FormAbrirCaixa, FormFecharCaixa, FormMovimentoCaixa, VendasRecentes, horaLocal,
   type RelatorioFechamento,
 } from "./turno";
+import { ItensDaVenda } from "./itens_venda";
 import { useFalha } from "../../shell/falha";
 
 interface Turno {
@@ -85,7 +86,6 @@ export function TelaCaixa(props: {
   const [ocupado, setOcupado] = useState(false);
   const [concluida, setConcluida] = useState<ResultadoVenda | null>(null);
   const [relatorio, setRelatorio] = useState<RelatorioFechamento | null>(null);
-  const [leitura, setLeitura] = useState("");
   const [produtos, setProdutos] = useState<ProdutoDaLista[] | null>(null);
   const [escolhas, setEscolhas] = useState<ItemDoCaixa[] | null>(null);
   const [avulsaAberta, setAvulsaAberta] = useState(false);
@@ -98,6 +98,13 @@ export function TelaCaixa(props: {
   const seletorVendedor = useRef<HTMLSelectElement | null>(null);
   const listaEscolha = useRef<HTMLElement | null>(null);
   const { aoSessaoPerdida } = props;
+  // What is typed in the reader lives in the field, not in the screen's state:
+  // a barcode's every character would otherwise draw the whole till again.
+  const leitura = useRef("");
+  const escreverNoLeitor = (texto: string) => {
+    leitura.current = texto;
+    if (leitor.current) leitor.current.value = texto;
+  };
 
   const falhar = useFalha(aoSessaoPerdida, setMensagem);
   // The failure rule, the message tagged with what made it.
@@ -249,7 +256,7 @@ export function TelaCaixa(props: {
       : [...linhas, { ...item, quantidade: nova }]);
     setProdutos(null);
     setEscolhas(null);
-    setLeitura("");
+    escreverNoLeitor("");
     const aviso = avisoDeEstoque(item, nova);
     // A piece the NFC-e cannot take is said at once, before the customer pays.
     setMensagem(item.pendencia_fiscal
@@ -260,7 +267,7 @@ export function TelaCaixa(props: {
 
   async function ler(e: FormEvent) {
     e.preventDefault();
-    const texto = leitura.trim();
+    const texto = leitura.current.trim();
     if (texto === "") return;
     try {
       const lido = lerCodigoComQuantidade(texto);
@@ -271,7 +278,7 @@ export function TelaCaixa(props: {
           return;
         }
         if (/^\d+$/.test(lido.codigo)) {
-          setLeitura("");
+          escreverNoLeitor("");
           setMensagem({ tipo: "erro", texto: `Código ${lido.codigo} não encontrado no cadastro.` });
           return;
         }
@@ -351,6 +358,15 @@ export function TelaCaixa(props: {
     // The next scan goes into the sale, not into the button just clicked.
     focarLeitor();
   }
+  // The same functions for every render, so the list draws again only the lines that changed.
+  const mudarQuantidadeAgora = useRef(mudarQuantidade);
+  mudarQuantidadeAgora.current = mudarQuantidade;
+  const mudarQuantidadeFixa = useCallback(
+    (variacao: number, delta: number) => mudarQuantidadeAgora.current(variacao, delta), []);
+  const tirarAvulso = useCallback((i: number) => {
+    setAvulsos((a) => a.filter((_, j) => j !== i));
+    setTimeout(() => leitor.current?.focus(), 0);
+  }, []);
 
   function lancarAvulsa(e: FormEvent) {
     e.preventDefault();
@@ -576,8 +592,8 @@ export function TelaCaixa(props: {
           <form className="caixa-leitor" role="search" onSubmit={ler}>
             <label htmlFor="caixa-leitor" className="so-leitor">Código ou nome da peça</label>
             <input id="caixa-leitor" ref={leitor} className="entrada grande" maxLength={60} autoFocus
-              placeholder="Passe o código de barras (ou 3*código) ou digite o nome · F2" value={leitura}
-              onChange={(e) => setLeitura(e.target.value)} onKeyDown={teclaNoLeitor} />
+              placeholder="Passe o código de barras (ou 3*código) ou digite o nome · F2" defaultValue={leitura.current}
+              onChange={(e) => { leitura.current = e.target.value; }} onKeyDown={teclaNoLeitor} />
             <button type="submit" className="botao-primario">Lançar</button>
             <button type="button" className="botao-secundario" onClick={() => setAvulsaAberta(!avulsaAberta)}>
               Venda avulsa</button>
@@ -640,54 +656,8 @@ export function TelaCaixa(props: {
           ) : msg}
           <div className="cartao caixa-itens">
             {vazia ? <p className="nota centro-texto">Passe o código de barras da peça para começar a venda.</p> : (
-              <table className="tabela">
-                <caption className="so-leitor">Itens da venda</caption>
-                <thead><tr><th>Peça</th><th className="centro-texto">Qtd.</th><th className="numero">Unitário</th>
-                  <th className="numero">Total</th><th><span className="so-leitor">Tirar</span></th></tr></thead>
-                <tbody>
-                  {linhas.map((l, i) => {
-                    const p = precos.linhas[i];
-                    const nome = `${l.descricao} ${l.variacao}`;
-                    return (
-                      <tr key={l.variacao_id}>
-                        <td className="caixa-peca">
-                          <div className="escolha-nome">{l.descricao}</div>
-                          <div className="nota">{l.variacao} · {l.codigo}</div>
-                          {p.unitario < l.preco && p.motivo ? <div className="valor-ok pequeno">{p.motivo}</div> : null}
-                          {l.pendencia_fiscal ? <div className="valor-erro pequeno">{l.pendencia_fiscal}</div> : null}
-                        </td>
-                        <td className="caixa-qtd">
-                          <button type="button" className="botao-secundario mini" aria-label={`Tirar uma de ${nome}`}
-                            onClick={() => mudarQuantidade(l.variacao_id, -1)}>−</button>
-                          <span className="numero">{l.quantidade}</span>
-                          <button type="button" className="botao-secundario mini" aria-label={`Mais uma de ${nome}`}
-                            onClick={() => mudarQuantidade(l.variacao_id, 1)}>+</button>
-                        </td>
-                        <td className="numero">
-                          {p.unitario < l.preco ? <div className="riscado">{formatarDinheiro(l.preco)}</div> : null}
-                          {formatarDinheiro(p.unitario)}
-                        </td>
-                        <td className="numero">{formatarDinheiro(p.total)}</td>
-                        <td><button type="button" className="botao-secundario mini"
-                          aria-label={`Tirar ${nome} da venda`}
-                          onClick={() => mudarQuantidade(l.variacao_id, -Infinity)}>×</button></td>
-                      </tr>
-                    );
-                  })}
-                  {avulsos.map((a, i) => (
-                    <tr key={`avulsa-${i}`}>
-                      <td className="caixa-peca"><div className="escolha-nome">{a.descricao}</div>
-                        <div className="nota">Venda avulsa · fora do estoque</div></td>
-                      <td className="caixa-qtd"><span className="numero">1</span></td>
-                      <td className="numero">{formatarDinheiro(a.valor)}</td>
-                      <td className="numero">{formatarDinheiro(a.valor)}</td>
-                      <td><button type="button" className="botao-secundario mini"
-                        aria-label={`Tirar a venda avulsa ${a.descricao}`}
-                        onClick={() => { setAvulsos(avulsos.filter((_, j) => j !== i)); focarLeitor(); }}>×</button></td>
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
+              <ItensDaVenda linhas={linhas} avulsos={avulsos} precos={precos.linhas}
+                aoMudarQuantidade={mudarQuantidadeFixa} aoTirarAvulso={tirarAvulso} />
             )}
           </div>
         </div>
