@@ -154,9 +154,10 @@ void iniciar_suporte(const std::shared_ptr<Estado>& estado, Runtime& runtime, Ja
     auto tarefa = servicos.tarefa;
     estado->estado_suporte->ambiente = std::move(servicos);
     // Sessions an earlier run left open in the cloud (killed in a session) end there now.
-    tarefa([fraco] {
-        if (auto e = fraco.lock()) encerrar_sessoes_deixadas(*e);
-    });
+    if (!sessoes_na_nuvem(*estado).empty())
+        tarefa([fraco] {
+            if (auto e = fraco.lock()) encerrar_sessoes_deixadas(*e);
+        });
     // The poll: the time limits take visible effect within 5 seconds even
     // when no command runs. It calls nothing in the cloud.
     repetir(std::chrono::seconds(5), [fraco] {
