@@ -1,5 +1,8 @@
 #include "dados/leitura_paralela.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -80,15 +83,22 @@ Resultado<void> executar_tarefas(std::span<const Conexao* const> conexoes, std::
     if (conexoes.empty()) return std::unexpected(ErroDados::consulta("tarefas sem conexão"));
     Andamento andamento(tarefas);
     {
+        // Every slice runs on a thread of its own at a lower priority: a year's
+        // report takes every core, and the till's window and page come first.
+        // The caller only waits (it cannot lower its own priority and get it back).
         std::vector<std::jthread> linhas;
-        for (std::size_t k = 1; k < conexoes.size(); ++k) {
+        for (const Conexao* c : conexoes) {
             try {
-                linhas.emplace_back([&andamento, c = conexoes[k]] { andamento.trabalhar(*c); });
+                linhas.emplace_back([&andamento, c] {
+                    const auto eu = static_cast<id_t>(gettid());
+                    (void)setpriority(PRIO_PROCESS, eu, std::min(19, getpriority(PRIO_PROCESS, eu) + 10));
+                    andamento.trabalhar(*c);
+                });
             } catch (...) {
                 break;  // fewer threads: the ones running take every task anyway
             }
         }
-        andamento.trabalhar(*conexoes[0]);
+        if (linhas.empty()) andamento.trabalhar(*conexoes[0]);
     }  // joined here
     return andamento.resultado();
 }

@@ -1,6 +1,11 @@
 #include "plataforma/linha.hpp"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace balcora::plataforma {
 
@@ -20,6 +25,23 @@ bool executar_com_pilha(std::size_t bytes_pilha, const std::function<void()>& f)
     pthread_attr_destroy(&attr);
     if (ok) pthread_join(linha, nullptr);
     return ok;
+}
+
+void abaixar_prioridade_desta_linha() {
+    // On Linux the nice value belongs to the thread; a failure leaves it as it was.
+    const auto eu = static_cast<id_t>(gettid());
+    (void)setpriority(PRIO_PROCESS, eu, std::min(19, getpriority(PRIO_PROCESS, eu) + 10));
+}
+
+void executar_em_segundo_plano(const std::function<void()>& f) {
+    try {
+        std::jthread([&f] {
+            abaixar_prioridade_desta_linha();
+            f();
+        });
+    } catch (const std::system_error&) {
+        f();
+    }
 }
 
 }  // namespace balcora::plataforma

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -79,4 +83,25 @@ TEST(ExecutarTarefas, OrdemFalhasEExcecoes) {
         EXPECT_FALSE(executar_tarefas(ps, espera_posterior));
         EXPECT_FALSE(depois_da_falha);
     }
+}
+
+// The slices run below the caller's priority (a year's report takes every
+// core; the till's window comes first), and the caller keeps its own.
+TEST(ExecutarTarefas, FatiasRodamAbaixoDeQuemChama) {
+    auto prioridade = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+    const int antes = prioridade();
+    auto cs = conexoes(3);
+    std::vector<const Conexao*> ps;
+    for (const auto& c : cs) ps.push_back(&c);
+    std::vector<int> vistas(6, antes);
+    std::vector<Tarefa> tarefas;
+    for (std::size_t i = 0; i < vistas.size(); ++i)
+        tarefas.push_back({[&, i](const Conexao&) -> Resultado<void> {
+                               vistas[i] = prioridade();
+                               return {};
+                           },
+                           {}});
+    ASSERT_TRUE(executar_tarefas(ps, tarefas));
+    for (int v : vistas) EXPECT_GT(v, std::min(antes, 18));
+    EXPECT_EQ(prioridade(), antes);
 }

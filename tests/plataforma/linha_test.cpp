@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 using namespace balcora::plataforma;
 
@@ -14,4 +19,19 @@ TEST(Linha, RodaComAPilhaPedidaEEspera) {
         pthread_attr_destroy(&attr);
     }));
     EXPECT_GE(pilha, 8u * 1024 * 1024);
+}
+
+// Background work runs below the caller's priority, and so do the threads it
+// starts; the caller keeps its own.
+TEST(Linha, SegundoPlanoRodaAbaixoDeQuemChamaEEspera) {
+    auto prioridade = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+    const int antes = prioridade();
+    int dentro = antes, neta = antes;
+    executar_em_segundo_plano([&] {
+        dentro = prioridade();
+        std::thread([&] { neta = prioridade(); }).join();
+    });
+    EXPECT_GT(dentro, std::min(antes, 18));
+    EXPECT_EQ(neta, dentro);
+    EXPECT_EQ(prioridade(), antes);
 }

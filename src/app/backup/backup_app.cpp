@@ -14,6 +14,7 @@
 #include "dados/loja.hpp"
 #include "dados/selo.hpp"
 #include "dominio/texto.hpp"
+#include "plataforma/linha.hpp"
 
 namespace balcora::app {
 
@@ -205,12 +206,17 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
     backup::EntradaArquivo entrada;
     if (!entrada.abrir(copia)) return falha("Não foi possível ler a cópia do banco.");
     auto relogio = meios.relogio;
-    auto gravado = backup::gravar_arquivo_backup(
-        entrada, m, reserva.destino, *chave,
-        [&](const fs::path& arquivo) {
-            return backup::concluir_gravacao(arquivo, padrao, extra, relogio->utc());
-        },
-        meios.gravacao);
+    // Compression is the long part of a backup, and its workers start inside:
+    // all of it yields the CPU to the till's window.
+    std::expected<std::optional<std::string>, std::string> gravado = std::unexpected(std::string());
+    plataforma::executar_em_segundo_plano([&] {
+        gravado = backup::gravar_arquivo_backup(
+            entrada, m, reserva.destino, *chave,
+            [&](const fs::path& arquivo) {
+                return backup::concluir_gravacao(arquivo, padrao, extra, relogio->utc());
+            },
+            meios.gravacao);
+    });
     if (!gravado) return std::unexpected(gravado.error());
     return BackupFeito{reserva.destino, *gravado};
 }
