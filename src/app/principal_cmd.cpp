@@ -21,13 +21,17 @@
 // in the first 64 KiB of an overlong line); otherwise it has no `id` at all.
 // Calls go through the same window permission check and dispatcher as the
 // window's, so nothing is reachable here that the window could not reach.
-// When standard input closes, the program waits for the running commands and
-// ends with exit code 0. A command that restarts the program (a prepared
+// When standard input closes, or SIGTERM or SIGINT arrives, the program
+// reads no more, waits for the running commands, ends a support session
+// still open as closing the window does, and ends with exit code 0. A command that restarts the program (a prepared
 // restore) gets no answer: the host ends at once with exit code 0, and the
 // next start applies what was prepared. A failed setup writes its text on standard error and
 // ends with exit code 2.
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +91,26 @@ private:
     int n_ = 0;
 };
 
+// SIGTERM and SIGINT wake the reader through a pipe: the handler only writes
+// to it, and what ends the program runs on the reader's thread.
+int despertar[2] = {-1, -1};
+
+extern "C" void ao_sinal_de_fim(int) {
+    const int salvo = errno;
+    const char b = 1;
+    (void)!::write(despertar[1], &b, 1);
+    errno = salvo;
+}
+
+void acordar_leitor_nos_sinais_de_fim() {
+    if (::pipe2(despertar, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = ao_sinal_de_fim;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGTERM, SIGINT}) ::sigaction(s, &sa, nullptr);
+}
+
 }  // namespace
 
 // A restart ends the host at once with exit status 0 and without answering
@@ -100,6 +124,8 @@ public:
 };
 
 int main(int argc, char** argv) {
+    // Before anything starts: a signal during the start-up ends the host as soon as it reads.
+    acordar_leitor_nos_sinais_de_fim();
     dados::configurar_sqlite_do_processo();
     app::configurar_memoria_do_processo();
     JanelasDoHost janelas;
@@ -108,7 +134,8 @@ int main(int argc, char** argv) {
         Saida saida;
         EmCurso em_curso;
         // Standard input in large blocks; the answers are flushed around each wait.
-        app::LeitorDeLinhas entrada(STDIN_FILENO, app::LIMITE_LINHA_PEDIDO, [&saida](bool sim) { saida.esperando(sim); });
+        app::LeitorDeLinhas entrada(STDIN_FILENO, app::LIMITE_LINHA_PEDIDO, [&saida](bool sim) { saida.esperando(sim); },
+                                    despertar[0]);
         while (auto linha = entrada.proxima()) {
             if (linha->longa) {
                 saida.escrever(app::recuperar_id(linha->texto),

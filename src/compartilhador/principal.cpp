@@ -8,7 +8,8 @@
 //                {"c":"enviar","texto"}    a text for the data channel
 //                {"c":"encerrar","fim":b}  stop: the picture at once, then (when
 //                                          b) {"t":"fim"} 1.5 s later, then the
-//                                          connection closed 250 ms later, then out
+//                                          channel closed 250 ms later, then out
+//                                          once the attendant's side closed it too
 //   end of input: out at once (the program is gone)
 // standard output (to the program)
 //   {"e":"oferta","sdp"}           the offer, every candidate inside it
@@ -36,6 +37,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -44,6 +46,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -58,7 +61,7 @@ constexpr int QUADROS = 15;
 constexpr guint ESPERA_CANDIDATOS_MS = 10000;
 constexpr guint PAUSA_ANTES_DO_FIM_MS = 1500;
 constexpr guint PAUSA_ANTES_DE_FECHAR_MS = 250;
-constexpr guint ESPERA_CANAL_FECHAR_MS = 500;
+constexpr guint ESPERA_CANAL_FECHAR_MS = 1500;
 constexpr guint VERIFICAR_SINAL_MS = 500;
 
 // The time limits of the connection. The end-to-end tests shorten them
@@ -139,6 +142,22 @@ struct Compartilhamento {
     GstWebRTCPeerConnectionState estado_informado = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     GstWebRTCPeerConnectionState estado_efetivo = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     std::atomic<gint64> ultimo_recebido{0};  // monotonic µs of the last packet from the attendant
+    // The data channel's traffic (DTLS records of application data) in the
+    // order it crossed the network: the number of the last record received,
+    // and of the last one sent.
+    std::atomic<unsigned> registros{0};
+    std::atomic<unsigned> ultimo_registro_recebido{0};
+    std::atomic<unsigned> ultimo_registro_enviado{0};
+    // The record that brought the attendant's reset of its stream (0: none
+    // yet): closing, the process leaves once a record went out after it.
+    unsigned sair_depois_do_registro = 0;
+    bool fechando = false;
+    bool confirmado = false;
+    // The input pads of the ICE sinks, and how many of them are still to be
+    // seen idle before the process leaves.
+    std::mutex saidas_m;
+    std::vector<GstPad*> saidas;
+    std::size_t saidas_ocupadas = 0;
     std::string entrada;  // standard input not yet split into lines
 };
 
@@ -153,18 +172,60 @@ void cancelar(guint& fonte) {
     fonte = 0;
 }
 
-// The picture stops at once; 250 ms later the connection closes: the data
-// channel first, so the attendant sees the end (out once the attendant's side
-// confirmed it, or a moment later), then the rest as the process leaves.
+// The picture stops at once; 250 ms later the data channel closes, and that
+// is how the attendant sees the end: webrtcbin sends nothing (no SCTP abort,
+// no DTLS close) when it stops, so the channel's own closing is what reaches
+// the other side. Its stream is reset, the attendant's side resets its own in
+// turn, and the channel is closed there only when that reset is confirmed
+// from here. The process leaves once the confirmation went out to the
+// network (a record sent after the attendant's reset came in, and the ICE
+// sinks done with it), or after 1.5 s when the attendant does not answer.
+// A channel the attendant closed first gets its confirmation the same way.
+void sair_se_confirmado();
 void fechar_conexao() {
     cancelar(c.graca);
     cancelar(c.prazo_conexao);
     if (c.valvula) g_object_set(c.valvula, "drop", TRUE, nullptr);
     depois(PAUSA_ANTES_DE_FECHAR_MS, [] {
-        if (!c.canal || !c.canal_aberto) return sair();
-        g_signal_emit_by_name(c.canal, "close");
+        if (c.canal && c.canal_aberto) g_signal_emit_by_name(c.canal, "close");
+        else if (!c.sair_depois_do_registro) return sair();
+        c.fechando = true;
         depois(ESPERA_CANAL_FECHAR_MS, sair);
+        sair_se_confirmado();
     });
+}
+
+// A record seen entering an ICE sink may not be sent yet: a sink stopped
+// before it renders drops it. Out once every sink has finished what it was
+// given.
+void sair_quando_enviado() {
+    std::vector<GstPad*> saidas;
+    {
+        std::scoped_lock lk(c.saidas_m);
+        saidas = c.saidas;
+    }
+    c.saidas_ocupadas = saidas.size();
+    if (saidas.empty()) return sair();
+    // Idle is seen on the pad that pushes into the sink: that push ends only
+    // once the sink rendered.
+    for (GstPad* pad : saidas) {
+        GstPad* antes = gst_pad_get_peer(pad);
+        gst_pad_add_probe(antes ? antes : pad, GST_PAD_PROBE_TYPE_IDLE, [](GstPad*, GstPadProbeInfo*, gpointer) {
+            no_laco([] {
+                if (c.saidas_ocupadas > 0 && --c.saidas_ocupadas == 0) sair();
+            });
+            return GST_PAD_PROBE_REMOVE;
+        }, nullptr, nullptr);
+        if (antes) gst_object_unref(antes);
+    }
+}
+
+void sair_se_confirmado() {
+    if (!c.fechando || c.confirmado || !c.sair_depois_do_registro ||
+        c.ultimo_registro_enviado.load() <= c.sair_depois_do_registro)
+        return;
+    c.confirmado = true;
+    sair_quando_enviado();
 }
 
 // Ends by a cause outside the program: reported once, then out.
@@ -255,19 +316,66 @@ void ao_mudar_conexao(GObject*, GParamSpec*, gpointer) {
     });
 }
 
-GstPadProbeReturn ao_receber_pacote(GstPad*, GstPadProbeInfo*, gpointer) {
+// The number of the last DTLS record of application data (the data
+// channel's; content type 23) among the packets, or 0.
+unsigned numerar_registros(GstPadProbeInfo* info) {
+    unsigned ultimo = 0;
+    auto ver = [&](GstBuffer* b) {
+        guint8 tipo = 0;
+        if (gst_buffer_extract(b, 0, &tipo, 1) == 1 && tipo == 23) ultimo = ++c.registros;
+    };
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) ver(GST_PAD_PROBE_INFO_BUFFER(info));
+    else if (GstBufferList* lista = GST_PAD_PROBE_INFO_BUFFER_LIST(info))
+        for (guint i = 0; i < gst_buffer_list_length(lista); ++i) ver(gst_buffer_list_get(lista, i));
+    return ultimo;
+}
+
+GstPadProbeReturn ao_receber_pacote(GstPad*, GstPadProbeInfo* info, gpointer) {
     c.ultimo_recebido = g_get_monotonic_time();
+    if (unsigned n = numerar_registros(info)) c.ultimo_registro_recebido = n;
     return GST_PAD_PROBE_OK;
 }
 
-// Every packet from the attendant leaves webrtcbin's ICE sources ("nicesrc").
+// Seen as the packet enters the ICE sink: stopping the pipeline waits for the
+// send under way, so a record seen here reaches the network.
+GstPadProbeReturn ao_enviar_pacote(GstPad*, GstPadProbeInfo* info, gpointer) {
+    if (unsigned n = numerar_registros(info)) {
+        c.ultimo_registro_enviado = n;
+        no_laco(sair_se_confirmado);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The attendant reset its stream of the data channel: the SCTP decoder
+// drops the stream's pad as it handles the record that brought the reset,
+// whose answer it makes there too.
+void ao_reiniciar_fluxo(GstElement*, GstPad*, gpointer) {
+    const unsigned registro = std::max(c.ultimo_registro_recebido.load(), 1u);
+    no_laco([registro] {
+        c.sair_depois_do_registro = std::max(c.sair_depois_do_registro, registro);
+        sair_se_confirmado();
+    });
+}
+
+// Every packet from the attendant leaves webrtcbin's ICE sources
+// ("nicesrc"), every packet to it enters its ICE sinks ("nicesink"), and
+// its SCTP decoder ("sctpdec") shows the resets of the attendant's streams.
 void ao_acrescentar_elemento(GstBin*, GstBin*, GstElement* elemento, gpointer) {
     GstElementFactory* fabrica = gst_element_get_factory(elemento);
-    if (!fabrica || std::string_view(GST_OBJECT_NAME(fabrica)) != "nicesrc") return;
-    if (GstPad* saida = gst_element_get_static_pad(elemento, "src")) {
-        gst_pad_add_probe(saida, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                          ao_receber_pacote, nullptr, nullptr);
-        gst_object_unref(saida);
+    if (!fabrica) return;
+    const std::string_view nome = GST_OBJECT_NAME(fabrica);
+    if (nome == "sctpdec") {
+        g_signal_connect(elemento, "pad-removed", G_CALLBACK(ao_reiniciar_fluxo), nullptr);
+        return;
+    }
+    const bool fonte = nome == "nicesrc";
+    if (!fonte && nome != "nicesink") return;
+    if (GstPad* pad = gst_element_get_static_pad(elemento, fonte ? "src" : "sink")) {
+        gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                          fonte ? ao_receber_pacote : ao_enviar_pacote, nullptr, nullptr);
+        if (fonte) return gst_object_unref(pad);
+        std::scoped_lock lk(c.saidas_m);
+        c.saidas.push_back(pad);  // the reference is kept to the end
     }
 }
 
@@ -283,8 +391,7 @@ void ao_abrir_canal(GstWebRTCDataChannel*, gpointer) {
 void ao_fechar_canal(GstWebRTCDataChannel*, gpointer) {
     no_laco([] {
         c.canal_aberto = false;
-        if (c.terminando) sair();
-        else terminar("atendente");
+        if (!c.terminando) terminar("atendente");
     });
 }
 
@@ -507,6 +614,7 @@ int main(int argc, char** argv) {
         if (c.canal) g_object_unref(c.canal);
         if (c.valvula) gst_object_unref(c.valvula);
         if (c.webrtc) gst_object_unref(c.webrtc);
+        for (GstPad* pad : c.saidas) gst_object_unref(pad);
         gst_object_unref(c.pipeline);
     }
     g_io_channel_unref(entrada);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "dados/arquivo_inteiro.hpp"
 #include "dados/auditoria.hpp"
 #include "dominio/texto.hpp"
 
@@ -96,32 +97,9 @@ private:
     int fd_;
 };
 
-// Written beside the target under a name of its own and renamed over it: a
-// crash halfway never leaves a truncated file, and nobody else's half-written
-// file is ever renamed into place.
 std::expected<void, std::string> gravar_inteiro(const std::filesystem::path& caminho, const cofre::Bytes& conteudo) {
-    std::string modelo = caminho.string() + ".XXXXXX";
-    int fd = ::mkstemp(modelo.data());
-    if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
-    std::size_t feito = 0;
-    int erro = 0;
-    while (feito < conteudo.size()) {
-        auto n = ::write(fd, conteudo.data() + feito, conteudo.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            erro = errno ? errno : EIO;
-            break;
-        }
-        feito += static_cast<std::size_t>(n);
-    }
-    if (!erro && ::fsync(fd) != 0) erro = errno;
-    if (::close(fd) != 0 && !erro) erro = errno;
-    if (!erro && ::rename(modelo.c_str(), caminho.c_str()) != 0) erro = errno;
-    if (erro) {
-        ::unlink(modelo.c_str());
-        return std::unexpected(std::error_code(erro, std::generic_category()).message());
-    }
-    return {};
+    return dados::gravar_inteiro(caminho,
+                                 std::string_view(reinterpret_cast<const char*>(conteudo.data()), conteudo.size()));
 }
 
 // Keys kept aside are named after their content, so the same blob is kept once

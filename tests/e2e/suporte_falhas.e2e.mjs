@@ -6,7 +6,8 @@
 // while the attendant has not connected yet; an answer that cannot connect
 // (another ICE password); the program killed while the attendant holds Shift,
 // the sharing process letting go of it and leaving; a key left down by a
-// killed session let go by the next start.
+// killed session let go by the next start, which also ends that session in
+// the cloud.
 import {
   By, abrirComoDono, abrirDeNovo, achar, assert, campoDoProcesso, captura, clicar, entrarNaNuvemPeloRestaurar,
   esperar, esperarTexto, filhosDe, pidDoPrograma, rodar,
@@ -57,7 +58,7 @@ await rodar("suporte_falhas", async ({ tela }) => {
   // The program killed while the attendant holds Shift: the sharing process
   // sees its parent go, lets go of the key and leaves.
   atendente = iniciarAtendente();
-  await pedidoAberto();
+  const terceiro = await pedidoAberto();
   await aceitarComATela();
   await atendente.esperar("quadro");
   await esperarTexto(`${faixa} .barra-suporte-texto`, "Marta, da Pellmar, está vendo esta tela");
@@ -73,6 +74,9 @@ await rodar("suporte_falhas", async ({ tela }) => {
   await esperar(() => [null, "Z"].includes(campoDoProcesso(compartilhador, 0)), "o fim do compartilhamento");
   assert.equal(x11(tela, "presas"), NADA_PRESO);
   atendente.matar();
+  // Killed, the program told the cloud nothing.
+  const atendimentos = await fetch(`${nuvem.base}/__controle/suporte/atendimentos`).then((r) => r.json());
+  assert.equal(atendimentos.find((a) => a.id === terceiro)?.status, "em_andamento");
 
   // A key that synthesized input left down (a session killed with its
   // sharing process) is let go by the next start.
@@ -80,4 +84,5 @@ await rodar("suporte_falhas", async ({ tela }) => {
   assert.equal(x11(tela, "presas"), "teclas=50 botoes=");
   await abrirDeNovo();
   await esperar(() => x11(tela, "presas") === NADA_PRESO, "o Shift solto pelo novo início");
+  await statusNaNuvem(terceiro, "encerrado");
 }, { nuvem, ambiente: { BALCORA_COMPARTILHADOR_PRAZOS: "1500,2000,4000" } });

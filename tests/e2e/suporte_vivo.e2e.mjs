@@ -83,10 +83,12 @@ await rodar("suporte_vivo", async ({ tela }) => {
   await captura("controlado");
 
   // The emergency key, pressed on the desktop's keyboard, ends it in the core:
-  // the window follows with the key's notice and the attendant hears "fim".
+  // the window follows with the key's notice and the attendant hears "fim",
+  // then sees its channel closed 250 ms later.
   x11(tela, "emergencia");
   await esperarTexto("[role=alertdialog] p", "Atendimento encerrado pela tecla de emergência.");
   assert.deepEqual(await atendente.mensagem("fim"), { t: "fim" });
+  await atendente.esperar("fechado", () => true, 2000);
   await statusNaNuvem(primeiro, "encerrado");
   await captura("tecla-emergencia");
   await clicar("button", "Entendi");

@@ -295,6 +295,12 @@ TEST_F(CompartilhamentoVivo, OFimPeloUsuarioParaAImagemEAvisaOAtendente) {
     EXPECT_TRUE(emitido({{"evento", "conectado"}}));
     ok("suporte_encerrar");
     EXPECT_EQ(atendente.mensagem("fim"), json({{"t", "fim"}}));
+    // The channel closes 250 ms after "fim", on the attendant's side too.
+    const auto fim = std::chrono::steady_clock::now();
+    EXPECT_FALSE(atendente.esperar("fechado").is_null());
+    const auto fechado = std::chrono::steady_clock::now() - fim;
+    std::printf("fim -> canal fechado no atendente: %.0f ms\n", std::chrono::duration<double, std::milli>(fechado).count());
+    EXPECT_LT(fechado, 2s);
     EXPECT_TRUE(aguardar([] { return compartilhadores_vivos() == 0; }));
     // The user's own end is not reported back as an end from outside.
     for (const auto& h : janelas.historico_copia()) EXPECT_EQ(h.find("\"fim\""), std::string::npos) << h;

@@ -1,6 +1,7 @@
 #include "app/pedido/linha_pedido.hpp"
 
 #include <fmt/format.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -535,8 +536,8 @@ std::string linha_de_resposta(const std::optional<Json>& id, const RespostaTexto
     return linha;
 }
 
-LeitorDeLinhas::LeitorDeLinhas(int fd, std::size_t limite, std::function<void(bool)> esperando)
-    : fd_(fd), limite_(limite), esperando_(std::move(esperando)) {
+LeitorDeLinhas::LeitorDeLinhas(int fd, std::size_t limite, std::function<void(bool)> esperando, int parar)
+    : fd_(fd), parar_(parar), limite_(limite), esperando_(std::move(esperando)) {
     // The buffer never holds more than the limit and one block: reserved once, it never doubles
     // (a line just past the limit would otherwise leave twice the limit allocated). Untouched pages cost nothing.
     buffer_.reserve(limite_ + BLOCO);
@@ -552,8 +553,15 @@ bool LeitorDeLinhas::ler_bloco() {
     buffer_.resize_and_overwrite(buffer_.size() + BLOCO, [&](char* p, std::size_t tamanho) {
         const std::size_t tinha = tamanho - BLOCO;
         if (esperando_) esperando_(true);
-        do n = ::read(fd_, p + tinha, BLOCO);
-        while (n < 0 && errno == EINTR);
+        if (parar_ >= 0) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {parar_, POLLIN, 0}};
+            while (::poll(fds, 2, -1) < 0 && errno == EINTR) {}
+            parado_ = fds[1].revents != 0;
+        }
+        if (!parado_) {
+            do n = ::read(fd_, p + tinha, BLOCO);
+            while (n < 0 && errno == EINTR);
+        }
         if (esperando_) esperando_(false);
         return tinha + static_cast<std::size_t>(n > 0 ? n : 0);
     });
@@ -594,6 +602,7 @@ std::optional<LeitorDeLinhas::Linha> LeitorDeLinhas::proxima() {
         }
         desde -= inicio_;  // reading a block drops the lines before this one
         if (fim_ || !ler_bloco()) {
+            if (parado_) return std::nullopt;
             if (longa) return Linha{comeco_, true};
             if (inicio_ >= buffer_.size()) return std::nullopt;
             ultima_.assign(buffer_, inicio_);

@@ -53,9 +53,11 @@ std::string linha_de_resposta(const std::optional<Json>& id, const RespostaTexto
 class LeitorDeLinhas {
 public:
     // `esperando` is called with true before each wait for more input and
-    // with false after it (the host flushes its answers then).
+    // with false after it (the host flushes its answers then). Once `parar`
+    // (a descriptor, when given) can be read, the input ends there: the lines
+    // already read whole are still given, a line not ended is dropped.
     explicit LeitorDeLinhas(int fd, std::size_t limite = LIMITE_LINHA_PEDIDO,
-                            std::function<void(bool)> esperando = {});
+                            std::function<void(bool)> esperando = {}, int parar = -1);
 
     // How much of an overlong line is kept: enough for the members that come
     // first, so its refusal can name the request it answers.
@@ -75,6 +77,8 @@ private:
     void guardar_comeco(bool continua, std::size_t ate);
 
     int fd_;
+    int parar_;
+    bool parado_ = false;
     std::size_t limite_;
     std::string buffer_;
     std::string ultima_;  // a last line without a line feed

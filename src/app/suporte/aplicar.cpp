@@ -9,6 +9,7 @@
 #include "app/suporte/compartilhamento.hpp"
 #include "app/suporte/entrada.hpp"
 #include "app/suporte/sessao_suporte.hpp"
+#include "app/suporte/sessoes_na_nuvem.hpp"
 #include "dados/auditoria.hpp"
 
 namespace balcora::app {
@@ -94,8 +95,9 @@ void encerrar_suporte(Estado& estado, std::string_view por, const std::optional<
     if (por == POR_TECLA_EMERGENCIA && janelas) janelas->emitir(EVENTO_SUPORTE_EMERGENCIA, "null");
     auto id = encerrar_localmente(estado, so);
     if (!id) return;
-    // The attendant is told after the end here; the answer changes nothing.
-    (void)chamar_suporte(estado, "encerrar", nlohmann::ordered_json{{"id", *id}});
+    // The attendant is told after the end here; the answer changes nothing
+    // here, and one that does not come leaves the end to the next start.
+    if (chamar_suporte(estado, "encerrar", nlohmann::ordered_json{{"id", *id}})) esquecer_sessao_na_nuvem(estado, *id);
     nlohmann::ordered_json detalhe;
     detalhe["atendimento"] = *id;
     detalhe["por"] = por;
@@ -149,7 +151,13 @@ void iniciar_suporte(const std::shared_ptr<Estado>& estado, Runtime& runtime, Ja
             runtime.repetir(intervalo, intervalo, std::move(passo));
         };
     auto repetir = servicos.repetir;
+    auto tarefa = servicos.tarefa;
     estado->estado_suporte->ambiente = std::move(servicos);
+    // Sessions an earlier run left open in the cloud (killed in a session) end there now.
+    if (!sessoes_na_nuvem(*estado).empty())
+        tarefa([fraco] {
+            if (auto e = fraco.lock()) encerrar_sessoes_deixadas(*e);
+        });
     // The poll: the time limits take visible effect within 5 seconds even
     // when no command runs. It calls nothing in the cloud.
     repetir(std::chrono::seconds(5), [fraco] {

@@ -53,8 +53,9 @@ void auditar_suporte(Estado& estado, std::string_view acao, const nlohmann::orde
 
 // Puts the desktop's services in the state (the window framework, the
 // injector, the monitors, the global key), makes the emergency key end the
-// session as a task of the runtime (or of `servicos.tarefa` when given), and
-// starts the 5-second application.
+// session as a task of the runtime (or of `servicos.tarefa` when given),
+// starts the 5-second application, and ends in the cloud, as such a task,
+// the sessions an earlier run left open there.
 void iniciar_suporte(const std::shared_ptr<Estado>& estado, Runtime& runtime, Janelas* janelas,
                      AmbienteSuporte servicos);
 

@@ -12,6 +12,7 @@
 #include "app/suporte/cliente_suporte.hpp"
 #include "app/suporte/compartilhamento.hpp"
 #include "app/suporte/sessao_suporte.hpp"
+#include "app/suporte/sessoes_na_nuvem.hpp"
 #include "nuvem/enderecos.hpp"
 
 namespace balcora::app {
@@ -67,7 +68,7 @@ Retorno<> suporte_pendente(const Chamada& ch) {
                     return manter_pendente || atendimento_da_sessao(*sessao) == *id;
                 }();
                 // The cloud believes in a session this computer does not have (after a restart).
-                if (!conhecido) (void)chamar_suporte(estado, "encerrar", Json{{"id", *id}});
+                if (!conhecido && chamar_suporte(estado, "encerrar", Json{{"id", *id}})) esquecer_sessao_na_nuvem(estado, *id);
                 break;
             }
             default: break;
@@ -96,6 +97,8 @@ Retorno<> suporte_aceitar(const Chamada& ch, const std::string& texto) {
     auto bruta = TRY(chamar_suporte(estado, "aceitar", Json{{"id", *id}}));
     auto resposta = TRY(ler_resposta_suporte<RespostaAceite>(bruta));
     if (resposta.status != StatusAtendimento::aceito) return recusa(ErroSuporte::pedido_indisponivel);
+    // From here the cloud holds it accepted, whatever happens to this program.
+    lembrar_sessao_na_nuvem(estado, *id);
     std::string atendente;
     Json servidores = servidores_ice(resposta.ice_servers);
     {
@@ -163,6 +166,8 @@ Retorno<> suporte_estado(const Chamada& ch) {
         auto sessao = travar_sessao(s);
         aplicar_status_da_nuvem(*sessao, *id, nome_status(resposta.status), estado.relogio->monotonico());
     }
+    if (resposta.status != StatusAtendimento::aceito && resposta.status != StatusAtendimento::em_andamento)
+        esquecer_sessao_na_nuvem(estado, *id);
     aplicar_estado_suporte(estado);
     Json devolvida = nullptr;
     if (resposta.status == StatusAtendimento::em_andamento && resposta.resposta &&

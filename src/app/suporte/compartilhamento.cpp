@@ -246,7 +246,7 @@ std::expected<std::string, Falha> iniciar_compartilhamento(Estado& estado, std::
             ao_ler(fraco, fraca, relogio, std::move(linha));
         });
         if (!c->processo) return std::unexpected(Falha(std::string(FRASE_PREPARAR), "o compartilhador não começou"));
-        // Its end takes 1.5 s before "fim" and up to 0.75 s more to close
+        // Its end takes 1.5 s before "fim" and up to 1.75 s more to close
         // the channel, then it lets go of the desktop's input: time to
         // finish all that before it is killed, on a busy computer too.
         c->processo->prazo = std::chrono::milliseconds(5000);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -154,6 +155,8 @@ struct EstadoSuporte {
     Protegido<EntradaPresa> entrada{std::string(FRASE_SUPORTE_INDISPONIVEL)};
     Protegido<TeclaEmergencia> tecla{std::string(FRASE_SUPORTE_INDISPONIVEL)};
     Protegido<std::optional<SituacaoSuporte>> ultima_situacao{std::string(FRASE_SUPORTE_INDISPONIVEL)};
+    // Held while the file of the sessions the cloud may take for open is read and replaced.
+    std::mutex sessoes_na_nuvem;
     // The running sharing; last, so it ends (its reading thread joined) first.
     Protegido<std::shared_ptr<Compartilhamento>> tela{std::string(FRASE_SUPORTE_INDISPONIVEL)};
 };

@@ -277,6 +277,23 @@ TEST(LeitorDeLinhas, LinhaLongaEhPuladaSemSerGuardada) {
     EXPECT_EQ(comecos, (std::vector<std::string>{"123456789", enorme.substr(0, LeitorDeLinhas::COMECO_GUARDADO)}));
 }
 
+// Stopped while its input stays open: the whole lines read are given, the
+// line not ended is dropped, and nothing waits for more input.
+TEST(LeitorDeLinhas, ParadoTerminaSemEsperarAEntrada) {
+    int entrada[2], parar[2];
+    ASSERT_EQ(::pipe(entrada), 0);
+    ASSERT_EQ(::pipe(parar), 0);
+    const std::string texto = "abc\ndef\nmeia";
+    ASSERT_EQ(::write(entrada[1], texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
+    LeitorDeLinhas leitor(entrada[0], LIMITE_LINHA_PEDIDO, {}, parar[0]);
+    std::vector<std::string> lidas;
+    lidas.emplace_back(leitor.proxima()->texto);
+    ASSERT_EQ(::write(parar[1], "x", 1), 1);
+    while (auto l = leitor.proxima()) lidas.emplace_back(l->texto);
+    EXPECT_EQ(lidas, (std::vector<std::string>{"abc", "def"}));
+    for (int fd : {entrada[0], entrada[1], parar[0], parar[1]}) ::close(fd);
+}
+
 // The answer line carries the result's text as it is, the request's id and
 // the failure's sentence as the library writes them compactly.
 TEST(LinhaDeResposta, IdResultadoEFrase) {

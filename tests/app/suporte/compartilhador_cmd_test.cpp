@@ -2,8 +2,9 @@
 // exits at once, dies after its offer, stops reading, or writes a line
 // without end. The host survives each (it keeps SIGPIPE's default, so one
 // raised would end it), ends the session with the cloud told, and sells
-// right after; when it ends normally the attendant and the cloud hear the
-// end of a session still running.
+// right after; when it ends (its input closed, SIGTERM, SIGINT) the attendant
+// and the cloud hear the end of a session still running, and when it was
+// killed in a session the cloud hears it at its next start.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -42,6 +43,15 @@ struct Loja : ::testing::Test {
         fs::create_hard_link(fs::path(BALCORA_BIN) / "balcora-cmd", programa / "balcora-cmd", ec);
         if (ec) fs::copy_file(fs::path(BALCORA_BIN) / "balcora-cmd", programa / "balcora-cmd");
         substituto("exit 0");
+        iniciar_host();
+        ok("configurar_nome_loja", {{"nome", "Loja da Ana"}});
+        ok("instalacao_criar_dono", {{"nome", "Ana"}, {"login", "ana"}, {"senha", "segredo1"}, {"eula", "1.5"}});
+        ok("backup_nuvem_pedir_codigo", {{"celular", "11987654321"}});
+        ok("backup_nuvem_confirmar", {{"celular", "(11) 98765-4321"}, {"codigo", "123456"}});
+        ok("gestao_entrar", {{"login", "ana"}, {"senha", "segredo1"}});
+        ok("caixa_abrir", {{"fundo", 0}});
+    }
+    void iniciar_host() {
         host = std::make_unique<teste::Processo>((programa / "balcora-cmd").string(), std::vector<std::string>{},
                                                  std::map<std::string, std::string>{
                                                      {"BALCORA_PASTA_DADOS", dados.caminho().string()},
@@ -50,12 +60,6 @@ struct Loja : ::testing::Test {
                                                      {"BALCORA_NUVEM_BASE", nuvem.base()},
                                                      {"BALCORA_NUVEM_CHAVE", nuvem.apikey()},
                                                      {"DISPLAY", xvfb->tela}});
-        ok("configurar_nome_loja", {{"nome", "Loja da Ana"}});
-        ok("instalacao_criar_dono", {{"nome", "Ana"}, {"login", "ana"}, {"senha", "segredo1"}, {"eula", "1.5"}});
-        ok("backup_nuvem_pedir_codigo", {{"celular", "11987654321"}});
-        ok("backup_nuvem_confirmar", {{"celular", "(11) 98765-4321"}, {"codigo", "123456"}});
-        ok("gestao_entrar", {{"login", "ana"}, {"senha", "segredo1"}});
-        ok("caixa_abrir", {{"fundo", 0}});
     }
     void TearDown() override {
         host.reset();
@@ -116,6 +120,21 @@ struct Loja : ::testing::Test {
         EXPECT_TRUE(teste::aguardar([&] { return ::kill(pid, 0) != 0; }, std::chrono::seconds(20))) << caso;
         ::kill(pid, SIGKILL);
     }
+    // A session in progress whose stand-in records what it is told until its
+    // input closes (its output stays open meanwhile).
+    std::string em_andamento() {
+        substituto("read -r config\nprintf '%s\\n' '" + OFERTA +
+                   "'\necho '{\"e\":\"aberto\"}'\ncat > \"$(dirname \"$0\")/entrada\"");
+        fs::remove(programa / "entrada");
+        const auto id = aceitar();
+        ok("suporte_compartilhar");
+        nuvem.controlar("suporte/responder", {{"id", id}, {"sdp", "v=0\r\n" + std::string(60, 'r')}});
+        EXPECT_EQ(ok("suporte_estado")["status"], "em_andamento");
+        EXPECT_EQ(ok("suporte_situacao")["fase"], "em_andamento");
+        return id;
+    }
+    // The sessions the cloud may take for open, as the data folder keeps them.
+    bool sessoes_guardadas() { return fs::exists(dados / "suporte-sessoes-abertas"); }
     void vender(const std::string& chave) {
         auto venda = pedir("caixa_vender", {{"pedido",
                                              {{"chave", chave},
@@ -176,23 +195,42 @@ TEST_F(Loja, CompartilhadorQueFalhaNaoDerrubaOCaixa) {
 }
 
 TEST_F(Loja, AoTerminarOProgramaOAtendimentoEncerraNaNuvemEParaOAtendente) {
-    // Records what it is told until its input closes (its output stays open meanwhile).
-    substituto("read -r config\nprintf '%s\\n' '" + OFERTA +
-               "'\necho '{\"e\":\"aberto\"}'\ncat > \"$(dirname \"$0\")/entrada\"");
-    const auto id = aceitar();
-    ok("suporte_compartilhar");
-    nuvem.controlar("suporte/responder", {{"id", id}, {"sdp", "v=0\r\n" + std::string(60, 'r')}});
-    EXPECT_EQ(ok("suporte_estado")["status"], "em_andamento");
-    EXPECT_EQ(ok("suporte_situacao")["fase"], "em_andamento");
+    const std::pair<const char*, std::function<void(teste::Processo&)>> fins[] = {
+        {"entrada fechada", [](teste::Processo& p) { p.fechar_entrada(); }},
+        {"SIGTERM", [](teste::Processo& p) { ::kill(p.pid(), SIGTERM); }},
+        {"SIGINT", [](teste::Processo& p) { ::kill(p.pid(), SIGINT); }},
+    };
+    for (const auto& [nome, terminar] : fins) {
+        if (!host) iniciar_host();
+        const auto id = em_andamento();
+        EXPECT_TRUE(sessoes_guardadas()) << nome;
+        terminar(*host);
+        EXPECT_EQ(host->esperar(), 0) << nome;
+        host.reset();
+        // Before the host ended: the cloud was told, and so was the sharing, which then finished.
+        EXPECT_EQ(status_na_nuvem(id), "encerrado") << nome;
+        std::ifstream in(programa / "entrada");
+        std::string linha, ultima;
+        while (std::getline(in, linha)) ultima = linha;
+        EXPECT_EQ(ultima, R"({"c":"encerrar","fim":true})") << nome;
+        EXPECT_NE(::kill(pid_do_substituto(), 0), 0) << nome;
+        EXPECT_FALSE(sessoes_guardadas()) << nome;
+    }
+}
+
+// Killed in a session, the host tells the cloud nothing; its next start does.
+TEST_F(Loja, OProgramaMortoNoAtendimentoOEncerraNaNuvemAoIniciarDeNovo) {
+    const auto id = em_andamento();
+    ::kill(host->pid(), SIGKILL);
+    host->esperar();
+    host.reset();
+    EXPECT_EQ(status_na_nuvem(id), "em_andamento");
+    iniciar_host();
+    EXPECT_TRUE(teste::aguardar([&] { return status_na_nuvem(id) == "encerrado"; }));
+    EXPECT_TRUE(teste::aguardar([&] { return !sessoes_guardadas(); }));
+    EXPECT_EQ(ok("suporte_situacao")["fase"], "livre");
     host->fechar_entrada();
     EXPECT_EQ(host->esperar(), 0);
-    // Before the host ended: the cloud was told, and so was the sharing, which then finished.
-    EXPECT_EQ(status_na_nuvem(id), "encerrado");
-    std::ifstream in(programa / "entrada");
-    std::string linha, ultima;
-    while (std::getline(in, linha)) ultima = linha;
-    EXPECT_EQ(ultima, R"({"c":"encerrar","fim":true})");
-    EXPECT_NE(::kill(pid_do_substituto(), 0), 0);
 }
 
 }  // namespace
