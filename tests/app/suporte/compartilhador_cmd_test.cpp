@@ -218,13 +218,31 @@ TEST_F(Loja, AoTerminarOProgramaOAtendimentoEncerraNaNuvemEParaOAtendente) {
     }
 }
 
-// Killed in a session, the host tells the cloud nothing; its next start does.
+// Killed in a session, the host tells the cloud nothing; its next start
+// does, or the one after when the cloud could not be reached.
 TEST_F(Loja, OProgramaMortoNoAtendimentoOEncerraNaNuvemAoIniciarDeNovo) {
     const auto id = em_andamento();
     ::kill(host->pid(), SIGKILL);
     host->esperar();
     host.reset();
     EXPECT_EQ(status_na_nuvem(id), "em_andamento");
+
+    const auto encerrar = [&] {
+        int n = 0;
+        for (const auto& p : nuvem.pedidos()) {
+            if (p.value("caminho", "") != "/functions/v1/suporte-cliente" || !p["corpo"].is_string()) continue;
+            n += json::parse(p["corpo"].get<std::string>(), nullptr, false).value("acao", "") == "encerrar";
+        }
+        return n;
+    };
+    nuvem.falha("/functions/v1/suporte-cliente", {{"status", 503}});
+    iniciar_host();
+    EXPECT_TRUE(teste::aguardar([&] { return encerrar() == 1; }));
+    host->fechar_entrada();
+    EXPECT_EQ(host->esperar(), 0);
+    EXPECT_EQ(status_na_nuvem(id), "em_andamento");
+    EXPECT_TRUE(sessoes_guardadas());
+
     iniciar_host();
     EXPECT_TRUE(teste::aguardar([&] { return status_na_nuvem(id) == "encerrado"; }));
     EXPECT_TRUE(teste::aguardar([&] { return !sessoes_guardadas(); }));
