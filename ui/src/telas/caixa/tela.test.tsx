@@ -136,6 +136,21 @@ describe("till screen", () => {
     expect(screen.queryByText("Pagamento")).toBeNull();
   });
 
+  it("an F10 right after a scan keeps the focus on the payment: the scan's return to the reader gives way", async () => {
+    abrir({});
+    const leitor = await screen.findByLabelText("Código ou nome da peça");
+    vi.useFakeTimers();
+    fireEvent.change(leitor, { target: { value: "789" } });
+    fireEvent.click(screen.getByRole("button", { name: "Lançar" }));
+    await act(async () => {});
+    expect(screen.getByRole("button", { name: "Tirar Caneca Único da venda" })).toBeTruthy();
+    fireEvent.keyDown(window, { key: "F10" });
+    const dinheiro = screen.getByLabelText("Valor em Dinheiro");
+    expect(document.activeElement).toBe(dinheiro);
+    act(() => { vi.runAllTimers(); });
+    expect(document.activeElement).toBe(dinheiro);
+  });
+
   it("F10 gives the cash amount the focus; an amount that cannot be meant waits for a confirmation", async () => {
     abrir({ caixa_vender: () => vendida });
     await lancar("789");

@@ -113,9 +113,19 @@ export function TelaCaixa(props: {
     setMensagem({ tipo: "erro", texto, origem });
   };
   const limparMensagem = (origem: string) => setMensagem((m) => (m?.origem === origem ? null : m));
-  const focarLeitor = () => setTimeout(() => leitor.current?.focus(), 0);
+  // The reader takes the focus once this render is drawn, unless a field took it
+  // meanwhile (an F10 right after a scan puts it in the payment): that one keeps it.
+  const depoisDoDesenho = (fazer: (l: HTMLInputElement) => void) => {
+    const antes = document.activeElement;
+    setTimeout(() => {
+      const agora = document.activeElement;
+      if (agora !== antes && agora !== null && agora !== document.body && agora !== leitor.current) return;
+      if (leitor.current) fazer(leitor.current);
+    }, 0);
+  };
+  const focarLeitor = () => depoisDoDesenho((l) => l.focus());
   // The reader keeps what was typed but selected, so the next reading replaces it instead of joining it.
-  const selecionarLeitor = () => setTimeout(() => { leitor.current?.focus(); leitor.current?.select(); }, 0);
+  const selecionarLeitor = () => depoisDoDesenho((l) => { l.focus(); l.select(); });
   const mudarPagamento = (parcial: Partial<EstadoPagamento>) => setPagamento((p) => ({ ...p, ...parcial }));
 
   const carregar = useCallback(async () => {
