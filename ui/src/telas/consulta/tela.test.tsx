@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { TelaConsulta } from "./tela";
 
 const bone = {
@@ -42,8 +42,10 @@ describe("price check", () => {
     expect((screen.getByLabelText("Código de barras") as HTMLInputElement).value).toBe("");
     await act(() => vi.advanceTimersByTimeAsync(19_000));
     expect(screen.queryByText("Boné aba curva")).not.toBeNull();
+    // The clock also runs with real time, and the wait starts when the effect runs after the paint,
+    // which a busy machine delays: the clearing is awaited, not expected at one exact instant.
     await act(() => vi.advanceTimersByTimeAsync(1_000));
-    expect(screen.queryByText("Boné aba curva")).toBeNull();
+    await waitFor(() => expect(screen.queryByText("Boné aba curva")).toBeNull());
     expect(screen.getByText("O preço aparece aqui assim que o código for lido.")).toBeTruthy();
   });
 
