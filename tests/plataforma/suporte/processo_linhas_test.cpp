@@ -58,12 +58,16 @@ TEST(ProcessoLinhas, EcoEmOrdemMesmoComAEntradaCheia) {
     Ouvido o;
     auto p = ProcessoLinhas::iniciar(script(pasta, "eco", "exec cat"), o.ao_ler());
     ASSERT_TRUE(p);
-    // Far more than the input holds at once: what waits goes out as the process reads.
-    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(p->escrever(std::to_string(i) + std::string(50, '.')));
-    ASSERT_TRUE(teste::aguardar([&] {
-        std::scoped_lock lk(o.m);
-        return o.linhas.size() == 20000;
-    }));
+    // Far more than the input holds at once: what waits goes out as the process
+    // reads. In bursts that stay under what may wait unread, since a process that
+    // falls that far behind is ended (a busy machine may not run it for a while).
+    for (int rajada = 0; rajada < 20000; rajada += 2500) {
+        for (int i = rajada; i < rajada + 2500; ++i) ASSERT_TRUE(p->escrever(std::to_string(i) + std::string(50, '.')));
+        ASSERT_TRUE(teste::aguardar([&] {
+            std::scoped_lock lk(o.m);
+            return o.linhas.size() == static_cast<std::size_t>(rajada + 2500);
+        }));
+    }
     for (int i = 0; i < 20000; ++i) ASSERT_EQ(o.linhas[i], std::to_string(i) + std::string(50, '.'));
     // Let go, it gets the end of its input and finishes on its own.
     p.reset();
