@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 namespace balcora::plataforma {
@@ -27,21 +28,24 @@ bool executar_com_pilha(std::size_t bytes_pilha, const std::function<void()>& f)
     return ok;
 }
 
-void abaixar_prioridade_desta_linha() {
-    // On Linux the nice value belongs to the thread; a failure leaves it as it was.
-    const auto eu = static_cast<id_t>(gettid());
-    (void)setpriority(PRIO_PROCESS, eu, std::min(19, getpriority(PRIO_PROCESS, eu) + 10));
-}
-
 void executar_em_segundo_plano(const std::function<void()>& f) {
+    std::exception_ptr falha;
     try {
-        std::jthread([&f] {
-            abaixar_prioridade_desta_linha();
-            f();
+        std::jthread([&f, &falha] {
+            // On Linux the nice value belongs to the thread, and an ordinary
+            // process cannot raise it again: only this thread is lowered.
+            const auto eu = static_cast<id_t>(gettid());
+            (void)setpriority(PRIO_PROCESS, eu, std::min(19, getpriority(PRIO_PROCESS, eu) + 10));
+            try {
+                f();
+            } catch (...) {
+                falha = std::current_exception();  // an exception leaving a thread would end the program
+            }
         });
     } catch (const std::system_error&) {
-        f();
+        return f();
     }
+    if (falha) std::rethrow_exception(falha);
 }
 
 }  // namespace balcora::plataforma

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 using namespace balcora::plataforma;
@@ -34,4 +35,9 @@ TEST(Linha, SegundoPlanoRodaAbaixoDeQuemChamaEEspera) {
     EXPECT_GT(dentro, std::min(antes, 18));
     EXPECT_EQ(neta, dentro);
     EXPECT_EQ(prioridade(), antes);
+}
+
+// What the work throws reaches the caller instead of ending the program.
+TEST(Linha, SegundoPlanoDevolveAExcecaoAQuemChama) {
+    EXPECT_THROW(executar_em_segundo_plano([] { throw std::runtime_error("falhou"); }), std::runtime_error);
 }
