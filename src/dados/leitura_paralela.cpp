@@ -83,15 +83,16 @@ Resultado<void> executar_tarefas(std::span<const Conexao* const> conexoes, std::
     if (conexoes.empty()) return std::unexpected(ErroDados::consulta("tarefas sem conexão"));
     Andamento andamento(tarefas);
     {
-        // Every slice runs on a thread of its own at a lower priority: a year's
-        // report takes every core, and the till's window and page come first.
-        // The caller only waits (it cannot lower its own priority and get it back).
+        // Every slice runs on a thread of its own at a lower priority (nice 10,
+        // or the caller's when that is lower already): a year's report takes
+        // every core, and the till's window and page come first. The caller
+        // only waits (it cannot lower its own priority and get it back).
         std::vector<std::jthread> linhas;
         for (const Conexao* c : conexoes) {
             try {
                 linhas.emplace_back([&andamento, c] {
                     const auto eu = static_cast<id_t>(gettid());
-                    (void)setpriority(PRIO_PROCESS, eu, std::min(19, getpriority(PRIO_PROCESS, eu) + 10));
+                    (void)setpriority(PRIO_PROCESS, eu, std::max(10, getpriority(PRIO_PROCESS, eu)));
                     andamento.trabalhar(*c);
                 });
             } catch (...) {

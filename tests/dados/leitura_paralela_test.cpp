@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using namespace balcora::dados;
 
@@ -85,23 +86,30 @@ TEST(ExecutarTarefas, OrdemFalhasEExcecoes) {
     }
 }
 
-// The slices run below the caller's priority (a year's report takes every
-// core; the till's window comes first), and the caller keeps its own.
+// The slices run at nice 10 (a year's report takes every core; the till's
+// window comes first), or at the caller's own when that is lower already (a
+// report run in the background): never lower still. The caller keeps its own.
 TEST(ExecutarTarefas, FatiasRodamAbaixoDeQuemChama) {
     auto prioridade = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
-    const int antes = prioridade();
     auto cs = conexoes(3);
     std::vector<const Conexao*> ps;
     for (const auto& c : cs) ps.push_back(&c);
-    std::vector<int> vistas(6, antes);
-    std::vector<Tarefa> tarefas;
-    for (std::size_t i = 0; i < vistas.size(); ++i)
-        tarefas.push_back({[&, i](const Conexao&) -> Resultado<void> {
-                               vistas[i] = prioridade();
-                               return {};
-                           },
-                           {}});
-    ASSERT_TRUE(executar_tarefas(ps, tarefas));
-    for (int v : vistas) EXPECT_GT(v, std::min(antes, 18));
-    EXPECT_EQ(prioridade(), antes);
+    for (const int acrescimo : {0, 12}) {
+        std::thread([&] {
+            const auto eu = static_cast<id_t>(gettid());
+            (void)setpriority(PRIO_PROCESS, eu, std::min(19, prioridade() + acrescimo));
+            const int antes = prioridade();
+            std::vector<int> vistas(6, -100);
+            std::vector<Tarefa> tarefas;
+            for (std::size_t i = 0; i < vistas.size(); ++i)
+                tarefas.push_back({[&, i](const Conexao&) -> Resultado<void> {
+                                       vistas[i] = prioridade();
+                                       return {};
+                                   },
+                                   {}});
+            ASSERT_TRUE(executar_tarefas(ps, tarefas));
+            for (int v : vistas) EXPECT_EQ(v, std::max(10, antes)) << "chamador em " << antes;
+            EXPECT_EQ(prioridade(), antes);
+        }).join();
+    }
 }

@@ -157,9 +157,11 @@ std::expected<backup::Chave, std::string> chave_do_backup(dados::Pool& pool, cof
 
 // ---------------------------------------------------------------- making a backup
 
-std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados,
-                                                     const std::string& computador, dados::Pool& pool,
-                                                     MotivoBackup motivo, const MeiosBackup& meios) {
+namespace {
+
+std::expected<BackupFeito, std::string> fazer_backup_aqui(const fs::path& pasta_dados, const std::string& computador,
+                                                          dados::Pool& pool, MotivoBackup motivo,
+                                                          const MeiosBackup& meios) {
     const fs::path padrao = backup::pasta_padrao(pasta_dados);
     std::error_code ec;
     fs::create_directories(padrao, ec);
@@ -208,23 +210,30 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
     backup::EntradaArquivo entrada;
     if (!entrada.abrir(copia)) return falha("Não foi possível ler a cópia do banco.");
     auto relogio = meios.relogio;
-    // Compression is the long part of a backup, and its workers start inside:
-    // all of it yields the CPU to the till's window.
-    std::expected<std::optional<std::string>, std::string> gravado = std::unexpected(std::string());
-    plataforma::executar_em_segundo_plano([&] {
-        gravado = backup::gravar_arquivo_backup(
-            entrada, m, reserva.destino, *chave,
-            [&](const fs::path& arquivo) {
-                return backup::concluir_gravacao(arquivo, padrao, extra, relogio->utc());
-            },
-            meios.gravacao);
-    });
+    auto gravado = backup::gravar_arquivo_backup(
+        entrada, m, reserva.destino, *chave,
+        [&](const fs::path& arquivo) { return backup::concluir_gravacao(arquivo, padrao, extra, relogio->utc()); },
+        meios.gravacao);
+    if (!gravado) return std::unexpected(gravado.error());
+    return BackupFeito{reserva.destino, *gravado};
+}
+
+}  // namespace
+
+std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados,
+                                                     const std::string& computador, dados::Pool& pool,
+                                                     MotivoBackup motivo, const MeiosBackup& meios) {
+    // The snapshot, its integrity check and digest, the compression and the
+    // encryption keep several cores busy for a while: all of it, and the
+    // threads it starts, yields the processor to the till's window and page.
+    std::optional<std::expected<BackupFeito, std::string>> feito;
+    plataforma::executar_em_segundo_plano(
+        [&] { feito.emplace(fazer_backup_aqui(pasta_dados, computador, pool, motivo, meios)); });
     // The copy's check, its digest and the compressor's workers took tens of MB
     // on several threads' heaps; what lies free there now is handed back, or a
     // till left running keeps a few MB more after its first backup.
     ::malloc_trim(0);
-    if (!gravado) return std::unexpected(gravado.error());
-    return BackupFeito{reserva.destino, *gravado};
+    return std::move(*feito);
 }
 
 // ---------------------------------------------------------------- status

@@ -2,13 +2,14 @@
 // the cash flow. The dashboard reads statement after statement on one pooled
 // connection outside any transaction; the cash flow reads inside one, so that
 // its figures agree; the report reads one state of the database on several
-// connections at once (on one when the pool has no more free). A failure
-// anywhere answers only its sentence.
+// connections at once (on one when the pool has no more free), all of it below
+// the window's priority. A failure anywhere answers only its sentence.
 #include "app/comandos.hpp"
 #include "dados/acesso.hpp"
 #include "dados/relatorios/relatorios.hpp"
 #include "dominio/dinheiro.hpp"
 #include "dominio/relatorios/periodo.hpp"
+#include "plataforma/linha.hpp"
 
 namespace balcora::app {
 
@@ -20,7 +21,12 @@ using dados::Conexao;
 Retorno<rel::Relatorio> relatorio(const Chamada& ch, const dominio::Periodo& periodo) {
     auto datas = dominio::validar_periodo(periodo);
     if (!datas) return std::unexpected(Falha(datas.error()));
-    return TRY(rel::relatorio_do_periodo(ch.pool(), datas->first, datas->second));
+    // A year's report keeps several cores busy for a while: its coordinating
+    // reads and merges, like its slices, yield the processor to the till's
+    // window and page.
+    std::optional<dados::Resultado<rel::Relatorio>> r;
+    plataforma::executar_em_segundo_plano([&] { r.emplace(rel::relatorio_do_periodo(ch.pool(), datas->first, datas->second)); });
+    return TRY(std::move(*r));
 }
 
 Retorno<rel::PainelDia> painel_dia(const Chamada& ch) {
