@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     }
     // Before any thread starts: the start-up does it again, finding nothing.
     plataforma::remover_variaveis_webview2();
-    plataforma::pintar_na_cpu_sem_gpu();
+    const bool pintura_na_cpu = plataforma::pintar_na_cpu_sem_gpu();
     dados::configurar_sqlite_do_processo();
     app::configurar_memoria_do_processo();
 
@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     config.arquivos = &arquivos;
     config.politica = plataforma::politica_de_conteudo(BALCORA_HOST_TEMPO_REAL);
     config.automacao = automacao;
+    config.pintura_na_cpu = pintura_na_cpu;
     // The end-to-end tests read what the page printed from a PDF file.
     if (const char* pdf = std::getenv("BALCORA_IMPRESSAO_PDF"); automacao && pdf != nullptr) {
         config.impressao_em_arquivo = pdf;

@@ -68,16 +68,24 @@ bool tem_gpu(const std::filesystem::path& dri) {
     return false;
 }
 
-void pintar_na_cpu_sem_gpu(const std::filesystem::path& dri) {
-    if (tem_gpu(dri)) return;
+bool pintar_na_cpu_sem_gpu(const std::filesystem::path& dri) {
+    if (tem_gpu(dri)) return false;
     // Painted by one thread straight into memory the window shows: on a
     // computer without a GPU the other cores have the store's work to do.
+    // The layers are still composited with GL on the software rasteriser,
+    // which by default starts a thread per core and waits for every one of
+    // them on each frame: at the till with a year's report and a backup
+    // running, eight such threads took more than a core and each waited
+    // about 2 s in 20 for a processor; two do the same frames with a third
+    // less processor time and half the waiting.
     static constexpr std::pair<const char*, const char*> cpu[] = {
         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
         {"WEBKIT_SKIA_CPU_PAINTING_THREADS", "0"},
         {"WEBKIT_DMABUF_RENDERER_FORCE_SHM", "1"},
+        {"LP_NUM_THREADS", "2"},
     };
     for (const auto& [nome, valor] : cpu) ::setenv(nome, valor, 0);
+    return true;
 }
 
 std::optional<std::string> nome_host() {

@@ -65,17 +65,18 @@ TEST(Pintura, NaCpuSoSemGpu) {
     EXPECT_FALSE(tem_gpu(dri));
 
     const char* nomes[] = {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_SKIA_CPU_PAINTING_THREADS",
-                           "WEBKIT_DMABUF_RENDERER_FORCE_SHM"};
+                           "WEBKIT_DMABUF_RENDERER_FORCE_SHM", "LP_NUM_THREADS"};
     for (const char* n : nomes) ::unsetenv(n);
     ::setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "2", 1);
-    pintar_na_cpu_sem_gpu(dri);
+    EXPECT_TRUE(pintar_na_cpu_sem_gpu(dri));
     EXPECT_STREQ(std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "1");
     EXPECT_STREQ(std::getenv("WEBKIT_SKIA_CPU_PAINTING_THREADS"), "2");
     EXPECT_STREQ(std::getenv("WEBKIT_DMABUF_RENDERER_FORCE_SHM"), "1");
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "2");
 
     for (const char* n : nomes) ::unsetenv(n);
     std::ofstream(dri / "renderD128").put('\n');
     EXPECT_TRUE(tem_gpu(dri));
-    pintar_na_cpu_sem_gpu(dri);
+    EXPECT_FALSE(pintar_na_cpu_sem_gpu(dri));
     for (const char* n : nomes) EXPECT_EQ(std::getenv(n), nullptr) << n;
 }

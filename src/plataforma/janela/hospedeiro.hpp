@@ -74,6 +74,9 @@ struct ConfigHospedeiro {
     Despachar despachar;
     Permitir permitir;
     bool automacao = false;  // WebDriver may drive the main window (tests only)
+    // The web views paint on the CPU (no GPU): each frame's compositing then
+    // redraws only the part of the window that changed.
+    bool pintura_na_cpu = false;
     // Tests only, with `automacao`: print straight to this PDF file, no dialog.
     std::string impressao_em_arquivo;
 };
