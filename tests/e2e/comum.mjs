@@ -162,9 +162,9 @@ export async function abrirDeNovo() {
   await driver.quit().catch(() => {});
   driver = await novaSessao();
 }
-// The program the driver started and every process under it (the web view's
-// own), by process id.
-export function arvoreDoPrograma() {
+// The program the driver started (or the one of process `raiz`) and every
+// process under it (the web view's own), by process id.
+export function arvoreDoPrograma(raiz = null) {
   const filhos = new Map();
   for (const p of fs.readdirSync("/proc")) {
     const pai = /^\d+$/.test(p) ? campoDoProcesso(p, 1) : null;
@@ -172,7 +172,8 @@ export function arvoreDoPrograma() {
   }
   const arvore = [];
   const descer = (p) => (filhos.get(p) ?? []).forEach((f) => { arvore.push(f); descer(f); });
-  descer(String(pidDoDriver));
+  if (raiz !== null) arvore.push(String(raiz));
+  descer(String(raiz ?? pidDoDriver));
   return arvore;
 }
 // A restart replaces the program's process with a new one, out of the driver's
@@ -411,7 +412,7 @@ export async function rodar(nome, passos, opcoes = {}) {
     assert.equal(host.exitCode, null, `vigia da bandeja não iniciou: ${host.erro()}`);
 
     const porta = await portaLivre();
-    const wd = iniciar(DRIVER, [`--port=${porta}`], {
+    const ambiente = {
       DISPLAY: `:${tela}`,
       DBUS_SESSION_BUS_ADDRESS: endereco,
       // No accessibility bus: it would only add daemons to the private bus.
@@ -422,7 +423,8 @@ export async function rodar(nome, passos, opcoes = {}) {
       BALCORA_DEMO: "",
       ...ambienteDaNuvem(opcoes.nuvem),
       ...opcoes.ambiente,
-    });
+    };
+    const wd = iniciar(DRIVER, [`--port=${porta}`], ambiente);
     const url = `http://127.0.0.1:${porta}`;
     await esperar(() => fetch(`${url}/status`).then((r) => r.ok, () => false), "o WebKitWebDriver");
     assert.equal(wd.exitCode, null);
@@ -439,7 +441,10 @@ export async function rodar(nome, passos, opcoes = {}) {
 
     const pasta = fs.mkdtempSync(path.join(os.tmpdir(), "balcora-e2e-arquivos-"));
     try {
-      await passos({ bandeja, endereco, pasta, dados: pastaDados, tela: `:${tela}`,
+      // `iniciarPrograma()` starts the program as a shop does, with no driver,
+      // in this test's screen, bus and data folder.
+      const iniciarPrograma = () => iniciar(path.resolve(programa), [], ambiente);
+      await passos({ bandeja, endereco, pasta, dados: pastaDados, tela: `:${tela}`, iniciarPrograma,
         erros: () => processos.map((p) => p.erro()).join("") });
     } finally {
       fs.rmSync(pasta, { recursive: true, force: true });

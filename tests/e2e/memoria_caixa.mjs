@@ -9,12 +9,12 @@
 // as the end-to-end tests paint it).
 //
 //   node tests/e2e/memoria_caixa.mjs build/bin/balcora <capturas> build/bin/vigia_bandeja [vendas]
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {
-  By, abrirComoDono, achar, arvoreDoPrograma, assert, captura, clicar, esperar, esperarTexto, lojaComHistoria, pagina,
-  porTexto, rodar,
+  By, abrirComoDono, achar, arvoreDoPrograma, assert, campoDoProcesso, captura, clicar, esperar, esperarTexto,
+  lojaComHistoria, pagina, pidDoPrograma, porTexto, rodar,
 } from "./comum.mjs";
 
 const VENDAS = Number(process.argv[5] ?? 550);
@@ -26,10 +26,10 @@ const HISTORIA = 10000;
 // memory map, and memory shared between them).
 // With MEMORIA_SMAPS=<pasta>, each process's whole map is kept there at each
 // measure, to compare which of its regions grew.
-function memoriaDaArvore(rotulo) {
+function memoriaDaArvore(rotulo, raiz = null) {
   let kb = 0;
   const porNome = {};
-  for (const pid of arvoreDoPrograma()) {
+  for (const pid of arvoreDoPrograma(raiz)) {
     try {
       const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       const campo = (nome) => Number(rollup.match(new RegExp(`^${nome}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
@@ -67,10 +67,25 @@ const aparecer = (css) => esperar(
 
 const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
 
-await rodar("memoria-caixa", async ({ tela }) => {
+// MEMORIA_SEM_DRIVER=1: once the store is made, the driver ends its session
+// (the program closes as it does at the end of a day) and the program is
+// started again as a shop starts it, without automation. From then on only
+// the X keys reach it: the login, the menu and every sale, at the pace above;
+// the sales are counted in the store's file at the end. MEMORIA_PASSOS
+// changes what a round is in that mode (the default "codigo,F10,Return" is a
+// sale; "codigo" alone only reads pieces, "codigo,F10,Escape" also opens and
+// closes the payment), to tell which step keeps memory; the sales are then
+// not counted.
+const semDriver = process.env.MEMORIA_SEM_DRIVER === "1";
+
+await rodar("memoria-caixa", async ({ tela, dados, iniciarPrograma }) => {
   const driver = pagina();
   await abrirComoDono();
   const codigos = await lojaComHistoria(HISTORIA);
+  if (semDriver) {
+    await semAutomacao({ tela, dados, iniciarPrograma, codigos });
+    return;
+  }
   // A fresh page, as the cashier's day starts.
   await driver.navigate().refresh();
   await clicar("button", "Caixa");
@@ -79,17 +94,7 @@ await rodar("memoria-caixa", async ({ tela }) => {
   // The keys reach the window from the X server (X Test), as a reader's and a
   // keyboard's do, not through the driver's own input path; the driver only
   // reads the page, to wait for each step.
-  const teclado = spawn(path.join(path.dirname(process.argv[4]), "x11_apoio"), ["teclas"],
-    { env: { ...process.env, DISPLAY: tela }, stdio: ["pipe", "pipe", "inherit"] });
-  let enviadas = 0;
-  let feitas = 0;
-  teclado.stdout.on("data", (d) => { feitas += String(d).split("\n").length - 1; });
-  const apertar = async (...teclas) => {
-    teclado.stdin.write(`${teclas.join(" ")}\n`);
-    enviadas += 1;
-    await esperar(() => feitas >= enviadas || teclado.exitCode !== null, "o teclado do X");
-    assert.equal(teclado.exitCode, null, "o teclado do X parou");
-  };
+  const { apertar, fim } = tecladoDoX(tela);
 
   const linhas = [];
   let base = null;
@@ -126,5 +131,74 @@ await rodar("memoria-caixa", async ({ tela }) => {
   const m = memoriaDaArvore("parado");
   console.log(`após 60 s parado: ${m.texto}, +${(m.mb - base).toFixed(1)} MB desde a 50ª`);
   await achar(porTexto("button", "Nova venda"));
-  teclado.stdin.end();
+  fim();
 }, { pinturaPadrao: process.env.PINTURA_NA_CPU !== "1" });
+
+// The keys of the X server (X Test), as a reader's and a keyboard's reach the
+// window; `apertar` answers once the server has them.
+function tecladoDoX(tela) {
+  const teclado = spawn(path.join(path.dirname(process.argv[4]), "x11_apoio"), ["teclas"],
+    { env: { ...process.env, DISPLAY: tela }, stdio: ["pipe", "pipe", "inherit"] });
+  let enviadas = 0;
+  let feitas = 0;
+  teclado.stdout.on("data", (d) => { feitas += String(d).split("\n").length - 1; });
+  const apertar = async (...teclas) => {
+    teclado.stdin.write(`${teclas.join(" ")}\n`);
+    enviadas += 1;
+    await esperar(() => feitas >= enviadas || teclado.exitCode !== null, "o teclado do X");
+    assert.equal(teclado.exitCode, null, "o teclado do X parou");
+  };
+  return { apertar, fim: () => teclado.stdin.end() };
+}
+
+function vendasNoArquivo(dados) {
+  return Number(execFileSync("sqlite3", ["-readonly", path.join(dados, "loja.db"), "select count(*) from vendas"],
+    { encoding: "utf8" }).trim());
+}
+
+async function semAutomacao({ tela, dados, iniciarPrograma, codigos }) {
+  const antigo = pidDoPrograma();
+  await pagina().quit().catch(() => {});
+  await esperar(() => [null, "Z"].includes(campoDoProcesso(antigo, 0)), "o fim do programa com o driver", 60000);
+  const antes = vendasNoArquivo(dados);
+  const programa = iniciarPrograma();
+  const memoria = (rotulo) => memoriaDaArvore(rotulo, programa.pid);
+  // The login screen, its user field focused: a few seconds for the window.
+  await pausa(8000);
+  const { apertar, fim } = tecladoDoX(tela);
+  const letras = (t) => [...t];
+  await apertar(...letras("ana"), "Tab", ...letras("segredo"), "Return");
+  await pausa(4000);
+  // From the menu's first entry ("Painel do dia") to the next ("Caixa").
+  for (const t of ["Tab", "Tab", "Return"]) {
+    await apertar(t);
+    await pausa(300);
+  }
+  await pausa(3000);
+  let base = null;
+  console.log(`   início: ${memoria("inicio").texto}`);
+  for (let n = 1; n <= VENDAS; n++) {
+    const comeco = Date.now();
+    for (const passo of (process.env.MEMORIA_PASSOS ?? "codigo,F10,Return").split(",")) {
+      if (passo === "codigo") await apertar(...codigos[n % codigos.length], "Return");
+      else await apertar(passo);
+      await pausa(220);
+    }
+    if (n === 50 || n % 50 === 0) {
+      await pausa(100);
+      const m = memoria(String(n));
+      if (n === 50) base = m.mb;
+      console.log(`${String(n).padStart(4)} vendas: ${m.texto}, +${(m.mb - base).toFixed(1)} MB desde a 50ª`);
+    }
+    const resto = 500 + Math.random() * 250 - (Date.now() - comeco);
+    if (resto > 0) await pausa(resto);
+  }
+  await pausa(60000);
+  const m = memoria("parado");
+  console.log(`após 60 s parado: ${m.texto}, +${(m.mb - base).toFixed(1)} MB desde a 50ª`);
+  fim();
+  const feitas = vendasNoArquivo(dados) - antes;
+  console.log(`vendas feitas pelo teclado: ${feitas} de ${VENDAS}`);
+  if (!process.env.MEMORIA_PASSOS) assert.equal(feitas, VENDAS, "nem toda venda pelo teclado foi feita");
+  programa.kill("SIGTERM");
+}
