@@ -224,11 +224,18 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
                                                      const std::string& computador, dados::Pool& pool,
                                                      MotivoBackup motivo, const MeiosBackup& meios) {
     // The snapshot, its integrity check and digest, the compression and the
-    // encryption keep several cores busy for a while: all of it, and the
-    // threads it starts, yields the processor to the till's window and page.
+    // encryption keep several cores busy for a while. Beside a working till
+    // (a backup asked for or due on the timer) all of it, and the threads it
+    // starts, yields the processor to the window and its page; one the
+    // program waits for (at close, before a restore or an update) keeps its
+    // priority: nobody is at the till then, and a busy computer would hold
+    // the program's end or the restore back.
+    const auto fazer = [&] { return fazer_backup_aqui(pasta_dados, computador, pool, motivo, meios); };
     std::optional<std::expected<BackupFeito, std::string>> feito;
-    plataforma::executar_em_segundo_plano(
-        [&] { feito.emplace(fazer_backup_aqui(pasta_dados, computador, pool, motivo, meios)); });
+    if (motivo == MotivoBackup::manual || motivo == MotivoBackup::automatico)
+        plataforma::executar_em_segundo_plano([&] { feito.emplace(fazer()); });
+    else
+        feito.emplace(fazer());
     // The copy's check, its digest and the compressor's workers took tens of MB
     // on several threads' heaps; what lies free there now is handed back, or a
     // till left running keeps a few MB more after its first backup.
