@@ -50,6 +50,30 @@ afterEach(() => {
 });
 
 describe("till screen", () => {
+  it("codes read faster than their answers all count, each whole", async () => {
+    const pires = { ...caneca, variacao_id: 12, descricao: "Pires", codigo: "790" };
+    const esperando: { codigo: string; responder: () => void }[] = [];
+    abrir({
+      caixa_ler: (a) => new Promise((r) => {
+        esperando.push({ codigo: a.codigo, responder: () => r(a.codigo === "790" ? pires : caneca) });
+      }),
+    });
+    const leitor = (await screen.findByLabelText("Código ou nome da peça")) as HTMLInputElement;
+    for (const codigo of ["789", "790", "789"]) {
+      // Each code typed whole into an empty field, its Enter before any answer.
+      expect(leitor.value).toBe("");
+      fireEvent.change(leitor, { target: { value: codigo } });
+      fireEvent.click(screen.getByRole("button", { name: "Lançar" }));
+      await act(async () => {});
+    }
+    expect(esperando.map((e) => e.codigo)).toEqual(["789", "790", "789"]);
+    // The second answer lands before the first; all three count.
+    for (const k of [1, 0, 2]) await act(async () => { esperando[k].responder(); });
+    expect(screen.getByRole("button", { name: "Tirar Caneca Único da venda" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Tirar Pires Único da venda" })).toBeTruthy();
+    expect(screen.getByText("3 peças")).toBeTruthy();
+  });
+
   it("a refused till (a station) shows the refusal alone, not the wait above it", async () => {
     const recusa = "Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).";
     abrir({ caixa_situacao: () => { throw recusa; } });

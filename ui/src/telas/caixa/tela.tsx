@@ -74,6 +74,10 @@ export function TelaCaixa(props: {
   const [situacao, setSituacao] = useState<Situacao | null>(null);
   const [parcelasMax, setParcelasMax] = useState(10);
   const [linhas, setLinhas] = useState<LinhaDoCaixa[]>([]);
+  // The lines as the last reading left them: two readings answered before the
+  // till draws again must both count.
+  const linhasAtuais = useRef(linhas);
+  linhasAtuais.current = linhas;
   const [avulsos, setAvulsos] = useState<ItemAvulso[]>([]);
   const [vendedor, setVendedor] = useState<number | null>(props.usuario.vendedorId);
   const [tipoDesconto, setTipoDesconto] = useState<TipoDesconto>("nenhum");
@@ -256,17 +260,21 @@ export function TelaCaixa(props: {
         + "cliente. Faça outra venda para as demais." });
       return;
     }
-    const atual = linhas.find((l) => l.variacao_id === item.variacao_id);
+    const antes = linhasAtuais.current;
+    const atual = antes.find((l) => l.variacao_id === item.variacao_id);
     const nova = (atual?.quantidade ?? 0) + quantidade;
     if (nova > LIMITE_PECAS) {
       setMensagem({ tipo: "erro", texto: "Use no máximo 999 peças do mesmo item." });
       return;
     }
-    setLinhas(atual ? linhas.map((l) => (l === atual ? { ...l, quantidade: nova } : l))
-      : [...linhas, { ...item, quantidade: nova }]);
+    linhasAtuais.current = atual ? antes.map((l) => (l === atual ? { ...l, quantidade: nova } : l))
+      : [...antes, { ...item, quantidade: nova }];
+    setLinhas(linhasAtuais.current);
+    // A piece taken from the list of a name leaves the reader empty; a code's
+    // reading emptied it at its Enter, and what is there now is the next one's.
+    if (produtos !== null || escolhas !== null) escreverNoLeitor("");
     setProdutos(null);
     setEscolhas(null);
-    escreverNoLeitor("");
     const aviso = avisoDeEstoque(item, nova);
     // A piece the NFC-e cannot take is said at once, before the customer pays.
     setMensagem(item.pendencia_fiscal
@@ -279,6 +287,15 @@ export function TelaCaixa(props: {
     e.preventDefault();
     const texto = leitura.current.trim();
     if (texto === "") return;
+    // A reader sends the next code without waiting for this one's answer: the
+    // field is emptied at once, so that code's characters never join this
+    // one's. A text that turns out to be a name (or whose search failed) comes
+    // back, selected, unless something was typed meanwhile.
+    escreverNoLeitor("");
+    const devolver = () => {
+      if (leitura.current === "") escreverNoLeitor(texto);
+      selecionarLeitor();
+    };
     try {
       const lido = lerCodigoComQuantidade(texto);
       if (lido) {
@@ -288,7 +305,6 @@ export function TelaCaixa(props: {
           return;
         }
         if (/^\d+$/.test(lido.codigo)) {
-          escreverNoLeitor("");
           setMensagem({ tipo: "erro", texto: `Código ${lido.codigo} não encontrado no cadastro.` });
           return;
         }
@@ -296,10 +312,10 @@ export function TelaCaixa(props: {
       const lista = await apiProdutos.listar(texto);
       setProdutos(lista.filter((p) => p.ativo && p.variacoes > 0));
       setEscolhas(null);
-      selecionarLeitor();
+      devolver();
     } catch (falha) {
       falhar(falha);
-      selecionarLeitor();
+      devolver();
     }
   }
 
