@@ -53,6 +53,10 @@ TEST(Assinatura, SoAChaveEOPacoteCertos) {
         }
         return r;
     };
+    // The global signature with one Base64 character changed (to another one:
+    // it may already be an "A").
+    std::string global_trocada = linha(3);
+    global_trocada[10] = global_trocada[10] == 'A' ? 'B' : 'A';
     std::string sig_legada = linha(1);
     sig_legada[1] = 'd';  // "Ed" in Base64 changes the second character's bits: not prehashed
     struct Caso {
@@ -61,7 +65,7 @@ TEST(Assinatura, SoAChaveEOPacoteCertos) {
         {"outro pacote", pacote + "x", boa},
         {"outra chave", pacote, outro.assinar(pacote)},
         {"comentário confiável alterado", pacote, trocar_linha(boa, 2, "trusted comment: outro")},
-        {"assinatura global de outra", pacote, trocar_linha(boa, 3, linha(3).substr(0, 10) + linha(3).substr(10).replace(0, 1, "A"))},
+        {"assinatura global alterada", pacote, trocar_linha(boa, 3, global_trocada)},
         {"linha de assinatura alterada", pacote, trocar_linha(boa, 1, sig_legada)},
         {"sem a linha global", pacote, boa.substr(0, boa.rfind('\n', boa.size() - 2) + 1)},
         {"sem comentário", pacote, trocar_linha(boa, 0, "comentário")},
