@@ -1,7 +1,6 @@
 #include "plataforma/linha.hpp"
 
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,18 +32,10 @@ void executar_em_segundo_plano(const std::function<void()>& f) {
     std::exception_ptr falha;
     try {
         std::jthread([&f, &falha] {
-            // On Linux the nice value and the scheduling policy belong to the
-            // thread, and an ordinary process cannot raise them again: only
-            // this thread is lowered. In the idle class a waking thread of
-            // the window takes the processor from this work at once: at the
-            // till beside a year's report and a backup, the window's and the
-            // page's main threads waited 2-3 s and 1.1-1.5 s in 20 s for a
-            // processor with nice 10 alone, 1.5 s and 0.9 s so. This work
-            // still gets what is left, and a small share when nothing is.
+            // On Linux the nice value belongs to the thread, and an ordinary
+            // process cannot raise it again: only this thread is lowered.
             const auto eu = static_cast<id_t>(gettid());
             (void)setpriority(PRIO_PROCESS, eu, std::min(19, getpriority(PRIO_PROCESS, eu) + 10));
-            const sched_param nenhuma{};
-            (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &nenhuma);
             try {
                 f();
             } catch (...) {

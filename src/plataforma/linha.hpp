@@ -8,9 +8,8 @@ namespace balcora::plataforma {
 // False when the thread could not be started.
 bool executar_com_pilha(std::size_t bytes_pilha, const std::function<void()>& f);
 
-// Runs a function on a thread of its own at a lower priority (nice 10, in the
-// idle scheduling class) and waits for it; threads it starts inherit that
-// priority. For long work beside the till (a
+// Runs a function on a thread of its own at a lower priority and waits for it;
+// threads it starts inherit that priority. For long work beside the till (a
 // backup's compression): the window and its page keep the CPU first. Runs it
 // on the caller's thread when no thread can be started. What it throws is
 // thrown again to the caller, as if it had run there.

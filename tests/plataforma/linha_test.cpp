@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,24 +26,15 @@ TEST(Linha, RodaComAPilhaPedidaEEspera) {
 // starts; the caller keeps its own.
 TEST(Linha, SegundoPlanoRodaAbaixoDeQuemChamaEEspera) {
     auto prioridade = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
-    auto politica = [] { return sched_getscheduler(0); };
     const int antes = prioridade();
-    const int politica_antes = politica();
-    int dentro = antes, neta = antes, politica_dentro = politica_antes, politica_neta = politica_antes;
+    int dentro = antes, neta = antes;
     executar_em_segundo_plano([&] {
         dentro = prioridade();
-        politica_dentro = politica();
-        std::thread([&] {
-            neta = prioridade();
-            politica_neta = politica();
-        }).join();
+        std::thread([&] { neta = prioridade(); }).join();
     });
     EXPECT_GT(dentro, std::min(antes, 18));
     EXPECT_EQ(neta, dentro);
-    EXPECT_EQ(politica_dentro, SCHED_IDLE);
-    EXPECT_EQ(politica_neta, SCHED_IDLE);
     EXPECT_EQ(prioridade(), antes);
-    EXPECT_EQ(politica(), politica_antes);
 }
 
 // What the work throws reaches the caller instead of ending the program.
