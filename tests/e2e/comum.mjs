@@ -184,7 +184,9 @@ export async function reabrir(pronto) {
   const pid = pidDoPrograma();
   await esperar(pronto, "o programa reiniciado", 30000);
   process.kill(Number(pid), "SIGTERM");
-  await esperar(() => [null, "Z"].includes(campoDoProcesso(pid, 0)), "o fim do programa reiniciado");
+  // The program's end makes the backup at close first: on a machine running
+  // the whole suite that has taken more than 15 s.
+  await esperar(() => [null, "Z"].includes(campoDoProcesso(pid, 0)), "o fim do programa reiniciado", 60000);
   await driver.quit().catch(() => {});
   driver = await novaSessao();
   assert.equal(await driver.getCurrentUrl(), "balcora://app/index.html");
