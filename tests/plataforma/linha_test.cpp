@@ -37,7 +37,10 @@ TEST(Linha, SegundoPlanoRodaAbaixoDeQuemChamaEEspera) {
     EXPECT_EQ(prioridade(), antes);
 }
 
-// What the work throws reaches the caller instead of ending the program.
-TEST(Linha, SegundoPlanoDevolveAExcecaoAQuemChama) {
+// What the work answers or throws reaches the caller; a throw does not end
+// the program.
+TEST(Linha, SegundoPlanoDevolveResultadoOuExcecaoAQuemChama) {
+    const auto eu = std::this_thread::get_id();
+    EXPECT_NE(executar_em_segundo_plano([] { return std::this_thread::get_id(); }), eu);
     EXPECT_THROW(executar_em_segundo_plano([] { throw std::runtime_error("falhou"); }), std::runtime_error);
 }

@@ -231,16 +231,13 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
     // priority: nobody is at the till then, and a busy computer would hold
     // the program's end or the restore back.
     const auto fazer = [&] { return fazer_backup_aqui(pasta_dados, computador, pool, motivo, meios); };
-    std::optional<std::expected<BackupFeito, std::string>> feito;
-    if (motivo == MotivoBackup::manual || motivo == MotivoBackup::automatico)
-        plataforma::executar_em_segundo_plano([&] { feito.emplace(fazer()); });
-    else
-        feito.emplace(fazer());
+    const bool ao_lado_do_caixa = motivo == MotivoBackup::manual || motivo == MotivoBackup::automatico;
+    auto feito = ao_lado_do_caixa ? plataforma::executar_em_segundo_plano(fazer) : fazer();
     // The copy's check, its digest and the compressor's workers took tens of MB
     // on several threads' heaps; what lies free there now is handed back, or a
     // till left running keeps a few MB more after its first backup.
     ::malloc_trim(0);
-    return std::move(*feito);
+    return feito;
 }
 
 // ---------------------------------------------------------------- status

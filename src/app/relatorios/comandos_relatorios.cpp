@@ -24,9 +24,9 @@ Retorno<rel::Relatorio> relatorio(const Chamada& ch, const dominio::Periodo& per
     // A year's report keeps several cores busy for a while: its coordinating
     // reads and merges, like its slices, yield the processor to the till's
     // window and page.
-    std::optional<dados::Resultado<rel::Relatorio>> r;
-    plataforma::executar_em_segundo_plano([&] { r.emplace(rel::relatorio_do_periodo(ch.pool(), datas->first, datas->second)); });
-    return TRY(std::move(*r));
+    auto r = plataforma::executar_em_segundo_plano(
+        [&] { return rel::relatorio_do_periodo(ch.pool(), datas->first, datas->second); });
+    return TRY(std::move(r));
 }
 
 Retorno<rel::PainelDia> painel_dia(const Chamada& ch) {
