@@ -296,6 +296,40 @@ TEST_F(Hospedeiro_, BotaoDireitoNaoAbreMenuNaJanela) {
     EXPECT_EQ(popups_visiveis(), 0);
 }
 
+// Whether the engine would undo now (what Ctrl+Z in the window would do).
+bool pode_desfazer(WebKitWebView* v) {
+    struct Saida {
+        bool pronto = false, pode = false;
+    } s;
+    webkit_web_view_can_execute_editing_command(
+        v, WEBKIT_EDITING_COMMAND_UNDO, nullptr,
+        +[](GObject* o, GAsyncResult* r, gpointer d) {
+            auto* s = static_cast<Saida*>(d);
+            s->pode = webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(o), r, nullptr);
+            s->pronto = true;
+        },
+        &s);
+    girar_ate(s.pronto);
+    return s.pode;
+}
+
+// The engine keeps every run of typing for undo, with the field's nodes, until
+// a frame of the page closes its document; the pages never navigate, so they
+// empty that history with a frame that comes and goes (`esquecerDesfazer` in
+// the interface). This is the engine behaviour that relies on.
+TEST_F(Hospedeiro_, QuadroQueVemEVaiEsvaziaODesfazerDaPagina) {
+    auto* v = abrir("main");
+    ASSERT_EQ(rodar(v, "const c = document.createElement('input'); document.body.appendChild(c); c.focus();"
+                       "document.execCommand('insertText', false, '7891000100141'); c.value = '';"
+                       "return 'digitado'"),
+              "digitado");
+    EXPECT_TRUE(pode_desfazer(v));
+    ASSERT_EQ(rodar(v, "const q = document.createElement('iframe'); q.hidden = true;"
+                       "document.body.appendChild(q); q.remove(); return 'ok'"),
+              "ok");
+    EXPECT_FALSE(pode_desfazer(v));
+}
+
 TEST_F(Hospedeiro_, JanelaMostradaSoComAPaginaDesenhada) {
     host_->abrir_janela({.rotulo = "suporte-faixa", .endereco = "raiz.html", .titulo = "t", .largura = 400,
                          .altura = 50, .mostrar_ao_desenhar = true, .prazo_desenho_ms = 60000});

@@ -1,11 +1,12 @@
 // Which props each screen receives from the App root, and the screen drawn in
 // the main area.
-import { lazy, Suspense, type ComponentType } from "react";
+import { lazy, Suspense, useEffect, type ComponentType } from "react";
 import type { Loja, Sessao } from "./api";
 import type { TelaId } from "./menu";
 import type { AcaoNavegacao, Inicio, Navegacao } from "./navegacao";
 import type { LinhaEtiqueta } from "../telas/fila_etiquetas";
 import { temAcesso } from "./ajudantes";
+import { esquecerDesfazer } from "./desfazer";
 
 interface ComSessao {
   aoSessaoPerdida: () => void;
@@ -157,6 +158,8 @@ const componentes = Object.fromEntries(
 
 export function TelaAtual<K extends TelaId>(props: { tela: K; props: PropsDasTelas[K] }) {
   const Tela = componentes[props.tela] as ComponentType<PropsDasTelas[K]>;
+  // What was typed on the screen left cannot be undone from this one.
+  useEffect(() => { esquecerDesfazer(); }, [props.tela]);
   return (
     <Suspense fallback={null}>
       <Tela {...props.props} />

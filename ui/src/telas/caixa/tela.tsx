@@ -7,6 +7,7 @@ import {
   type ProdutoDaLista, type Sessao,
 } from "../../shell/api";
 import { formatarDinheiro, formatarPercentual, juntarEspacos, lerDinheiro, textoData } from "../../shell/ajudantes";
+import { esquecerDesfazer } from "../../shell/desfazer";
 import { textoDoErro } from "../../shell/erros";
 import type { Inicio } from "../../shell/navegacao";
 import { CampoRotulado, Mensagem } from "../../shell/widgets";
@@ -89,6 +90,8 @@ export function TelaCaixa(props: {
   const [mensagem, setMensagem] = useState<Aviso>(null);
   const [ocupado, setOcupado] = useState(false);
   const [concluida, setConcluida] = useState<ResultadoVenda | null>(null);
+  // A concluded sale's typing cannot be undone any more.
+  useEffect(() => { if (concluida !== null) esquecerDesfazer(); }, [concluida]);
   const [relatorio, setRelatorio] = useState<RelatorioFechamento | null>(null);
   const [produtos, setProdutos] = useState<ProdutoDaLista[] | null>(null);
   const [escolhas, setEscolhas] = useState<ItemDoCaixa[] | null>(null);
