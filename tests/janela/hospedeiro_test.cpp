@@ -330,6 +330,29 @@ TEST_F(Hospedeiro_, QuadroQueVemEVaiEsvaziaODesfazerDaPagina) {
     EXPECT_FALSE(pode_desfazer(v));
 }
 
+// The program's extension runs in the page's process (it keeps the engine
+// from holding every form's fields for the document's life).
+TEST_F(Hospedeiro_, PaginaCarregaAExtensaoDoPrograma) {
+    auto* v = abrir("main");
+    struct Saida {
+        bool pronto = false, carregada = false;
+    } s;
+    webkit_web_view_send_message_to_page(
+        v, webkit_user_message_new("balcora:extensao", nullptr), nullptr,
+        +[](GObject* o, GAsyncResult* r, gpointer d) {
+            auto* s = static_cast<Saida*>(d);
+            if (WebKitUserMessage* m = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(o), r, nullptr)) {
+                GVariant* p = webkit_user_message_get_parameters(m);
+                s->carregada = p && g_variant_is_of_type(p, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(p);
+                g_object_unref(m);
+            }
+            s->pronto = true;
+        },
+        &s);
+    girar_ate(s.pronto);
+    EXPECT_TRUE(s.carregada);
+}
+
 TEST_F(Hospedeiro_, JanelaMostradaSoComAPaginaDesenhada) {
     host_->abrir_janela({.rotulo = "suporte-faixa", .endereco = "raiz.html", .titulo = "t", .largura = 400,
                          .altura = 50, .mostrar_ao_desenhar = true, .prazo_desenho_ms = 60000});

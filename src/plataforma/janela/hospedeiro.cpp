@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -602,6 +603,13 @@ struct Acesso {
 Hospedeiro::Hospedeiro(ConfigHospedeiro config) : config_(std::move(config)) {
     // Ephemeral: the pages keep nothing on disk between runs.
     contexto_ = webkit_web_context_new_ephemeral();
+    // The pages' processes load the program's own extension from beside it
+    // (extensao/formularios.cpp); without it the pages work the same, only
+    // keeping every form's fields for the day.
+    std::error_code erro;
+    const auto extensoes = std::filesystem::read_symlink("/proc/self/exe", erro).parent_path() / "extensoes-web";
+    if (!erro && std::filesystem::is_directory(extensoes, erro))
+        webkit_web_context_set_web_extensions_directory(contexto_, extensoes.c_str());
     webkit_web_context_register_uri_scheme(contexto_, std::string(ESQUEMA).c_str(), Acesso::servir, this, nullptr);
     WebKitSecurityManager* seguranca = webkit_web_context_get_security_manager(contexto_);
     webkit_security_manager_register_uri_scheme_as_secure(seguranca, std::string(ESQUEMA).c_str());
