@@ -88,6 +88,13 @@ bool pintar_na_cpu_sem_gpu(const std::filesystem::path& dri) {
     return true;
 }
 
+std::optional<std::filesystem::path> programa_em_execucao() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || p.empty()) return std::nullopt;
+    return p;
+}
+
 std::optional<std::string> nome_host() {
     char buf[256] = {};
     if (::gethostname(buf, sizeof buf - 1) != 0) return std::nullopt;

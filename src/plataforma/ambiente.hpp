@@ -28,6 +28,8 @@ bool tem_gpu(const std::filesystem::path& dri);
 bool pintar_na_cpu_sem_gpu(const std::filesystem::path& dri = "/dev/dri");
 
 std::optional<std::string> nome_host();
+// The file this process runs from, none when the system does not say.
+std::optional<std::filesystem::path> programa_em_execucao();
 // The code points of UTF-8 text; none when it is not valid UTF-8.
 std::optional<std::vector<char32_t>> decodificar_utf8(std::string_view s);
 bool utf8_valido(std::string_view s);

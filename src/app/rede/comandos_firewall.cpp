@@ -6,6 +6,7 @@
 #include "app/rede/servicos_rede.hpp"
 #include "app/rede/trabalho_bloqueante.hpp"
 #include "dados/rede/rede.hpp"
+#include "plataforma/ambiente.hpp"
 
 namespace balcora::app {
 
@@ -30,7 +31,7 @@ Retorno<SituacaoFirewall> rede_liberar_firewall(const Chamada& ch) {
     const auto porta = TRY(porta_do_servidor(ch));
     auto firewall = ch.estado.servicos_rede->firewall;
     auto r = trabalho_bloqueante(ch, [firewall, porta] {
-        return adicionar_regra_firewall(*firewall, porta, programa_em_execucao());
+        return adicionar_regra_firewall(*firewall, porta, plataforma::programa_em_execucao());
     });
     if (!r) return std::unexpected(Falha(FRASE_REDE_INDISPONIVEL));
     if (!*r) return std::unexpected(Falha(r->error()));

@@ -21,11 +21,4 @@ std::expected<SituacaoFirewall, std::string> adicionar_regra_firewall(
     return s;
 }
 
-std::optional<std::filesystem::path> programa_em_execucao() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || p.empty()) return std::nullopt;
-    return p;
-}
-
 }  // namespace balcora::app

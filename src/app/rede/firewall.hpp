@@ -41,7 +41,4 @@ SituacaoFirewall ler_situacao_firewall(plataforma::Firewall& firewall, std::uint
 std::expected<SituacaoFirewall, std::string> adicionar_regra_firewall(
     plataforma::Firewall& firewall, std::uint16_t porta, const std::optional<std::filesystem::path>& programa);
 
-// The file this process runs from, none when the system does not say.
-std::optional<std::filesystem::path> programa_em_execucao();
-
 }  // namespace balcora::app

@@ -8,6 +8,7 @@
 #include "app/rede/ligar_servidor.hpp"
 #include "app/runtime.hpp"
 #include "dados/rede/rede.hpp"
+#include "plataforma/ambiente.hpp"
 
 namespace balcora::app {
 
@@ -15,11 +16,10 @@ namespace {
 
 // The desktop program: the host without a window starts its sibling at logon.
 std::filesystem::path programa_de_janela() {
-    std::error_code ec;
-    auto eu = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "balcora";
-    if (eu.filename() == "balcora-cmd") eu.replace_filename("balcora");
-    return eu;
+    auto eu = plataforma::programa_em_execucao();
+    if (!eu) return "balcora";
+    if (eu->filename() == "balcora-cmd") eu->replace_filename("balcora");
+    return *eu;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/suporte/aplicar.hpp"
 #include "app/suporte/entrada.hpp"
 #include "app/suporte/sessao_suporte.hpp"
+#include "plataforma/ambiente.hpp"
 #include "plataforma/suporte/x11_telas.hpp"
 
 namespace balcora::app {
@@ -193,7 +194,7 @@ std::optional<ClasseMensagem> classificar_mensagem(std::string_view texto) {
 }
 
 std::function<std::unique_ptr<plataforma::ProcessoLinhas>(plataforma::ProcessoLinhas::AoLer)> compartilhador_ao_lado() {
-    auto eu = programa_em_execucao();
+    auto eu = plataforma::programa_em_execucao();
     if (!eu) return nullptr;
     auto programa = eu->parent_path() / "balcora-compartilhador";
     std::error_code ec;

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "plataforma/ambiente.hpp"
+
 namespace balcora::plataforma {
 
 using nlohmann::json;
@@ -606,10 +608,12 @@ Hospedeiro::Hospedeiro(ConfigHospedeiro config) : config_(std::move(config)) {
     // The pages' processes load the program's own extension from beside it
     // (extensao/formularios.cpp); without it the pages work the same, only
     // keeping every form's fields for the day.
-    std::error_code erro;
-    const auto extensoes = std::filesystem::read_symlink("/proc/self/exe", erro).parent_path() / "extensoes-web";
-    if (!erro && std::filesystem::is_directory(extensoes, erro))
-        webkit_web_context_set_web_extensions_directory(contexto_, extensoes.c_str());
+    if (const auto eu = programa_em_execucao()) {
+        const auto extensoes = eu->parent_path() / "extensoes-web";
+        std::error_code erro;
+        if (std::filesystem::is_directory(extensoes, erro))
+            webkit_web_context_set_web_extensions_directory(contexto_, extensoes.c_str());
+    }
     webkit_web_context_register_uri_scheme(contexto_, std::string(ESQUEMA).c_str(), Acesso::servir, this, nullptr);
     WebKitSecurityManager* seguranca = webkit_web_context_get_security_manager(contexto_);
     webkit_security_manager_register_uri_scheme_as_secure(seguranca, std::string(ESQUEMA).c_str());

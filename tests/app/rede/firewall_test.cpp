@@ -7,6 +7,7 @@
 #include "apoio/pasta_temporaria.hpp"
 #include "app/ambiente_teste.hpp"
 #include "app/estado.hpp"
+#include "plataforma/ambiente.hpp"
 
 using namespace balcora;
 using namespace balcora::app;
@@ -52,7 +53,7 @@ TEST_F(FirewallComandos, FreeingAddsTheRuleOnceAndAuditsEverySuccess) {
     EXPECT_EQ(app.texto("rede_liberar_firewall"), R"({"regra":true,"perfilRede":null})");
     EXPECT_EQ(firewall->valor("pedidos"), "1");
     EXPECT_EQ(firewall->valor("porta"), "47800");
-    EXPECT_EQ(firewall->valor("programa"), programa_em_execucao()->string());
+    EXPECT_EQ(firewall->valor("programa"), plataforma::programa_em_execucao()->string());
 
     // Already there: no prompt, the same answer, audited again.
     EXPECT_EQ(app.texto("rede_liberar_firewall"), R"({"regra":true,"perfilRede":null})");
