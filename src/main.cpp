@@ -33,6 +33,7 @@
 #include "plataforma/ambiente.hpp"
 #include "plataforma/janela/arquivos.hpp"
 #include "desktop/janelas_gtk.hpp"
+#include "plataforma/janela/acessibilidade.hpp"
 #include "plataforma/janela/hospedeiro.hpp"
 #include "plataforma/janela/politica.hpp"
 
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
     // Before any thread starts: the start-up does it again, finding nothing.
     plataforma::remover_variaveis_webview2();
     const bool pintura_na_cpu = plataforma::pintar_na_cpu_sem_gpu();
+    // The last to write the environment: asking the session bus starts a thread.
+    plataforma::decidir_acessibilidade_das_paginas();
     dados::configurar_sqlite_do_processo();
     app::configurar_memoria_do_processo();
 
