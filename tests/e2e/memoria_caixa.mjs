@@ -3,7 +3,8 @@
 // Enter; one every 0.5 to 0.75 s), and the memory of the program's processes
 // (the program and the web view's own) summed from their resident sets after
 // the first 50 sales, every 50 after that, and after a minute idle, each
-// process's private dirty part beside it.
+// process's private dirty part beside it, and whether the pages were kept off
+// the accessibility bus.
 // A measure, not a test: it prints a table and fails only when a step fails.
 // The page is painted as the program paints it by default (PINTURA_NA_CPU=1:
 // as the end-to-end tests paint it).
@@ -49,6 +50,25 @@ function memoriaDaArvore(rotulo, raiz = null) {
   const mb = (v) => (v / 1024).toFixed(1);
   const partes = Object.entries(porNome).map(([n, p]) => `${n} ${mb(p.rss)} (privada ${mb(p.privada)})`);
   return { mb: kb / 1024, texto: `${mb(kb)} MB: ${partes.join(", ")}` };
+}
+
+// Whether the pages' processes were kept off the desktop's accessibility bus:
+// on it, the engine keeps about 100 KB a sale, so a reading means little
+// without it.
+function barramentoDasPaginas(raiz = null) {
+  for (const pid of arvoreDoPrograma(raiz)) {
+    try {
+      if (fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim() !== "WebKitWebProces") continue;
+      const ambiente = fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+      const valor = ambiente.find((v) => v.startsWith("WEBKIT_A11Y_BUS_ADDRESS="))?.slice(24);
+      if (valor === "") return "páginas fora do barramento de acessibilidade";
+      return valor === undefined ? "páginas livres para o barramento de acessibilidade"
+        : `páginas no barramento de acessibilidade ${valor}`;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return "processo das páginas não encontrado";
 }
 
 // What the page holds that could grow sale by sale: its elements, its images
@@ -98,7 +118,7 @@ await rodar("memoria-caixa", async ({ tela, dados, iniciarPrograma }) => {
 
   const linhas = [];
   let base = null;
-  console.log(`   início: ${memoriaDaArvore("inicio").texto}`);
+  console.log(`   início: ${memoriaDaArvore("inicio").texto}; ${barramentoDasPaginas()}`);
   for (let n = 1; n <= VENDAS; n++) {
     const comeco = Date.now();
     await apertar(...codigos[n % codigos.length], "Return");
@@ -176,7 +196,7 @@ async function semAutomacao({ tela, dados, iniciarPrograma, codigos }) {
   }
   await pausa(3000);
   let base = null;
-  console.log(`   início: ${memoria("inicio").texto}`);
+  console.log(`   início: ${memoria("inicio").texto}; ${barramentoDasPaginas(programa.pid)}`);
   for (let n = 1; n <= VENDAS; n++) {
     const comeco = Date.now();
     for (const passo of (process.env.MEMORIA_PASSOS ?? "codigo,F10,Return").split(",")) {
