@@ -53,7 +53,7 @@ function memoriaDaArvore(rotulo, raiz = null) {
 }
 
 // Whether the pages' processes were kept off the desktop's accessibility bus:
-// on it, the engine keeps about 100 KB a sale, so a reading means little
+// on it, the engine keeps about 75 KB more a sale, so a reading means little
 // without it.
 function barramentoDasPaginas(raiz = null) {
   for (const pid of arvoreDoPrograma(raiz)) {

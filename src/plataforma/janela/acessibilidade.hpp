@@ -10,9 +10,9 @@ namespace balcora::plataforma {
 // running: an assistive technology would have started it.
 bool tecnologia_assistiva_ligada(GDBusConnection* sessao);
 
-// Connected to the accessibility bus, the engine keeps about 100 KB for each
-// sale the till makes (five times the rest of the window's growth), for as
-// long as the page lives: the pages are offered to that bus only while an
+// Connected to the accessibility bus, the engine keeps about 75 KB more for
+// each sale the till makes (500 sales: 50.7 MB against 14.1 off the bus), for
+// as long as the page lives: the pages are offered to that bus only while an
 // assistive technology is on when the program starts. Decided once, before
 // the first web view and before other threads read the environment; a
 // WEBKIT_A11Y_BUS_ADDRESS already set, even empty, is kept as it is. True
