@@ -2,6 +2,8 @@
 // logout, a refused password, a new login and a cashier's menu, and checks
 // that the tray icon registers with the desktop's tray host.
 import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
 import {
   By, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, itensDoMenu, pagina, porTexto,
   rodar, textoDe,
@@ -150,5 +152,11 @@ await rodar("janela", async ({ bandeja, endereco, erros }) => {
   assert.equal(bandeja.registros.length, 1);
   assert.equal(propriedadeDaBandeja(bandeja.registros[0], endereco, "Status"), "(<'Active'>,)");
   assert.match(propriedadeDaBandeja(bandeja.registros[0], endereco, "Title"), /Balcora/);
+  // Its own icon, from the one folder every start of the program shares
+  // (nothing made per process that a killed program would leave behind).
+  assert.equal(propriedadeDaBandeja(bandeja.registros[0], endereco, "IconName"), "(<'balcora'>,)");
+  const [, pastaDoIcone] = propriedadeDaBandeja(bandeja.registros[0], endereco, "IconThemePath").match(/^\(<'(.*)'>,\)$/);
+  assert.match(pastaDoIcone, /\/balcora\/bandeja$/);
+  assert.ok(fs.existsSync(path.join(pastaDoIcone, "balcora.png")), pastaDoIcone);
   assert.doesNotMatch(erros(), /autolaunch|dbus-launch/i);
 });

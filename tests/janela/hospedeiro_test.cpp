@@ -1,6 +1,7 @@
 // The desktop host in real windows on a private X display: which window and
 // which page may call what, the files it serves and the events it delivers.
 #include <brotli/encode.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -404,6 +405,40 @@ TEST(Bandeja, ItensDoMenu) {
     for (const char* id : {"abrir", "sair", "outro", ""}) acionar_item_bandeja(acoes, id);
     EXPECT_EQ(abrir, 1);
     EXPECT_EQ(sair, 1);
+}
+
+// Every copy of the program shows the one icon file of the user's: a copy that
+// ends (or is killed) neither leaves a folder behind nor takes the icon from another.
+TEST(Bandeja, IconeUnicoDoUsuarioSobreviveACadaCopia) {
+    if (!balcora::teste::TelaVirtual::garantir() || !gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "sem tela (Xvfb ausente)";
+    gchar* bytes = nullptr;
+    gsize tamanho = 0;
+    ASSERT_TRUE(g_file_get_contents(BALCORA_RAIZ "/ui/public/icone.png", &bytes, &tamanho, nullptr));
+    const std::string png(bytes, tamanho);
+    g_free(bytes);
+    const std::string pasta = pasta_icone_bandeja();
+    EXPECT_TRUE(pasta.starts_with(std::string(g_get_user_runtime_dir()) + "/")) << pasta;
+    const auto conteudo = [&] {
+        gchar* c = nullptr;
+        gsize n = 0;
+        if (!g_file_get_contents((pasta + "/balcora.png").c_str(), &c, &n, nullptr)) return std::string("(ausente)");
+        std::string s(c, n);
+        g_free(c);
+        return s;
+    };
+    // Written by the first copy even where an earlier run left none.
+    g_remove((pasta + "/balcora.png").c_str());
+
+    auto primeira = std::make_unique<Bandeja>("balcora-teste-1", std::vector<std::pair<std::string, std::string>>{},
+                                              AcoesBandeja{}, png, "t");
+    EXPECT_EQ(conteudo(), png);
+    auto segunda = std::make_unique<Bandeja>("balcora-teste-2", std::vector<std::pair<std::string, std::string>>{},
+                                             AcoesBandeja{}, png, "t");
+    segunda.reset();
+    EXPECT_EQ(conteudo(), png);
+    primeira.reset();
+    EXPECT_EQ(conteudo(), png);
 }
 
 TEST(TabelaArquivos, SoCaminhosDaTabela) {

@@ -1,10 +1,7 @@
 #include "plataforma/janela/bandeja.hpp"
 
-#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
-
-#include <filesystem>
 
 namespace balcora::plataforma {
 
@@ -13,7 +10,6 @@ struct Bandeja::Estado {
     std::vector<std::string> ids;  // owned copies the menu items point to
     AppIndicator* indicador = nullptr;
     GtkWidget* menu = nullptr;
-    std::string pasta_icone;  // a private temporary folder holding the icon file
 };
 
 namespace {
@@ -21,6 +17,23 @@ namespace {
 void item_ativado(GtkMenuItem* item, gpointer dados) {
     const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "balcora-id"));
     acionar_item_bandeja(static_cast<Bandeja::Estado*>(dados)->acoes, id ? id : "");
+}
+
+// Writes the icon as "balcora.png" in `pasta`, unless the same bytes are
+// already there. The file is replaced whole (a temporary file renamed over
+// it), so a copy starting at the same moment, or the tray host reading it,
+// never sees half an icon.
+bool escrever_icone(const std::string& pasta, const std::string& png) {
+    if (g_mkdir_with_parents(pasta.c_str(), 0700) != 0) return false;
+    const std::string arquivo = pasta + "/balcora.png";
+    gchar* atual = nullptr;
+    gsize tamanho = 0;
+    if (g_file_get_contents(arquivo.c_str(), &atual, &tamanho, nullptr)) {
+        const bool igual = std::string_view(atual, tamanho) == png;
+        g_free(atual);
+        if (igual) return true;
+    }
+    return g_file_set_contents(arquivo.c_str(), png.data(), static_cast<gssize>(png.size()), nullptr);
 }
 
 }  // namespace
@@ -51,23 +64,15 @@ Bandeja::Bandeja(std::string_view id, const std::vector<std::pair<std::string, s
     }
     gtk_widget_show_all(estado_->menu);
 
-    // The indicator names its image by file name inside a theme folder; the
-    // program's own icon is written to a folder only this process uses.
-    std::string nome_icone = "applications-other";
-    std::string pasta;
-    if (!icone_png.empty()) {
-        if (gchar* p = g_dir_make_tmp("balcora-bandeja-XXXXXX", nullptr)) {
-            pasta = p;
-            g_free(p);
-            if (g_file_set_contents((pasta + "/balcora.png").c_str(), icone_png.data(),
-                                    static_cast<gssize>(icone_png.size()), nullptr)) {
-                nome_icone = "balcora";
-            }
-            estado_->pasta_icone = pasta;
-        }
-    }
-    estado_->indicador = app_indicator_new(std::string(id).c_str(), nome_icone.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    if (!pasta.empty()) app_indicator_set_icon_theme_path(estado_->indicador, pasta.c_str());
+    // The indicator names its image by file name inside a theme folder. The
+    // program's icon lives in one folder of the user's, the same for every
+    // copy and every start: nothing is made per process, so a process that is
+    // killed leaves nothing behind, and none removes what another still shows.
+    const std::string pasta = pasta_icone_bandeja();
+    const bool proprio = !icone_png.empty() && escrever_icone(pasta, icone_png);
+    estado_->indicador = app_indicator_new(std::string(id).c_str(), proprio ? "balcora" : "applications-other",
+                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    if (proprio) app_indicator_set_icon_theme_path(estado_->indicador, pasta.c_str());
     app_indicator_set_title(estado_->indicador, std::string(dica).c_str());
     app_indicator_set_menu(estado_->indicador, GTK_MENU(estado_->menu));
     // Indicators open their menu on a click; the secondary (middle) click
@@ -79,10 +84,15 @@ Bandeja::Bandeja(std::string_view id, const std::vector<std::pair<std::string, s
 Bandeja::~Bandeja() {
     if (estado_->indicador) g_object_unref(estado_->indicador);
     if (estado_->menu) g_object_unref(estado_->menu);
-    if (!estado_->pasta_icone.empty()) {
-        std::error_code e;
-        std::filesystem::remove_all(estado_->pasta_icone, e);
-    }
+}
+
+std::string pasta_icone_bandeja() {
+    // The runtime folder is emptied when the user's session ends (GLib falls
+    // back to the cache folder where there is none).
+    gchar* p = g_build_filename(g_get_user_runtime_dir(), "balcora", "bandeja", nullptr);
+    std::string pasta = p;
+    g_free(p);
+    return pasta;
 }
 
 }  // namespace balcora::plataforma

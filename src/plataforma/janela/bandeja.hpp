@@ -18,7 +18,8 @@ struct AcoesBandeja {
 class Bandeja {
 public:
     // `itens` are the menu's (id, text) pairs in order; `icone_png` is the
-    // program's icon (when empty a theme icon is used).
+    // program's icon (when empty, or when it cannot be written, a theme
+    // icon is used).
     Bandeja(std::string_view id, const std::vector<std::pair<std::string, std::string>>& itens, AcoesBandeja acoes,
             const std::string& icone_png, std::string_view dica);
     ~Bandeja();
@@ -34,5 +35,9 @@ private:
 // What a menu item does: the item "sair" ends the program, "abrir" shows the
 // main window, any other id nothing.
 void acionar_item_bandeja(const AcoesBandeja& acoes, std::string_view id);
+
+// The folder of the user's that holds the tray's icon ("balcora.png"), shared
+// by every copy of the program and left in place when one ends.
+std::string pasta_icone_bandeja();
 
 }  // namespace balcora::plataforma
