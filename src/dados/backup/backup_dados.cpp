@@ -89,7 +89,21 @@ Resultado<std::int64_t> versao_do_esquema(const Conexao& c) {
 }
 
 Resultado<void> fotografar_banco(const Conexao& c, const std::filesystem::path& destino) {
-    return c.executar("VACUUM INTO ?1", destino.string());
+    // The copy reads every page of the store. Through this connection's
+    // memory map they would all stay mapped into the program afterwards: its
+    // resident memory grew by the store's size at the day's first backup
+    // (2.7 MB for a store of 10,000 sales, the whole file for a big one). Read
+    // through the file with a small cache, nothing stays; the connection's
+    // own settings come back afterwards, whether the copy was made or not.
+    const auto mapa = TRY(um<std::int64_t>(c, "PRAGMA mmap_size"));
+    const auto cache = TRY(um<std::int64_t>(c, "PRAGMA cache_size"));
+    if (!mapa || !cache) return std::unexpected(ErroDados::consulta("ajustes da conexão não lidos"));
+    TRY(c.executar_script("PRAGMA mmap_size = 0; PRAGMA cache_size = -2048"));
+    auto feito = c.executar("VACUUM INTO ?1", destino.string());
+    auto volta = c.executar_script("PRAGMA cache_size = " + std::to_string(*cache) + "; PRAGMA mmap_size = " +
+                                   std::to_string(*mapa));
+    if (!feito) return feito;
+    return volta;
 }
 
 Resultado<void> conferir_integridade(const std::filesystem::path& arquivo) {

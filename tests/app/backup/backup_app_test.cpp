@@ -108,6 +108,43 @@ TEST(FazerBackup, ArquivoDoBancoVivoSemSobras) {
     EXPECT_EQ(m->tamanho_banco, banco.size());
 }
 
+// Resident pages of `arquivo` mapped into this process, over all its mappings.
+std::int64_t kb_mapeados(const fs::path& arquivo) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::int64_t kb = 0;
+    bool dele = false;
+    for (std::string linha; std::getline(smaps, linha);) {
+        if (!linha.empty() && std::isxdigit(static_cast<unsigned char>(linha[0])) && linha.find('-') < 16)
+            dele = linha.ends_with(" " + arquivo.string());
+        else if (dele && linha.starts_with("Rss:"))
+            kb += std::stoll(linha.substr(4));
+    }
+    return kb;
+}
+
+// The snapshot reads the whole store: not through the connection's memory
+// map, which would keep every page of it mapped into the program; the
+// connection gets its own settings back.
+TEST(FazerBackup, CopiaNaoDeixaOBancoMapeado) {
+    LojaEmArquivo l;
+    l.sql("CREATE TABLE lastro (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+          "INSERT INTO lastro SELECT randomblob(8192) FROM n");
+    auto c = l.pool().emprestar();
+    const auto ler = [&](const char* pragma) {
+        auto st = (*c)->preparar(pragma);
+        EXPECT_TRUE(st && *st->passo());
+        return st->inteiro(0);
+    };
+    const auto mapa = ler("PRAGMA mmap_size"), cache = ler("PRAGMA cache_size");
+    ASSERT_GT(mapa, 0);
+    const auto antes = kb_mapeados(l.pasta / "loja.db");
+    ASSERT_TRUE(dados::fotografar_banco(**c, l.pasta / "copia.db"));
+    EXPECT_LT(kb_mapeados(l.pasta / "loja.db"), antes + 1024);  // the store is about 5 MB
+    EXPECT_EQ(ler("PRAGMA mmap_size"), mapa);
+    EXPECT_EQ(ler("PRAGMA cache_size"), cache);
+    EXPECT_EQ(teste::despejo(l.pasta / "copia.db")["lastro"].size(), 600u);
+}
+
 TEST(FazerBackup, MesmoSegundoMesmoTipoNaoSobrescreve) {
     LojaEmArquivo l;  // no store row: the default slug and an empty store name
     std::vector<std::expected<BackupFeito, std::string>> feitos(4, std::unexpected(std::string()));
