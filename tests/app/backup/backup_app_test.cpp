@@ -109,7 +109,7 @@ TEST(FazerBackup, ArquivoDoBancoVivoSemSobras) {
 }
 
 // Resident pages of `arquivo` mapped into this process, over all its mappings.
-std::int64_t kb_mapeados(const fs::path& arquivo) {
+static std::int64_t kb_mapeados(const fs::path& arquivo) {
     std::ifstream smaps("/proc/self/smaps");
     std::int64_t kb = 0;
     bool dele = false;
