@@ -93,13 +93,16 @@ Resultado<void> fotografar_banco(const Conexao& c, const std::filesystem::path& 
     // memory map they would all stay mapped into the program afterwards: its
     // resident memory grew by the store's size at the day's first backup
     // (2.7 MB for a store of 10,000 sales, the whole file for a big one). Read
-    // through the file with a small cache, nothing stays; the connection's
-    // own settings come back afterwards, whatever failed.
+    // through the file with a small cache, and that cache let go before the
+    // connection's own (larger) one comes back: otherwise the pages the copy
+    // read stayed cached for the connection's life, 2 MB more for good after
+    // the first backup. The settings come back afterwards, whatever failed.
     const auto mapa = TRY(um<std::int64_t>(c, "PRAGMA mmap_size"));
     const auto cache = TRY(um<std::int64_t>(c, "PRAGMA cache_size"));
     if (!mapa || !cache) return std::unexpected(ErroDados::consulta("ajustes da conexão não lidos"));
     auto feito = c.executar_script("PRAGMA mmap_size = 0; PRAGMA cache_size = -2048");
     if (feito) feito = c.executar("VACUUM INTO ?1", destino.string());
+    (void)c.executar_script("PRAGMA shrink_memory");  // only memory: a failure here loses nothing
     auto volta = c.executar_script("PRAGMA cache_size = " + std::to_string(*cache) + "; PRAGMA mmap_size = " +
                                    std::to_string(*mapa));
     if (!feito) return feito;

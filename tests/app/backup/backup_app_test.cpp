@@ -2,6 +2,7 @@
 // another data folder and finishing the restore at the next start.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,8 +124,9 @@ static std::int64_t kb_mapeados(const fs::path& arquivo) {
 }
 
 // The snapshot reads the whole store: not through the connection's memory
-// map, which would keep every page of it mapped into the program; the
-// connection gets its own settings back.
+// map, which would keep every page of it mapped into the program, nor into a
+// cache the connection keeps afterwards; the connection gets its own settings
+// back.
 TEST(FazerBackup, CopiaNaoDeixaOBancoMapeado) {
     LojaEmArquivo l;
     l.sql("CREATE TABLE lastro (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
@@ -138,8 +140,12 @@ TEST(FazerBackup, CopiaNaoDeixaOBancoMapeado) {
     const auto mapa = ler("PRAGMA mmap_size"), cache = ler("PRAGMA cache_size");
     ASSERT_GT(mapa, 0);
     const auto antes = kb_mapeados(l.pasta / "loja.db");
+    // What the filling left cached goes first: only the copy's own pages count.
+    ASSERT_TRUE((*c)->executar_script("PRAGMA shrink_memory"));
+    const auto heap_antes = mallinfo2().uordblks;
     ASSERT_TRUE(dados::fotografar_banco(**c, l.pasta / "copia.db"));
     EXPECT_LT(kb_mapeados(l.pasta / "loja.db"), antes + 1024);  // the store is about 5 MB
+    EXPECT_LT(mallinfo2().uordblks, heap_antes + 512 * 1024);    // the copy's cache is 2 MB
     EXPECT_EQ(ler("PRAGMA mmap_size"), mapa);
     EXPECT_EQ(ler("PRAGMA cache_size"), cache);
     EXPECT_EQ(teste::despejo(l.pasta / "copia.db")["lastro"].size(), 600u);
