@@ -39,14 +39,18 @@ const LinhaDaVenda = memo(function LinhaDaVenda(props: {
 });
 
 // `aoMudarQuantidade` and `aoTirarAvulso` must keep their identity between
-// renders (the lines compare them to know whether to draw again).
+// renders (the lines compare them to know whether to draw again). An empty sale
+// hides the table instead of taking it out of the page: the engine keeps a few
+// KB of its own for every table it drew, so one table is made per screen, not
+// one per sale.
 export const ItensDaVenda = memo(function ItensDaVenda(props: {
   linhas: readonly LinhaDoCaixa[]; avulsos: readonly ItemAvulso[]; precos: readonly PrecoDaLinha[];
+  oculta?: boolean;
   aoMudarQuantidade: (variacao: number, delta: number) => void; aoTirarAvulso: (indice: number) => void;
 }) {
-  const { linhas, avulsos, precos, aoMudarQuantidade, aoTirarAvulso } = props;
+  const { linhas, avulsos, precos, oculta, aoMudarQuantidade, aoTirarAvulso } = props;
   return (
-    <table className="tabela">
+    <table className="tabela" hidden={oculta}>
       <caption className="so-leitor">Itens da venda</caption>
       <thead><tr><th>Peça</th><th className="centro-texto">Qtd.</th><th className="numero">Unitário</th>
         <th className="numero">Total</th><th><span className="so-leitor">Tirar</span></th></tr></thead>

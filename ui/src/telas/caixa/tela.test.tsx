@@ -74,6 +74,25 @@ describe("till screen", () => {
     expect(screen.getByText("3 peças")).toBeTruthy();
   });
 
+  it("draws one table of lines for the whole day, hidden while the sale is empty or concluded", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    abrir({ caixa_vender: () => vendida });
+    await lancar("789");
+    const tabela = screen.getByRole("table", { name: "Itens da venda" });
+    for (let venda = 0; venda < 2; venda++) {
+      fireEvent.keyDown(window, { key: "F10" });
+      fireEvent.click(await screen.findByRole("button", { name: "Concluir venda" }));
+      await screen.findByText("Venda nº 9 concluída");
+      expect(screen.queryByRole("table", { name: "Itens da venda" })).toBeNull();
+      await act(() => vi.advanceTimersByTimeAsync(ESPERA_NOVA_VENDA_MS));
+      fireEvent.click(screen.getByRole("button", { name: "Nova venda" }));
+      expect(await screen.findByText("Passe o código de barras da peça para começar a venda.")).toBeTruthy();
+      expect(screen.queryByRole("table", { name: "Itens da venda" })).toBeNull();
+      await lancar("789");
+      expect(screen.getByRole("table", { name: "Itens da venda" })).toBe(tabela);
+    }
+  });
+
   it("a refused till (a station) shows the refusal alone, not the wait above it", async () => {
     const recusa = "Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).";
     abrir({ caixa_situacao: () => { throw recusa; } });

@@ -594,9 +594,6 @@ export function TelaCaixa(props: {
   } else if (painel === "vendas") {
     corpo = <>{msg}<VendasRecentes aoErro={falhar} aoVoltar={voltar}
       aoAviso={(texto) => setMensagem({ tipo: "ok", texto })} /></>;
-  } else if (concluida) {
-    corpo = <VendaConcluida resultado={concluida} mensagem={mensagem} aoErro={falhar} aoNovaVenda={limparVenda}
-      aoAviso={(texto) => setMensagem({ tipo: "ok", texto })} />;
   } else {
     const pagando = painel === "pagamento";
     const cartaoTotais = (
@@ -615,8 +612,16 @@ export function TelaCaixa(props: {
     // While paying, the totals and the summary join the cart on the left, so the
     // payment column has the window's whole height for the rows, the PIX QR code
     // and "Concluir venda".
-    corpo = (
-      <div className={pagando ? "caixa-colunas pagando" : "caixa-colunas"}>
+    // A concluded sale shows over the till, which stays in the page, hidden, with
+    // its lines' table: the engine keeps a few KB for every table it ever drew
+    // (about 3.5 KB each in a bare web view), so a table made again at every sale
+    // grew the page's process all day.
+    corpo = (<>
+      {concluida ? (
+        <VendaConcluida resultado={concluida} mensagem={mensagem} aoErro={falhar} aoNovaVenda={limparVenda}
+          aoAviso={(texto) => setMensagem({ tipo: "ok", texto })} />
+      ) : null}
+      <div className={pagando ? "caixa-colunas pagando" : "caixa-colunas"} hidden={concluida !== null}>
         <div className="caixa-esquerda">
           <form className="caixa-leitor" role="search" onSubmit={ler}>
             <label htmlFor="caixa-leitor" className="so-leitor">Código ou nome da peça</label>
@@ -684,10 +689,9 @@ export function TelaCaixa(props: {
             </div>
           ) : msg}
           <div className="cartao caixa-itens">
-            {vazia ? <p className="nota centro-texto">Passe o código de barras da peça para começar a venda.</p> : (
-              <ItensDaVenda linhas={linhas} avulsos={avulsos} precos={precos.linhas}
-                aoMudarQuantidade={mudarQuantidadeFixa} aoTirarAvulso={tirarAvulso} />
-            )}
+            {vazia ? <p className="nota centro-texto">Passe o código de barras da peça para começar a venda.</p> : null}
+            <ItensDaVenda linhas={linhas} avulsos={avulsos} precos={precos.linhas} oculta={vazia}
+              aoMudarQuantidade={mudarQuantidadeFixa} aoTirarAvulso={tirarAvulso} />
           </div>
         </div>
         <div className="caixa-direita">
@@ -757,7 +761,7 @@ export function TelaCaixa(props: {
           )}
         </div>
       </div>
-    );
+    </>);
   }
   return <section className="tela-caixa">{barra}{corpo}</section>;
 }
