@@ -612,7 +612,7 @@ export function TelaCaixa(props: {
     // While paying, the totals and the summary join the cart on the left, so the
     // payment column has the window's whole height for the rows, the PIX QR code
     // and "Concluir venda".
-    // A concluded sale shows over the till, which stays in the page, hidden, with
+    // A concluded sale shows in the till's place; the till stays in the page, hidden, with
     // its lines' table: the engine keeps a few KB for every table it ever drew
     // (about 3.5 KB each in a bare web view), so a table made again at every sale
     // grew the page's process all day.
