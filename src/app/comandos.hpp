@@ -1,6 +1,7 @@
 #pragma once
 // The command vocabulary: the fixed table of the 136 commands (name, argument
-// keys in reading order, mode, guard, permission) and the body of each.
+// keys in reading order, mode, guard, permission, the login of a password it
+// checks) and the body of each.
 //
 // A command is a typed function registered by name in src/app/<area>/comandos_<area>.cpp:
 //
@@ -95,6 +96,9 @@ struct EntradaComando {
     // None for unguarded commands and for cadastro_excluir, whose permission depends on `qual`.
     std::optional<Permissao> permissao;
     GuardaDe guarda_de = GuardaDe::tabela;
+    // The argument with the login whose password the call checks: the login
+    // itself or a credential holding it. Empty when the call checks none.
+    std::string_view senha_de{};
 };
 
 // The 136 entries, sorted by name.

@@ -1,6 +1,7 @@
 // The command table: every name the interface may call, the keys it reads in
 // order, whether it is answered at once or as a task, the area that owns it,
-// and the guard with its permission.
+// the guard with its permission, and the argument naming the login of a
+// password the call checks.
 #include <algorithm>
 
 #include "app/comandos.hpp"
@@ -30,7 +31,7 @@ const std::vector<EntradaComando>& entradas() {
         {"backup_situacao", {}, Modo::async, 14, TipoGuarda::exigir_sessao, Permissao::configurar_loja},
         {"cadastro_excluir", {"qual", "id"}, Modo::async, 4, TipoGuarda::exigir_escrita, std::nullopt, GuardaDe::argumento},
         {"caixa_abrir", {"fundo"}, Modo::async, 5, TipoGuarda::exigir_escrita, Permissao::vender},
-        {"caixa_cancelar", {"numero", "motivo", "autorizacao"}, Modo::async, 5, TipoGuarda::exigir_escrita, Permissao::vender},
+        {"caixa_cancelar", {"numero", "motivo", "autorizacao"}, Modo::async, 5, TipoGuarda::exigir_escrita, Permissao::vender, GuardaDe::tabela, "autorizacao"},
         {"caixa_fechar", {"contado"}, Modo::async, 5, TipoGuarda::exigir_escrita, Permissao::vender},
         {"caixa_item_variacao", {"variacaoId"}, Modo::async, 5, TipoGuarda::exigir_sessao, Permissao::vender},
         {"caixa_itens_produto", {"produtoId"}, Modo::async, 5, TipoGuarda::exigir_sessao, Permissao::vender},
@@ -41,7 +42,7 @@ const std::vector<EntradaComando>& entradas() {
         {"caixa_situacao", {}, Modo::async, 5, TipoGuarda::exigir_sessao, Permissao::vender},
         {"caixa_venda", {"numero"}, Modo::async, 5, TipoGuarda::exigir_sessao, Permissao::vender},
         {"caixa_vendas", {}, Modo::async, 5, TipoGuarda::exigir_sessao, Permissao::vender},
-        {"caixa_vender", {"pedido", "autorizacao"}, Modo::async, 5, TipoGuarda::exigir_escrita, Permissao::vender},
+        {"caixa_vender", {"pedido", "autorizacao"}, Modo::async, 5, TipoGuarda::exigir_escrita, Permissao::vender, GuardaDe::tabela, "autorizacao"},
         {"cashback_regras_obter", {}, Modo::async, 9, TipoGuarda::exigir_sessao, Permissao::acessar_gerencia},
         {"cashback_regras_salvar", {"regras"}, Modo::async, 9, TipoGuarda::exigir_escrita, Permissao::configurar_loja},
         {"cashback_saldo", {"clienteId"}, Modo::async, 9, TipoGuarda::exigir_sessao, Permissao::vender},
@@ -64,7 +65,7 @@ const std::vector<EntradaComando>& entradas() {
         {"conta_pagar", {"id", "forma"}, Modo::async, 10, TipoGuarda::exigir_escrita, Permissao::contas_pagar},
         {"contas_listar", {}, Modo::async, 10, TipoGuarda::exigir_sessao, Permissao::contas_pagar},
         {"contas_resumo", {}, Modo::async, 10, TipoGuarda::exigir_sessao, Permissao::contas_pagar},
-        {"crediario_quitar", {"clienteId", "parcelas", "forma", "descontoTaxa", "autorizacao"}, Modo::async, 7, TipoGuarda::exigir_escrita, Permissao::vender},
+        {"crediario_quitar", {"clienteId", "parcelas", "forma", "descontoTaxa", "autorizacao"}, Modo::async, 7, TipoGuarda::exigir_escrita, Permissao::vender, GuardaDe::tabela, "autorizacao"},
         {"crediario_receber", {"parcelaId", "forma"}, Modo::async, 7, TipoGuarda::exigir_escrita, Permissao::vender},
         {"crediario_regras_obter", {}, Modo::async, 7, TipoGuarda::exigir_sessao, Permissao::vender},
         {"crediario_regras_salvar", {"regras"}, Modo::async, 7, TipoGuarda::exigir_escrita, Permissao::gerenciar_crediario},
@@ -78,14 +79,14 @@ const std::vector<EntradaComando>& entradas() {
         {"fiscal_salvar_produto", {"id", "dados"}, Modo::async, 8, TipoGuarda::exigir_escrita, Permissao::configurar_loja},
         {"fiscal_tela", {}, Modo::async, 8, TipoGuarda::exigir_sessao, Permissao::configurar_loja},
         {"fluxo_caixa", {"de", "ate"}, Modo::async, 11, TipoGuarda::exigir_sessao, Permissao::ver_relatorios},
-        {"gestao_entrar", {"login", "senha"}, Modo::async, 3, TipoGuarda::nenhuma, std::nullopt},
+        {"gestao_entrar", {"login", "senha"}, Modo::async, 3, TipoGuarda::nenhuma, std::nullopt, GuardaDe::tabela, "login"},
         {"gestao_sair", {}, Modo::sync, 3, TipoGuarda::nenhuma, std::nullopt},
         {"gestao_situacao", {}, Modo::sync, 3, TipoGuarda::exigir_sessao, Permissao::acessar_gerencia, GuardaDe::corpo},
         {"impressora_obter", {}, Modo::async, 6, TipoGuarda::exigir_sessao, Permissao::configurar_loja},
         {"impressora_salvar", {"config"}, Modo::async, 6, TipoGuarda::exigir_escrita, Permissao::configurar_loja},
         {"impressora_testar", {}, Modo::async, 6, TipoGuarda::exigir_sessao, Permissao::configurar_loja},
         {"info_app", {}, Modo::sync, 2, TipoGuarda::nenhuma, std::nullopt},
-        {"instalacao_criar_dono", {"nome", "login", "senha", "eula"}, Modo::async, 3, TipoGuarda::nenhuma, std::nullopt},
+        {"instalacao_criar_dono", {"nome", "login", "senha", "eula"}, Modo::async, 3, TipoGuarda::nenhuma, std::nullopt, GuardaDe::tabela, "login"},
         {"instalacao_precisa_dono", {}, Modo::async, 3, TipoGuarda::nenhuma, std::nullopt},
         {"nota_confirmar", {"xml", "decisoes", "atualizarCusto"}, Modo::async, 10, TipoGuarda::exigir_escrita, Permissao::movimentar_estoque},
         {"nota_previa", {"xml"}, Modo::async, 10, TipoGuarda::exigir_sessao, Permissao::movimentar_estoque},
@@ -104,7 +105,7 @@ const std::vector<EntradaComando>& entradas() {
         {"produto_obter", {"id"}, Modo::async, 4, TipoGuarda::exigir_sessao, Permissao::acessar_gerencia},
         {"produto_salvar", {"id", "produto"}, Modo::async, 4, TipoGuarda::exigir_escrita, Permissao::cadastrar_produtos},
         {"produtos_listar", {"busca"}, Modo::async, 4, TipoGuarda::exigir_sessao, Permissao::acessar_gerencia},
-        {"promocao_criar", {"promocao", "autorizacao"}, Modo::async, 9, TipoGuarda::exigir_escrita, Permissao::cadastrar_produtos},
+        {"promocao_criar", {"promocao", "autorizacao"}, Modo::async, 9, TipoGuarda::exigir_escrita, Permissao::cadastrar_produtos, GuardaDe::tabela, "autorizacao"},
         {"promocao_encerrar", {"id"}, Modo::async, 9, TipoGuarda::exigir_escrita, Permissao::cadastrar_produtos},
         {"promocoes_listar", {}, Modo::async, 9, TipoGuarda::exigir_sessao, Permissao::vender},
         {"rede_firewall", {}, Modo::async, 13, TipoGuarda::exigir_sessao, Permissao::configurar_rede},
@@ -140,7 +141,7 @@ const std::vector<EntradaComando>& entradas() {
         {"suporte_recusar", {"id"}, Modo::async, 16, TipoGuarda::nenhuma, std::nullopt},
         {"suporte_retirar_controle", {}, Modo::async, 16, TipoGuarda::nenhuma, std::nullopt},
         {"suporte_situacao", {}, Modo::sync, 16, TipoGuarda::nenhuma, std::nullopt},
-        {"troca_registrar", {"pedido", "autorizacao"}, Modo::async, 7, TipoGuarda::exigir_escrita, Permissao::vender},
+        {"troca_registrar", {"pedido", "autorizacao"}, Modo::async, 7, TipoGuarda::exigir_escrita, Permissao::vender, GuardaDe::tabela, "autorizacao"},
         {"troca_venda", {"numero"}, Modo::async, 7, TipoGuarda::exigir_sessao, Permissao::vender},
         {"usuarios_alterar", {"id", "alteracao"}, Modo::async, 3, TipoGuarda::exigir_sessao, Permissao::gerenciar_usuarios},
         {"usuarios_criar", {"usuario"}, Modo::async, 3, TipoGuarda::exigir_sessao, Permissao::gerenciar_usuarios},

@@ -23,8 +23,13 @@ TEST(TabelaComandos, CentoETrintaENoveNomesComSeusModosEGuardas) {
     ASSERT_EQ(t.size(), 139u);
     std::set<std::string_view> nomes;
     int sync = 0, sessao = 0, escrita = 0, nenhuma = 0;
+    std::map<std::string_view, std::string_view> senhas;  // the rows that check a password, by where its login is
     for (const auto& e : t) {
         nomes.insert(e.nome);
+        if (!e.senha_de.empty()) {
+            senhas[e.nome] = e.senha_de;
+            EXPECT_EQ(e.modo, Modo::async) << e.nome;
+        }
         sync += e.modo == Modo::sync;
         sessao += e.guarda == TipoGuarda::exigir_sessao;
         escrita += e.guarda == TipoGuarda::exigir_escrita;
@@ -43,6 +48,11 @@ TEST(TabelaComandos, CentoETrintaENoveNomesComSeusModosEGuardas) {
     EXPECT_EQ(sessao, 73);
     EXPECT_EQ(escrita, 39);
     EXPECT_EQ(nenhuma, 27);
+    EXPECT_EQ(senhas, (std::map<std::string_view, std::string_view>{
+                          {"caixa_cancelar", "autorizacao"}, {"caixa_vender", "autorizacao"},
+                          {"crediario_quitar", "autorizacao"}, {"gestao_entrar", "login"},
+                          {"instalacao_criar_dono", "login"}, {"promocao_criar", "autorizacao"},
+                          {"troca_registrar", "autorizacao"}}));
     for (auto n : {"info_app", "gestao_situacao", "gestao_sair", "selo_situacao", "atualizacao_situacao",
                    "suporte_situacao"})
         EXPECT_EQ(buscar_comando(n)->modo, Modo::sync) << n;
