@@ -37,11 +37,14 @@ const std::string& hash_ficticio() {
 std::string sem_sentenca(const dados::ErroDados& e) { return e.mensagem(); }
 
 // One user's passwords are checked one at a time, in the order the attempts
-// arrive. Each attempt is counted as a failure before its slow verification
-// (so that attempts sent together cannot check more passwords than the limit),
-// and while it is in flight it must not stand in the way of the next one: one
-// at a time, a right password always finds the count as the earlier attempts
-// left it, never swollen by attempts still being checked.
+// get here. Through the dispatcher that is the order they arrived in, which it
+// keeps by starting one login's calls one after another; threads calling here
+// by themselves take turns as they reach it. Each attempt is counted as a
+// failure before its slow verification (so that attempts sent together cannot
+// check more passwords than the limit), and while it is in flight it must not
+// stand in the way of the next one: one at a time, a right password always
+// finds the count as the earlier attempts left it, never swollen by attempts
+// still being checked.
 class VezDaSenha {
 public:
     class Turno {

@@ -6,8 +6,36 @@
 #include "app/janela_permissoes.hpp"
 #include "app/runtime.hpp"
 #include "dominio/json_texto.hpp"
+#include "dominio/texto.hpp"
 
 namespace balcora::app {
+
+namespace {
+
+// The login of the password a call checks, as the store compares logins
+// (trimmed, ASCII letters in either case alike): from the login itself, a
+// credential object or a pair of texts. None when the row checks no password
+// or the argument holds no login text, which its body refuses anyway.
+std::optional<std::string> login_da_senha(const EntradaComando& e, const Json& args) {
+    if (e.senha_de.empty() || !args.is_object()) return std::nullopt;
+    auto it = args.find(std::string(e.senha_de));
+    if (it == args.end()) return std::nullopt;
+    const Json* login = &*it;
+    if (login->is_object()) {
+        auto l = login->find("login");
+        if (l == login->end()) return std::nullopt;
+        login = &*l;
+    } else if (login->is_array()) {
+        if (login->empty()) return std::nullopt;
+        login = &(*login)[0];
+    }
+    if (!login->is_string()) return std::nullopt;
+    std::string chave(dominio::aparar(login->get_ref<const std::string&>()));
+    for (auto& c : chave) c = dominio::minuscula_ascii(c);
+    return chave;
+}
+
+}  // namespace
 
 Despachante::Despachante(std::shared_ptr<Estado> estado, Aplicacao app, Comandos comandos)
     : estado_(std::move(estado)), app_(app), comandos_(std::move(comandos)) {}
@@ -49,8 +77,41 @@ void Despachante::despachar(Pedido pedido, R responder) {
             // window's) must not wait on: the read is done again where it may.
         }
     }
-    app_.runtime.tarefa([executar_aqui, e, p = std::move(pedido), r = std::move(responder)]() mutable {
+    auto login = login_da_senha(*e, pedido.args);
+    auto tarefa = [executar_aqui, e, p = std::move(pedido), r = std::move(responder)]() mutable {
         r(executar_aqui(*e, p));
+    };
+    if (login) na_vez_do_login(std::move(*login), std::move(tarefa));
+    else app_.runtime.tarefa(std::move(tarefa));
+}
+
+void Despachante::na_vez_do_login(std::string login, std::function<void()> tarefa) {
+    {
+        std::scoped_lock lk(vez_m_);
+        auto [fila, livre] = vez_.try_emplace(login);
+        if (!livre) {
+            fila->second.push_back(std::move(tarefa));
+            return;
+        }
+    }
+    rodar_e_passar_a_vez(std::move(login), std::move(tarefa));
+}
+
+void Despachante::rodar_e_passar_a_vez(std::string login, std::function<void()> tarefa) {
+    app_.runtime.tarefa([this, login = std::move(login), tarefa = std::move(tarefa)]() mutable {
+        tarefa();
+        std::function<void()> proxima;
+        {
+            std::scoped_lock lk(vez_m_);
+            auto fila = vez_.find(login);
+            if (fila->second.empty()) {
+                vez_.erase(fila);
+                return;
+            }
+            proxima = std::move(fila->second.front());
+            fila->second.pop_front();
+        }
+        rodar_e_passar_a_vez(std::move(login), std::move(proxima));
     });
 }
 

@@ -6,9 +6,19 @@
 // (Modo::leitura; a read that meets a lock is done again as a task), every other one
 // runs as a task of its own on the runtime and answers when it ends, in any
 // order.
+//
+// Invariant: the calls that check one login's password (the row's senha_de)
+// run one at a time, in the order they arrived here. The lock-out after five
+// failures is a rule about that order: a right password sent after five wrong
+// ones is refused, whichever worker happens to get to its check first. The
+// order is taken here, on the calling thread, because the workers start their
+// tasks in any order; while one such call runs, the next ones wait as queued
+// work and hold no worker.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/comandos.hpp"
@@ -50,10 +60,17 @@ private:
     void despachar(Pedido pedido, R responder);
     Resposta executar(const EntradaComando& e, const Pedido& p);
     RespostaTexto executar_em_texto(const EntradaComando& e, const Pedido& p);
+    // Runs `tarefa` on the runtime after the calls queued before it for `login`.
+    void na_vez_do_login(std::string login, std::function<void()> tarefa);
+    void rodar_e_passar_a_vez(std::string login, std::function<void()> tarefa);
 
     std::shared_ptr<Estado> estado_;
     Aplicacao app_;
     Comandos comandos_;
+    // By login as the store compares logins: an entry while one of its calls
+    // runs, holding the calls that arrived after it.
+    std::mutex vez_m_;
+    std::map<std::string, std::deque<std::function<void()>>, std::less<>> vez_;
 };
 
 // Parses JSON text, noting repeated keys: for each repeated key, the path of

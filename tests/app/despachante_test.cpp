@@ -6,6 +6,7 @@
 
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -326,6 +327,55 @@ TEST(Despachante, LeituraCurtaQueEncontraTravaNaoPrendeQuemChama) {
     ASSERT_TRUE(st);
     ASSERT_TRUE(st->passo().value_or(false));
     EXPECT_EQ(sqlite3_column_int64(st->bruto(), 0), 5000);
+}
+
+// The calls checking one login's password start in the order they arrived,
+// each once the one before it has answered, even while a worker is free for
+// them; a call of another login does not wait behind them. The first call
+// holds one of the two workers until the other login's call, sent third,
+// releases it: a second call of the first login run beside it would show.
+TEST(Despachante, SenhasDeUmLoginNaOrdemEmQueChegaram) {
+    AppTeste app;
+    std::mutex m;
+    std::vector<std::string> passos;
+    std::promise<void> comecou, solta;
+    auto comecado = comecou.get_future().share();
+    auto soltou = solta.get_future().share();
+    auto anotar = [&](std::string passo) {
+        std::scoped_lock lk(m);
+        passos.push_back(std::move(passo));
+    };
+    Comandos comandos;
+    for (const char* n : {"gestao_entrar", "caixa_cancelar", "caixa_vender"})
+        comandos.implementar(n, [&](Estado&, const Argumentos& a, const Origem&) -> Resposta {
+            const auto quem = a.ler<std::string>("quem").value_or("?");
+            if (quem == "outro") {
+                if (comecado.wait_for(std::chrono::seconds(30)) == std::future_status::ready) anotar("outro");
+                solta.set_value();
+                return Json(nullptr);
+            }
+            anotar(quem + " começa");
+            if (quem == "1") {
+                comecou.set_value();
+                if (soltou.wait_for(std::chrono::seconds(30)) != std::future_status::ready) anotar("1 não foi solto");
+            }
+            anotar(quem + " termina");
+            return Json(nullptr);
+        });
+    Despachante d(app.estado, Aplicacao{app.janelas, app.abridor, app.runtime}, std::move(comandos));
+    const std::pair<const char*, const char*> chamadas[] = {
+        {"gestao_entrar", R"({"login":"caio","senha":"x","quem":"1"})"},
+        {"caixa_cancelar", "{\"autorizacao\":[\" CAIO\u00a0\",\"x\"],\"quem\":\"2\"}"},
+        {"gestao_entrar", R"({"login":"ana","senha":"x","quem":"outro"})"},
+        {"caixa_vender", R"({"autorizacao":{"login":"Caio","senha":"x"},"quem":"3"})"},
+    };
+    std::vector<std::promise<Resposta>> respostas(std::size(chamadas));
+    for (std::size_t i = 0; i < std::size(chamadas); ++i)
+        d.chamar(Pedido{chamadas[i].first, Json::parse(chamadas[i].second), "main", {}},
+                 [&respostas, i](Resposta r) { respostas[i].set_value(std::move(r)); });
+    for (auto& r : respostas) EXPECT_EQ(r.get_future().get(), Resposta(Json(nullptr)));
+    EXPECT_EQ(passos, (std::vector<std::string>{"1 começa", "outro", "1 termina", "2 começa", "2 termina", "3 começa",
+                                                "3 termina"}));
 }
 
 struct CasoChamada {
