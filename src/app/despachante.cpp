@@ -87,31 +87,32 @@ void Despachante::despachar(Pedido pedido, R responder) {
 
 void Despachante::na_vez_do_login(std::string login, std::function<void()> tarefa) {
     {
-        std::scoped_lock lk(vez_m_);
-        auto [fila, livre] = vez_.try_emplace(login);
+        std::scoped_lock lk(vezes_->m);
+        auto [fila, livre] = vezes_->filas.try_emplace(login);
         if (!livre) {
             fila->second.push_back(std::move(tarefa));
             return;
         }
     }
-    rodar_e_passar_a_vez(std::move(login), std::move(tarefa));
+    rodar_e_passar_a_vez(app_.runtime, vezes_, std::move(login), std::move(tarefa));
 }
 
-void Despachante::rodar_e_passar_a_vez(std::string login, std::function<void()> tarefa) {
-    app_.runtime.tarefa([this, login = std::move(login), tarefa = std::move(tarefa)]() mutable {
+void Despachante::rodar_e_passar_a_vez(Runtime& runtime, std::shared_ptr<Vezes> vezes, std::string login,
+                                       std::function<void()> tarefa) {
+    runtime.tarefa([&runtime, vezes = std::move(vezes), login = std::move(login), tarefa = std::move(tarefa)]() mutable {
         tarefa();
         std::function<void()> proxima;
         {
-            std::scoped_lock lk(vez_m_);
-            auto fila = vez_.find(login);
+            std::scoped_lock lk(vezes->m);
+            auto fila = vezes->filas.find(login);
             if (fila->second.empty()) {
-                vez_.erase(fila);
+                vezes->filas.erase(fila);
                 return;
             }
             proxima = std::move(fila->second.front());
             fila->second.pop_front();
         }
-        rodar_e_passar_a_vez(std::move(login), std::move(proxima));
+        rodar_e_passar_a_vez(runtime, std::move(vezes), std::move(login), std::move(proxima));
     });
 }
 

@@ -60,17 +60,24 @@ private:
     void despachar(Pedido pedido, R responder);
     Resposta executar(const EntradaComando& e, const Pedido& p);
     RespostaTexto executar_em_texto(const EntradaComando& e, const Pedido& p);
+    // The calls waiting for their login's turn, by login as the store compares
+    // logins: an entry while one of its calls runs, holding the calls that
+    // arrived after it. Held by the tasks too: a call's answer may be the last
+    // thing its caller waits for before destroying the dispatcher, and the turn
+    // is passed on after that answer.
+    struct Vezes {
+        std::mutex m;
+        std::map<std::string, std::deque<std::function<void()>>, std::less<>> filas;
+    };
     // Runs `tarefa` on the runtime after the calls queued before it for `login`.
     void na_vez_do_login(std::string login, std::function<void()> tarefa);
-    void rodar_e_passar_a_vez(std::string login, std::function<void()> tarefa);
+    static void rodar_e_passar_a_vez(Runtime& runtime, std::shared_ptr<Vezes> vezes, std::string login,
+                                     std::function<void()> tarefa);
 
     std::shared_ptr<Estado> estado_;
     Aplicacao app_;
     Comandos comandos_;
-    // By login as the store compares logins: an entry while one of its calls
-    // runs, holding the calls that arrived after it.
-    std::mutex vez_m_;
-    std::map<std::string, std::deque<std::function<void()>>, std::less<>> vez_;
+    std::shared_ptr<Vezes> vezes_ = std::make_shared<Vezes>();
 };
 
 // Parses JSON text, noting repeated keys: for each repeated key, the path of
