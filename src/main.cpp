@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     // Before any thread starts: the start-up does it again, finding nothing.
     plataforma::remover_variaveis_webview2();
     const bool pintura_na_cpu = plataforma::pintar_na_cpu_sem_gpu();
+    plataforma::conter_heap_dos_scripts();
     // The last to write the environment: asking the session bus starts a thread.
     plataforma::decidir_acessibilidade_das_paginas();
     dados::configurar_sqlite_do_processo();

@@ -88,6 +88,16 @@ bool pintar_na_cpu_sem_gpu(const std::filesystem::path& dri) {
     return true;
 }
 
+void conter_heap_dos_scripts() {
+    static constexpr std::pair<const char*, const char*> heap[] = {
+        {"JSC_largeHeapSize", "8388608"},
+        {"JSC_smallHeapGrowthFactor", "1.5"},
+        // Past any machine's memory: the growth of computers under 16 GB.
+        {"JSC_aggressiveHeapThresholdInMB", "1048576"},
+    };
+    for (const auto& [nome, valor] : heap) ::setenv(nome, valor, 0);
+}
+
 std::optional<std::filesystem::path> programa_em_execucao() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);

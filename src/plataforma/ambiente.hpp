@@ -27,6 +27,17 @@ bool tem_gpu(const std::filesystem::path& dri);
 // environment stays. True when the web views paint on the CPU.
 bool pintar_na_cpu_sem_gpu(const std::filesystem::path& dri = "/dev/dri");
 
+// The pages' script heap gets a full collection once it holds half as much
+// again as the last full collection kept, and not before 8 MB. The engine's
+// own bounds are twice what was kept and 32 MB, and on computers of 16 GB or
+// more about four times. It normally collects far sooner, on its own timers;
+// but at the till its full collections stopped for minutes in some runs (the
+// script objects climbed from 24,000 past 40,000 without one), the garbage piled
+// up to those bounds, and the allocator kept what each collection freed: the
+// page's process held 20 to 40 MB more within 200 sales. Before the first web
+// view; a value already in the environment stays.
+void conter_heap_dos_scripts();
+
 std::optional<std::string> nome_host();
 // The file this process runs from, none when the system does not say.
 std::optional<std::filesystem::path> programa_em_execucao();

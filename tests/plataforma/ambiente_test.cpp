@@ -80,3 +80,15 @@ TEST(Pintura, NaCpuSoSemGpu) {
     EXPECT_FALSE(pintar_na_cpu_sem_gpu(dri));
     for (const char* n : nomes) EXPECT_EQ(std::getenv(n), nullptr) << n;
 }
+
+// The script heap's two settings reach the pages' processes through the
+// environment; one chosen before the program started is left as it is.
+TEST(HeapDosScripts, ContidoSemTrocarOQueJaFoiEscolhido) {
+    ::unsetenv("JSC_largeHeapSize");
+    ::setenv("JSC_aggressiveHeapThresholdInMB", "2048", 1);
+    conter_heap_dos_scripts();
+    EXPECT_STREQ(std::getenv("JSC_largeHeapSize"), "8388608");
+    EXPECT_STREQ(std::getenv("JSC_aggressiveHeapThresholdInMB"), "2048");
+    ::unsetenv("JSC_largeHeapSize");
+    ::unsetenv("JSC_aggressiveHeapThresholdInMB");
+}
