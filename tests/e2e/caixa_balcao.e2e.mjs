@@ -1,12 +1,13 @@
 // End-to-end test of the till at the counter, in the demonstration store, by
 // the cashier (ceiling 10 %) typing as a barcode reader does: a scan right
 // after a cart line's "−", "+" or "×" goes into the sale; amounts the till
-// filled follow the total while typed ones stay; a second hurried Enter never
+// filled follow the total while typed ones stay; an F10 typed with the scan
+// waits for its piece; a second hurried Enter never
 // hides the change; Enter in the voucher code looks it up; the focus goes where
 // the next key belongs; the quote form opens in view. At 1280 × 720 and 1366 × 768.
 import {
   By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarFoco, esperarTexto, novaVendaPronta,
-  pagina, passarNoLeitor, porTexto, rodar, tamanhoDaJanela, teclar, vendaConcluida,
+  pagina, passarNoLeitor, porTexto, rodar, tamanhoDaJanela, tecladoDoX, teclar, vendaConcluida,
 } from "./comum.mjs";
 
 const CANECA = "7891000100141"; // R$ 29,90
@@ -14,7 +15,7 @@ const RELOGIO = "7891000100110"; // R$ 129,90
 const CAPINHA = "7891000100127"; // R$ 34,90
 const CANECA_NA_VENDA = "Caneca porcelana 350 ml Único";
 
-await rodar("caixa_balcao", async () => {
+await rodar("caixa_balcao", async ({ tela }) => {
   const driver = pagina();
   const total = (texto) => esperarTexto(".caixa-total b", texto);
   const valor = async (id) => (await achar(By.id(id))).getAttribute("value");
@@ -107,6 +108,24 @@ await rodar("caixa_balcao", async () => {
   await esperarTexto(".caixa-pagamento .valor-erro", "R$ 109,80");
   await teclar(Key.ESCAPE);
   await clicar("button", "Limpar venda");
+
+  // A scan and its F10 in one burst from the X server, the F10 before the
+  // lookup's answer: the payment opens on the sale with that piece, not with
+  // "no piece read".
+  const teclado = tecladoDoX(tela);
+  await teclado.apertar(...CAPINHA, "Return", "F10");
+  await esperarValor("pagamento-dinheiro", "34,90");
+  assert.equal(await driver.executeScript("return document.querySelector('.mensagem-erro')?.textContent ?? null"), null);
+  await captura("f10-junto-da-leitura");
+  await teclar(Key.ENTER);
+  const junto = await vendaConcluida();
+  assert.deepEqual([junto.resumo.total, junto.resumo.troco], [3490, 0]);
+  // With the line on screen, F10 and Enter at once conclude: the Enter finds the payment's field.
+  await ler([CANECA, "R$ 29,90"]);
+  await teclado.apertar("F10", "Return");
+  teclado.fim();
+  const deUmaVez = await vendaConcluida();
+  assert.deepEqual([deUmaVez.resumo.total, deUmaVez.resumo.troco], [2990, 0]);
 
   // Enter on the amount, and again the moment the sale completes: the change stays on screen.
   await tamanhoDaJanela(1280, 720);

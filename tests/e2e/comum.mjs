@@ -88,6 +88,24 @@ export async function captura(nome) {
 export async function teclar(...teclas) {
   await driver.actions().sendKeys(...teclas).perform();
 }
+// The keys of the X server (X Test), as a reader's and a keyboard's reach the
+// window, not through the driver's input path (which waits for each key's
+// effect); `apertar` answers once the server has them. x11_apoio is built
+// beside the tray watcher (the third argument).
+export function tecladoDoX(tela) {
+  const teclado = spawn(path.join(path.dirname(process.argv[4]), "x11_apoio"), ["teclas"],
+    { env: { ...process.env, DISPLAY: tela }, stdio: ["pipe", "pipe", "inherit"] });
+  let enviadas = 0;
+  let feitas = 0;
+  teclado.stdout.on("data", (d) => { feitas += String(d).split("\n").length - 1; });
+  const apertar = async (...teclas) => {
+    teclado.stdin.write(`${teclas.join(" ")}\n`);
+    enviadas += 1;
+    await esperar(() => feitas >= enviadas || teclado.exitCode !== null, "o teclado do X");
+    assert.equal(teclado.exitCode, null, "o teclado do X parou");
+  };
+  return { apertar, fim: () => teclado.stdin.end() };
+}
 // A barcode reader: the code's characters and Enter into whatever has the focus.
 export const passarNoLeitor = (codigo) => teclar(codigo, Key.ENTER);
 // The id of the element that has the focus (or its text when it has none).

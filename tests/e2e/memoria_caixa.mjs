@@ -10,12 +10,12 @@
 // as the end-to-end tests paint it).
 //
 //   node tests/e2e/memoria_caixa.mjs build/bin/balcora <capturas> build/bin/vigia_bandeja [vendas]
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {
   By, abrirComoDono, achar, arvoreDoPrograma, assert, campoDoProcesso, captura, clicar, esperar, esperarTexto,
-  lojaComHistoria, pagina, pidDoPrograma, porTexto, rodar,
+  lojaComHistoria, pagina, pidDoPrograma, porTexto, rodar, tecladoDoX,
 } from "./comum.mjs";
 
 const VENDAS = Number(process.argv[5] ?? 550);
@@ -153,23 +153,6 @@ await rodar("memoria-caixa", async ({ tela, dados, iniciarPrograma }) => {
   await achar(porTexto("button", "Nova venda"));
   fim();
 }, { pinturaPadrao: process.env.PINTURA_NA_CPU !== "1" });
-
-// The keys of the X server (X Test), as a reader's and a keyboard's reach the
-// window; `apertar` answers once the server has them.
-function tecladoDoX(tela) {
-  const teclado = spawn(path.join(path.dirname(process.argv[4]), "x11_apoio"), ["teclas"],
-    { env: { ...process.env, DISPLAY: tela }, stdio: ["pipe", "pipe", "inherit"] });
-  let enviadas = 0;
-  let feitas = 0;
-  teclado.stdout.on("data", (d) => { feitas += String(d).split("\n").length - 1; });
-  const apertar = async (...teclas) => {
-    teclado.stdin.write(`${teclas.join(" ")}\n`);
-    enviadas += 1;
-    await esperar(() => feitas >= enviadas || teclado.exitCode !== null, "o teclado do X");
-    assert.equal(teclado.exitCode, null, "o teclado do X parou");
-  };
-  return { apertar, fim: () => teclado.stdin.end() };
-}
 
 function vendasNoArquivo(dados) {
   return Number(execFileSync("sqlite3", ["-readonly", path.join(dados, "loja.db"), "select count(*) from vendas"],

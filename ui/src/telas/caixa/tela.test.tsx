@@ -194,6 +194,29 @@ describe("till screen", () => {
     expect(document.activeElement).toBe(dinheiro);
   });
 
+  // A cashier's F10 can beat the lookup's answer: the payment opens once the
+  // pieces are in; a reading that brings no piece drops it, its sentence kept.
+  it.each([
+    ["789", "Valor em Dinheiro", "R$ 29,90"],
+    ["111", null, "Código 111 não encontrado no cadastro."],
+  ])("an F10 before the answer to %s waits for it", async (codigo, campo, visto) => {
+    const respostas: (() => void)[] = [];
+    abrir({ caixa_ler: (a) => new Promise((r) => { respostas.push(() => r(a.codigo === "789" ? caneca : null)); }) });
+    const leitor = await screen.findByLabelText("Código ou nome da peça");
+    fireEvent.change(leitor, { target: { value: codigo } });
+    fireEvent.click(screen.getByRole("button", { name: "Lançar" }));
+    await act(async () => {});
+    fireEvent.keyDown(window, { key: "F10" });
+    await act(async () => {});
+    expect(screen.queryByText(/Passe pelo menos uma peça/)).toBeNull();
+    expect(screen.queryByLabelText("Valor em Dinheiro")).toBeNull();
+    await act(async () => { respostas[0](); });
+    expect(screen.getAllByText(visto).length).toBeGreaterThan(0);
+    if (campo) expect(document.activeElement).toBe(screen.getByLabelText(campo));
+    else expect(screen.queryByLabelText("Valor em Dinheiro")).toBeNull();
+    expect(screen.queryByText(/Passe pelo menos uma peça/)).toBeNull();
+  });
+
   it("F10 gives the cash amount the focus; an amount that cannot be meant waits for a confirmation", async () => {
     abrir({ caixa_vender: () => vendida });
     await lancar("789");

@@ -257,18 +257,19 @@ export function TelaCaixa(props: {
     focarLeitor();
   }
 
-  function adicionar(item: ItemDoCaixa, quantidade: number) {
+  // Whether the piece went into the sale (a refusal says why instead).
+  function adicionar(item: ItemDoCaixa, quantidade: number): boolean {
     if (origem?.tipo === "condicional") {
       setMensagem({ tipo: "erro", texto: "Esta venda é o acerto do condicional: só entram as peças que ficaram com o "
         + "cliente. Faça outra venda para as demais." });
-      return;
+      return false;
     }
     const antes = linhasAtuais.current;
     const atual = antes.find((l) => l.variacao_id === item.variacao_id);
     const nova = (atual?.quantidade ?? 0) + quantidade;
     if (nova > LIMITE_PECAS) {
       setMensagem({ tipo: "erro", texto: "Use no máximo 999 peças do mesmo item." });
-      return;
+      return false;
     }
     linhasAtuais.current = atual ? antes.map((l) => (l === atual ? { ...l, quantidade: nova } : l))
       : [...antes, { ...item, quantidade: nova }];
@@ -284,7 +285,24 @@ export function TelaCaixa(props: {
       ? { tipo: "erro", texto: item.pendencia_fiscal, origem: `fiscal-${item.variacao_id}` }
       : aviso === null ? null : { tipo: "info", texto: aviso, origem: `estoque-${item.variacao_id}` });
     focarLeitor();
+    return true;
   }
+
+  // Readings whose answer has not come yet. An F10 pressed meanwhile (a cashier
+  // quicker than the lookup on a busy computer) opens the payment once they are
+  // all in the sale, instead of saying that no piece was read; a reading that
+  // does not end in the sale drops it, so its sentence stays on screen. Both
+  // counts are asked: the reference knows a reading the moment it starts, the
+  // state is the drawn one (a reading's end is drawn with its piece), so an F10
+  // between an answer and its drawing waits too. With none in the air the F10
+  // acts at once, and the Enter right after it finds the payment's field.
+  const leiturasNoAr = useRef(0);
+  const [noAr, setNoAr] = useState(0);
+  const [receberAoLer, setReceberAoLer] = useState(false);
+  const contarNoAr = (d: number) => {
+    leiturasNoAr.current += d;
+    setNoAr((n) => n + d);
+  };
 
   async function ler(e: FormEvent) {
     e.preventDefault();
@@ -299,12 +317,14 @@ export function TelaCaixa(props: {
       if (leitura.current === "") escreverNoLeitor(texto);
       selecionarLeitor();
     };
+    let entrou = false;
+    contarNoAr(1);
     try {
       const lido = lerCodigoComQuantidade(texto);
       if (lido) {
         const item: ItemDoCaixa | null = await apiCaixa.ler(lido.codigo);
         if (item) {
-          adicionar(item, lido.quantidade);
+          entrou = adicionar(item, lido.quantidade);
           return;
         }
         if (/^\d+$/.test(lido.codigo)) {
@@ -319,6 +339,9 @@ export function TelaCaixa(props: {
     } catch (falha) {
       falhar(falha);
       devolver();
+    } finally {
+      if (!entrou) setReceberAoLer(false);
+      contarNoAr(-1);
     }
   }
 
@@ -519,7 +542,8 @@ export function TelaCaixa(props: {
       seletorVendedor.current?.focus();
     } else if (e.key === "F10") {
       e.preventDefault();
-      if (concluida === null && painel === null && situacao?.turno && !relatorio) receber();
+      if (leiturasNoAr.current > 0 || noAr > 0) setReceberAoLer(true);
+      else receberPelaTecla();
     } else if (e.key === "Escape" && painel !== null) {
       setPainel(null);
       focarLeitor();
@@ -531,6 +555,16 @@ export function TelaCaixa(props: {
       leitor.current?.focus();
     }
   };
+  const receberPelaTecla = () => {
+    if (concluida === null && painel === null && situacao?.turno && !relatorio) receber();
+  };
+  // The F10 that waited, once no reading is waiting for its answer.
+  useEffect(() => {
+    if (!receberAoLer || noAr > 0) return;
+    setReceberAoLer(false);
+    receberPelaTecla();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [receberAoLer, noAr]);
   useEffect(() => {
     const ouvir = (e: KeyboardEvent) => teclas.current(e);
     window.addEventListener("keydown", ouvir);
