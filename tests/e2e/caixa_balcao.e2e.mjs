@@ -2,11 +2,12 @@
 // the cashier (ceiling 10 %) typing as a barcode reader does: a scan right
 // after a cart line's "−", "+" or "×" goes into the sale; amounts the till
 // filled follow the total while typed ones stay; an F10 typed with the scan
-// waits for its piece; a second hurried Enter never
+// waits for its piece, and a scan typed while the sale is being concluded goes
+// into the next one; a second hurried Enter never
 // hides the change; Enter in the voucher code looks it up; the focus goes where
 // the next key belongs; the quote form opens in view. At 1280 × 720 and 1366 × 768.
 import {
-  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarFoco, esperarTexto, novaVendaPronta,
+  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarFoco, esperarTexto, invocar, novaVendaPronta,
   pagina, passarNoLeitor, porTexto, rodar, tamanhoDaJanela, tecladoDoX, teclar, vendaConcluida,
 } from "./comum.mjs";
 
@@ -123,9 +124,19 @@ await rodar("caixa_balcao", async ({ tela }) => {
   // With the line on screen, F10 and Enter at once conclude: the Enter finds the payment's field.
   await ler([CANECA, "R$ 29,90"]);
   await teclado.apertar("F10", "Return");
-  teclado.fim();
   const deUmaVez = await vendaConcluida();
   assert.deepEqual([deUmaVez.resumo.total, deUmaVez.resumo.troco], [2990, 0]);
+  // The next customer's piece read right after the Enter that concludes, while
+  // the sale is being sent: it goes whole into the next sale.
+  await ler([CANECA, "R$ 29,90"]);
+  await teclado.apertar("F10", "Return", ...CAPINHA, "Return");
+  await achar(By.css("[aria-label='Tirar Capinha iPhone 15 transparente Único da venda']"));
+  await total("R$ 34,90");
+  const [anterior] = (await invocar("caixa_vendas", {})).ok;
+  assert.deepEqual([anterior.total, anterior.pecas], [2990, 1]);
+  await captura("leitura-enquanto-conclui");
+  teclado.fim();
+  await clicar("button", "Limpar venda");
 
   // Enter on the amount, and again the moment the sale completes: the change stays on screen.
   await tamanhoDaJanela(1280, 720);

@@ -194,27 +194,53 @@ describe("till screen", () => {
     expect(document.activeElement).toBe(dinheiro);
   });
 
-  // A cashier's F10 can beat the lookup's answer: the payment opens once the
-  // pieces are in; a reading that brings no piece drops it, its sentence kept.
+  // A cashier's F10 (and Enter) can beat the lookup's answer: the payment opens
+  // once the piece is in, and the Enter concludes there; a reading that brings
+  // no piece drops both, its sentence kept.
   it.each([
-    ["789", "Valor em Dinheiro", "R$ 29,90"],
-    ["111", null, "Código 111 não encontrado no cadastro."],
-  ])("an F10 before the answer to %s waits for it", async (codigo, campo, visto) => {
+    ["789", ["F10"], "Valor em Dinheiro"],
+    ["111", ["F10"], "Código 111 não encontrado no cadastro."],
+    ["789", ["F10", "Enter"], "Venda nº 9 concluída"],
+    ["111", ["F10", "Enter"], "Código 111 não encontrado no cadastro."],
+  ])("keys before the answer to %s: %j", async (codigo, teclas, visto) => {
     const respostas: (() => void)[] = [];
-    abrir({ caixa_ler: (a) => new Promise((r) => { respostas.push(() => r(a.codigo === "789" ? caneca : null)); }) });
+    abrir({
+      caixa_ler: (a) => new Promise((r) => { respostas.push(() => r(a.codigo === "789" ? caneca : null)); }),
+      caixa_vender: () => vendida,
+    });
     const leitor = await screen.findByLabelText("Código ou nome da peça");
     fireEvent.change(leitor, { target: { value: codigo } });
     fireEvent.click(screen.getByRole("button", { name: "Lançar" }));
     await act(async () => {});
-    fireEvent.keyDown(window, { key: "F10" });
+    for (const key of teclas) fireEvent.keyDown(document.activeElement!, { key });
     await act(async () => {});
     expect(screen.queryByText(/Passe pelo menos uma peça/)).toBeNull();
     expect(screen.queryByLabelText("Valor em Dinheiro")).toBeNull();
     await act(async () => { respostas[0](); });
-    expect(screen.getAllByText(visto).length).toBeGreaterThan(0);
-    if (campo) expect(document.activeElement).toBe(screen.getByLabelText(campo));
-    else expect(screen.queryByLabelText("Valor em Dinheiro")).toBeNull();
+    if (visto.startsWith("Valor")) expect(document.activeElement).toBe(screen.getByLabelText(visto));
+    else expect(await screen.findByText(visto)).toBeTruthy();
     expect(screen.queryByText(/Passe pelo menos uma peça/)).toBeNull();
+    expect(chamou("caixa_vender").map((v) => v.pedido.itens))
+      .toEqual(visto.startsWith("Venda") ? [[{ variacao_id: 11, quantidade: 1 }]] : []);
+  });
+
+  it("a code read while the sale is being concluded goes into the next sale, whole", async () => {
+    let concluir = () => {};
+    abrir({ caixa_vender: () => new Promise((r) => { concluir = () => r(vendida); }) });
+    await lancar("789");
+    fireEvent.keyDown(window, { key: "F10" });
+    const dinheiro = await screen.findByLabelText("Valor em Dinheiro") as HTMLInputElement;
+    fireEvent.click(screen.getByRole("button", { name: "Concluir venda" }));
+    await act(async () => {});
+    // The next customer's piece, typed into the payment's field before the answer.
+    for (const key of [..."789", "Enter", ..."79"]) fireEvent.keyDown(dinheiro, { key });
+    expect(dinheiro.value).toBe("29,90");
+    await act(async () => { concluir(); });
+    expect(chamou("caixa_ler").map((a) => a.codigo)).toEqual(["789", "789"]);
+    expect(screen.queryByText("Venda nº 9 concluída")).toBeNull();
+    expect(screen.getByText("1 peça")).toBeTruthy();
+    const leitor = screen.getByLabelText("Código ou nome da peça") as HTMLInputElement;
+    expect([leitor.value, document.activeElement]).toEqual(["79", leitor]);
   });
 
   it("F10 gives the cash amount the focus; an amount that cannot be meant waits for a confirmation", async () => {

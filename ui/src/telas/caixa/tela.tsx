@@ -299,6 +299,8 @@ export function TelaCaixa(props: {
   const leiturasNoAr = useRef(0);
   const [noAr, setNoAr] = useState(0);
   const [receberAoLer, setReceberAoLer] = useState(false);
+  // An Enter after that F10 concludes, as it would in the payment's field.
+  const [concluirAoLer, setConcluirAoLer] = useState(false);
   const contarNoAr = (d: number) => {
     leiturasNoAr.current += d;
     setNoAr((n) => n + d);
@@ -340,7 +342,10 @@ export function TelaCaixa(props: {
       falhar(falha);
       devolver();
     } finally {
-      if (!entrou) setReceberAoLer(false);
+      if (!entrou) {
+        setReceberAoLer(false);
+        setConcluirAoLer(false);
+      }
       contarNoAr(-1);
     }
   }
@@ -459,6 +464,38 @@ export function TelaCaixa(props: {
       : { ...p, linhas: [{ forma: "dinheiro", texto: textoValor(totais.total), preenchida: true }] }));
   }
 
+  // What a reader sends while the sale is being concluded (the cashier's Enter
+  // given, the answer not come yet) is the next customer's: it is kept instead
+  // of landing in the payment about to close, and read into the next sale once
+  // this one is concluded, as a code read on the concluded sale is. Codes whose
+  // Enter came are read; the characters after the last Enter wait in the reader.
+  // Keys are kept until the hand-over is done (the answer drawn, the sale
+  // cleared and drawn again), so none falls between; a sale that fails keeps
+  // the payment open, and what was kept is dropped.
+  const lidoAoConcluir = useRef<{ lidas: string[]; atual: string } | null>(null);
+  const [entregarLido, setEntregarLido] = useState(false);
+  const formLeitor = useRef<HTMLFormElement | null>(null);
+  useEffect(() => {
+    const lido = lidoAoConcluir.current;
+    if (concluida !== null && lido !== null) {
+      if (lido.lidas.length === 0 && lido.atual === "") lidoAoConcluir.current = null;
+      else {
+        limparVenda();
+        setEntregarLido(true);
+      }
+    } else if (concluida === null && lido !== null && entregarLido) {
+      lidoAoConcluir.current = null;
+      setEntregarLido(false);
+      for (const texto of lido.lidas) {
+        escreverNoLeitor(texto);
+        formLeitor.current?.requestSubmit();
+      }
+      escreverNoLeitor(lido.atual);
+      leitor.current?.focus();
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [concluida, entregarLido]);
+
   async function concluir() {
     const p = pagamento;
     if (ocupado || totais.desconto === null) return;
@@ -487,6 +524,7 @@ export function TelaCaixa(props: {
     };
     const autorizacao = p.autorizacao && p.login !== "" ? { login: p.login, senha: p.senha } : null;
     setOcupado(true);
+    lidoAoConcluir.current = { lidas: [], atual: "" };
     try {
       const r: ResultadoVenda = await apiCaixa.vender(pedido, autorizacao);
       setConcluida(r);
@@ -494,6 +532,7 @@ export function TelaCaixa(props: {
       setMensagem(null);
       mudarPagamento({ senha: "" });
     } catch (falha) {
+      lidoAoConcluir.current = null;
       const texto = textoDoErro(falha);
       const autorizacao = p.autorizacao || texto.includes("senha do gerente");
       mudarPagamento({ senha: "", autorizacao, recusasAutorizacao: p.recusasAutorizacao + (autorizacao ? 1 : 0) });
@@ -540,6 +579,9 @@ export function TelaCaixa(props: {
     } else if (e.key === "F4") {
       e.preventDefault();
       seletorVendedor.current?.focus();
+    } else if (e.key === "Enter" && receberAoLer) {
+      e.preventDefault();
+      setConcluirAoLer(true);
     } else if (e.key === "F10") {
       e.preventDefault();
       if (leiturasNoAr.current > 0 || noAr > 0) setReceberAoLer(true);
@@ -565,10 +607,35 @@ export function TelaCaixa(props: {
     receberPelaTecla();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [receberAoLer, noAr]);
+  // The payment drawn, its field focused: that Enter is the field's own.
+  useEffect(() => {
+    if (!concluirAoLer || receberAoLer) return;
+    setConcluirAoLer(false);
+    const campo = document.activeElement;
+    if (painel === "pagamento" && campo instanceof HTMLInputElement && campo.closest(".caixa-pagamento")) {
+      campo.form?.requestSubmit();
+    }
+  }, [concluirAoLer, receberAoLer, painel]);
   useEffect(() => {
     const ouvir = (e: KeyboardEvent) => teclas.current(e);
+    // Before any field sees them: the keys read while the sale is being concluded.
+    const reter = (e: KeyboardEvent) => {
+      const lido = lidoAoConcluir.current;
+      if (lido === null) return;
+      if (teclaDeCodigo(e)) lido.atual += e.key;
+      else if (e.key === "Enter" && lido.atual !== "") {
+        lido.lidas.push(lido.atual);
+        lido.atual = "";
+      } else return;
+      e.preventDefault();
+      e.stopPropagation();
+    };
     window.addEventListener("keydown", ouvir);
-    return () => window.removeEventListener("keydown", ouvir);
+    window.addEventListener("keydown", reter, true);
+    return () => {
+      window.removeEventListener("keydown", ouvir);
+      window.removeEventListener("keydown", reter, true);
+    };
   }, []);
 
   const msg = mensagem ? <Mensagem tipo={mensagem.tipo}>{mensagem.texto}</Mensagem> : null;
@@ -657,7 +724,7 @@ export function TelaCaixa(props: {
       ) : null}
       <div className={pagando ? "caixa-colunas pagando" : "caixa-colunas"} hidden={concluida !== null}>
         <div className="caixa-esquerda">
-          <form className="caixa-leitor" role="search" onSubmit={ler}>
+          <form ref={formLeitor} className="caixa-leitor" role="search" onSubmit={ler}>
             <label htmlFor="caixa-leitor" className="so-leitor">Código ou nome da peça</label>
             <input id="caixa-leitor" ref={leitor} className="entrada grande" maxLength={60} autoFocus
               placeholder="Passe o código de barras (ou 3*código) ou digite o nome · F2" defaultValue={leitura.current}
