@@ -195,14 +195,15 @@ describe("till screen", () => {
   });
 
   // A cashier's F10 (and Enter) can beat the lookup's answer: the payment opens
-  // once the piece is in, and the Enter concludes there; a reading that brings
-  // no piece drops both, its sentence kept.
+  // once the piece is in, and the Enter concludes there; Esc takes the F10
+  // back; a reading that brings no piece drops both, its sentence kept.
   it.each([
-    ["789", ["F10"], "Valor em Dinheiro"],
+    ["789", ["F10"], "pagamento"],
+    ["789", ["F10", "Enter"], "vendida"],
+    ["789", ["F10", "Escape"], "itens"],
     ["111", ["F10"], "Código 111 não encontrado no cadastro."],
-    ["789", ["F10", "Enter"], "Venda nº 9 concluída"],
     ["111", ["F10", "Enter"], "Código 111 não encontrado no cadastro."],
-  ])("keys before the answer to %s: %j", async (codigo, teclas, visto) => {
+  ])("keys before the answer to %s: %j", async (codigo, teclas, depois) => {
     const respostas: (() => void)[] = [];
     abrir({
       caixa_ler: (a) => new Promise((r) => { respostas.push(() => r(a.codigo === "789" ? caneca : null)); }),
@@ -217,11 +218,13 @@ describe("till screen", () => {
     expect(screen.queryByText(/Passe pelo menos uma peça/)).toBeNull();
     expect(screen.queryByLabelText("Valor em Dinheiro")).toBeNull();
     await act(async () => { respostas[0](); });
-    if (visto.startsWith("Valor")) expect(document.activeElement).toBe(screen.getByLabelText(visto));
-    else expect(await screen.findByText(visto)).toBeTruthy();
+    if (depois === "vendida") expect(await screen.findByText("Venda nº 9 concluída")).toBeTruthy();
+    else if (depois === "itens") expect(screen.getByRole("button", { name: "Tirar Caneca Único da venda" })).toBeTruthy();
+    else if (depois !== "pagamento") expect(await screen.findByText(depois)).toBeTruthy();
+    expect(document.activeElement === screen.queryByLabelText("Valor em Dinheiro")).toBe(depois === "pagamento");
     expect(screen.queryByText(/Passe pelo menos uma peça/)).toBeNull();
     expect(chamou("caixa_vender").map((v) => v.pedido.itens))
-      .toEqual(visto.startsWith("Venda") ? [[{ variacao_id: 11, quantidade: 1 }]] : []);
+      .toEqual(depois === "vendida" ? [[{ variacao_id: 11, quantidade: 1 }]] : []);
   });
 
   it("a code read while the sale is being concluded goes into the next sale, whole", async () => {

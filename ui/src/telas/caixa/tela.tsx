@@ -582,6 +582,9 @@ export function TelaCaixa(props: {
     } else if (e.key === "Enter" && receberAoLer) {
       e.preventDefault();
       setConcluirAoLer(true);
+    } else if (e.key === "Escape" && receberAoLer) {
+      setReceberAoLer(false);
+      setConcluirAoLer(false);
     } else if (e.key === "F10") {
       e.preventDefault();
       if (leiturasNoAr.current > 0 || noAr > 0) setReceberAoLer(true);
