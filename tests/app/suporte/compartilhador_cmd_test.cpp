@@ -184,6 +184,7 @@ TEST_F(Loja, CompartilhadorQueFalhaNaoDerrubaOCaixa) {
     };
     int vendas = 0;
     for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
         substituto(c.corpo);
         const auto id = aceitar();
         c.depois(*this, id);
