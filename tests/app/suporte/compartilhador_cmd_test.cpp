@@ -160,8 +160,11 @@ TEST_F(Loja, CompartilhadorQueFalhaNaoDerrubaOCaixa) {
              EXPECT_EQ(l.pedir("suporte_compartilhar").value("erro", ""),
                        "Não foi possível preparar o compartilhamento da tela. Tente de novo.");
          }},
-        // One more line (the greeting or the answer) is the last thing it reads.
-        {"morre depois da oferta", oferta + "\nread -r linha",
+        // It reads the greeting, the answer and the first control notice, and
+        // dies: the notices after it go to a process that is gone. Dying
+        // sooner would race the sharing's own start, which then ends with the
+        // session ("Não há atendimento de suporte em andamento.").
+        {"morre depois da oferta", oferta + "\nread -r ola\nread -r resposta\nread -r aviso",
          [](Loja& l, const std::string& id) {
              l.ok("suporte_compartilhar");
              l.nuvem.controlar("suporte/responder", {{"id", id}, {"sdp", "v=0\r\n" + std::string(60, 'r')}});
