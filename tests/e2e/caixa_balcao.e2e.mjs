@@ -3,9 +3,9 @@
 // after a cart line's "−", "+" or "×" goes into the sale; amounts the till
 // filled follow the total while typed ones stay; an F10 typed with the scan
 // waits for its piece, and a scan typed while the sale is being concluded goes
-// into the next one; a second hurried Enter never
-// hides the change; Enter in the voucher code looks it up; the focus goes where
-// the next key belongs; the quote form opens in view. At 1280 × 720 and 1366 × 768.
+// into the next one; a second hurried Enter never hides the change; Enter in
+// the voucher code looks it up; the focus goes where the next key belongs; the
+// quote form opens in view. At 1280 × 720 and 1366 × 768.
 import {
   By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarFoco, esperarTexto, invocar, novaVendaPronta,
   pagina, passarNoLeitor, porTexto, rodar, tamanhoDaJanela, tecladoDoX, teclar, vendaConcluida,

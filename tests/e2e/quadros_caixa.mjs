@@ -24,11 +24,9 @@
 // program paints it by default (PINTURA_NA_CPU=1: as the end-to-end tests paint it).
 //
 //   node tests/e2e/quadros_caixa.mjs build/bin/balcora <capturas> build/bin/vigia_bandeja [leituras]
-import { spawn } from "node:child_process";
 import fs from "node:fs";
-import path from "node:path";
 import {
-  By, abrirComoDono, achar, arvoreDoPrograma, assert, clicar, esperar, invocar, lojaComHistoria, pagina, rodar,
+  By, abrirComoDono, achar, arvoreDoPrograma, assert, clicar, invocar, lojaComHistoria, pagina, rodar, tecladoDoX,
 } from "./comum.mjs";
 
 const LEITURAS = Number(process.argv[5] ?? 200);
@@ -87,11 +85,7 @@ await rodar("quadros-caixa", async ({ tela }) => {
   await achar(By.id("caixa-leitor"));
   const ano = new Date().getFullYear();
 
-  const teclado = spawn(path.join(path.dirname(process.argv[4]), "x11_apoio"), ["teclas"],
-    { env: { ...process.env, DISPLAY: tela }, stdio: ["pipe", "pipe", "inherit"] });
-  let enviadas = 0;
-  let feitas = 0;
-  teclado.stdout.on("data", (d) => { feitas += String(d).split("\n").length - 1; });
+  const teclado = tecladoDoX(tela);
 
   // The page notes every animation frame, the timer's turns and what happened
   // when; the year's report and the backup are asked again as soon as they
@@ -128,10 +122,7 @@ await rodar("quadros-caixa", async ({ tela }) => {
     for (let n = 0; n < LEITURAS; n++) {
       const comeco = Date.now();
       lidas += 1;
-      teclado.stdin.write(`${[...codigos[lidas % codigos.length]].join(" ")} Return\n`);
-      enviadas += 1;
-      await esperar(() => feitas >= enviadas || teclado.exitCode !== null, "o teclado do X");
-      assert.equal(teclado.exitCode, null, "o teclado do X parou");
+      await teclado.apertar(...codigos[lidas % codigos.length], "Return");
       const vistas = await driver.executeAsyncScript(`
         const [esperadas, feito] = arguments;
         const pecas = () => [...document.querySelectorAll(".caixa-qtd .numero")].reduce((s, e) => s + Number(e.textContent), 0);
@@ -185,5 +176,5 @@ await rodar("quadros-caixa", async ({ tela }) => {
   }
   console.log(`${carga.relatorios} relatórios do ano e ${carga.backups} backups (${carga.erros.length} erros`
     + `${carga.erros.length ? `: ${carga.erros[0]}` : ""})`);
-  teclado.stdin.end();
+  teclado.fim();
 }, { pinturaPadrao: process.env.PINTURA_NA_CPU !== "1" });

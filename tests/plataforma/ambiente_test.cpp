@@ -81,7 +81,7 @@ TEST(Pintura, NaCpuSoSemGpu) {
     for (const char* n : nomes) EXPECT_EQ(std::getenv(n), nullptr) << n;
 }
 
-// The script heap's two settings reach the pages' processes through the
+// The script heap's settings reach the pages' processes through the
 // environment; one chosen before the program started is left as it is.
 TEST(HeapDosScripts, ContidoSemTrocarOQueJaFoiEscolhido) {
     ::unsetenv("JSC_largeHeapSize");
