@@ -110,7 +110,20 @@ export function TelaCaixa(props: {
   const leitura = useRef("");
   const escreverNoLeitor = (texto: string) => {
     leitura.current = texto;
-    if (leitor.current) leitor.current.value = texto;
+    const campo = leitor.current;
+    if (!campo) return;
+    // The engine redraws the whole window when the text of the field that has
+    // the focus is replaced from a script; the same text written while the
+    // field has no focus redraws the field alone. The focus comes back at once,
+    // with the caret after the text, as typing would leave it.
+    if (document.activeElement !== campo) {
+      campo.value = texto;
+      return;
+    }
+    campo.blur();
+    campo.value = texto;
+    campo.focus();
+    campo.setSelectionRange(texto.length, texto.length);
   };
 
   const falhar = useFalha(aoSessaoPerdida, setMensagem);
