@@ -15,7 +15,9 @@
 // long frame gaps with short waits mean the painting held the frames. For the
 // phase with both, each gap over two frames (34 ms) is listed with the timer's
 // longest wait inside it and what the page saw then (a scan's Enter, the
-// report's or the backup's answer). Then the processor time of the program's
+// report's or the backup's answer), and for the page's and the window's main
+// threads how much of the gap each ran, waited for a processor or slept (read
+// from /proc every 2 ms during that phase). Then the processor time of the program's
 // threads in that phase, and how long they waited for a processor, by thread
 // name and nice value (threads that ended meanwhile, as the report's and the
 // backup's own do, are left out). The page's notes are read once, after the
@@ -60,6 +62,47 @@ function fios() {
     }
   }
   return m;
+}
+// The page's and the window's main threads, read every 2 ms between `ligar`
+// and `desligar`: [time since the epoch in ms, processor ns, waiting ns] a reading.
+function amostrador() {
+  const alvos = [];
+  for (const pid of arvoreDoPrograma()) {
+    let nome = "";
+    try {
+      nome = fs.readFileSync(`/proc/${pid}/comm`, "utf8");
+    } catch {
+      continue; // gone meanwhile
+    }
+    if (nome.startsWith("WebKitWebProces")) alvos.push({ pid, nome: "página", notas: [] });
+    else if (nome.startsWith("balcora")) alvos.push({ pid, nome: "janela", notas: [] });
+  }
+  let relogio = null;
+  const ler = () => {
+    const t = performance.timeOrigin + performance.now();
+    for (const a of alvos) {
+      try {
+        const [cpu, espera] = fs.readFileSync(`/proc/${a.pid}/task/${a.pid}/schedstat`, "utf8").split(" ").map(Number);
+        a.notas.push([t, cpu, espera]);
+      } catch {
+        // gone meanwhile
+      }
+    }
+  };
+  return {
+    ligar: () => { relogio = setInterval(ler, 2); },
+    desligar: () => clearInterval(relogio),
+    // What each thread did from `de` to `ate` (ms since the epoch), from the readings around them.
+    entre: (de, ate) => alvos.map(({ nome, notas }) => {
+      const antes = notas.findLast(([t]) => t <= de) ?? notas[0];
+      const depois = notas.find(([t]) => t >= ate) ?? notas.at(-1);
+      if (!antes || !depois) return `${nome} ?`;
+      const cpu = (depois[1] - antes[1]) / 1e6;
+      const espera = (depois[2] - antes[2]) / 1e6;
+      const passou = depois[0] - antes[0];
+      return `${nome} rodou ${cpu.toFixed(0)}, esperou ${espera.toFixed(0)}, dormiu ${Math.max(0, passou - cpu - espera).toFixed(0)} em ${passou.toFixed(0)}`;
+    }).join("; "),
+  };
 }
 function tempoDosFios(antes, depois) {
   const porNome = new Map();
@@ -152,7 +195,11 @@ await rodar("quadros-caixa", async ({ tela }) => {
   await fase(`${LEITURAS} leituras sem carga`, ler);
   await ligarCarga();
   await fase("carga sem leituras", () => pausa(fases[0].ate - fases[0].de));
+  const fiosPrincipais = amostrador();
+  fiosPrincipais.ligar();
   await fase(`${LEITURAS} leituras com a carga`, ler);
+  fiosPrincipais.desligar();
+  const origem = await driver.executeScript("return performance.timeOrigin");
   const carga = await driver.executeScript("window.__carga.ligada = false; return window.__carga");
   const [quadros, voltas, fatos] = await driver.executeScript("return [window.__quadros, window.__voltas, window.__fatos]");
   // The longest gaps between the times in `notas` (frames or timer turns) from `de` to `ate`.
@@ -170,7 +217,7 @@ await rodar("quadros-caixa", async ({ tela }) => {
       const espera = Math.max(0, ...intervalos(voltas, 0, Infinity).filter(([t, w]) => t < a + v && t + w > a).map(([, w]) => w));
       const vistos = fatos.filter(([t]) => t >= a - 20 && t <= a + v).map(([t, o]) => `${o} em ${(t - a).toFixed(0)}`);
       console.log(`  aos ${((a - de) / 1000).toFixed(1)} s: ${v.toFixed(0)} ms sem quadro; maior espera do timer`
-        + ` ${espera.toFixed(0)} ms; ${vistos.join(", ") || "nada visto"}`);
+        + ` ${espera.toFixed(0)} ms; ${vistos.join(", ") || "nada visto"}\n    ${fiosPrincipais.entre(origem + a, origem + a + v)}`);
     }
     console.log(tempos.join("\n"));
   }
