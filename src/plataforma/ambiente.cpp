@@ -70,15 +70,22 @@ bool tem_gpu(const std::filesystem::path& dri) {
 
 bool pintar_na_cpu_sem_gpu(const std::filesystem::path& dri) {
     if (tem_gpu(dri)) return false;
-    // Painted by one thread straight into memory the window shows: on a
-    // computer without a GPU the other cores have the store's work to do.
-    // The layers are still composited with GL on the software rasteriser,
-    // which by default starts a thread per core and waits for every one of
-    // them on each frame: at the till with a year's report and a backup
-    // running, eight such threads took more than a core and each waited
-    // about 2 s in 20 for a processor; two do the same frames with a third
-    // less processor time and half the waiting.
+    // Painted by one thread straight into memory the window shows, without
+    // compositing layers: on a computer without a GPU the layers could only
+    // be composited with GL on the software rasteriser, and at the till with a
+    // year's report and a backup running that cost more than the painting
+    // itself (three threads, 8 s of processor in 20 s of scans) and held the
+    // frames while they waited for a processor. Without layers the page paints
+    // only what changed and the window copies it in.
+    //
+    // Should an engine no longer paint without layers, the rest still holds:
+    // the pages paint on the CPU and the software rasteriser gets two threads,
+    // not its default of one per core that each frame waits for (at the till
+    // eight of them took more than a core and each waited about 2 s in 20 for
+    // a processor; two do the same frames with a third less processor time
+    // and half the waiting).
     static constexpr std::pair<const char*, const char*> cpu[] = {
+        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
         {"WEBKIT_SKIA_CPU_PAINTING_THREADS", "0"},
         {"WEBKIT_DMABUF_RENDERER_FORCE_SHM", "1"},

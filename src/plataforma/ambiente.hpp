@@ -22,9 +22,10 @@ bool tem_gpu(const std::filesystem::path& dri);
 // Without one, the engine's GL painting runs on Mesa's software rasteriser,
 // which on the till took 40-50 ms a frame where the engine's own CPU painting
 // into shared memory takes under 20: the web views are then painted on the
-// CPU, and the compositing left on the software rasteriser gets two threads
-// instead of one per core. Before the first web view; a value already in the
-// environment stays. True when the web views paint on the CPU.
+// CPU without compositing layers (should the engine still composite, on the
+// software rasteriser with two threads instead of one per core). Before the
+// first web view; a value already in the environment stays. True when the
+// web views paint on the CPU.
 bool pintar_na_cpu_sem_gpu(const std::filesystem::path& dri = "/dev/dri");
 
 // The pages' script heap gets a full collection once it holds half as much

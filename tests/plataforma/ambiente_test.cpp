@@ -64,11 +64,12 @@ TEST(Pintura, NaCpuSoSemGpu) {
     std::ofstream(dri / "card0").put('\n');  // a display only, nothing to draw with
     EXPECT_FALSE(tem_gpu(dri));
 
-    const char* nomes[] = {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_SKIA_CPU_PAINTING_THREADS",
-                           "WEBKIT_DMABUF_RENDERER_FORCE_SHM", "LP_NUM_THREADS"};
+    const char* nomes[] = {"WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_SKIA_ENABLE_CPU_RENDERING",
+                           "WEBKIT_SKIA_CPU_PAINTING_THREADS", "WEBKIT_DMABUF_RENDERER_FORCE_SHM", "LP_NUM_THREADS"};
     for (const char* n : nomes) ::unsetenv(n);
     ::setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "2", 1);
     EXPECT_TRUE(pintar_na_cpu_sem_gpu(dri));
+    EXPECT_STREQ(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
     EXPECT_STREQ(std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "1");
     EXPECT_STREQ(std::getenv("WEBKIT_SKIA_CPU_PAINTING_THREADS"), "2");
     EXPECT_STREQ(std::getenv("WEBKIT_DMABUF_RENDERER_FORCE_SHM"), "1");

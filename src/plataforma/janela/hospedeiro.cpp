@@ -125,6 +125,24 @@ constexpr std::string_view SCRIPT_DA_PONTE = R"JS((() => {
   Object.defineProperty(window, "__BALCORA__", { value: canal, writable: false, configurable: false });
 })();)JS";
 
+// Only in a window WebDriver drives. Painted without compositing layers, the
+// engine answers WebDriver's screenshot after the page's next paint, and a
+// page at rest (no caret blinking) never paints again: the screenshot would
+// wait for ever. One pixel nobody sees changes ten times a second instead.
+constexpr const char* SCRIPT_DE_AUTOMACAO = R"JS((() => {
+  const ponto = document.createElement("div");
+  ponto.setAttribute("aria-hidden", "true");
+  ponto.style.cssText =
+    "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;background:#000;opacity:0.01";
+  let vez = 0;
+  const iniciar = () => {
+    document.documentElement.appendChild(ponto);
+    setInterval(() => { vez ^= 1; ponto.style.opacity = vez ? "0.02" : "0.01"; }, 100);
+  };
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", iniciar, { once: true });
+  else iniciar();
+})();)JS";
+
 // Without a GPU the compositing runs on the software rasteriser, where a
 // whole window's frame costs about 15 ms of processor: a typed character or
 // the caret's blink redrew all of it. The engine can redraw only the damaged
@@ -665,10 +683,16 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
                          j.get());
     }
     webkit_user_script_unref(us);
+    const bool automatizada = config_.automacao && d.rotulo == "main";
+    if (automatizada) {
+        WebKitUserScript* a = webkit_user_script_new(SCRIPT_DE_AUTOMACAO, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(j->conteudo, a);
+        webkit_user_script_unref(a);
+    }
 
     j->visao = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_, "user-content-manager",
-                                            j->conteudo, "is-controlled-by-automation",
-                                            config_.automacao && d.rotulo == "main", nullptr));
+                                            j->conteudo, "is-controlled-by-automation", automatizada, nullptr));
     WebKitSettings* ajustes = webkit_web_view_get_settings(j->visao);
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
     webkit_settings_set_enable_developer_extras(ajustes, FALSE);
