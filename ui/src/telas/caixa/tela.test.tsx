@@ -327,6 +327,20 @@ describe("till screen", () => {
     expect(screen.queryAllByRole("alert")).toHaveLength(0);
   });
 
+  it("a code read while a till button has the focus goes to the reader; the space bar stays the button's", async () => {
+    abrir({});
+    await lancar("789");
+    const leitor = screen.getByLabelText("Código ou nome da peça");
+    for (const [nome, tecla, foco] of [
+      ["Limpar venda", "7", leitor], ["Sangria", "A", leitor], ["Limpar venda", " ", null],
+    ] as const) {
+      const botao = screen.getByRole("button", { name: nome });
+      botao.focus();
+      fireEvent.keyDown(botao, { key: tecla });
+      expect(document.activeElement).toBe(foco ?? botao);
+    }
+  });
+
   it("opening the shift shows one error at a time", async () => {
     abrir({ caixa_situacao: () => ({ ...situacao, turno: null }), caixa_abrir: () => { throw "Sem permissão para abrir o caixa."; } });
     const fundo = await screen.findByLabelText("Fundo de troco (R$)");
