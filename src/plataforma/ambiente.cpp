@@ -101,6 +101,15 @@ void conter_heap_dos_scripts() {
         {"JSC_smallHeapGrowthFactor", "1.5"},
         // Past any machine's memory: the growth of computers under 16 GB.
         {"JSC_aggressiveHeapThresholdInMB", "1048576"},
+        // One marking thread, not one per core up to eight: these heaps hold
+        // a few MB, and a collection of them spent its pause mostly waiting for
+        // its helper threads to get a processor. At the till with a year's
+        // report and a backup running, the page's collections held its main
+        // thread a median 3.6 ms (up to 12), and those of the window's own
+        // heap, which holds the page's messages, 2.8 ms (up to 20): the window
+        // takes the page's painted frames, so its pauses held the frames too.
+        // With one marker, 1.2 and 0.9 ms (up to 12 and 6).
+        {"JSC_numberOfGCMarkers", "1"},
     };
     for (const auto& [nome, valor] : heap) ::setenv(nome, valor, 0);
 }

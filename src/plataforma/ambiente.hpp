@@ -35,8 +35,10 @@ bool pintar_na_cpu_sem_gpu(const std::filesystem::path& dri = "/dev/dri");
 // but at the till its full collections stopped for minutes in some runs (the
 // script objects climbed from 24,000 past 40,000 without one), the garbage piled
 // up to those bounds, and the allocator kept what each collection freed: the
-// page's process held 20 to 40 MB more within 200 sales. Before the first web
-// view; a value already in the environment stays.
+// page's process held 20 to 40 MB more within 200 sales. The script heaps
+// (the pages' and the window's) are marked by one thread: their collections
+// pause the main threads a third as long. Before the first web view; a value
+// already in the environment stays.
 void conter_heap_dos_scripts();
 
 std::optional<std::string> nome_host();

@@ -86,10 +86,13 @@ TEST(Pintura, NaCpuSoSemGpu) {
 // environment; one chosen before the program started is left as it is.
 TEST(HeapDosScripts, ContidoSemTrocarOQueJaFoiEscolhido) {
     ::unsetenv("JSC_largeHeapSize");
+    ::unsetenv("JSC_numberOfGCMarkers");
     ::setenv("JSC_aggressiveHeapThresholdInMB", "2048", 1);
     conter_heap_dos_scripts();
     EXPECT_STREQ(std::getenv("JSC_largeHeapSize"), "8388608");
+    EXPECT_STREQ(std::getenv("JSC_numberOfGCMarkers"), "1");
     EXPECT_STREQ(std::getenv("JSC_aggressiveHeapThresholdInMB"), "2048");
     ::unsetenv("JSC_largeHeapSize");
+    ::unsetenv("JSC_numberOfGCMarkers");
     ::unsetenv("JSC_aggressiveHeapThresholdInMB");
 }
