@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <future>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,33 @@ inline int escutar_local(int fila, std::uint16_t& porta) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
     porta = ntohs(a.sin_port);
     return fd;
+}
+
+// A port free on 127.0.0.1 now, for another program to listen on later.
+// Taken below the range the system hands out on its own: a port from that
+// range, once let go, can become the local end of any connection made
+// meanwhile (a test run beside this one makes thousands), and the program
+// would find its port taken.
+inline std::uint16_t porta_livre() {
+    unsigned menor = 32768, maior = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> menor >> maior;
+    const unsigned ate = menor > 1024 ? menor : 65536;
+    const unsigned de = ate > 20000 ? ate - 20000 : 1024;
+    std::mt19937 sorteio(std::random_device{}());
+    for (int vez = 0; vez < 200; ++vez) {
+        const auto porta = static_cast<std::uint16_t>(std::uniform_int_distribution<unsigned>(de, ate - 1)(sorteio));
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(porta);
+        const bool livre = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (livre) return porta;
+    }
+    std::uint16_t porta = 0;
+    ::close(escutar_local(1, porta));
+    return porta;
 }
 
 class OuvinteTcp {

@@ -57,15 +57,33 @@ export async function esperar(condicao, descricao, ms = 15000) {
   }
 }
 
-export function portaLivre() {
-  return new Promise((resolve, reject) => {
+// A port free on 127.0.0.1 now, for another program to listen on later.
+// Taken below the range the system hands out on its own: a port from that
+// range, once let go, can become the local end of any connection made
+// meanwhile (a test run beside this one makes thousands), and the program
+// would find its port taken.
+export async function portaLivre() {
+  let menor = 32768;
+  try {
+    menor = Number(fs.readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").trim().split(/\s+/)[0]);
+  } catch {
+    // not Linux: the usual range
+  }
+  const ate = menor > 1024 ? menor : 65536;
+  const de = ate > 20000 ? ate - 20000 : 1024;
+  const tentar = (porta) => new Promise((resolve) => {
     const s = net.createServer();
-    s.listen(0, "127.0.0.1", () => {
+    s.once("error", () => resolve(null));
+    s.listen({ port: porta, host: "127.0.0.1", exclusive: true }, () => {
       const { port } = s.address();
       s.close(() => resolve(port));
     });
-    s.on("error", reject);
   });
+  for (let vez = 0; vez < 200; vez++) {
+    const porta = await tentar(de + Math.floor(Math.random() * (ate - de)));
+    if (porta !== null) return porta;
+  }
+  return tentar(0);
 }
 
 // --- helpers over the page ------------------------------------------------

@@ -4,24 +4,13 @@
 // and its refusals, a sale goes through the till, a reload discards every change, and
 // `instalacao=1` opens the first run.
 import { spawn } from "node:child_process";
-import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, pagina, porTexto, rodar,
+  By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, pagina, porTexto, portaLivre, rodar,
 } from "./comum.mjs";
 
 const ui = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../ui");
-
-function portaLivre() {
-  return new Promise((resolve) => {
-    const s = net.createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 // The interface's development server, as `npm run previa` starts it.
 async function servirPrevia() {

@@ -104,8 +104,7 @@ TEST_F(Cliente, EnderecosEServidoresQueNaoRespondem) {
     EXPECT_EQ(pedir(std::nullopt, "nao-existe.invalid:47800").error(), erro_rede(Tipo::SemResposta));
     // A name resolves (to IPv4) before connecting.
     EXPECT_EQ(pedir(std::nullopt, "localhost:" + std::to_string((*servidor)->porta())), "{\"ok\":1}");
-    std::uint16_t fechada = 0;
-    ::close(balcora::teste::escutar_local(1, fechada));
+    const auto fechada = balcora::teste::porta_livre();
     EXPECT_EQ(pedir(std::nullopt, local(fechada)).error(), erro_rede(Tipo::SemResposta));
     // Accepted but never answered: the handshake's own limit.
     balcora::teste::OuvinteTcp mudo(false);

@@ -13,6 +13,7 @@
 
 using namespace balcora;
 using namespace balcora::app;
+using balcora::teste::porta_livre;
 
 namespace {
 
@@ -29,12 +30,6 @@ public:
     bool ativo() const override { return ligado; }
     std::atomic<bool> ligado{false};
 };
-
-std::uint16_t porta_livre() {
-    std::uint16_t porta = 0;
-    ::close(teste::escutar_local(1, porta));
-    return porta;
-}
 
 struct RedeComandos : ::testing::Test {
     void SetUp() override {

@@ -11,6 +11,7 @@
 #include "apoio/programa_cmd.hpp"
 
 using balcora::teste::erro;
+using balcora::teste::porta_livre;
 using balcora::teste::PastaTemporaria;
 using balcora::teste::Programa;
 using nlohmann::json;
@@ -21,12 +22,6 @@ json ok(Programa& p, const std::string& comando, const nlohmann::ordered_json& a
     auto r = json::parse(p(comando, args));
     EXPECT_TRUE(r.contains("ok")) << comando << ": " << r;
     return r.contains("ok") ? r["ok"] : json();
-}
-
-std::uint16_t porta_livre() {
-    std::uint16_t porta = 0;
-    ::close(balcora::teste::escutar_local(1, porta));
-    return porta;
 }
 
 void criar_dono(Programa& p, const std::string& login, const std::string& senha) {
