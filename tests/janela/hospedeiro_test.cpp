@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <vector>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio/tela_virtual.hpp"
 #include "desktop/janelas_gtk.hpp"
 #include "plataforma/janela/arquivos.hpp"
@@ -410,6 +412,22 @@ TEST(Bandeja, ItensDoMenu) {
 // Every copy of the program shows the one icon file of the user's: a copy that
 // ends (or is killed) neither leaves a folder behind nor takes the icon from another.
 TEST(Bandeja, IconeUnicoDoUsuarioSobreviveACadaCopia) {
+    // A runtime folder of its own: the test takes the icon away to see it
+    // written again, and a run of it beside this one (or the user's program)
+    // would find it missing. GLib keeps the first folder it was asked for, so
+    // with other tests before it in the process the user's folder stays.
+    struct PastaDeExecucaoPropria {
+        balcora::teste::PastaTemporaria pasta;
+        std::optional<std::string> anterior;
+        PastaDeExecucaoPropria() {
+            if (const char* v = std::getenv("XDG_RUNTIME_DIR")) anterior = v;
+            ::setenv("XDG_RUNTIME_DIR", pasta.caminho().c_str(), 1);
+        }
+        ~PastaDeExecucaoPropria() {
+            if (anterior) ::setenv("XDG_RUNTIME_DIR", anterior->c_str(), 1);
+            else ::unsetenv("XDG_RUNTIME_DIR");
+        }
+    } propria;
     if (!balcora::teste::TelaVirtual::garantir() || !gtk_init_check(nullptr, nullptr))
         GTEST_SKIP() << "sem tela (Xvfb ausente)";
     gchar* bytes = nullptr;
