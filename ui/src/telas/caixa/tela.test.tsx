@@ -327,7 +327,7 @@ describe("till screen", () => {
     expect(screen.queryAllByRole("alert")).toHaveLength(0);
   });
 
-  it("a code read while a till button has the focus goes to the reader; the space bar stays the button's", async () => {
+  it("a code read while a till button or nothing has the focus goes to the reader; the space bar stays the button's", async () => {
     abrir({});
     await lancar("789");
     const leitor = screen.getByLabelText("Código ou nome da peça");
@@ -339,6 +339,11 @@ describe("till screen", () => {
       fireEvent.keyDown(botao, { key: tecla });
       expect(document.activeElement).toBe(foco ?? botao);
     }
+    // The button clicked is gone with what it cleared ("Limpar venda"): the focus is on nothing.
+    (document.activeElement as HTMLElement).blur();
+    expect(document.activeElement).toBe(document.body);
+    fireEvent.keyDown(document.body, { key: "7" });
+    expect(document.activeElement).toBe(leitor);
   });
 
   it("opening the shift shows one error at a time", async () => {

@@ -611,11 +611,13 @@ export function TelaCaixa(props: {
       // at once and the reader takes the focus before the character lands.
       flushSync(limparVenda);
       leitor.current?.focus();
-    } else if (concluida === null && painel === null && teclaDeCodigo(e) && e.target instanceof HTMLButtonElement
-      && leitor.current?.closest(".tela-caixa")?.contains(e.target)) {
+    } else if (concluida === null && painel === null && teclaDeCodigo(e) && leitor.current
+      && (e.target === document.body
+        || (e.target instanceof HTMLButtonElement && leitor.current.closest(".tela-caixa")?.contains(e.target)))) {
       // A code read while one of the till's buttons has the focus (just clicked,
-      // the reader's turn not come yet): the reader takes the focus before the
-      // character lands, so the code and its Enter are not lost on the button.
+      // the reader's turn not come yet), or nothing has (the button clicked went
+      // with what it cleared, as "Limpar venda" does): the reader takes the
+      // focus before the character lands, so the code and its Enter are not lost.
       leitor.current.focus();
     }
   };
