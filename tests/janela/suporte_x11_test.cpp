@@ -5,6 +5,13 @@
 // window comes and goes with the session.
 #include <gmock/gmock.h>
 #include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "app/ambiente_teste.hpp"
@@ -202,6 +209,44 @@ TEST_F(SuporteX11, TeclaTomadaPorOutroClienteFicaIndisponivel) {
     XUngrabKey(outro.d, f12, ControlMask | Mod1Mask, DefaultRootWindow(outro.d));
     XSync(outro.d, False);
     EXPECT_NE(tecla.registrar([] {}), nullptr);  // the next attempt takes it
+}
+
+// A display that takes the connection and never answers it (a server stuck or
+// overloaded): the key is not taken, within the limit, instead of holding the
+// session's commands for ever; the thread ends once the display goes.
+TEST(TeclaX11Mudo, DisplayQueNaoRespondeNaoPrendeQuemRegistra) {
+    int mudo = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(mudo, 0);
+    int numero = 900;
+    for (; numero < 1000; ++numero) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const std::string nome = "/tmp/.X11-unix/X" + std::to_string(numero);
+        std::memcpy(a.sun_path + 1, nome.data(), nome.size());  // the abstract name libxcb tries first
+        if (::bind(mudo, reinterpret_cast<sockaddr*>(&a), offsetof(sockaddr_un, sun_path) + 1 + nome.size()) == 0)
+            break;
+    }
+    ASSERT_LT(numero, 1000);
+    ASSERT_EQ(::listen(mudo, 4), 0);
+    const char* antes = std::getenv("DISPLAY");
+    const std::string anterior = antes ? antes : "";
+    ::setenv("DISPLAY", (":" + std::to_string(numero)).c_str(), 1);
+    plataforma::TeclaX11 tecla(200ms);
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(tecla.registrar([] {}), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 5s);
+    if (antes) ::setenv("DISPLAY", anterior.c_str(), 1);
+    else ::unsetenv("DISPLAY");
+    ::close(mudo);  // the connection waiting in its queue is refused: the thread ends
+    EXPECT_TRUE(teste::aguardar([] {
+        for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream nome(t.path() / "comm");
+            std::string n;
+            std::getline(nome, n);
+            if (n == "suporte-emerg") return false;
+        }
+        return true;
+    }));
 }
 
 TEST_F(SuporteX11, FaixaExisteEnquantoOAtendimentoDura) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -79,26 +80,44 @@ Teclado ler_teclado(xcb_connection_t* c) {
     return t;
 }
 
+// The thread's wake-up: held by the registration and by the thread, closed by
+// whichever lets it go last (a thread given up on outlives its registration).
+struct Despertador {
+    const int fd = ::eventfd(0, EFD_CLOEXEC);
+    ~Despertador() {
+        if (fd >= 0) ::close(fd);
+    }
+    void acordar() const {
+        const std::uint64_t um = 1;
+        (void)::write(fd, &um, sizeof um);
+    }
+    bool acordado() const {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+};
+
 class RegistroX11 final : public TeclaGlobal::Registro {
 public:
-    RegistroX11(int acordar, std::thread linha) : acordar_(acordar), linha_(std::move(linha)) {}
+    RegistroX11(std::shared_ptr<const Despertador> despertador, std::thread linha)
+        : despertador_(std::move(despertador)), linha_(std::move(linha)) {}
     ~RegistroX11() override {
-        const std::uint64_t um = 1;
-        (void)::write(acordar_, &um, sizeof um);
+        despertador_->acordar();
         linha_.join();
-        ::close(acordar_);
     }
 
 private:
-    int acordar_;
+    std::shared_ptr<const Despertador> despertador_;
     std::thread linha_;
 };
 
 // The thread's whole life: take the key, report, watch until woken, let go.
-void vigiar(int acordar, const std::function<void()>& ao_apertar, std::promise<bool>& relatorio) {
+void vigiar(const Despertador& despertador, const std::function<void()>& ao_apertar, std::promise<bool>& relatorio) {
+    const int acordar = despertador.fd;
     int numero_tela = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &numero_tela);
-    if (xcb_connection_has_error(c)) {
+    // Woken while connecting: the registration gave up waiting for it.
+    if (xcb_connection_has_error(c) || despertador.acordado()) {
         xcb_disconnect(c);
         return relatorio.set_value(false);
     }
@@ -197,20 +216,27 @@ void vigiar(int acordar, const std::function<void()>& ao_apertar, std::promise<b
 }  // namespace
 
 std::unique_ptr<TeclaGlobal::Registro> TeclaX11::registrar(std::function<void()> ao_apertar) {
-    const int acordar = ::eventfd(0, EFD_CLOEXEC);
-    if (acordar < 0) return nullptr;
+    auto despertador = std::make_shared<const Despertador>();
+    if (despertador->fd < 0) return nullptr;
     std::promise<bool> relatorio;
     auto tomada = relatorio.get_future();
-    std::thread linha([acordar, ao_apertar = std::move(ao_apertar), relatorio = std::move(relatorio)]() mutable {
+    std::thread linha([despertador, ao_apertar = std::move(ao_apertar), relatorio = std::move(relatorio)]() mutable {
         pthread_setname_np(pthread_self(), "suporte-emerg");
-        vigiar(acordar, ao_apertar, relatorio);
+        vigiar(*despertador, ao_apertar, relatorio);
     });
-    if (!tomada.get()) {
-        linha.join();
-        ::close(acordar);
+    // A display that takes the connection and never answers it would hold the
+    // caller (the session's commands) for ever: past the limit the key is not
+    // taken, and the thread, woken, ends once the display answers or goes.
+    if (tomada.wait_for(prazo_) != std::future_status::ready) {
+        despertador->acordar();
+        linha.detach();
         return nullptr;
     }
-    return std::make_unique<RegistroX11>(acordar, std::move(linha));
+    if (!tomada.get()) {
+        linha.join();
+        return nullptr;
+    }
+    return std::make_unique<RegistroX11>(std::move(despertador), std::move(linha));
 }
 
 }  // namespace balcora::plataforma
