@@ -35,7 +35,11 @@ struct Loja : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(nuvem.pronta());
-        xvfb = teste::iniciar_xvfb();
+        // -noreset: a test starts the host again, the server's last client
+        // briefly gone, and a connection made while a server resets may never
+        // be answered (the likeliest cause of a host waiting for ever, under load,
+        // on its emergency key's connection).
+        xvfb = teste::iniciar_xvfb({"-noreset"});
         if (!xvfb) GTEST_SKIP() << "Xvfb não está instalado (pacote Debian xvfb).";
         // The host finds the sharing process beside itself: a link to the
         // build's host in a folder of the test's, with the stand-in beside it.
