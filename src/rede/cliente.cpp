@@ -20,6 +20,7 @@
 #include <netdb.h>
 
 #include <charconv>
+#include <mutex>
 #include <thread>
 
 #include "dominio/texto.hpp"
@@ -64,12 +65,33 @@ std::optional<std::pair<std::string, std::uint16_t>> separar(std::string_view en
 // The IPv4 addresses of a name, or none by the deadline. The system's
 // resolver may block well past it, so it runs on a thread of its own that
 // nobody waits for; its late answer is dropped.
+//
+// The channel lives in this coroutine, on the connection's own thread: it
+// belongs to the connection's io_context, and a channel let go by the
+// resolver's thread once that context was gone used a destroyed mutex (the
+// process aborted). The resolver's thread reaches it only through `Ponte`,
+// under its lock, while the coroutine still waits.
 asio::awaitable<std::vector<tcp::endpoint>> resolver_ipv4(const std::string& host, std::uint16_t porta,
                                                           std::chrono::steady_clock::time_point prazo) {
     auto ex = co_await asio::this_coro::executor;
     using Canal = asio::experimental::concurrent_channel<void(boost::system::error_code, std::vector<tcp::endpoint>)>;
-    auto canal = std::make_shared<Canal>(ex, 1);
-    std::thread([canal, host, porta] {
+    struct Ponte {
+        std::mutex m;
+        Canal* canal = nullptr;
+    };
+    Canal canal_proprio(ex, 1);
+    auto ponte = std::make_shared<Ponte>();
+    ponte->canal = &canal_proprio;
+    // Declared after the channel, so it is let go before it, also when the
+    // context is destroyed with this coroutine still waiting.
+    struct Desligar {
+        std::shared_ptr<Ponte> p;
+        ~Desligar() {
+            std::lock_guard trava(p->m);
+            p->canal = nullptr;
+        }
+    } desligar{ponte};
+    std::thread([ponte, host, porta] {
         std::vector<tcp::endpoint> r;
         addrinfo dicas{};
         dicas.ai_family = AF_INET;
@@ -82,10 +104,11 @@ asio::awaitable<std::vector<tcp::endpoint>> resolver_ipv4(const std::string& hos
                                    porta);
             ::freeaddrinfo(lista);
         }
-        canal->try_send(boost::system::error_code{}, std::move(r));
+        std::lock_guard trava(ponte->m);
+        if (ponte->canal) ponte->canal->try_send(boost::system::error_code{}, std::move(r));
     }).detach();
     asio::steady_timer relogio(ex, prazo);
-    auto v = co_await (canal->async_receive(TOKEN) || relogio.async_wait(TOKEN));
+    auto v = co_await (canal_proprio.async_receive(TOKEN) || relogio.async_wait(TOKEN));
     if (v.index() != 0) co_return std::vector<tcp::endpoint>{};
     auto [ec, enderecos] = std::get<0>(std::move(v));
     if (ec) co_return std::vector<tcp::endpoint>{};
