@@ -37,8 +37,8 @@ inline int escutar_local(int fila, std::uint16_t& porta) {
 // meanwhile (a test run beside this one makes thousands), and the program
 // would find its port taken.
 inline std::uint16_t porta_livre() {
-    unsigned menor = 32768, maior = 60999;
-    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> menor >> maior;
+    unsigned menor = 32768;  // the range's first port
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> menor;
     const unsigned ate = menor > 1024 ? menor : 65536;
     const unsigned de = ate > 20000 ? ate - 20000 : 1024;
     std::mt19937 sorteio(std::random_device{}());

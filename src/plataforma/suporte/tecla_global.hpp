@@ -18,9 +18,9 @@ public:
     // Starts the thread and waits for its report. None when the combination
     // could not be taken (another program holds it, or there is no desktop);
     // the thread has then already ended, or, on a desktop that did not answer
-    // in time, ends by itself once it answers or goes. `ao_apertar` runs on the thread once
-    // per press (holding the keys down does not repeat it) and must not wait
-    // for anything that destroys the registration.
+    // in time, ends by itself once it answers or goes. `ao_apertar` runs on
+    // the thread once per press (holding the keys down does not repeat it)
+    // and must not wait for anything that destroys the registration.
     virtual std::unique_ptr<Registro> registrar(std::function<void()> ao_apertar) = 0;
 };
 
