@@ -109,8 +109,12 @@ describe("cloud backup block", () => {
     const chamadas = simularPonte({ backup_nuvem_desativar: () => new Error("Só o dono pode fazer isso.") });
     render(<Secao inicial={LIGADA} aoFalhar={aoFalhar} />);
     fireEvent.click(botao("Desligar"));
-    await vi.waitFor(() => expect(aoFalhar).toHaveBeenCalledWith("Só o dono pode fazer isso."));
-    expect(botao("Desligar").disabled).toBe(false);
+    // The refusal is handed over before the block renders itself free again,
+    // so both are waited for.
+    await vi.waitFor(() => {
+      expect(aoFalhar).toHaveBeenCalledWith("Só o dono pode fazer isso.");
+      expect(botao("Desligar").disabled).toBe(false);
+    });
     expect(screen.getByText("Ligado")).toBeTruthy();
     expect(chamadas).toEqual([["backup_nuvem_desativar", { excluir: false }]]);
   });
