@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, within, waitFor } from "@testing-library/react";
 import { simularPonte } from "../ponte_de_teste";
 import { TelaCondicionais } from "./tela";
 
@@ -87,7 +87,7 @@ describe("consignment screen", () => {
     expect((screen.getByLabelText("Voltou de Blusa M Azul") as HTMLInputElement).value).toBe("2");
     expect(within(ficha).getByText(/^Ficou com o cliente: 1 peça\(s\) · R\$ 59,90/)).toBeTruthy();
     fireEvent.click(within(ficha).getByRole("button", { name: "Acertar: cobrar no caixa" }));
-    await vi.waitFor(() => expect(aoAcertar).toHaveBeenCalledWith(7));
+    await waitFor(() => expect(aoAcertar).toHaveBeenCalledWith(7));
 
     // Another loan starts from its own recorded returns.
     fireEvent.click(screen.getByRole("button", { name: /nº 8 · Maria Souza/ }));

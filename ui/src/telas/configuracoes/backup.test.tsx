@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, within, waitFor } from "@testing-library/react";
 import { simularPonte } from "../ponte_de_teste";
 import type { ComponentType } from "react";
 import { SecaoBackup, type PropsBlocoNuvem } from "./backup";
@@ -50,11 +50,11 @@ describe("backup section", () => {
 
   it("renders nothing for an operator, nor when the store refuses the status", async () => {
     const { chamou } = abrir("operador");
-    await vi.waitFor(() => expect(chamou("gestao_situacao").length).toBe(1));
+    await waitFor(() => expect(chamou("gestao_situacao").length).toBe(1));
     expect(chamou("backup_situacao")).toEqual([]);
     cleanup();
     const outro = abrir("gerente", { backup_situacao: () => new Error("Entre com seu usuário e senha.") });
-    await vi.waitFor(() => expect(outro.aoSessaoPerdida).toHaveBeenCalled());
+    await waitFor(() => expect(outro.aoSessaoPerdida).toHaveBeenCalled());
     expect(screen.queryByText("Backup")).toBeNull();
   });
 
@@ -80,7 +80,7 @@ describe("backup section", () => {
     fireEvent.change(screen.getByLabelText("Pasta extra (pen drive, outro disco)"), { target: { value: "  " } });
     fireEvent.click(screen.getByLabelText("Backup automático"));
     fireEvent.click(screen.getByRole("button", { name: "Salvar" }));
-    await vi.waitFor(() => expect(chamou("backup_configurar").length).toBe(2));
+    await waitFor(() => expect(chamou("backup_configurar").length).toBe(2));
     expect(chamou("backup_configurar")).toEqual([
       { ativo: true, intervaloHoras: 8, pastaExtra: "/media/pen" },
       { ativo: false, intervaloHoras: 8, pastaExtra: null },

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { simularPonte } from "../ponte_de_teste";
 import { SecaoBackupNuvem, textoEnvio } from "./backup_nuvem";
@@ -111,7 +111,7 @@ describe("cloud backup block", () => {
     fireEvent.click(botao("Desligar"));
     // The refusal is handed over before the block renders itself free again,
     // so both are waited for.
-    await vi.waitFor(() => {
+    await waitFor(() => {
       expect(aoFalhar).toHaveBeenCalledWith("Só o dono pode fazer isso.");
       expect(botao("Desligar").disabled).toBe(false);
     });

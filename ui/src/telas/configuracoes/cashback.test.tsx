@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { simularPonte } from "../ponte_de_teste";
 import { SecaoCashback } from "./cashback";
 
@@ -16,7 +16,7 @@ describe("cashback section", () => {
     });
     render(<SecaoCashback podeAlterar aoSessaoPerdida={vi.fn()} />);
     const campo = screen.getByLabelText("Cashback (%)");
-    await vi.waitFor(() => expect((campo as HTMLInputElement).value).toBe("2,5"));
+    await waitFor(() => expect((campo as HTMLInputElement).value).toBe("2,5"));
     expect((screen.getByLabelText("Validade (dias)") as HTMLInputElement).value).toBe("90");
     for (const [texto, frase] of [
       ["20,01", "O cashback vai de 0% a 20%."],

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, within, waitFor } from "@testing-library/react";
 import { simularPonte } from "../ponte_de_teste";
 import { TelaFiscal, rotuloCsc } from "./tela";
 
@@ -48,7 +48,7 @@ describe("fiscal screen", () => {
     fireEvent.click(screen.getByRole("button", { name: "Novo perfil" }));
     digitar("Alíquota ICMS (%)", "");
     fireEvent.click(screen.getByRole("button", { name: "Salvar perfil" }));
-    await vi.waitFor(() => expect(chamou("fiscal_salvar_perfil")).toHaveLength(2));
+    await waitFor(() => expect(chamou("fiscal_salvar_perfil")).toHaveLength(2));
     expect(chamou("fiscal_salvar_perfil").map((a) => a.perfil.icms)).toEqual([
       { tipo: "cst00", aliquota: 1250 }, { tipo: "cst00", aliquota: 0 }]);
   });
@@ -76,7 +76,7 @@ describe("fiscal screen", () => {
     expect([caixa.checked, campo("CSC (já guardado; preencha só para trocar)").value]).toEqual([true, "curto"]);
     resposta = new Error(recusas[1]);
     fireEvent.click(screen.getByRole("button", { name: "Salvar dados fiscais" }));
-    await vi.waitFor(() => expect(screen.getByRole("alert").textContent).toBe(recusas[1]));
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe(recusas[1]));
     expect(caixa.checked).toBe(false);
     expect(chamou("fiscal_salvar_emitente").map((a) => a.nfceAtiva)).toEqual([true, true]);
   });

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, within, waitFor } from "@testing-library/react";
 import { simularPonte } from "../ponte_de_teste";
 import { TelaOrcamentos } from "./tela";
 
@@ -35,7 +35,7 @@ describe("quotes screen", () => {
     expect(await screen.findByText(
       "Orçamento nº 9 cancelado. As peças reservadas voltaram para a prateleira.")).toBeTruthy();
     expect(chamadas.filter(([c]) => c === "orcamento_cancelar").map(([, a]) => a)).toEqual([{ id: 9 }]);
-    await vi.waitFor(() => expect(screen.queryByRole("button", { name: "Cliente desistiu" })).toBeNull());
+    await waitFor(() => expect(screen.queryByRole("button", { name: "Cliente desistiu" })).toBeNull());
     expect(screen.getByRole("button", { name: "Imprimir" })).toBeTruthy();
   });
 
