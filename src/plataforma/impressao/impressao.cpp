@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -21,22 +21,81 @@ namespace {
 const std::string CONFIRA_FILA = ". Confira o nome da impressora e se ela está instalada.";
 const std::string CONFIRA_REDE = ". Confira o cabo de rede e o IP impresso no autoteste da impressora.";
 
-// The print service's reason for the last failed call, without its closing full stop.
-std::string motivo_do_cups() {
-    std::string m = cupsLastErrorString() ? cupsLastErrorString() : "";
-    while (!m.empty() && (m.back() == '.' || m.back() == ' ')) m.pop_back();
-    if (m.empty()) m = "sem resposta do serviço de impressão";
-    return m;
+// The print service's refusal in the shop's words: its own text is English.
+std::string motivo_do_cups(ipp_status_t estado) {
+    switch (estado) {
+        case IPP_STATUS_ERROR_NOT_FOUND:
+            return "a impressora não foi encontrada neste computador";
+        case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+            return "a impressora está pausada e não aceita documentos";
+        case IPP_STATUS_ERROR_FORBIDDEN:
+        case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+        case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+            return "o serviço de impressão não deixou este usuário imprimir";
+        case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        case IPP_STATUS_ERROR_INTERNAL:
+            return "o serviço de impressão do computador não respondeu";
+        default: {
+            char codigo[8];
+            std::snprintf(codigo, sizeof codigo, "%04x", static_cast<unsigned>(estado) & 0xFFFFu);
+            return std::string("o serviço de impressão recusou o documento (código ") + codigo + ")";
+        }
+    }
 }
 
-FalhaImpressao falha_da_fila(std::string_view nome) {
-    return {false, std::string(nome) + ": erro do CUPS (" + motivo_do_cups() + ")" + CONFIRA_FILA};
+FalhaImpressao falha_da_fila(std::string_view nome, ipp_status_t estado = cupsLastError()) {
+    return {false, std::string(nome) + ": " + motivo_do_cups(estado) + CONFIRA_FILA};
+}
+
+// A job refused before it began. The service answers a queue it does not have
+// with a bare internal failure; asking for the queue itself tells the two apart.
+FalhaImpressao falha_ao_criar(const std::string& fila) {
+    auto estado = cupsLastError();
+    if (estado == IPP_STATUS_ERROR_INTERNAL) {
+        cups_dest_t* destino = cupsGetNamedDest(CUPS_HTTP_DEFAULT, fila.c_str(), nullptr);
+        if (!destino) estado = IPP_STATUS_ERROR_NOT_FOUND;
+        cupsFreeDests(destino ? 1 : 0, destino);
+    }
+    return falha_da_fila(fila, estado);
 }
 
 FalhaImpressao falha_de_rede(const std::string& texto) { return {false, texto + CONFIRA_REDE}; }
 
+// A socket failure as the shop would say it; the code stays for a technician
+// when no plain reason fits.
 std::string erro_do_sistema(int codigo) {
-    return std::string(std::strerror(codigo)) + " (os error " + std::to_string(codigo) + ")";
+    switch (codigo) {
+        case ECONNREFUSED:
+            return "a impressora recusou a ligação";
+        case ETIMEDOUT:
+        case EHOSTDOWN:
+            return "a impressora não respondeu";
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            return "a rede não chega até a impressora";
+        case ENETDOWN:
+        case EADDRNOTAVAIL:
+            return "este computador está sem rede";
+        case EPIPE:
+        case ECONNRESET:
+        case ECONNABORTED:
+            return "a impressora fechou a ligação antes do fim do documento";
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return "a impressora parou de receber o documento";
+        case EACCES:
+        case EPERM:
+            return "este computador bloqueou a ligação com a impressora";
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            return "faltou memória no computador para a ligação";
+        default:
+            return "falha de rede nº " + std::to_string(codigo);
+    }
 }
 
 class Socket {
@@ -70,7 +129,7 @@ std::optional<std::string> esperar_conexao(int fd, std::chrono::milliseconds lim
         int r = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(resta.count(), std::numeric_limits<int>::max())));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return erro_do_sistema(errno);
-        if (r == 0) return std::string("connection timed out");
+        if (r == 0) return std::string("a impressora não respondeu");
         break;
     }
     int erro = 0;
@@ -99,7 +158,7 @@ std::expected<void, FalhaImpressao> imprimir_na_fila(std::string_view nome, std:
         return std::unexpected(FalhaImpressao{false, std::string(nome) + ": documento grande demais"});
     std::string fila(nome), documento(titulo);
     int job = cupsCreateJob(CUPS_HTTP_DEFAULT, fila.c_str(), documento.c_str(), 0, nullptr);
-    if (job == 0) return std::unexpected(falha_da_fila(nome));
+    if (job == 0) return std::unexpected(falha_ao_criar(fila));
     bool ok = cupsStartDocument(CUPS_HTTP_DEFAULT, fila.c_str(), job, documento.c_str(), CUPS_FORMAT_RAW, 1) ==
               HTTP_STATUS_CONTINUE;
     constexpr std::size_t PEDACO = 64 * 1024;
@@ -164,7 +223,7 @@ std::expected<void, FalhaImpressao> imprimir_em_rede(std::string_view ip, std::u
         auto k = ::send(s.fd(), bytes.data() + enviado, n, MSG_NOSIGNAL);
         if (k < 0 && errno == EINTR) continue;
         if (k < 0) return std::unexpected(falha_de_rede(erro_do_sistema(errno)));
-        if (k == 0) return std::unexpected(falha_de_rede("failed to write whole buffer"));
+        if (k == 0) return std::unexpected(falha_de_rede("a impressora não recebeu o documento inteiro"));
         enviado += static_cast<std::size_t>(k);
     }
     return {};

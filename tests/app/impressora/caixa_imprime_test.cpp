@@ -59,7 +59,7 @@ TEST(CaixaImprime, ImpressoraQueNaoAtendeNaoDesfazAVenda) {
     cx.impressora(fechada);
     auto r = cx.vender("venda-sem-papel", "pix");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->at("aviso_impressao"), "Não foi possível imprimir: Connection refused (os error 111). Confira o cabo "
+    EXPECT_EQ(r->at("aviso_impressao"), "Não foi possível imprimir: a impressora recusou a ligação. Confira o cabo "
                                         "de rede e o IP impresso no autoteste da impressora.");
     auto numero = r->at("venda").at("numero");
     auto lida = cx.chamar("caixa_venda", {{"numero", numero}});
@@ -73,8 +73,8 @@ TEST(CaixaImprime, ImpressoraMudaEsgotaOTempoEAVendaFica) {
     cx.impressora(muda.porta());
     auto r = cx.vender("venda-impressora-muda", "pix");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->at("aviso_impressao"), "Não foi possível imprimir: connection timed out. Confira o cabo de rede e o "
-                                        "IP impresso no autoteste da impressora.");
+    EXPECT_EQ(r->at("aviso_impressao"), "Não foi possível imprimir: a impressora não respondeu. Confira o cabo de rede "
+                                        "e o IP impresso no autoteste da impressora.");
     EXPECT_TRUE(cx.chamar("caixa_venda", {{"numero", r->at("venda").at("numero")}}));
 }
 

@@ -93,7 +93,7 @@ TEST(ImpressaoApp, EnviarPorConexao) {
     std::uint16_t fechada;
     { OuvinteTcp o; fechada = o.porta(); }
     EXPECT_EQ(enviar_para_impressora(&app.runtime, impressora::ConexaoRede{"127.0.0.1", fechada}, "Teste", doc),
-              std::unexpected(std::string("Não foi possível imprimir: Connection refused (os error 111). Confira o cabo "
+              std::unexpected(std::string("Não foi possível imprimir: a impressora recusou a ligação. Confira o cabo "
                                           "de rede e o IP impresso no autoteste da impressora.")));
 }
 

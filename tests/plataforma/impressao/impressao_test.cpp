@@ -3,7 +3,15 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/socket.h>
+
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "apoio/cups_privado.hpp"
 #include "apoio/ouvinte_tcp.hpp"
@@ -52,27 +60,105 @@ TEST(ImpressaoRede, IpQueNaoEEnderecoNemTentaARede) {
     }
 }
 
-TEST(ImpressaoRede, ConexaoRecusadaDizOErroDoSistema) {
-    auto r = imprimir_em_rede("127.0.0.1", porta_fechada(), RECIBO);
-    ASSERT_FALSE(r);
-    EXPECT_FALSE(r.error().configuracao_invalida);
-    EXPECT_EQ(r.error().detalhe, "Connection refused (os error 111)" + CONFIRA_REDE);
+// A printer that takes the first bytes and then hangs up hard (switched off
+// mid-receipt): the sender's next writes meet a reset connection.
+class ImpressoraQueDesliga {
+public:
+    ImpressoraQueDesliga() {
+        fd_ = teste::escutar_local(1, porta_);
+        fim_ = std::async(std::launch::async, [this] {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::uint8_t buf[4096];
+            (void)::recv(c, buf, sizeof buf, MSG_WAITALL);
+            linger l{1, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            ::close(c);
+        });
+    }
+    ~ImpressoraQueDesliga() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        fim_.wait();
+    }
+    ImpressoraQueDesliga(const ImpressoraQueDesliga&) = delete;
+    ImpressoraQueDesliga& operator=(const ImpressoraQueDesliga&) = delete;
+    std::uint16_t porta() const { return porta_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t porta_ = 0;
+    std::future<void> fim_;
+};
+
+// Runs f on a thread of its own in a network namespace of its own, where no
+// interface is up: nowhere is reachable from there. False when the system does
+// not let the test make one.
+template <class F>
+bool sem_rede(F f) {
+    bool feito = false;
+    std::thread([&] {
+        if (::unshare(CLONE_NEWNET) != 0) return;
+        f();
+        feito = true;
+    }).join();
+    return feito;
 }
 
-TEST(ImpressaoRede, ImpressoraQueNaoAtendeEsgotaOTempo) {
-    teste::PortaMuda muda;
-    auto r = imprimir_em_rede("127.0.0.1", muda.porta(), RECIBO, {.conectar = std::chrono::milliseconds(200)});
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().detalhe, "connection timed out" + CONFIRA_REDE);
-}
-
-TEST(ImpressaoRede, EnvioParadoEsgotaOTempoSemSigpipe) {
-    OuvinteTcp que_nao_le(false);
-    std::vector<std::uint8_t> enorme(64 * 1024 * 1024, 0x41);
-    auto r = imprimir_em_rede("127.0.0.1", que_nao_le.porta(), enorme,
-                              {.conectar = std::chrono::milliseconds(3000), .envio = std::chrono::milliseconds(200)});
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().detalhe, "Resource temporarily unavailable (os error 11)" + CONFIRA_REDE);
+// Every way a network printer fails is told in the shop's words, with what to
+// check; none is the system's English text, and none ends the program
+// (SIGPIPE) when the printer hangs up.
+TEST(ImpressaoRede, FalhasDizemOMotivoEmPortugues) {
+    const std::vector<std::uint8_t> enorme(64 * 1024 * 1024, 0x41);
+    const TemposDeRede rapido{.conectar = std::chrono::milliseconds(200), .envio = std::chrono::milliseconds(200)};
+    struct Caso {
+        const char* nome;
+        // None when this system cannot stage the case (no network namespace allowed).
+        std::function<std::optional<std::expected<void, FalhaImpressao>>()> imprimir;
+        std::string motivo;
+    };
+    const std::vector<Caso> casos = {
+        {"recusada", [] { return imprimir_em_rede("127.0.0.1", porta_fechada(), RECIBO); },
+         "a impressora recusou a ligação"},
+        {"sem resposta ao conectar",
+         [&] {
+             teste::PortaMuda muda;
+             return imprimir_em_rede("127.0.0.1", muda.porta(), RECIBO, rapido);
+         },
+         "a impressora não respondeu"},
+        {"inalcançável",
+         [&] -> std::optional<std::expected<void, FalhaImpressao>> {
+             std::expected<void, FalhaImpressao> r;
+             if (!sem_rede([&] { r = imprimir_em_rede("10.0.0.9", 9100, RECIBO, rapido); })) return std::nullopt;
+             return r;
+         },
+         "a rede não chega até a impressora"},
+        {"envio parado",
+         [&] {
+             OuvinteTcp que_nao_le(false);
+             return imprimir_em_rede("127.0.0.1", que_nao_le.porta(), enorme,
+                                     {.conectar = std::chrono::milliseconds(3000), .envio = rapido.envio});
+         },
+         "a impressora parou de receber o documento"},
+        {"desligada no meio do documento",
+         [&] {
+             ImpressoraQueDesliga impressora;
+             return imprimir_em_rede("127.0.0.1", impressora.porta(), enorme);
+         },
+         "a impressora fechou a ligação antes do fim do documento"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto feito = c.imprimir();
+        if (!feito) {
+            std::cerr << "caso \"" << c.nome << "\" pulado: sem namespace de rede aqui\n";
+            continue;
+        }
+        auto& r = *feito;
+        ASSERT_FALSE(r);
+        EXPECT_FALSE(r.error().configuracao_invalida);
+        EXPECT_EQ(r.error().detalhe, c.motivo + CONFIRA_REDE);
+    }
 }
 
 TEST(ImpressaoRede, Ipv6) {
@@ -119,12 +205,12 @@ TEST_F(ImpressaoFila, ListaAsFilasEmOrdemDeBytes) {
     EXPECT_TRUE(std::is_sorted(filas.begin(), filas.end()));
 }
 
-TEST_F(ImpressaoFila, FilaQueNaoExisteDizOMotivoDoCups) {
+// The queue's name not found, in the shop's words (the print service's own text is English).
+TEST_F(ImpressaoFila, FilaQueNaoExisteDizOMotivoEmPortugues) {
     auto r = imprimir_na_fila("Nao_Existe", "Teste", RECIBO);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().detalhe.starts_with("Nao_Existe: erro do CUPS (")) << r.error().detalhe;
-    EXPECT_TRUE(r.error().detalhe.ends_with("). Confira o nome da impressora e se ela está instalada."))
-        << r.error().detalhe;
+    EXPECT_EQ(r.error().detalhe, "Nao_Existe: a impressora não foi encontrada neste computador. Confira o nome da "
+                                 "impressora e se ela está instalada.");
 }
 
 }  // namespace
