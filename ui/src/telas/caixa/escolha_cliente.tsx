@@ -1,5 +1,6 @@
 // The customer picker used by the consignment screen: the chosen customer with
-// "Trocar", or a search over the registered customers.
+// "Trocar", or a search over the registered customers, focused as it shows
+// (choosing the customer is the form's first act).
 import { useState } from "react";
 import { apiClientes, type ClienteDaLista } from "../../shell/api";
 import { mascaraCpf } from "../../shell/ajudantes";
@@ -39,7 +40,7 @@ export function EscolhaCliente(props: {
     <div className="campo escolha-cliente">
       <label htmlFor={props.id} className="campo-rotulo">{props.rotulo}</label>
       <div className="caixa-leitor">
-        <input id={props.id} className="entrada" value={busca} onChange={(e) => setBusca(e.target.value)}
+        <input id={props.id} className="entrada" autoFocus value={busca} onChange={(e) => setBusca(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === "Enter") {
               e.preventDefault();

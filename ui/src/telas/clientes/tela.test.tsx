@@ -43,6 +43,8 @@ afterEach(() => {
 describe("customers screen", () => {
   it("lists customers with their badges and opens the store-credit detail", async () => {
     abrir(sessao("operador"));
+    // The search is the screen's first act: it has the focus.
+    expect(document.activeElement).toBe(screen.getByLabelText("Buscar cliente"));
     const maria = await screen.findByRole("button", { name: /Maria Souza/ });
     expect(within(maria).getByText("1 vencida")).toBeTruthy();
     expect(screen.getByText("Inativo")).toBeTruthy();

@@ -247,7 +247,7 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
         <div className="cartao clientes-lista">
           <form role="search" className="busca" onSubmit={(e) => { e.preventDefault(); buscar(busca); }}>
             <label htmlFor="busca-cliente" className="so-leitor">Buscar cliente</label>
-            <input id="busca-cliente" className="entrada" placeholder="Nome ou CPF" value={busca}
+            <input id="busca-cliente" className="entrada" placeholder="Nome ou CPF" autoFocus value={busca}
               onChange={(e) => setBusca(e.target.value)} />
             <button type="button" className="botao-primario" aria-label="Novo cliente" title="Novo cliente" onClick={novo}>
               <Icone d="M8 3v10M3 8h10" />

@@ -36,6 +36,8 @@ describe("consignment screen", () => {
     render(<TelaCondicionais aoSessaoPerdida={vi.fn()} aoAcertarNoCaixa={vi.fn()} />);
     expect(await screen.findByText(/Nenhum condicional ainda/)).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Novo condicional" }));
+    // The customer comes first: the search has the focus.
+    expect(document.activeElement).toBe(screen.getByLabelText("Cliente (nome ou CPF)"));
     mudar("Código de barras da peça", "2*789");
     fireEvent.click(screen.getByRole("button", { name: "Lançar" }));
     expect(await screen.findByText("2 peça(s) · R$ 119,80. O comprovante sai em duas vias para o cliente assinar."))
