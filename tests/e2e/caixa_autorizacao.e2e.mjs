@@ -1,7 +1,9 @@
 // End-to-end test of the till's payment with a customer, in the demonstration
 // store: the cashback row cut to the customer's balance as she is chosen, the
-// PIX confirmation and the manager's fields taking the focus, "Autorizar e
-// concluir" in view at 1280 × 720 and 1366 × 768; the store-credit refusals
+// PIX confirmation and the manager's fields taking the focus (the password
+// again after a wrong one), "Autorizar e concluir" in view at 1280 × 720 and
+// 1366 × 768, and with a heavy panel (ten pieces, a customer, store credit,
+// cashback, PIX and the authorisation) whatever is pressed next uncovered; the store-credit refusals
 // leaving once their cause changed; and, with the NFC-e on, a piece without NCM
 // flagged as it is read, the sale's own check kept.
 import {
@@ -11,6 +13,7 @@ import {
 
 const CANECA = "7891000100141"; // R$ 29,90
 const RELOGIO = "7891000100110"; // R$ 129,90
+const CAPINHA = "7891000100127"; // R$ 34,90
 
 await rodar("caixa_autorizacao", async () => {
   const driver = pagina();
@@ -34,6 +37,18 @@ await rodar("caixa_autorizacao", async () => {
     await clicar("button", forma);
     await esperarValor(id, totalLido.replace("R$ ", ""));
   };
+  // The elements (CSS, or XPath from "//") out of the window, or covered by
+  // something else at their middle or near either end (where a click on a
+  // half-hidden button lands).
+  const cobertos = (...css) => driver.executeScript(`
+    return arguments[0].filter((c) => { const e = c.startsWith("//")
+        ? document.evaluate(c, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue
+        : document.querySelector(c);
+      if (!e) return true;
+      const r = e.getBoundingClientRect();
+      const tapado = [0.1, 0.5, 0.9].some((x) => !e.contains(document.elementFromPoint(r.left + r.width * x,
+        r.top + r.height * (x === 0.5 ? 0.5 : 0.8))));
+      return r.top < 0 || r.bottom > innerHeight || r.right > innerWidth || tapado; });`, css);
   const escolherCliente = async (nome, rotulo) => {
     await (await achar(By.id("pagamento-cliente"))).click();
     await teclar(nome, Key.ENTER);
@@ -81,25 +96,20 @@ await rodar("caixa_autorizacao", async () => {
   // Nothing the cashier needs next is below the fold, at either size.
   for (const [largura, altura] of [[1280, 720], [1366, 768]]) {
     await tamanhoDaJanela(largura, altura);
-    const fora = await driver.executeScript(`
-      const alvos = ["#autoriza-login", "#autoriza-senha", ".caixa-pagamento .mensagem-erro",
-        ".caixa-pagamento button[type=submit]"].map((c) => document.querySelector(c));
-      // Out of the window, or covered at its middle by something else.
-      return alvos.filter((e) => { const r = e.getBoundingClientRect();
-        const meio = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-        return r.top < 0 || r.bottom > innerHeight || r.right > innerWidth || !e.contains(meio); })
-        .map((e) => e.id || e.textContent);`);
-    assert.deepEqual(fora, [], `${largura}x${altura}`);
+    assert.deepEqual(await cobertos("#autoriza-login", "#autoriza-senha", ".caixa-pagamento .mensagem-erro",
+      ".caixa-pagamento button[type=submit]"), [], `${largura}x${altura}`);
     assert.equal(await (await achar(porTexto("button", "Autorizar e concluir"))).isDisplayed(), true);
     await captura(`autorizar-${largura}x${altura}`);
   }
-  // A wrong password: the login, selected, takes the focus again and the
-  // password is emptied, so the same keys go again.
+  // A wrong password: the password is emptied and takes the focus, the login
+  // stays typed, so the manager's password typed again never shows in clear.
   await teclar("diego", Key.TAB, "0000", Key.ENTER);
+  await esperarTexto(erroNoPagamento, "Usuário ou senha incorretos.");
   await esperarValor("autoriza-senha", "");
-  await esperarFoco("autoriza-login");
+  await esperarFoco("autoriza-senha");
+  assert.equal(await valor("autoriza-login"), "diego");
   await captura("senha-errada");
-  await teclar("diego", Key.TAB, "3333", Key.ENTER);
+  await teclar("3333", Key.ENTER);
   const comCashback = await vendaConcluida();
   assert.deepEqual(comCashback.pagamentos.map((p) => [p.forma, p.valor]), [["cashback", 1299], ["pix", 11691]]);
 
@@ -116,6 +126,49 @@ await rodar("caixa_autorizacao", async () => {
   await semErroNoPagamento();
   await teclar(Key.ESCAPE);
   await clicar("button", "Limpar venda");
+
+  // A heavy panel: ten pieces, a discount above the ceiling (the authorisation
+  // shown), Beatriz on store credit with cashback and PIX. At both sizes what
+  // is pressed next is in the window and uncovered: the PIX button, then the
+  // QR code and its confirmation, then the manager's fields and the button.
+  for (const [largura, altura] of [[1280, 720], [1366, 768]]) {
+    await tamanhoDaJanela(largura, altura);
+    const tamanho = `${largura}x${altura}`;
+    for (const [codigo, depois] of [[RELOGIO, "R$ 129,90"], [`8*${CANECA}`, "R$ 369,10"], [CAPINHA, "R$ 404,00"]]) {
+      await passarNoLeitor(codigo);
+      await total(depois);
+    }
+    await (await achar(By.css("#caixa-desconto-tipo option[value=percentual]"))).click();
+    await digitar("caixa-desconto", "15");
+    await total("R$ 343,40");
+    await teclar(Key.F10, Key.ENTER);
+    await esperarTexto(erroNoPagamento,
+      "Desconto de 15% passa do limite de 10% do seu perfil. Peça a senha do gerente ou do dono.");
+    await esperarFoco("autoriza-login");
+    await (await achar(By.css("[aria-label='Tirar Dinheiro']"))).click();
+    await clicar("button", "Crediário");
+    await escolherCliente("Beatriz", "Beatriz Moreira · 274.185.936-19");
+    await digitar("pagamento-crediario", "200,00");
+    await clicar("button", "Cashback");
+    await digitar("pagamento-cashback", "1,00");
+    await clicar("button", "PIX");
+    await esperarValor("pagamento-pix", "142,40");
+    await esperarFoco("pagamento-pix");
+    assert.deepEqual(await cobertos("#pagamento-pix", "//button[normalize-space()='Mostrar QR Code do PIX']"), [],
+      tamanho);
+    await captura(`painel-pesado-${tamanho}`);
+    await clicar("button", "Mostrar QR Code do PIX");
+    await esperar(async () => (await driver.executeScript("return document.activeElement.type")) === "checkbox",
+      "o foco no Conferi");
+    assert.deepEqual(await cobertos(".caixa-pix svg", ".caixa-pix input[type=checkbox]"), [], tamanho);
+    await captura(`painel-pesado-qr-${tamanho}`);
+    await teclar(Key.SPACE);
+    await esperar(async () => (await cobertos("#autoriza-login", "#autoriza-senha",
+      ".caixa-pagamento button[type=submit]")).length === 0, `o gerente à vista em ${tamanho}`);
+    await captura(`painel-pesado-gerente-${tamanho}`);
+    await teclar(Key.ESCAPE);
+    await clicar("button", "Limpar venda");
+  }
   await clicar("button", "Sair");
 
   // The owner turns the NFC-e on with every product's tax data, then the mug loses its NCM.

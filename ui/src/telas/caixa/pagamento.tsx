@@ -1,5 +1,5 @@
 // The payment panel of the till and the view of the completed sale.
-import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { apiCaixa, apiClientes, apiFiscal, apiTrocas, imprimirPresente } from "../../shell/api";
 import {
   formatarDinheiro, mascaraCpf, rotulosFormaPagamento, textoData, type FormaPagamento,
@@ -40,8 +40,10 @@ export interface EstadoPagamento {
   pix: CobrancaPix | null;
   pixConferido: boolean;
   autorizacao: boolean;
-  // Refusals met while the authorisation block shows: each puts the focus back in it.
+  // Refusals met while the authorisation block shows: each puts the focus back
+  // in it, in the field the refusal points at.
   recusasAutorizacao: number;
+  campoAutorizacao: "login" | "senha";
   login: string;
   senha: string;
 }
@@ -49,7 +51,7 @@ export interface EstadoPagamento {
 export const pagamentoVazio = (): EstadoPagamento => ({
   linhas: [], cliente: null, busca: "", encontrados: null, pedirCliente: false, cashback: null, parcelas: 1,
   vale: "", valeConsultado: null, mostrarCpf: false, cpf: "", pix: null, pixConferido: false, autorizacao: false,
-  recusasAutorizacao: 0, login: "", senha: "",
+  recusasAutorizacao: 0, campoAutorizacao: "login", login: "", senha: "",
 });
 
 const rotulos = new Map<string, string>(rotulosFormaPagamento);
@@ -91,10 +93,18 @@ export function PainelPagamento(props: {
     campos.current[i]?.select();
   };
   // The last row takes the focus, its amount selected so what is typed replaces
-  // it: when the panel opens (F10) and whenever a row is added.
+  // it: when the panel opens (F10) and whenever a row is added. A row taken out
+  // (its "×" pressed, by the keyboard too) leaves the focus in the panel, where
+  // Enter still means something: the row that took its place (or the one
+  // above), else the first form button (nothing is received then).
   const quantasLinhas = useRef(0);
+  const tirada = useRef<number | null>(null);
+  const formulario = useRef<HTMLFormElement | null>(null);
   useEffect(() => {
     if (p.linhas.length > quantasLinhas.current) focarLinha(p.linhas.length - 1);
+    else if (tirada.current !== null && p.linhas.length > 0) focarLinha(Math.min(tirada.current, p.linhas.length - 1));
+    else if (tirada.current !== null) formulario.current?.querySelector<HTMLButtonElement>(".formas button")?.focus();
+    tirada.current = null;
     quantasLinhas.current = p.linhas.length;
   }, [p.linhas.length]);
 
@@ -134,14 +144,15 @@ export function PainelPagamento(props: {
   useEffect(() => { if (p.pedirCliente) buscaCliente.current?.focus(); }, [p.pedirCliente]);
   useEffect(() => { if (p.pix) conferePix.current?.focus(); }, [p.pix]);
   // Whoever authorises types next, the password being emptied after every
-  // attempt: the login takes the focus with its text selected, so the same
-  // keys (login, Tab, password, Enter) work after every refusal, whichever of
-  // the two was wrong. The field is brought above the foot that holds the
-  // sentence and the button.
+  // attempt: after a wrong password the password field takes the focus (the
+  // login stays typed), so a password typed again never shows in clear; the
+  // login, its text selected, only when it is what must change. The field is
+  // brought above the foot that holds the sentence and the button.
   const loginAutoriza = useRef<HTMLInputElement | null>(null);
+  const senhaAutoriza = useRef<HTMLInputElement | null>(null);
   useEffect(() => {
     if (p.recusasAutorizacao === 0) return;
-    const campo = loginAutoriza.current;
+    const campo = p.campoAutorizacao === "senha" ? senhaAutoriza.current : loginAutoriza.current;
     campo?.focus({ preventScroll: true });
     campo?.select();
     campo?.scrollIntoView?.({ block: "nearest" });
@@ -195,8 +206,22 @@ export function PainelPagamento(props: {
   const blocoCliente = tem("crediario") || tem("cashback") || p.pedirCliente || p.cliente !== null;
   const crediario = p.linhas.findIndex((l) => l.forma === "crediario");
   const pendente = pixPendente(p, total);
+  const cobrado = p.pix !== null && p.pix.valor === contas.pix;
+
+  // What the cashier presses next, each time it changes, is brought whole
+  // above the pinned foot: the PIX button once a PIX amount is there, the QR
+  // code and its confirmation once shown, then the manager's fields. A heavy
+  // panel is taller than a small screen, and the foot would cover it.
+  const pe = useRef<HTMLDivElement | null>(null);
+  const botaoPix = useRef<HTMLButtonElement | null>(null);
+  const blocoPix = useRef<HTMLDivElement | null>(null);
+  const blocoAutoriza = useRef<HTMLFieldSetElement | null>(null);
+  const proximo = contas.pix > 0 && !cobrado ? botaoPix : pendente ? blocoPix : p.autorizacao ? blocoAutoriza : null;
+  useLayoutEffect(() => {
+    if (proximo?.current && pe.current) trazerAcimaDoPe(proximo.current, pe.current);
+  }, [proximo]);
   return (
-    <form className="cartao caixa-pagamento" aria-label="Pagamento" onSubmit={enviar}>
+    <form ref={formulario} className="cartao caixa-pagamento" aria-label="Pagamento" onSubmit={enviar}>
       <div className="secao-topo">
         <h2>Pagamento</h2>
         <button type="button" className="botao-secundario" onClick={props.aoVoltar}>Voltar aos itens</button>
@@ -216,7 +241,7 @@ export function PainelPagamento(props: {
                 ref={(e) => { campos.current[i] = e; }} onChange={(e) => mudarLinha(i, e.target.value)} />
             </CampoRotulado>
             <button type="button" className="botao-secundario alinhar-base" aria-label={`Tirar ${rotulo}`}
-              onClick={() => mudar({ linhas: p.linhas.filter((_, j) => j !== i) })}>×</button>
+              onClick={() => { tirada.current = i; mudar({ linhas: p.linhas.filter((_, j) => j !== i) }); }}>×</button>
           </div>
         );
       })}
@@ -306,8 +331,8 @@ export function PainelPagamento(props: {
       ) : null}
 
       {contas.pix > 0 ? (
-        p.pix && p.pix.valor === contas.pix ? (
-          <div className="caixa-pix">
+        p.pix && cobrado ? (
+          <div className="caixa-pix" ref={blocoPix}>
             <QrCodeSvg texto={p.pix.copia_e_cola} tamanho={132} />
             <div>
               <p>PIX de {formatarDinheiro(contas.pix)} para {p.pix.nome}. Peça para o cliente ler o QR Code no app do
@@ -320,7 +345,7 @@ export function PainelPagamento(props: {
             </div>
           </div>
         ) : (
-          <button type="button" className="botao-secundario" onClick={() => void mostrarPix()}>
+          <button type="button" ref={botaoPix} className="botao-secundario" onClick={() => void mostrarPix()}>
             Mostrar QR Code do PIX</button>
         )
       ) : null}
@@ -336,7 +361,7 @@ export function PainelPagamento(props: {
       )}
 
       {p.autorizacao ? (
-        <fieldset className="caixa-acoes">
+        <fieldset className="caixa-acoes" ref={blocoAutoriza}>
           <legend>Autorização do gerente ou do dono</legend>
           <div className="linha-campos">
             <CampoRotulado id="autoriza-login" rotulo="Usuário de quem autoriza">
@@ -344,7 +369,7 @@ export function PainelPagamento(props: {
                 onChange={(e) => mudar({ login: e.target.value })} />
             </CampoRotulado>
             <CampoRotulado id="autoriza-senha" rotulo="Senha de quem autoriza">
-              <input id="autoriza-senha" className="entrada" type="password" value={p.senha}
+              <input id="autoriza-senha" ref={senhaAutoriza} className="entrada" type="password" value={p.senha}
                 onChange={(e) => mudar({ senha: e.target.value })} />
             </CampoRotulado>
           </div>
@@ -352,19 +377,11 @@ export function PainelPagamento(props: {
       ) : null}
 
       {/* The sentence and the button stay in the window however long the panel grows. */}
-      <div className="caixa-pagamento-pe">
+      <div className="caixa-pagamento-pe" ref={pe}>
         {props.mensagem ? <Mensagem tipo={props.mensagem.tipo}>{props.mensagem.texto}</Mensagem> : null}
         {conferindo ? (
-          <div className="caixa-conferir" role="alertdialog" aria-label="Confira o troco" onKeyDown={teclaNaConferencia}>
-            <b>Confira o valor recebido antes de concluir.</b>
-            <div className="destaque-valor"><span>Troco</span><b className="numero">{formatarDinheiro(contas.troco)}</b></div>
-            <p className="nota">Recebido {formatarDinheiro(contas.recebido)} para o total de {formatarDinheiro(total)}.</p>
-            <div className="lado-a-lado">
-              <button type="button" className="botao-secundario"
-                onClick={() => { setConferencia(null); focarLinha(suspeito.linha); }}>Corrigir · Esc</button>
-              <button type="button" className="botao-primario" autoFocus onClick={confirmar}>Está certo, concluir</button>
-            </div>
-          </div>
+          <ConferirTroco troco={contas.troco} recebido={contas.recebido} total={total} aoTecla={teclaNaConferencia}
+            aoCorrigir={() => { setConferencia(null); focarLinha(suspeito.linha); }} aoConfirmar={confirmar} />
         ) : (
           <button type="submit" className="botao-primario grande"
             disabled={props.ocupado || contas.falta > 0 || pendente}>
@@ -374,6 +391,61 @@ export function PainelPagamento(props: {
       </div>
     </form>
   );
+}
+
+// Scrolls the page as little as needed to bring `alvo` whole between the top
+// of the window and the top of the panel's pinned foot; never past the
+// element's own top when it is taller than the room.
+function trazerAcimaDoPe(alvo: HTMLElement, pe: HTMLElement) {
+  let area = alvo.parentElement;
+  while (area && !(area.scrollHeight > area.clientHeight && /auto|scroll/.test(getComputedStyle(area).overflowY))) {
+    area = area.parentElement;
+  }
+  if (!area) return;
+  const folga = 8;
+  const r = alvo.getBoundingClientRect();
+  const topo = Math.max(area.getBoundingClientRect().top, 0) + folga;
+  const descer = Math.min(r.bottom - (pe.getBoundingClientRect().top - folga), r.top - topo);
+  if (descer > 0) area.scrollTop += descer;
+}
+
+// The question about an amount that cannot be what the cashier meant. The
+// Enter that asked it is often followed by a second one of the same burst,
+// which lands on the focused "Está certo, concluir": like "Nova venda", it
+// answers the keyboard only after a pause (a click is meant at once).
+function ConferirTroco(props: {
+  troco: number;
+  recebido: number;
+  total: number;
+  aoTecla: (e: KeyboardEvent) => void;
+  aoCorrigir: () => void;
+  aoConfirmar: () => void;
+}) {
+  const pronto = useProntoDepois(ESPERA_NOVA_VENDA_MS);
+  return (
+    <div className="caixa-conferir" role="alertdialog" aria-label="Confira o troco" onKeyDown={props.aoTecla}>
+      <b>Confira o valor recebido antes de concluir.</b>
+      <div className="destaque-valor"><span>Troco</span><b className="numero">{formatarDinheiro(props.troco)}</b></div>
+      <p className="nota">
+        Recebido {formatarDinheiro(props.recebido)} para o total de {formatarDinheiro(props.total)}.</p>
+      <div className="lado-a-lado">
+        <button type="button" className="botao-secundario" onClick={props.aoCorrigir}>Corrigir · Esc</button>
+        <button type="button" className="botao-primario" autoFocus aria-disabled={!pronto}
+          onClick={(e) => { if (pronto || e.detail > 0) props.aoConfirmar(); }}>Está certo, concluir</button>
+      </div>
+    </div>
+  );
+}
+
+// False until `ms` after the component appeared: a button that must not take
+// the Enter of the burst that drew it.
+function useProntoDepois(ms: number): boolean {
+  const [pronto, setPronto] = useState(false);
+  useEffect(() => {
+    const t = setTimeout(() => setPronto(true), ms);
+    return () => clearTimeout(t);
+  }, [ms]);
+  return pronto;
 }
 
 export interface ResultadoVenda {
@@ -408,12 +480,12 @@ export function VendaConcluida(props: {
   aoNovaVenda: () => void;
 }) {
   const { venda: v, nfce } = props.resultado;
-  const [pronta, setPronta] = useState(false);
-  useEffect(() => {
-    const t = setTimeout(() => setPronta(true), ESPERA_NOVA_VENDA_MS);
-    return () => clearTimeout(t);
-  }, []);
+  const pronta = useProntoDepois(ESPERA_NOVA_VENDA_MS);
+  // A printing button pressed gives the focus back to "Nova venda" at once, so
+  // the Enter that habitually starts the next sale does not print again.
+  const novaVenda = useRef<HTMLButtonElement | null>(null);
   async function imprimir(chamada: () => Promise<unknown>, texto: string) {
+    novaVenda.current?.focus();
     try {
       await chamada();
       props.aoAviso(texto);
@@ -467,7 +539,7 @@ export function VendaConcluida(props: {
           onClick={() => void imprimir(() => imprimirPresente(v.numero),
             "Cupom de presente enviado para a impressora.")}>
           Cupom de presente</button>
-        <button type="button" className="botao-primario" autoFocus aria-disabled={!pronta}
+        <button type="button" ref={novaVenda} className="botao-primario" autoFocus aria-disabled={!pronta}
           onClick={(e) => { if (pronta || e.detail > 0) props.aoNovaVenda(); }}>Nova venda</button>
       </div>
     </section>

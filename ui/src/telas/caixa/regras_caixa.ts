@@ -258,6 +258,21 @@ export function assuntoDaRecusa(frase: string): AssuntoDaRecusa | null {
   return null;
 }
 
+// The authorisation field that takes the focus after a refusal, the password
+// having been emptied. The core answers an unknown login and a wrong password
+// with one sentence (which logins exist is never told), so that sentence sends
+// the focus to the password: the login typed stays, and the manager's next keys,
+// a password typed again, land hidden. The login is asked for again when it is
+// empty or when the sentence refuses the person herself (not allowed, a ceiling
+// too low, blocked, changed outside the program): someone else must authorise.
+export function campoAposRecusa(frase: string, login: string): "login" | "senha" {
+  if (login.trim() === "") return "login";
+  const recusaAPessoa = frase.startsWith("Só o gerente ou o dono autorizam")
+    || frase.startsWith("Quem autorizou pode dar no máximo") || frase.startsWith("Usuário bloqueado")
+    || frase.includes("alterado por fora do programa");
+  return recusaAPessoa ? "login" : "senha";
+}
+
 // A key that types part of a code (a barcode reader's digits and letters), not a
 // command; the space bar stays the buttons' own.
 export const teclaDeCodigo = (e: { key: string; ctrlKey: boolean; altKey: boolean; metaKey: boolean }) =>

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { Sessao } from "../../shell/api";
 import { TelaCaixa } from "./tela";
 import { ESPERA_NOVA_VENDA_MS } from "./pagamento";
@@ -142,6 +142,22 @@ describe("till screen", () => {
     expect(terceira.pedido.vendedor_id).toBeNull();
   });
 
+  it("a reprint gives the focus back to Nova venda, so the next Enter does not print again", async () => {
+    abrir({ caixa_vender: () => vendida, caixa_reimprimir: () => null, venda_imprimir_presente: () => null });
+    await lancar("789");
+    fireEvent.keyDown(window, { key: "F10" });
+    fireEvent.click(await screen.findByRole("button", { name: "Concluir venda" }));
+    for (const [botao, frase] of [["Reimprimir cupom", "Cupom enviado para a impressora."],
+      ["Cupom de presente", "Cupom de presente enviado para a impressora."]]) {
+      const imprimir = await screen.findByRole("button", { name: botao });
+      imprimir.focus();
+      fireEvent.click(imprimir);
+      expect(document.activeElement).toBe(screen.getByRole("button", { name: "Nova venda" }));
+      expect(await within(screen.getByRole("region", { name: "Venda concluída" })).findByText(frase)).toBeTruthy();
+    }
+    expect(chamou("caixa_reimprimir")).toEqual([{ numero: 9 }]);
+  });
+
   it("asks for the manager when the core demands it and sends the typed credentials", async () => {
     abrir({ caixa_vender: (a) => {
       if (a.autorizacao === null) throw "Desconto acima do seu limite: peça a senha do gerente ou do dono.";
@@ -156,13 +172,69 @@ describe("till screen", () => {
     const login = await screen.findByLabelText("Usuário de quem autoriza");
     await waitFor(() => expect(document.activeElement).toBe(login));
     fireEvent.change(login, { target: { value: "diego" } });
-    fireEvent.change(screen.getByLabelText("Senha de quem autoriza"), { target: { value: "3333" } });
+    const senha = screen.getByLabelText("Senha de quem autoriza") as HTMLInputElement;
+    fireEvent.change(senha, { target: { value: "3333" } });
     fireEvent.click(screen.getByRole("button", { name: "Autorizar e concluir" }));
     await screen.findByText("Venda nº 9 concluída");
     const [, segunda] = chamou("caixa_vender");
     expect(segunda.autorizacao).toEqual({ login: "diego", senha: "3333" });
     // The percentage goes as the amount the page showed: 20 % of R$ 29,90.
     expect(segunda.pedido.desconto).toEqual({ tipo: "valor", valor: 598 });
+  });
+
+  // After each refusal the password is empty and the focus is where the next
+  // keys belong: the password again when the login stays (the core's one
+  // sentence for a wrong password or an unknown login), the login, selected,
+  // when it is empty or the person was refused.
+  it.each([
+    ["Usuário ou senha incorretos.", "diego", "Senha de quem autoriza"],
+    ["Usuário ou senha incorretos.", "", "Usuário de quem autoriza"],
+    ["Só o gerente ou o dono autorizam desconto acima do limite ou o uso do cashback.", "bruno",
+      "Usuário de quem autoriza"],
+    ["Quem autorizou pode dar no máximo 20% de desconto.", "diego", "Usuário de quem autoriza"],
+    ["Usuário bloqueado por excesso de tentativas. Aguarde 5 minutos.", "diego", "Usuário de quem autoriza"],
+    ["Limite de crédito insuficiente: disponível R$ 10,00, compra de R$ 29,90.", "diego", "Senha de quem autoriza"],
+  ])("after %s with the login %j the focus goes to %s", async (frase, login, campo) => {
+    abrir({ caixa_vender: (a) => {
+      throw a.autorizacao === null ? "Desconto acima do seu limite: peça a senha do gerente ou do dono." : frase;
+    } });
+    await lancar("789");
+    fireEvent.change(screen.getByLabelText("Desconto"), { target: { value: "percentual" } });
+    fireEvent.change(screen.getByLabelText("Percentual"), { target: { value: "20" } });
+    fireEvent.keyDown(window, { key: "F10" });
+    fireEvent.click(await screen.findByRole("button", { name: "Concluir venda" }));
+    const campoLogin = await screen.findByLabelText("Usuário de quem autoriza") as HTMLInputElement;
+    const senha = screen.getByLabelText("Senha de quem autoriza") as HTMLInputElement;
+    fireEvent.change(campoLogin, { target: { value: login } });
+    fireEvent.change(senha, { target: { value: "0000" } });
+    const autorizar = screen.getByRole("button", { name: "Autorizar e concluir" });
+    autorizar.focus();
+    fireEvent.click(autorizar);
+    await waitFor(() => expect(chamou("caixa_vender")).toHaveLength(2));
+    const alvo = screen.getByLabelText(campo) as HTMLInputElement;
+    await waitFor(() => expect(document.activeElement).toBe(alvo));
+    expect([senha.value, campoLogin.value]).toEqual(["", login]);
+    if (alvo === campoLogin) expect([alvo.selectionStart, alvo.selectionEnd]).toEqual([0, login.length]);
+  });
+
+  // A payment row taken out by the keyboard leaves the focus in the panel.
+  it("taking a payment row out keeps the focus on a row, else on the first form", async () => {
+    abrir({});
+    await lancar("789");
+    fireEvent.keyDown(window, { key: "F10" });
+    fireEvent.click(await screen.findByRole("button", { name: "PIX" }));
+    fireEvent.click(screen.getByRole("button", { name: "Cartão de débito" }));
+    fireEvent.click(screen.getByRole("button", { name: "Tirar Dinheiro" }));
+    expect(document.activeElement).toBe(screen.getByLabelText("Valor em PIX"));
+    fireEvent.click(screen.getByRole("button", { name: "Tirar Cartão de débito" }));
+    expect(document.activeElement).toBe(screen.getByLabelText("Valor em PIX"));
+    fireEvent.change(screen.getByLabelText("Valor em PIX"), { target: { value: "" } });
+    fireEvent.click(screen.getByRole("button", { name: "Tirar PIX" }));
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Dinheiro" }));
+    fireEvent.click(screen.getByRole("button", { name: "Dinheiro" }));
+    fireEvent.click(screen.getByRole("button", { name: "Cartão de crédito" }));
+    fireEvent.click(screen.getByRole("button", { name: "Tirar Cartão de crédito" }));
+    expect(document.activeElement).toBe(screen.getByLabelText("Valor em Dinheiro"));
   });
 
   it.each([
@@ -247,6 +319,7 @@ describe("till screen", () => {
   });
 
   it("F10 gives the cash amount the focus; an amount that cannot be meant waits for a confirmation", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
     abrir({ caixa_vender: () => vendida });
     await lancar("789");
     fireEvent.keyDown(window, { key: "F10" });
@@ -263,11 +336,30 @@ describe("till screen", () => {
     expect(screen.queryByRole("alertdialog")).toBeNull();
     expect(document.activeElement).toBe(dinheiro);
     expect(chamou("caixa_vender")).toEqual([]);
-    // Confirmed, the same rows are sold without asking again.
-    fireEvent.click(screen.getByRole("button", { name: "Concluir venda" }));
-    fireEvent.click(await screen.findByRole("button", { name: "Está certo, concluir" }));
-    await screen.findByText("Venda nº 9 concluída");
-    expect(chamou("caixa_vender")[0].pedido.pagamentos).toEqual([{ forma: "dinheiro", valor: 299000 }]);
+    // The Enter of the burst that asked (a keyboard press, no click) does not
+    // confirm; a click does at once, and a deliberate Enter after the pause.
+    for (const confirmar of [
+      (b: HTMLElement) => fireEvent.click(b, { detail: 1 }),
+      async (b: HTMLElement) => {
+        await act(() => vi.advanceTimersByTimeAsync(ESPERA_NOVA_VENDA_MS));
+        fireEvent.click(b);
+      },
+    ]) {
+      cleanup();
+      abrir({ caixa_vender: () => vendida });
+      await lancar("789");
+      fireEvent.keyDown(window, { key: "F10" });
+      fireEvent.change(await screen.findByLabelText("Valor em Dinheiro"), { target: { value: "2990" } });
+      fireEvent.click(screen.getByRole("button", { name: "Concluir venda" }));
+      const certo = await screen.findByRole("button", { name: "Está certo, concluir" });
+      expect(certo.getAttribute("aria-disabled")).toBe("true");
+      fireEvent.click(certo);
+      await act(async () => {});
+      expect(chamou("caixa_vender")).toEqual([]);
+      await confirmar(certo);
+      await screen.findByText("Venda nº 9 concluída");
+      expect(chamou("caixa_vender")[0].pedido.pagamentos).toEqual([{ forma: "dinheiro", valor: 299000 }]);
+    }
   });
 
   // The core's refusal speaks of one part of the payment: it stays while

@@ -13,7 +13,8 @@ import type { Inicio } from "../../shell/navegacao";
 import { CampoRotulado, Mensagem } from "../../shell/widgets";
 import {
   avisoDeEstoque, contasDoPagamento, lerCodigoComQuantidade, novaChaveVenda, precosDaVenda, precosOrcados,
-  assuntoDaRecusa, cortarAosTetos, seguirTotal, teclaDeCodigo, textoValor, totaisDaVenda, type AssuntoDaRecusa,
+  assuntoDaRecusa, campoAposRecusa, cortarAosTetos, seguirTotal, teclaDeCodigo, textoValor, totaisDaVenda,
+  type AssuntoDaRecusa,
   type ItemAvulso, type ItemDoCaixa, type ItemOrcado, type LinhaDoCaixa, type TipoDesconto,
 } from "./regras_caixa";
 import {
@@ -548,7 +549,8 @@ export function TelaCaixa(props: {
       lidoAoConcluir.current = null;
       const texto = textoDoErro(falha);
       const autorizacao = p.autorizacao || texto.includes("senha do gerente");
-      mudarPagamento({ senha: "", autorizacao, recusasAutorizacao: p.recusasAutorizacao + (autorizacao ? 1 : 0) });
+      mudarPagamento({ senha: "", autorizacao, recusasAutorizacao: p.recusasAutorizacao + (autorizacao ? 1 : 0),
+        campoAutorizacao: campoAposRecusa(texto, p.login) });
       const assunto = assuntoDaRecusa(texto);
       if (assunto) falharEm(assunto)(falha);
       else falhar(falha);
