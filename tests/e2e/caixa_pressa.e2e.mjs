@@ -1,10 +1,10 @@
 // End-to-end test of a hurried cashier's keys in the demonstration store,
-// typed into whatever has the focus: a burst of two Enters never confirms an
-// implausible change; after a reprint the next Enter starts the next sale
-// instead of printing again; a payment row taken out by the keyboard leaves
-// the focus in the panel; the screens whose first act is a search open in it;
-// and a printer that is off is told in the shop's words wherever something
-// prints. At 1280 × 720 and 1366 × 768.
+// typed into whatever has the focus: a burst of two Enters, or a scan, never
+// confirms an implausible change; after a reprint the next Enter starts the
+// next sale instead of printing again; a payment row taken out by the
+// keyboard leaves the focus in the panel; the screens whose first act is a
+// search open in it; and a printer that is off is told in the shop's words
+// wherever something prints. At 1280 × 720 and 1366 × 768.
 import net from "node:net";
 import {
   By, Key, achar, assert, captura, clicar, entrar, esperar, esperarFoco, esperarTexto, focado, invocar, novaVendaPronta,
@@ -41,8 +41,8 @@ await rodar("caixa_pressa", async () => {
     const tamanho = `${largura}x${altura}`;
 
     // R$ 3.000 typed for a R$ 29,90 mug, and Enter twice: the question stays,
-    // nothing is sold. Esc goes back to the amount, selected; the question
-    // asked again, a deliberate Enter after a moment confirms it.
+    // nothing is sold. Esc goes back to the amount, selected; asked again, a
+    // deliberate Enter after a moment confirms it.
     const antes = await vendasFeitas();
     await passarNoLeitor(CANECA);
     await total("R$ 29,90");
@@ -54,10 +54,16 @@ await rodar("caixa_pressa", async () => {
     await esperarFoco("Está certo, concluir");
     await captura(`conferir-depois-de-dois-enter-${tamanho}`);
     assert.equal(await vendasFeitas(), antes, "dois Enter concluíram a venda");
+    // The next customer's piece scanned into the question: it goes back to the
+    // amount, which the code replaces, and its Enter asks again.
+    await passarNoLeitor(CANECA);
+    await esperarValor("pagamento-dinheiro", CANECA);
+    await esperarFoco("Está certo, concluir");
+    assert.equal(await vendasFeitas(), antes, "a leitura concluiu a venda");
     await teclar(Key.ESCAPE);
     await esperarFoco("pagamento-dinheiro");
-    assert.deepEqual(await selecao(), ["pagamento-dinheiro", 0, 4, 4]);
-    await teclar(Key.ENTER);
+    assert.deepEqual(await selecao(), ["pagamento-dinheiro", 0, 13, 13]);
+    await teclar("3000", Key.ENTER);
     await esperarFoco("Está certo, concluir");
     await esperar(async () => (await (await achar(porTexto("button", "Está certo, concluir")))
       .getAttribute("aria-disabled")) === "false", "Está certo pronto para o Enter");
@@ -115,7 +121,8 @@ await rodar("caixa_pressa", async () => {
     [async () => clicar("button", "Clientes e crediário"), "busca-cliente",
       "//button[contains(@class,'cliente-linha')][contains(normalize-space(),'Beatriz Moreira')]"],
     [async () => { await clicar("button", "Condicional"); await clicar("button", "Novo condicional"); },
-      "cond-cliente", "//ul[@aria-label='Clientes encontrados']//button[starts-with(normalize-space(),'Beatriz Moreira')]"],
+      "cond-cliente",
+      "//ul[@aria-label='Clientes encontrados']//button[starts-with(normalize-space(),'Beatriz Moreira')]"],
   ];
   for (const [largura, altura] of [[1280, 720], [1366, 768]]) {
     await tamanhoDaJanela(largura, altura);
