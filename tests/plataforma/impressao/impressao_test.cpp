@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/socket.h>
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -147,9 +148,16 @@ TEST(ImpressaoRede, FalhasDizemOMotivoEmPortugues) {
          },
          "a impressora fechou a ligação antes do fim do documento"},
     };
+    // Every failed job closes its socket: nothing is left open behind it.
+    const auto abertos = [] {
+        using Pasta = std::filesystem::directory_iterator;
+        return std::distance(Pasta("/proc/self/fd"), Pasta{});
+    };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
+        const auto antes = abertos();
         auto feito = c.imprimir();
+        EXPECT_EQ(abertos(), antes);
         if (!feito) {
             std::cerr << "caso \"" << c.nome << "\" pulado: sem namespace de rede aqui\n";
             continue;
