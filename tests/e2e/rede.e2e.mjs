@@ -5,7 +5,8 @@
 // that code; the stations list shows it linked; the owner removes it, the
 // station is refused from then on, and the server is switched off. Then the
 // window pairs as a station of a third program by its address and code, starts
-// over with the server's users and leaves the network.
+// over with the server's users, finds the store's data screens refused there
+// (products, till, customers) and leaves the network.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -226,6 +227,14 @@ await rodar("rede", async ({ pasta }) => {
     await esperarTexto(".tela-caixa .mensagem-erro", ESTACAO);
     assert.equal((await driver.findElements(porTexto("p", "Abrindo o caixa…"))).length, 0);
     await captura("estacao-caixa");
+    // The customers screen: the refusal once, and nothing left "Carregando…" under it.
+    await clicar("button", "Clientes e crediário");
+    await esperarTexto(".tela-clientes .mensagem-erro", ESTACAO);
+    await esperar(async () => (await driver.findElements(porTexto("p", "Carregando…"))).length === 0,
+      "os clientes sem \"Carregando…\"");
+    assert.equal((await driver.findElements(By.css(".tela-clientes [role=alert]"))).length, 1);
+    assert.equal((await driver.findElements(By.css("[aria-label='Novo cliente']"))).length, 0);
+    await captura("estacao-clientes");
     await clicar("button", "Equipe e configurações");
     await achar(By.css(".rede-estado.ligado"));
     await clicar("button", "Desligar da rede");
