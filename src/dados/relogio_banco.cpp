@@ -72,4 +72,11 @@ Resultado<std::string> hoje(const Conexao& c) {
     return *d;
 }
 
+std::string sql_carimbo_local(std::string_view carimbo) {
+    const std::string x(carimbo);
+    return "(strftime('%Y-%m-%dT%H:%M:%S', " + x + ", 'localtime') || (SELECT printf('%s%02d:%02d', CASE WHEN m < 0 "
+           "THEN '-' ELSE '+' END, abs(m) / 60, abs(m) % 60) FROM (SELECT CAST(round((julianday(" + x +
+           ", 'localtime') - julianday(" + x + ")) * 1440) AS INTEGER) AS m)))";
+}
+
 }  // namespace balcora::dados

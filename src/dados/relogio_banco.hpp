@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "dados/sqlite.hpp"
 
@@ -25,5 +26,10 @@ const char* vfs_do_programa();
 
 // Today's business date, year-month-day, in local time.
 Resultado<std::string> hoje(const Conexao& c);
+
+// An SQL expression giving `carimbo` (a stored UTC stamp, or 'now') as the
+// local time with its offset, AAAA-MM-DDTHH:MM:SS±HH:MM: the first ten
+// characters are the shop's date, and the text still names one instant.
+std::string sql_carimbo_local(std::string_view carimbo);
 
 }  // namespace balcora::dados

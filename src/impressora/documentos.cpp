@@ -57,6 +57,19 @@ void politica(Cupom& c, std::string_view texto) {
     for (const auto& l : quebrar_linhas(texto, c.colunas())) c.linha(l);
 }
 
+// The store's policy, or the standard sentence without one; ends centred.
+void regras_de_troca(Cupom& c, std::string_view texto) {
+    if (tem_texto(texto)) {
+        politica(c, texto);
+        c.alinhar(Alinhamento::centro);
+        c.avancar(1);
+    } else {
+        c.alinhar(Alinhamento::centro);
+        c.avancar(1);
+        c.linha("Trocas com este comprovante.");
+    }
+}
+
 // The piece of text between two byte positions, or nothing when it would cut a character.
 std::string_view pedaco(std::string_view t, std::size_t de, std::size_t ate) {
     auto fronteira = [&](std::size_t p) { return p == t.size() || (static_cast<unsigned char>(t[p]) & 0xC0) != 0x80; };
@@ -140,15 +153,7 @@ Bytes montar_comprovante_de_venda(const ConfigImpressora& config, const Comprova
     c.linha("Operador(a): " + v.operador);
     if (v.vendedor) c.linha("Vendedor(a): " + *v.vendedor);
     c.linha(v.data_hora);
-    if (tem_texto(v.politica_troca)) {
-        politica(c, v.politica_troca);
-        c.alinhar(Alinhamento::centro);
-        c.avancar(1);
-    } else {
-        c.alinhar(Alinhamento::centro);
-        c.avancar(1);
-        c.linha("Trocas com este comprovante.");
-    }
+    regras_de_troca(c, v.politica_troca);
     c.linha("Obrigado pela preferência!");
     c.linha("Desenvolvido por Pellmar");
     return std::move(c).finalizar(config.guilhotina);
@@ -375,14 +380,25 @@ ComprovanteVenda comprovante_da_venda(const dominio::VendaCompleta& venda, std::
     return c;
 }
 
+Bytes montar_politica_da_venda(const ConfigImpressora& config, const ComprovanteVenda& v) {
+    auto c = Cupom::novo(config.pagina, config.colunas);
+    cabecalho_da_loja(c, v.loja);
+    c.alinhar(Alinhamento::esquerda);
+    c.linha(fmt::format("Venda {:06}  Caixa {}", v.numero, v.computador));
+    regras_de_troca(c, v.politica_troca);
+    c.linha("Obrigado pela preferência!");
+    return std::move(c).finalizar(config.guilhotina);
+}
+
 Bytes documento_da_venda(const ConfigImpressora& config, const ComprovanteVenda& comprovante,
                          const std::optional<DadosDanfe>& danfe, bool abrir_gaveta) {
     if (!danfe || comprovante.cancelada) return montar_comprovante_de_venda(config, comprovante, abrir_gaveta);
     auto bytes = montar_danfe_nfce(config, *danfe, comprovante, abrir_gaveta);
-    if (!comprovante.parcelas.empty() || !comprovante.garantias.empty()) {
-        auto resto = montar_comprovante_de_venda(config, comprovante, false);
-        bytes.insert(bytes.end(), resto.begin(), resto.end());
-    }
+    // The full receipt ends with the policy; without it the slip brings the policy alone.
+    const bool recibo = !comprovante.parcelas.empty() || !comprovante.garantias.empty();
+    auto resto = recibo ? montar_comprovante_de_venda(config, comprovante, false)
+                        : montar_politica_da_venda(config, comprovante);
+    bytes.insert(bytes.end(), resto.begin(), resto.end());
     return bytes;
 }
 

@@ -128,9 +128,14 @@ ComprovanteVenda comprovante_da_venda(const dominio::VendaCompleta& venda, std::
                                       std::string_view computador, std::string_view politica_troca,
                                       bool segunda_via);
 
+// The slip that carries the exchange policy (or "Trocas com este comprovante.") beside a DANFE,
+// which has no room of its own for it: the store, the sale's number and the policy.
+Bytes montar_politica_da_venda(const ConfigImpressora& config, const ComprovanteVenda& venda);
+
 // The document of a sale: the non-fiscal receipt without a DANFE or for a cancelled sale; else the
 // DANFE, followed in the same job by the full receipt (without the drawer) when the sale has
-// instalments or warranty lines.
+// instalments or warranty lines, or by the policy slip otherwise, so every sale carries the
+// exchange policy and the DANFE's own content stays as it is.
 Bytes documento_da_venda(const ConfigImpressora& config, const ComprovanteVenda& comprovante,
                          const std::optional<DadosDanfe>& danfe, bool abrir_gaveta);
 

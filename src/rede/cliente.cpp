@@ -171,7 +171,6 @@ std::expected<ConfigCliente, ErroRede> config_tls_cliente(const IdentidadeRede& 
 
 ErroRede erro_de_recusa(unsigned status, std::string_view corpo) {
     if (status == 401) return erro_rede(ErroRede::Tipo::NaoPareada);
-    if (status == 403) return erro_rede(ErroRede::Tipo::CodigoRecusado);
     if (status == 426) return erro_rede(ErroRede::Tipo::VersaoDiferente);
     // The server's text only from a body that is exactly {"erro": text}.
     int chaves = 0;
@@ -183,6 +182,11 @@ ErroRede erro_de_recusa(unsigned status, std::string_view corpo) {
     auto j = nlohmann::json::parse(corpo, contar, false);
     if (j.is_object() && chaves == 1 && j.contains("erro") && j["erro"].is_string())
         texto = dominio::primeiros_caracteres(j["erro"].get<std::string>(), LIMITE_TEXTO_RECUSA);
+    if (status == 403) {
+        // Only a sentence of our own is shown: a wrong code with attempts left, else the code refused.
+        const auto errado = erro_rede(ErroRede::Tipo::CodigoErrado);
+        return texto == mensagem(errado) ? errado : erro_rede(ErroRede::Tipo::CodigoRecusado);
+    }
     return {ErroRede::Tipo::Recusado, std::move(texto)};
 }
 

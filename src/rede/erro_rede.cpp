@@ -19,6 +19,8 @@ std::string mensagem(const ErroRede& e) {
         case T::Recusado: return "O servidor recusou: " + e.texto;
         case T::RespostaInvalida: return "Resposta inválida do servidor.";
         case T::PortaEmUso: return "Não foi possível ligar o servidor da loja nesta porta (ela pode estar em uso).";
+        case T::CodigoErrado:
+            return "Código de pareamento errado. Confira os 6 números que aparecem no servidor e digite de novo.";
     }
     return {};
 }

@@ -20,6 +20,9 @@ struct ErroRede {
         Recusado,
         RespostaInvalida,
         PortaEmUso,
+        // The typed code was wrong but the server's code still has attempts
+        // left: type it again, no new code needed.
+        CodigoErrado,
     };
     Tipo tipo;
     std::string texto;  // only Recusado: the server's own text

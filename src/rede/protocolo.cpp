@@ -10,6 +10,7 @@ std::string corpo_de_erro(std::string_view texto) {
 
 Recusa resposta_pedido_invalido() { return {400, std::string(FRASE_PEDIDO_INVALIDO)}; }
 Recusa resposta_proibida() { return {403, mensagem(erro_rede(ErroRede::Tipo::CodigoRecusado))}; }
+Recusa resposta_codigo_errado() { return {403, mensagem(erro_rede(ErroRede::Tipo::CodigoErrado))}; }
 
 namespace {
 // Optional plus, then one or more digits; the value must fit in `limite`.

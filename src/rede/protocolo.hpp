@@ -35,6 +35,9 @@ struct Recusa {
 std::string corpo_de_erro(std::string_view texto);
 Recusa resposta_pedido_invalido();
 Recusa resposta_proibida();
+// The same 403 when the code still has attempts left; a station that does
+// not know this sentence shows its usual one for any 403.
+Recusa resposta_codigo_errado();
 
 // True when the header value reads as the protocol version 1.
 bool protocolo_aceito(std::optional<std::string_view> valor);

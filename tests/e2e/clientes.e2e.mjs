@@ -1,8 +1,11 @@
 // End-to-end test of the customers screen in the real window, in the
 // demonstration store: a customer registered by a manager, a credit sale made
-// on the till screen, one instalment received and the rest settled early.
+// on the till screen, one instalment received and the rest settled early; then
+// the owner removes a customer's personal data at her request, and she leaves
+// the month's birthdays at once, without the screen being opened again.
 import {
   By, Key, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, pagina, porTexto, rodar,
+  textoDe,
 } from "./comum.mjs";
 
 await rodar("clientes", async () => {
@@ -85,4 +88,31 @@ await rodar("clientes", async () => {
   assert.equal(depois.abertas.length, 0);
   assert.ok(depois.pagas.some((p) => p.desconto > 0));
   await captura("quitado");
+
+  // A customer whose birthday falls this month, removed by the owner (LGPD).
+  await clicar("button", "Sair");
+  await entrar("helena", "444444");
+  await achar(By.css("nav.menu"));
+  const mes = String(new Date().getMonth() + 1).padStart(2, "0");
+  const joana = await invocar("cliente_salvar", { id: null, dados: { nome: "Joana Prado", cpf: "11144477735",
+    telefone: "11977774321", endereco: "", limite: 0, ativo: true, nascimento: `1990-${mes}-28` } });
+  assert.equal(joana.erro, undefined, joana.erro);
+  await driver.manage().window().setRect({ width: 1366, height: 768 });
+  // The login comes back to the customers screen: it is opened again to read her.
+  await clicar("button", "Painel do dia");
+  await clicar("button", "Clientes e crediário");
+  const aniversariantes = "[aria-label='Aniversariantes']";
+  await esperar(async () => (await textoDe(aniversariantes)).includes("28 · Joana Prado · 11977774321"),
+    "Joana nos aniversariantes");
+  await (await achar(By.xpath("//button[contains(@class,'cliente-linha')][.//span[@title='Joana Prado']]"))).click();
+  await clicar("button", "Apagar dados (LGPD)");
+  await captura("lgpd-confirmar");
+  await clicar("button", "Apagar os dados");
+  await esperarTexto(".tela-clientes .mensagem-ok", "Dados pessoais apagados. O histórico de vendas ficou guardado.");
+  await esperar(async () => !(await textoDe(aniversariantes)).includes("Joana"), "Joana fora dos aniversariantes");
+  assert.doesNotMatch(await textoDe(aniversariantes), /11977774321/);
+  assert.equal((await driver.findElements(By.xpath("//span[@title='Joana Prado']"))).length, 0);
+  await captura("lgpd-apagado-1366x768");
+  await driver.manage().window().setRect({ width: 1280, height: 720 });
+  await captura("lgpd-apagado-1280x720");
 }, { demo: true });

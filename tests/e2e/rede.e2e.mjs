@@ -4,8 +4,10 @@
 // and shows a pairing code; a second program (balcora-cmd on a data folder of its own) pairs with
 // that code; the stations list shows it linked; the owner removes it, the
 // station is refused from then on, and the server is switched off. Then the
-// window pairs as a station of a third program by its address and code, starts
-// over with the server's users and leaves the network.
+// window pairs as a station of a third program by its address and code (a
+// mistyped code first, told to type it again), starts
+// over with the server's users, finds the store's data screens refused there
+// (products, till, customers) and leaves the network.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -192,7 +194,16 @@ await rodar("rede", async ({ pasta }) => {
     const gerado = await matriz.pedir("rede_gerar_codigo");
     assert.equal(gerado.erro, undefined, gerado.erro);
     await digitar("rede-endereco", `127.0.0.1:${portaMatriz}`);
-    await digitar("rede-codigo", `x${gerado.ok.codigo.codigo}`);
+    // A mistyped code first: the code still has attempts, so the station is
+    // told to type it again, not to have a new one made on the server.
+    const certo = gerado.ok.codigo.codigo;
+    await digitar("rede-codigo", certo === "000000" ? "111111" : "000000");
+    await clicar("button", "Parear");
+    await esperarTexto("[aria-label='Rede da loja'] .mensagem-erro",
+      "Código de pareamento errado. Confira os 6 números que aparecem no servidor e digite de novo.");
+    assert.equal((await matriz.pedir("rede_situacao")).ok.codigo.tentativas, 4);
+    await captura("codigo-errado");
+    await digitar("rede-codigo", `x${certo}`);
     await esperar(async () => (await achar(porTexto("button", "Parear"))).isEnabled(), "Parear");
     await driver.executeScript("window.__antesDeParear = true");
     await clicar("button", "Parear");
@@ -226,6 +237,14 @@ await rodar("rede", async ({ pasta }) => {
     await esperarTexto(".tela-caixa .mensagem-erro", ESTACAO);
     assert.equal((await driver.findElements(porTexto("p", "Abrindo o caixa…"))).length, 0);
     await captura("estacao-caixa");
+    // The customers screen: the refusal once, and nothing left "Carregando…" under it.
+    await clicar("button", "Clientes e crediário");
+    await esperarTexto(".tela-clientes .mensagem-erro", ESTACAO);
+    await esperar(async () => (await driver.findElements(porTexto("p", "Carregando…"))).length === 0,
+      "os clientes sem \"Carregando…\"");
+    assert.equal((await driver.findElements(By.css(".tela-clientes [role=alert]"))).length, 1);
+    assert.equal((await driver.findElements(By.css("[aria-label='Novo cliente']"))).length, 0);
+    await captura("estacao-clientes");
     await clicar("button", "Equipe e configurações");
     await achar(By.css(".rede-estado.ligado"));
     await clicar("button", "Desligar da rede");

@@ -28,6 +28,10 @@ TEST(DanfeNfce, Dourado) {
     producao.protocolo = "135250000012345";
     auto sem_consumidor = danfe_homologacao();
     sem_consumidor.consumidor.reset();
+    auto sem_garantia = venda_a_vista();
+    sem_garantia.garantias.clear();
+    auto sem_politica = sem_garantia;
+    sem_politica.politica_troca.clear();
     conferir_dourado(
         "danfe_nfce.txt",
         {
@@ -37,6 +41,10 @@ TEST(DanfeNfce, Dourado) {
              montar_danfe_nfce(config(PaginaDeCodigo::cp850, 32, true, true, false), producao, venda_a_vista(), false)},
             {"com parcelas: DANFE e comprovante no mesmo trabalho, 32 colunas, cp860, gaveta so no inicio",
              documento_da_venda(config(PaginaDeCodigo::cp860, 32), venda_no_crediario(), danfe_homologacao(), true)},
+            {"sem parcelas nem garantias: DANFE e politica de troca no mesmo trabalho, 32 colunas, cp860",
+             documento_da_venda(config(PaginaDeCodigo::cp860, 32), sem_garantia, danfe_homologacao(), true)},
+            {"politica de troca em branco: a frase padrao, 48 colunas, cp860",
+             montar_politica_da_venda(config(PaginaDeCodigo::cp860, 48), sem_politica)},
             {"sem consumidor, 32 colunas, sem acento",
              montar_danfe_nfce(config(PaginaDeCodigo::sem_acento, 32, false), sem_consumidor, venda_no_crediario(),
                                false)},
@@ -47,9 +55,16 @@ TEST(DanfeNfce, DocumentoDaVenda) {
     auto cfg = config(PaginaDeCodigo::cp860, 48);
     auto sem_extras = venda_a_vista();
     sem_extras.garantias.clear();
-    // Without instalments or warranties the DANFE goes alone; without a DANFE, or cancelled, the receipt.
-    EXPECT_EQ(documento_da_venda(cfg, sem_extras, danfe_homologacao(), true),
-              montar_danfe_nfce(cfg, danfe_homologacao(), sem_extras, true));
+    // Without instalments or warranties the DANFE, unchanged, is followed by the policy slip alone
+    // (with the store's policy or the standard sentence); without a DANFE, or cancelled, the receipt.
+    for (const std::string politica : {"Trocas em até 30 dias.", ""}) {
+        auto venda = sem_extras;
+        venda.politica_troca = politica;
+        auto danfe_e_politica = montar_danfe_nfce(cfg, danfe_homologacao(), venda, true);
+        auto politica_impressa = montar_politica_da_venda(cfg, venda);
+        danfe_e_politica.insert(danfe_e_politica.end(), politica_impressa.begin(), politica_impressa.end());
+        EXPECT_EQ(documento_da_venda(cfg, venda, danfe_homologacao(), true), danfe_e_politica) << politica;
+    }
     auto com_garantia = venda_a_vista();
     auto esperado = montar_danfe_nfce(cfg, danfe_homologacao(), com_garantia, true);
     auto resto = montar_comprovante_de_venda(cfg, com_garantia, false);

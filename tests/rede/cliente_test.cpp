@@ -60,6 +60,9 @@ TEST(ErroDeRecusa, StatusEBody) {
     } casos[] = {
         {401, R"({"erro":"x"})", erro_rede(Tipo::NaoPareada)},
         {403, R"({"erro":"x"})", erro_rede(Tipo::CodigoRecusado)},
+        {403, R"({"erro":"Código de pareamento errado. Confira os 6 números que aparecem no servidor e digite de novo."})",
+         erro_rede(Tipo::CodigoErrado)},
+        {403, "", erro_rede(Tipo::CodigoRecusado)},
         {426, "", erro_rede(Tipo::VersaoDiferente)},
         {429, R"({"erro":"x"})", {Tipo::Recusado, "x"}},
         {500, R"({"erro":")" + longo + "\"}", {Tipo::Recusado, std::string(200, 'x')}},

@@ -65,6 +65,15 @@ std::optional<std::string> nome_valido(std::string_view bruto) {
     return std::string(nome);
 }
 
+// A refused confirmation: while the code still has attempts left the user
+// only typed it wrong and may type it again; a new code is needed only when
+// it expired, was spent or is gone.
+RespostaHttp recusa_da_confirmacao(EstadoServidor& s) {
+    const auto agora = s.agora();
+    auto usavel = s.codigo.com([&](std::optional<CodigoPareamento>& c) { return c && c->usavel(agora); });
+    return recusa(usavel && *usavel ? rede::resposta_codigo_errado() : rede::resposta_proibida());
+}
+
 }  // namespace
 
 std::string uuid_v7() {
@@ -150,12 +159,12 @@ RespostaHttp atender_confirmacao_pareamento(EstadoServidor& s, const rede::Pedid
         return p;
     });
     if (!tirado) return recusa(ERRO_SERVIDOR);
-    if (!*tirado) return recusa(rede::resposta_proibida());
+    if (!*tirado) return recusa_da_confirmacao(s);
     auto& p = **tirado;
     const auto& y = pedido.par.impressao;
     if (p.impressao != y || s.agora() - p.inicio >= VIDA_PENDENTE ||
         !rede::conferir_prova(p.chave_compartilhada, rede::PapelProva::caixa, s.impressao, y, *prova))
-        return recusa(rede::resposta_proibida());
+        return recusa_da_confirmacao(s);
 
     (void)s.codigo.com([](std::optional<CodigoPareamento>& c) { c.reset(); });
     auto id = uuid_v7();

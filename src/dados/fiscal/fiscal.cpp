@@ -1,6 +1,7 @@
 #include "dados/fiscal/fiscal.hpp"
 
 #include "dados/acesso.hpp"
+#include "dados/relogio_banco.hpp"
 
 #include <algorithm>
 
@@ -155,11 +156,8 @@ Resultado<std::optional<NfceDaVenda>> ler_nfce_da_venda(const Conexao& c, std::i
 }
 
 Resultado<std::string> agora_com_fuso(const Conexao& c) {
-    auto agora = TRY(um<std::string>(
-        c,
-        "SELECT strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') || printf('%s%02d:%02d', CASE WHEN m < 0 THEN "
-        "'-' ELSE '+' END, abs(m) / 60, abs(m) % 60) FROM (SELECT CAST(round((julianday('now', 'localtime') - "
-        "julianday('now')) * 1440) AS INTEGER) AS m)"));
+    static const std::string sql = "SELECT " + sql_carimbo_local("'now'");
+    auto agora = TRY(um<std::string>(c, sql));
     if (!agora) return std::unexpected(ErroDados::consulta("agora_com_fuso sem linha"));
     return std::move(*agora);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dados/acesso.hpp"
+#include "dados/relogio_banco.hpp"
 #include "dados/estoque/estoque.hpp"
 #include "dados/produtos/produtos.hpp"
 #include "dominio/texto.hpp"
@@ -46,7 +47,10 @@ Resultado<std::int64_t> variacao_da_linha(const Conexao& t, const LinhaParaLanca
 }  // namespace
 
 Resultado<std::optional<NotaJaLancada>> buscar_nota_lancada(const Conexao& c, std::string_view chave) {
-    return um<NotaJaLancada>(c, "SELECT quando, usuario FROM notas_compra WHERE chave = ?1", chave);
+    // Shown as a date: the shop's, not the UTC one the column keeps.
+    static const std::string sql =
+        "SELECT " + sql_carimbo_local("quando") + ", usuario FROM notas_compra WHERE chave = ?1";
+    return um<NotaJaLancada>(c, sql, chave);
 }
 
 Resultado<DocumentosDaLoja> ler_documentos_da_loja(const Conexao& c) {

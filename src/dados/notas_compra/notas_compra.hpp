@@ -19,7 +19,7 @@
 namespace balcora::dados::notas_compra {
 
 struct NotaJaLancada {
-    std::string quando;
+    std::string quando;  // local time with its offset (AAAA-MM-DDTHH:MM:SS-03:00)
     std::string usuario;
 
     bool operator==(const NotaJaLancada&) const = default;

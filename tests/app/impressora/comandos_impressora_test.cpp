@@ -208,6 +208,49 @@ TEST(ComandosImpressora, ReimprimirComNfce) {
     }
 }
 
+// Every sale carries the exchange policy, the NFC-e on or off: with a DANFE the
+// policy follows it on a slip of its own in the same job, and the DANFE's bytes
+// are the same whatever the policy says.
+TEST(ComandosImpressora, PoliticaDeTrocaComEsemNfce) {
+    const std::string politica = "Trocas em 30 dias com a etiqueta e o cupom.";
+    std::string danfe_antes;
+    for (bool com_nfce : {true, false}) {
+        for (const auto& texto : {politica, std::string()}) {
+            SCOPED_TRACE(std::string(com_nfce ? "NFC-e ligada" : "sem NFC-e") + ", política '" + texto + "'");
+            AppTeste app;
+            vendas(app);
+            teste::executar(*app.estado->banco.pool,
+                            "INSERT OR REPLACE INTO loja (id, nome, politica_troca) VALUES (1, 'Ateliê', '" + texto + "')");
+            if (com_nfce) {
+                nfce(app, true);
+                teste::executar(*app.estado->banco.pool, "UPDATE config_fiscal SET nfce_ativa = 1");
+            }
+            OuvinteTcp ouvinte;
+            salvar_rede(app, ouvinte.porta());
+            EXPECT_EQ(app.texto("caixa_reimprimir", {{"numero", 7}}), "null");
+            const auto recebido = como_texto(ouvinte.bytes());
+            const auto regra = texto.empty() ? std::string("Trocas com este comprovante.\n") : texto + "\n";
+            const auto onde = recebido.find(regra);
+            ASSERT_NE(onde, std::string::npos) << recebido;
+            EXPECT_EQ(recebido.find(regra, onde + 1), std::string::npos);
+            if (!com_nfce) {
+                EXPECT_NE(recebido.find("COMPROVANTE DE VENDA"), std::string::npos);
+                continue;
+            }
+            // The DANFE, up to its own feed and cut, then the slip with its own initialisation.
+            const auto segundo = recebido.find("\x1B@", 1);
+            ASSERT_NE(segundo, std::string::npos);
+            const auto danfe = recebido.substr(0, segundo);
+            EXPECT_NE(danfe.find("DANFE NFC-e"), std::string::npos);
+            EXPECT_LT(segundo, onde);
+            EXPECT_EQ(recebido.find("COMPROVANTE DE VENDA"), std::string::npos);
+            EXPECT_NE(recebido.find("Venda 000007  Caixa CAIXA-1", segundo), std::string::npos);
+            if (danfe_antes.empty()) danfe_antes = danfe;
+            EXPECT_EQ(danfe, danfe_antes);
+        }
+    }
+}
+
 TEST(ComandosImpressora, CupomDePresente) {
     AppTeste app;
     vendas(app);

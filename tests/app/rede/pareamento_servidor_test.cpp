@@ -69,6 +69,8 @@ struct PareamentoServidor : ::testing::Test {
 
 const std::string PROIBIDO =
     R"({"erro":"Código de pareamento errado ou vencido. Gere um código novo no servidor."})";
+const std::string ERRADO =
+    R"({"erro":"Código de pareamento errado. Confira os 6 números que aparecem no servidor e digite de novo."})";
 
 }  // namespace
 
@@ -100,7 +102,8 @@ TEST_F(PareamentoServidor, CodigoErradoRecusadoECincoErrosGastamOCodigo) {
     for (int i = 1; i <= 5; ++i) {
         auto r = parear();
         EXPECT_EQ(r.status, 403u);
-        EXPECT_EQ(r.corpo, PROIBIDO);
+        // While attempts are left the same code may be typed again; the last one spent asks for a new code.
+        EXPECT_EQ(r.corpo, i < 5 ? ERRADO : PROIBIDO) << i;
         if (i < 5) {
             EXPECT_EQ(tentativas(), 5u - i);
         }

@@ -63,7 +63,8 @@ TEST(RedeCmd, ServidorEEstacaoPareiamESeguemJuntos) {
     EXPECT_TRUE(std::filesystem::exists(cofre_s / "autostart/balcora.desktop"));
     const std::string endereco = "127.0.0.1:" + std::to_string(porta);
 
-    // A wrong code never pairs; the right one does, and the station forgets its session.
+    // A wrong code never pairs, and with attempts left the station is told to type it again, not to
+    // ask for a new one; the right one pairs, and the station forgets its session.
     auto codigo = ok(servidor, "rede_gerar_codigo")["codigo"]["codigo"].get<std::string>();
     EXPECT_EQ(codigo.size(), 6u);
     {
@@ -71,7 +72,8 @@ TEST(RedeCmd, ServidorEEstacaoPareiamESeguemJuntos) {
         criar_dono(intruso, "eva", "segredo3");
         const std::string errado = codigo == "000000" ? "111111" : "000000";
         EXPECT_EQ(intruso("rede_parear", {{"endereco", endereco}, {"codigo", errado}}),
-                  erro("Código de pareamento errado ou vencido. Gere um código novo no servidor."));
+                  erro("Código de pareamento errado. Confira os 6 números que aparecem no servidor e digite de "
+                       "novo."));
         EXPECT_EQ(ok(intruso, "rede_situacao")["papel"], "sozinho");
     }
     EXPECT_EQ(ok(servidor, "rede_situacao")["codigo"]["tentativas"], 4);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/fuso_horario.hpp"
 #include "dados/banco.hpp"
 #include "dados/linhas_apoio.hpp"
 #include "dados/produtos/produtos.hpp"
@@ -169,6 +170,42 @@ TEST_F(NotasCompraDados, RecusasDentroDaTransacao) {
                      "UNION ALL SELECT count(*) FROM estoque_movimentos WHERE tipo = 'entrada' "
                      "UNION ALL SELECT custo FROM produtos WHERE descricao = 'Boné'"),
               (std::vector<std::string>{"0", "0", "0", "777"}));
+}
+
+// The launch is shown as a date: the stored UTC stamp comes back in the
+// shop's time, so an evening launch is not dated tomorrow, across midnight,
+// São Paulo's last summer time (2018-11-04 and 2019-02-17, both at midnight)
+// and a zone half an hour off the hour.
+TEST_F(NotasCompraDados, LancamentoLidoNaHoraDaLoja) {
+    struct Caso {
+        const char* fuso;
+        const char* gravado;
+        const char* lido;
+    };
+    const Caso casos[] = {
+        {"America/Sao_Paulo", "2026-12-27T00:30:00.000Z", "2026-12-26T21:30:00-03:00"},
+        {"America/Sao_Paulo", "2026-12-27T02:59:59.999Z", "2026-12-26T23:59:59-03:00"},
+        {"America/Sao_Paulo", "2026-12-27T03:00:00.000Z", "2026-12-27T00:00:00-03:00"},
+        {"America/Sao_Paulo", "2018-11-04T02:59:59.000Z", "2018-11-03T23:59:59-03:00"},
+        {"America/Sao_Paulo", "2018-11-04T03:00:00.000Z", "2018-11-04T01:00:00-02:00"},
+        {"America/Sao_Paulo", "2019-02-17T01:59:59.000Z", "2019-02-16T23:59:59-02:00"},
+        {"America/Sao_Paulo", "2019-02-17T02:00:00.000Z", "2019-02-16T23:00:00-03:00"},
+        {"America/Sao_Paulo", "2019-02-17T03:00:00.000Z", "2019-02-17T00:00:00-03:00"},
+        {"Asia/Kolkata", "2026-12-26T18:29:59.000Z", "2026-12-26T23:59:59+05:30"},
+        {"Asia/Kolkata", "2026-12-26T18:30:00.000Z", "2026-12-27T00:00:00+05:30"},
+        {"UTC", "2026-12-27T00:30:00.000Z", "2026-12-27T00:30:00+00:00"},
+    };
+    int n = 10;
+    for (const auto& caso : casos) {
+        const std::string chave = std::string(42, '7') + std::to_string(n++);
+        sql("INSERT INTO notas_compra (chave, numero, serie, emissao, fornecedor_cnpj, fornecedor_nome, "
+            "valor_total, xml, usuario, quando) VALUES ('" + chave + "', 1, 1, '2026-11-20', '" + CNPJ +
+            "', 'Malharia', 0, '<nfeProc/>', 'bia', '" + caso.gravado + "')");
+        teste::FusoHorario fuso(caso.fuso);
+        const auto lida = buscar_nota_lancada(**pool.emprestar(), chave);
+        ASSERT_TRUE(lida && *lida) << caso.gravado;
+        EXPECT_EQ((*lida)->quando, caso.lido) << caso.fuso << " " << caso.gravado;
+    }
 }
 
 }  // namespace

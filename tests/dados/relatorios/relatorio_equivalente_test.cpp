@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "apoio/fuso_horario.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/relatorio_de_referencia.hpp"
 #include "dados/banco.hpp"
@@ -112,19 +113,7 @@ DROP TABLE temp.instantes; DROP TABLE temp.linhas; DROP TABLE temp.somas;
 )SQL";
 }
 
-// Sets TZ for the process (SQLite's local time follows it) and puts it back.
-struct FusoHorario {
-    std::string antes;
-    explicit FusoHorario(const char* fuso) {
-        if (const char* tz = std::getenv("TZ")) antes = tz;
-        ::setenv("TZ", fuso, 1);
-        ::tzset();
-    }
-    ~FusoHorario() {
-        ::setenv("TZ", antes.c_str(), 1);
-        ::tzset();
-    }
-};
+using teste::FusoHorario;
 
 TEST(RelatorioDoPeriodo, IgualAoDasInstrucoesQueSubstituiu) {
     // Store-credit ages count from today: a fixed today for both.

@@ -468,6 +468,7 @@ export interface PreviaNota {
   fornecedor: string;
   fornecedorCnpj: string;
   valorTotal: number;
+  // `quando` in the shop's time with its offset: its first ten characters are the local date.
   jaLancada: { quando: string; usuario: string } | null;
   aviso: string | null;
   itens: ItemDaNota[];

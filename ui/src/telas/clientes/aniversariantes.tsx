@@ -6,15 +6,32 @@ import { formatarDinheiro } from "../../shell/ajudantes";
 export const MESES = ["janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro",
   "outubro", "novembro", "dezembro"];
 
-export function BlocoAniversariantes(props: { aoFalhar: (falha: unknown) => void }) {
+// `versao` changes whenever the screen changed a customer (saved, data removed,
+// deleted): the block reads the month again, so a removed person leaves it at once.
+export function BlocoAniversariantes(props: { aoFalhar: (falha: unknown) => void; versao?: number }) {
   const [hoje] = useState(() => new Date());
   const [mes, setMes] = useState(hoje.getMonth() + 1);
   const [linhas, setLinhas] = useState<Aniversariante[] | null>(null);
-  const { aoFalhar } = props;
+  const [recusado, setRecusado] = useState(false);
+  const { aoFalhar, versao } = props;
 
   useEffect(() => {
-    apiCashback.aniversariantes(mes).then(setLinhas, aoFalhar);
-  }, [mes, aoFalhar]);
+    // Only the latest reading counts: an older answer arriving late is dropped.
+    let atual = true;
+    apiCashback.aniversariantes(mes).then((l) => {
+      if (!atual) return;
+      setRecusado(false);
+      setLinhas(l);
+    }, (f) => {
+      if (!atual) return;
+      setRecusado(true);
+      aoFalhar(f);
+    });
+    return () => { atual = false; };
+  }, [mes, aoFalhar, versao]);
+
+  // A refused reading is told by the screen's message; no endless "Carregando…" here.
+  if (recusado && linhas === null) return null;
 
   const mesAtual = mes === hoje.getMonth() + 1;
   return (

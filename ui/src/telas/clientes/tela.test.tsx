@@ -41,6 +41,17 @@ afterEach(() => {
 });
 
 describe("customers screen", () => {
+  it("a refused list (a station keeps no customers) shows the refusal alone, nothing left loading", async () => {
+    const recusa = "Este computador é uma estação da rede: faça isso no servidor da loja (os dados ficam lá).";
+    const recusar = () => { throw recusa; };
+    abrir(sessao("dono"), { clientes_listar: recusar, aniversariantes: recusar, crediario_regras_obter: recusar });
+    expect((await screen.findByRole("alert")).textContent).toBe(recusa);
+    await waitFor(() => expect(chamou("aniversariantes")).toHaveLength(1));
+    expect(screen.queryByText("Carregando…")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Novo cliente" })).toBeNull();
+    expect(screen.getAllByRole("alert")).toHaveLength(1);
+  });
+
   it("lists customers with their badges and opens the store-credit detail", async () => {
     abrir(sessao("operador"));
     // The search is the screen's first act: it has the focus.
@@ -131,8 +142,15 @@ describe("customers screen", () => {
       descontoTaxa: 1000, autorizacao: { login: "diego", senha: "3333" } }]);
   });
 
-  it("removes the personal data on the owner's confirmation", async () => {
-    abrir(sessao("dono"), { cliente_remover_dados: () => null });
+  it("removes the personal data on the owner's confirmation, and she leaves the birthdays at once", async () => {
+    let removida = false;
+    abrir(sessao("dono"), {
+      cliente_remover_dados: () => { removida = true; return null; },
+      aniversariantes: () => (removida ? []
+        : [{ id: 5, nome: "Maria Souza", telefone: "11987654321", dia: 29, saldo_cashback: 0 }]),
+    });
+    const bloco = await screen.findByRole("region", { name: "Aniversariantes" });
+    expect(await within(bloco).findByText(/Maria Souza/)).toBeTruthy();
     fireEvent.click(await screen.findByRole("button", { name: /Maria Souza/ }));
     fireEvent.click(await screen.findByRole("button", { name: "Apagar dados (LGPD)" }));
     const dialogo = screen.getByRole("alertdialog", { name: "Apagar os dados pessoais" });
@@ -141,6 +159,7 @@ describe("customers screen", () => {
     expect(await screen.findByText("Dados pessoais apagados. O histórico de vendas ficou guardado.")).toBeTruthy();
     expect(chamou("cliente_remover_dados")).toEqual([{ id: 5 }]);
     await waitFor(() => expect(screen.queryByRole("region", { name: "Crediário de Maria Souza" })).toBeNull());
+    await waitFor(() => expect(within(bloco).queryByText(/Maria Souza/)).toBeNull());
   });
 });
 

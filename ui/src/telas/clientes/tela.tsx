@@ -1,6 +1,6 @@
 // The customers screen: the search and list, the customer form, and the
 // store-credit detail with receiving one instalment and settling several.
-import { useCallback, useEffect, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import {
   apiClientes, apiCrediario, type ClienteComCrediario, type ClienteDaLista, type ParcelaCrediario,
   type Quitacao, type RecebimentoDeParcela, type RegrasCrediarioNaTela, type Sessao,
@@ -14,7 +14,7 @@ import { BotaoExcluirCadastro } from "../excluir_cadastro";
 import { BlocoAniversariantes } from "./aniversariantes";
 import { PainelQuitacao } from "./quitacao";
 import { disponivel, seloDoCliente, telefoneMostrado, temGerenciaCrediario, textoDinheiroCampo } from "./regras_clientes";
-import { useFalha } from "../../shell/falha";
+import { useFalha, useListaRecusavel } from "../../shell/falha";
 
 interface Rascunho {
   id: number | null;
@@ -59,7 +59,6 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
   const dono = props.usuario.perfil === "dono";
   const { aoSessaoPerdida } = props;
   const [busca, setBusca] = useState("");
-  const [lista, setLista] = useState<ClienteDaLista[] | null>(null);
   const [selecionado, setSelecionado] = useState<ClienteComCrediario | null>(null);
   const [rascunho, setRascunho] = useState<Rascunho | null>(null);
   const [regras, setRegras] = useState<RegrasCrediarioNaTela | null>(null);
@@ -73,7 +72,14 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
 
   const falhou = useFalha(aoSessaoPerdida, setMensagem);
 
-  const buscar = useCallback((texto: string) => apiClientes.listar(texto).then(setLista, falhou), [falhou]);
+  // The list refused (a station keeps no customers of its own): the refusal stands alone, nothing loads.
+  const { lista, recusada, buscar } = useListaRecusavel<ClienteDaLista>(apiClientes.listar, falhou);
+  // After a customer changed, every block that shows customers reads again.
+  const [versaoClientes, setVersaoClientes] = useState(0);
+  const clientesMudaram = () => {
+    buscar(busca);
+    setVersaoClientes((v) => v + 1);
+  };
 
   useEffect(() => {
     buscar("");
@@ -136,7 +142,7 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
       });
       setMensagem({ tipo: "ok", texto: rascunho.id === null ? `Cliente ${salvo.nome} cadastrado.` : `${salvo.nome} atualizado.` });
       setRascunho(null);
-      buscar(busca);
+      clientesMudaram();
       await abrir(salvo.id, true);
     } catch (falha) {
       falhou(falha);
@@ -163,7 +169,7 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
       await apiClientes.removerDados(selecionado.id);
       setConfirmandoLgpd(false);
       setSelecionado(null);
-      buscar(busca);
+      clientesMudaram();
       setMensagem({ tipo: "ok", texto: "Dados pessoais apagados. O histórico de vendas ficou guardado." });
     } catch (falha) {
       setConfirmandoLgpd(false);
@@ -197,7 +203,9 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
   const mudar = (parte: Partial<Rascunho>) => setRascunho((a) => (a ? { ...a, ...parte } : a));
   const mudarRegras = (parte: Partial<RascunhoRegras>) => setRascunhoRegras((a) => (a ? { ...a, ...parte } : a));
   const s = selecionado;
+  const msg = mensagem ? <Mensagem tipo={mensagem.tipo}>{mensagem.texto}</Mensagem> : null;
 
+  if (recusada && lista === null) return <section className="tela-clientes">{msg}</section>;
   return (
     <section className="tela-clientes">
       {regras ? (
@@ -241,8 +249,8 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
           </div>
         </form>
       ) : null}
-      {mensagem ? <Mensagem tipo={mensagem.tipo}>{mensagem.texto}</Mensagem> : null}
-      <BlocoAniversariantes aoFalhar={falhou} />
+      {msg}
+      <BlocoAniversariantes aoFalhar={falhou} versao={versaoClientes} />
       <div className="clientes-colunas">
         <div className="cartao clientes-lista">
           <form role="search" className="busca" onSubmit={(e) => { e.preventDefault(); buscar(busca); }}>
@@ -342,7 +350,7 @@ export function TelaClientes(props: { usuario: Sessao; aoSessaoPerdida: () => vo
                   <button type="button" className="botao-secundario" onClick={() => alterar(s)}>Alterar</button>
                   {gerencia ? (
                     <BotaoExcluirCadastro qual="cliente" id={s.id} nome="este cliente" compacto
-                      aoAvisar={setMensagem} aoExcluir={() => { setSelecionado(null); buscar(busca); }} />
+                      aoAvisar={setMensagem} aoExcluir={() => { setSelecionado(null); clientesMudaram(); }} />
                   ) : null}
                   {dono && gerencia && !confirmandoLgpd ? (
                     <button type="button" className="botao-secundario" onClick={() => setConfirmandoLgpd(true)}

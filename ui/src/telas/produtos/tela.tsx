@@ -13,7 +13,7 @@ import {
   lerQuantidade, linhaNova, margemDoPreco, margemDosTextos, montarGrade, nomeDeCategoria, validarNomeCategoria,
   chaveDaGrade, type LinhaGrade,
 } from "./regras_produtos";
-import { useFalha } from "../../shell/falha";
+import { useFalha, useListaRecusavel } from "../../shell/falha";
 
 interface Rascunho {
   id: number | null;
@@ -94,24 +94,16 @@ export function TelaProdutos(props: { usuario: Sessao; aoSessaoPerdida: () => vo
   const dono = props.usuario.perfil === "dono";
   const { aoSessaoPerdida } = props;
   const [categorias, setCategorias] = useState<Categoria[]>([]);
-  const [lista, setLista] = useState<ProdutoDaLista[] | null>(null);
   const [busca, setBusca] = useState("");
   const [rascunho, setRascunho] = useState<Rascunho | null>(null);
   const [mensagem, setMensagem] = useState<Aviso | null>(null);
   const [novaCategoria, setNovaCategoria] = useState<string | null>(null);
   const [salvando, setSalvando] = useState(false);
-  // The list refused (a station keeps no catalogue): nothing to load, nothing to add here.
-  const [recusada, setRecusada] = useState(false);
 
   const falhou = useFalha(aoSessaoPerdida, setMensagem);
 
-  const buscar = useCallback((texto: string) => apiProdutos.listar(texto).then((l) => {
-    setRecusada(false);
-    setLista(l);
-  }, (falha) => {
-    setRecusada(true);
-    falhou(falha);
-  }), [falhou]);
+  // The list refused (a station keeps no catalogue): nothing to load, nothing to add here.
+  const { lista, recusada, buscar } = useListaRecusavel<ProdutoDaLista>(apiProdutos.listar, falhou);
   const lerCategorias = useCallback(() => apiProdutos.categorias().then((c) => { setCategorias(c); return c; }), []);
 
   // A message from the bottom of a long form must not pass unseen.
