@@ -26,7 +26,7 @@ const FRASE_CSC = "Não foi possível abrir o CSC da NFC-e guardado (foi gravado
 let codigo = "";
 
 // The store on the old computer, issuing NFC-e for its one product, with the
-// cloud copy on and one backup sent.
+// cloud copy on; its one backup is the one made as its program ends, and sent.
 async function lojaAntigaNaNuvem(pasta) {
   const antiga = await outraLoja(pasta, nuvem);
   await antiga.pedir("fiscal_salvar_emitente", { emitente: EMITENTE, csc: CSC, nfceAtiva: false });
@@ -41,7 +41,6 @@ async function lojaAntigaNaNuvem(pasta) {
   const celular = await antiga.pedir("backup_nuvem_pedir_codigo", { celular: "11987654321" });
   await antiga.pedir("backup_nuvem_confirmar", { celular, codigo: "123456" });
   await antiga.pedir("backup_nuvem_ativar");
-  await antiga.pedir("backup_fazer_agora");
   await antiga.fim();
 }
 
@@ -58,7 +57,7 @@ await rodar("restaurar_nuvem", async ({ pasta, dados }) => {
   await digitar("nuvem-codigo", "123456");
   await clicar("button", "Confirmar");
   const ponto = await achar(By.css(".ponto-nuvem.escolhido"));
-  assert.match(await ponto.getText(), /^\d\d\/\d\d\/\d{4} \d\d:\d\d\s*Manual · CAIXA-ANTIGA · \d+ KB$/);
+  assert.match(await ponto.getText(), /^\d\d\/\d\d\/\d{4} \d\d:\d\d\s*Fechamento do expediente · CAIXA-ANTIGA · \d+ KB$/);
   assert.equal(await (await ponto.findElement(By.css("input"))).getAttribute("value"), enviado.id);
   await captura("pontos");
 
