@@ -63,13 +63,19 @@ await rodar("restaurar_nuvem", async ({ pasta, dados }) => {
 
   // The program restarts once the restore is prepared, and the start applies it.
   await clicar("button", "Restaurar este backup");
-  await reabrir(() => restauracaoAplicada(dados));
+  await reabrir(() => restauracaoAplicada(dados), "SIGKILL");
   await esperarTexto(".entrada-topo .nome", "Loja Antiga");
   await captura("entrada");
   await entrar("ana", "antiga1");
   await achar(By.css("nav.menu"));
   await clicar("button", "Equipe e configurações");
   await esperarTexto("[aria-label='Backup'] .bloco-nuvem .pilula", "Ligado");
+  // The folder holds only the copy of the empty store the restore replaced:
+  // the restored store has no backup of its own on this computer yet.
+  await esperarTexto("[aria-label='Backup'] .saude-backup", "Nenhum backup feito ainda");
+  assert.match(await (await achar(By.css("[aria-label='Backup'] .saude-backup"))).getAttribute("class"), /saude-critico/);
+  await esperarTexto("[aria-label='Backup'] > h3", "Backups (1)");
+  assert.match(await (await achar(By.css("[aria-label='Backup'] .lista-backups .nota"))).getText(), /^Antes de restaurar · /);
   await pagina().executeScript("document.querySelector('.bloco-nuvem').scrollIntoView({ block: 'center' })");
   await captura("loja-restaurada");
   await pagina().manage().window().setRect({ width: 1280, height: 720 });

@@ -319,10 +319,12 @@ bool passo_backup_automatico(Estado& estado, bool acordada, const MeiosBackup& m
         const std::int64_t intervalo = std::int64_t{config->intervalo_horas} * 3'600 * 10'000'000;
         const auto limite = backup::data_hora_de_filetime(agora - intervalo);
         // A backup dated after now (a clock set back, a file copied in) does
-        // not count as recent: it would hold every timer backup off until that date.
+        // not count as recent: it would hold every timer backup off until that
+        // date. Nor does one of another store (a restored store's folder keeps
+        // the copy of the store it replaced).
         for (const auto& a :
              backup::listar_backups(backup::pasta_padrao(*estado.pasta_dados), std::nullopt)) {
-            if (a.criado_em > agora_texto) continue;
+            if (a.criado_em > agora_texto || a.chave_id != config->chave_id) continue;
             if (a.criado_em > limite) return false;
             break;
         }

@@ -197,6 +197,22 @@ TEST(BackupAutomatico, QuandoFazOuNao) {
     EXPECT_EQ(s.erro, std::nullopt);
 }
 
+TEST(BackupAutomatico, SoContamOsBackupsDaLojaEmUso) {
+    // A restored store takes the key of its backup: the copy of the store it
+    // replaced, just made, is not a backup of it and holds no timer pass off.
+    LojaEmArquivo l;
+    EnvioNuvem nuvem;
+    ASSERT_TRUE(passo_backup_automatico(*l.estado, false, l.meios, nuvem));
+    auto outra = backup::gerar_chave(backup::aleatorio_do_sistema).value();
+    auto protegida = l.meios.cofre->proteger_no_cofre(outra, true).value();
+    ASSERT_TRUE(dados::com_conexao(l.pool(), dados::gravar_chave_backup, protegida, backup::id_da_chave(outra)));
+    l.relogio->agora += std::chrono::minutes(5);
+    EXPECT_TRUE(passo_backup_automatico(*l.estado, false, l.meios, nuvem));
+    // Its own backup then does.
+    l.relogio->agora += std::chrono::minutes(5);
+    EXPECT_FALSE(passo_backup_automatico(*l.estado, false, l.meios, nuvem));
+}
+
 TEST(BackupAoSair, UmFechamentoSoQuandoAlgoMudou) {
     LojaEmArquivo l;
     EnvioNuvem nuvem;
