@@ -76,6 +76,10 @@ await rodar("restaurar_nuvem", async ({ pasta, dados }) => {
   assert.match(await (await achar(By.css("[aria-label='Backup'] .saude-backup"))).getAttribute("class"), /saude-critico/);
   await esperarTexto("[aria-label='Backup'] > h3", "Backups (1)");
   assert.match(await (await achar(By.css("[aria-label='Backup'] .lista-backups .nota"))).getText(), /^Antes de restaurar · /);
+  // The copy it came from is in the cloud: its moment is the last send.
+  const envio = await (await achar(By.css("[aria-label='Backup'] .bloco-nuvem"))).getText();
+  assert.match(envio, /Último envio: \d\d\/\d\d\/\d{4} \d\d:\d\d\./);
+  assert.doesNotMatch(envio, /Ainda nenhum envio/);
   await pagina().executeScript("document.querySelector('.bloco-nuvem').scrollIntoView({ block: 'center' })");
   await captura("loja-restaurada");
   await pagina().manage().window().setRect({ width: 1280, height: 720 });

@@ -415,7 +415,7 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
                                                                const std::string& computador,
                                                                const fs::path& pasta_dados,
                                                                const backup::Chave& chave,
-                                                               const MeiosBackup& meios) {
+                                                               const MeiosBackup& meios, bool da_nuvem) {
     // The three files have fixed names: one preparation at a time per data
     // folder, so two never leave one's database beside the other's key.
     static std::mutex mapa;
@@ -479,7 +479,9 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
     if (!linhas) return falha(FRASE_ERRO_BANCO);
     std::optional<dados::ChaveSelo> chave_selo;
     if (auto s = dados::chave_do_selo(pasta_dados, *meios.cofre)) chave_selo = *s;
-    if (auto r = dados::ajustar_banco_restaurado(tmp, *linhas, chave_selo); !r) {
+    if (auto r = dados::ajustar_banco_restaurado(
+            tmp, *linhas, chave_selo, da_nuvem ? std::optional(lido->criado_em) : std::nullopt);
+        !r) {
         apagar_tmp();
         return falha(r.error().tipo == dados::ErroDados::Tipo::Abrir ? r.error().mensagem()
                                                                      : std::string(FRASE_ERRO_BANCO));

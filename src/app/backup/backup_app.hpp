@@ -102,9 +102,11 @@ bool backup_ao_sair(std::shared_ptr<Estado> estado, std::chrono::milliseconds pr
 
 // Turns a backup file into "loja.db.restaurar" and its key file beside the
 // open database, after a safety backup of the current one. The manifest.
+// `da_nuvem`: the file is a copy downloaded from the cloud.
 std::expected<backup::Manifesto, std::string> restaurar_backup(
     const std::filesystem::path& arquivo, dados::Pool& pool, const std::string& computador,
-    const std::filesystem::path& pasta_dados, const backup::Chave& chave, const MeiosBackup& meios);
+    const std::filesystem::path& pasta_dados, const backup::Chave& chave, const MeiosBackup& meios,
+    bool da_nuvem = false);
 
 // Start-up: installs the restored key and drops a network identity that does
 // not open here. Absorbs every failure. `posto_agora`: this start put the
