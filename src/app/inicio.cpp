@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/backup/backup_app.hpp"
 #include "app/janela_permissoes.hpp"
 #include "app/preparacao.hpp"
 #include "app/suporte/aplicar.hpp"
@@ -45,6 +49,15 @@ int executar(int argc, char** argv, Janelas& janelas, plataforma::AbridorExterno
     // A support session does not outlive the program: the cloud and the
     // attendant hear its end before the workers stop.
     encerrar_suporte_ao_sair(**estado);
+    // The backup at close. Past its time the program ends without it (and
+    // without tearing down what it still uses); its unfinished snapshot goes
+    // at the next start.
+    if (!subsistemas.backup_ao_sair(*estado)) {
+        fmt::print(stderr, "O backup ao fechar não terminou em {} segundos: o programa terminou sem ele.\n",
+                   PRAZO_BACKUP_AO_SAIR.count());
+        std::fflush(nullptr);
+        std::_Exit(codigo);
+    }
     // The runtime's threads stop before the dispatcher goes: a task still
     // running refers to it.
     runtime.parar();

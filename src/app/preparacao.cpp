@@ -288,6 +288,11 @@ Subsistemas subsistemas_do_programa() {
     s.tarefa_backup_automatico = [](std::shared_ptr<Estado> e, Runtime& runtime) {
         iniciar_backup_automatico(std::move(e), runtime);
     };
+    s.backup_ao_sair = [](std::shared_ptr<Estado> e) {
+        auto meios = meios_do_programa(*e);
+        auto nuvem = envio_nuvem_do_programa(*e);
+        return backup_ao_sair(std::move(e), PRAZO_BACKUP_AO_SAIR, std::move(meios), std::move(nuvem));
+    };
     return s;
 }
 

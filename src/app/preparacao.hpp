@@ -55,6 +55,9 @@ struct Subsistemas {
                                                                                           Janelas&) {};
     std::function<void(std::shared_ptr<Estado>, Runtime&)> tarefa_backup_automatico =
         [](std::shared_ptr<Estado>, Runtime&) {};
+    // The backup as the program ends, bounded in time: false when the time
+    // ran out with the backup still running.
+    std::function<bool(std::shared_ptr<Estado>)> backup_ao_sair = [](std::shared_ptr<Estado>) { return true; };
 };
 
 // The production wiring of the later areas.

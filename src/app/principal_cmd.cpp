@@ -23,7 +23,9 @@
 // window's, so nothing is reachable here that the window could not reach.
 // When standard input closes, or SIGTERM or SIGINT arrives, the program
 // reads no more, waits for the running commands, ends a support session
-// still open as closing the window does, and ends with exit code 0. A command that restarts the program (a prepared
+// still open as closing the window does, makes the backup at close as the
+// window's program does (app/backup/backup_app.hpp), and ends with exit code
+// 0. A command that restarts the program (a prepared
 // restore) gets no answer: the host ends at once with exit code 0, and the
 // next start applies what was prepared. A failed setup writes its text on standard error and
 // ends with exit code 2.

@@ -3,11 +3,13 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/processo.hpp"
+#include "apoio/programa_cmd.hpp"
 #include "dados/banco.hpp"
 
 using balcora::teste::PastaTemporaria;
@@ -175,4 +177,40 @@ TEST(BalcoraCmd, RecusaDeLinhaIlegivelRespondeComOId) {
                             std::string(40, '9') + R"(…\", expected i64"})");
     p.fechar_entrada();
     EXPECT_EQ(p.esperar(), 0);
+}
+
+TEST(BalcoraCmd, AoTerminarFazOBackupDeFechamentoQuandoAlgoMudou) {
+    const std::pair<const char*, std::function<void(Processo&)>> fins[] = {
+        {"entrada fechada", [](Processo& p) { p.fechar_entrada(); }},
+        {"SIGTERM", [](Processo& p) { ::kill(p.pid(), SIGTERM); }},
+    };
+    for (const auto& [nome, terminar] : fins) {
+        PastaTemporaria dados, cofre;
+        auto backups = [&] {
+            std::vector<std::string> r;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dados / "backups", ec)) r.push_back(e.path().filename());
+            std::sort(r.begin(), r.end());
+            return r;
+        };
+        {
+            balcora::teste::Programa loja(dados, cofre);
+            ASSERT_TRUE(loja("configurar_nome_loja", {{"nome", "Loja da Ana"}}).starts_with(R"({"ok")"));
+            terminar(loja.p);
+            EXPECT_EQ(loja.p.esperar(), 0) << nome;
+        }
+        // The store's day is in a backup of its own, and nothing of the work is left beside it.
+        const auto feitos = backups();
+        ASSERT_EQ(feitos.size(), 1u) << nome;
+        EXPECT_TRUE(feitos[0].starts_with("Balcora_Loja-da-Ana_") && feitos[0].ends_with("_fechamento.pmbk"))
+            << nome << ": " << feitos[0];
+        // Started and ended again with nothing changed: no other file.
+        {
+            balcora::teste::Programa loja(dados, cofre);
+            EXPECT_EQ(loja("info_app"), R"({"ok":{"versao":"1.2.1","demonstracao":false}})");
+            terminar(loja.p);
+            EXPECT_EQ(loja.p.esperar(), 0) << nome;
+        }
+        EXPECT_EQ(backups(), feitos) << nome;
+    }
 }

@@ -215,11 +215,13 @@ export function arvoreDoPrograma(raiz = null) {
 // A restart replaces the program's process with a new one, out of the driver's
 // reach: once `pronto` says the new start has done what the test waits for,
 // that process is ended and the program is started again, on the same data
-// folder, in a new session.
-export async function reabrir(pronto) {
+// folder, in a new session. `sinal` "SIGKILL" ends it without the backup at
+// close, so that the new session sees the store as the restart left it, as
+// its user does.
+export async function reabrir(pronto, sinal = "SIGTERM") {
   const pid = pidDoPrograma();
   await esperar(pronto, "o programa reiniciado", 30000);
-  process.kill(Number(pid), "SIGTERM");
+  process.kill(Number(pid), sinal);
   // The program's end makes the backup at close first: on a machine running
   // the whole suite that has taken more than 15 s.
   await esperar(() => [null, "Z"].includes(campoDoProcesso(pid, 0)), "o fim do programa reiniciado", 60000);

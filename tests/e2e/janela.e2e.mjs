@@ -1,24 +1,37 @@
 // End-to-end test of the real program in a real window: walks the first run,
-// logout, a refused password, a new login and a cashier's menu, and checks
-// that the tray icon registers with the desktop's tray host.
+// logout, a refused password, a new login and a cashier's menu, checks that
+// the tray icon registers with the desktop's tray host, and leaves through the
+// tray's menu, which makes the backup at close.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {
-  By, achar, assert, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, itensDoMenu, pagina, porTexto,
-  rodar, textoDe,
+  By, achar, assert, campoDoProcesso, captura, clicar, digitar, entrar, esperar, esperarTexto, invocar, itensDoMenu,
+  pagina, pidDoPrograma, porTexto, rodar, textoDe,
 } from "./comum.mjs";
 
 // The icon's own answer on the bus: the item's service is either a bus name
 // or, as the indicator library sends it, the object path on the sender.
-function propriedadeDaBandeja({ remetente, servico }, endereco, nome) {
-  const [destino, caminho] = servico.startsWith("/") ? [remetente, servico] : [servico, "/StatusNotifierItem"];
-  return execFileSync("gdbus", ["call", "--session", "--dest", destino, "--object-path", caminho, "--method",
-    "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", nome],
-  { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: endereco }, encoding: "utf8" }).trim();
+function chamarNoIcone({ remetente, servico }, endereco, caminho, metodo, ...args) {
+  const destino = servico.startsWith("/") ? remetente : servico;
+  return execFileSync("gdbus", ["call", "--session", "--dest", destino, "--object-path", caminho, "--method", metodo,
+    "--", ...args], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: endereco }, encoding: "utf8" }).trim();
+}
+function propriedadeDaBandeja(registro, endereco, nome) {
+  const caminho = registro.servico.startsWith("/") ? registro.servico : "/StatusNotifierItem";
+  return chamarNoIcone(registro, endereco, caminho, "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem",
+    nome);
+}
+// A click on an entry of the icon's menu, as the desktop's tray sends it.
+function clicarNoMenuDaBandeja(registro, endereco, rotulo) {
+  const [, menu] = propriedadeDaBandeja(registro, endereco, "Menu").match(/^\(<objectpath '(.*)'>,\)$/);
+  const arvore = chamarNoIcone(registro, endereco, menu, "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]");
+  const item = [...arvore.matchAll(/\((\d+), \{([^}]*)\}/g)].find(([, , p]) => p.includes(`'label': <'${rotulo}'>`));
+  assert.ok(item, `"${rotulo}" no menu: ${arvore}`);
+  chamarNoIcone(registro, endereco, menu, "com.canonical.dbusmenu.Event", item[1], '"clicked"', "<int32 0>", "0");
 }
 
-await rodar("janela", async ({ bandeja, endereco, erros }) => {
+await rodar("janela", async ({ bandeja, endereco, erros, dados }) => {
   const driver = pagina();
   // The page talks to the core through the bridge.
   const info = await invocar("info_app");
@@ -159,4 +172,12 @@ await rodar("janela", async ({ bandeja, endereco, erros }) => {
   assert.match(pastaDoIcone, /\/balcora\/bandeja$/);
   assert.ok(fs.existsSync(path.join(pastaDoIcone, "balcora.png")), pastaDoIcone);
   assert.doesNotMatch(erros(), /autolaunch|dbus-launch/i);
+
+  // Leaving through the tray ends the program after a backup of the day's work.
+  const pid = pidDoPrograma();
+  clicarNoMenuDaBandeja(bandeja.registros[0], endereco, "Sair (desliga o servidor da loja)");
+  await esperar(() => [null, "Z"].includes(campoDoProcesso(pid, 0)), "o fim do programa", 60000);
+  const backups = fs.readdirSync(path.join(dados, "backups"));
+  assert.equal(backups.length, 1, backups.join(", "));
+  assert.match(backups[0], /^Balcora_Loja-da-Ana_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_fechamento\.pmbk$/);
 });

@@ -26,7 +26,7 @@ const FRASE_CSC = "Não foi possível abrir o CSC da NFC-e guardado (foi gravado
 let codigo = "";
 
 // The store on the old computer, issuing NFC-e for its one product, with the
-// cloud copy on and one backup sent.
+// cloud copy on; its one backup is the one made as its program ends, and sent.
 async function lojaAntigaNaNuvem(pasta) {
   const antiga = await outraLoja(pasta, nuvem);
   await antiga.pedir("fiscal_salvar_emitente", { emitente: EMITENTE, csc: CSC, nfceAtiva: false });
@@ -41,7 +41,6 @@ async function lojaAntigaNaNuvem(pasta) {
   const celular = await antiga.pedir("backup_nuvem_pedir_codigo", { celular: "11987654321" });
   await antiga.pedir("backup_nuvem_confirmar", { celular, codigo: "123456" });
   await antiga.pedir("backup_nuvem_ativar");
-  await antiga.pedir("backup_fazer_agora");
   await antiga.fim();
 }
 
@@ -58,19 +57,29 @@ await rodar("restaurar_nuvem", async ({ pasta, dados }) => {
   await digitar("nuvem-codigo", "123456");
   await clicar("button", "Confirmar");
   const ponto = await achar(By.css(".ponto-nuvem.escolhido"));
-  assert.match(await ponto.getText(), /^\d\d\/\d\d\/\d{4} \d\d:\d\d\s*Manual · CAIXA-ANTIGA · \d+ KB$/);
+  assert.match(await ponto.getText(), /^\d\d\/\d\d\/\d{4} \d\d:\d\d\s*Fechamento do expediente · CAIXA-ANTIGA · \d+ KB$/);
   assert.equal(await (await ponto.findElement(By.css("input"))).getAttribute("value"), enviado.id);
   await captura("pontos");
 
   // The program restarts once the restore is prepared, and the start applies it.
   await clicar("button", "Restaurar este backup");
-  await reabrir(() => restauracaoAplicada(dados));
+  await reabrir(() => restauracaoAplicada(dados), "SIGKILL");
   await esperarTexto(".entrada-topo .nome", "Loja Antiga");
   await captura("entrada");
   await entrar("ana", "antiga1");
   await achar(By.css("nav.menu"));
   await clicar("button", "Equipe e configurações");
   await esperarTexto("[aria-label='Backup'] .bloco-nuvem .pilula", "Ligado");
+  // The folder holds only the copy of the empty store the restore replaced:
+  // the restored store has no backup of its own on this computer yet.
+  await esperarTexto("[aria-label='Backup'] .saude-backup", "Nenhum backup feito ainda");
+  assert.match(await (await achar(By.css("[aria-label='Backup'] .saude-backup"))).getAttribute("class"), /saude-critico/);
+  await esperarTexto("[aria-label='Backup'] > h3", "Backups (1)");
+  assert.match(await (await achar(By.css("[aria-label='Backup'] .lista-backups .nota"))).getText(), /^Antes de restaurar · /);
+  // The copy it came from is in the cloud: its moment is the last send.
+  const envio = await (await achar(By.css("[aria-label='Backup'] .bloco-nuvem"))).getText();
+  assert.match(envio, /Último envio: \d\d\/\d\d\/\d{4} \d\d:\d\d\./);
+  assert.doesNotMatch(envio, /Ainda nenhum envio/);
   await pagina().executeScript("document.querySelector('.bloco-nuvem').scrollIntoView({ block: 'center' })");
   await captura("loja-restaurada");
   await pagina().manage().window().setRect({ width: 1280, height: 720 });

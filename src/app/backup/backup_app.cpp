@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "dados/backup/backup_dados.hpp"
 #include "dados/rede/rede.hpp"
@@ -159,9 +160,10 @@ std::expected<backup::Chave, std::string> chave_do_backup(dados::Pool& pool, cof
 
 namespace {
 
-std::expected<BackupFeito, std::string> fazer_backup_aqui(const fs::path& pasta_dados, const std::string& computador,
-                                                          dados::Pool& pool, MotivoBackup motivo,
-                                                          const MeiosBackup& meios) {
+// None when `salvo_igual` names the digest the snapshot has: nothing to keep.
+std::expected<std::optional<BackupFeito>, std::string> fazer_backup_aqui(
+    const fs::path& pasta_dados, const std::string& computador, dados::Pool& pool, MotivoBackup motivo,
+    const MeiosBackup& meios, const std::optional<std::string>& salvo_igual) {
     const fs::path padrao = backup::pasta_padrao(pasta_dados);
     std::error_code ec;
     fs::create_directories(padrao, ec);
@@ -182,6 +184,8 @@ std::expected<BackupFeito, std::string> fazer_backup_aqui(const fs::path& pasta_
     auto resumo = resumo_do_arquivo(copia);
     if (auto r = integridade.get(); !r) return std::unexpected(r.error().mensagem());
     if (!resumo) return falha("Não foi possível ler a cópia do banco.");
+    // The snapshot of an unchanged store is byte for byte the one taken before.
+    if (salvo_igual && resumo->first == *salvo_igual) return std::nullopt;
 
     std::string loja;
     if (auto l = dados::ler_loja(pool); l && *l) loja = (*l)->nome;
@@ -218,19 +222,17 @@ std::expected<BackupFeito, std::string> fazer_backup_aqui(const fs::path& pasta_
     return BackupFeito{reserva.destino, *gravado};
 }
 
-}  // namespace
-
-std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados,
-                                                     const std::string& computador, dados::Pool& pool,
-                                                     MotivoBackup motivo, const MeiosBackup& meios) {
+std::expected<std::optional<BackupFeito>, std::string> fazer_backup_se_mudou(
+    const fs::path& pasta_dados, const std::string& computador, dados::Pool& pool, MotivoBackup motivo,
+    const MeiosBackup& meios, const std::optional<std::string>& salvo_igual) {
     // The snapshot, its integrity check and digest, the compression and the
     // encryption keep several cores busy for a while. Beside a working till
     // (a backup asked for or due on the timer) all of it, and the threads it
     // starts, yields the processor to the window and its page; one the
-    // program waits for (at close, before a restore or an update) keeps its
-    // priority: nobody is at the till then, and a busy computer would hold
-    // the program's end or the restore back.
-    const auto fazer = [&] { return fazer_backup_aqui(pasta_dados, computador, pool, motivo, meios); };
+    // program waits for (a shift closing, the program's end, before a restore
+    // or an update) keeps its priority: nobody is at the till then, and a busy
+    // computer would hold the program's end or the restore back.
+    const auto fazer = [&] { return fazer_backup_aqui(pasta_dados, computador, pool, motivo, meios, salvo_igual); };
     const bool ao_lado_do_caixa = motivo == MotivoBackup::manual || motivo == MotivoBackup::automatico;
     auto feito = ao_lado_do_caixa ? plataforma::executar_em_segundo_plano(fazer) : fazer();
     // The copy's check, its digest and the compressor's workers took tens of MB
@@ -238,6 +240,16 @@ std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados
     // till left running keeps a few MB more after its first backup.
     ::malloc_trim(0);
     return feito;
+}
+
+}  // namespace
+
+std::expected<BackupFeito, std::string> fazer_backup(const fs::path& pasta_dados,
+                                                     const std::string& computador, dados::Pool& pool,
+                                                     MotivoBackup motivo, const MeiosBackup& meios) {
+    auto feito = fazer_backup_se_mudou(pasta_dados, computador, pool, motivo, meios, std::nullopt);
+    if (!feito) return std::unexpected(feito.error());
+    return std::move(**feito);
 }
 
 // ---------------------------------------------------------------- status
@@ -307,10 +319,12 @@ bool passo_backup_automatico(Estado& estado, bool acordada, const MeiosBackup& m
         const std::int64_t intervalo = std::int64_t{config->intervalo_horas} * 3'600 * 10'000'000;
         const auto limite = backup::data_hora_de_filetime(agora - intervalo);
         // A backup dated after now (a clock set back, a file copied in) does
-        // not count as recent: it would hold every timer backup off until that date.
+        // not count as recent: it would hold every timer backup off until that
+        // date. Nor does one of another store (a restored store's folder keeps
+        // the copy of the store it replaced).
         for (const auto& a :
              backup::listar_backups(backup::pasta_padrao(*estado.pasta_dados), std::nullopt)) {
-            if (a.criado_em > agora_texto) continue;
+            if (a.criado_em > agora_texto || a.chave_id != config->chave_id) continue;
             if (a.criado_em > limite) return false;
             break;
         }
@@ -321,6 +335,45 @@ bool passo_backup_automatico(Estado& estado, bool acordada, const MeiosBackup& m
     if (feito) nuvem.enviar(estado.computador, *estado.banco.pool, *feito, motivo);
     registrar_resultado_backup(estado, feito);
     return true;
+}
+
+bool passo_backup_ao_sair(Estado& estado, const MeiosBackup& meios, EnvioNuvem& nuvem) {
+    if (!estado.pasta_dados || papel_na_rede(estado) == static_cast<std::uint8_t>(Papel::caixa)) return false;
+    auto config = dados::com_conexao(*estado.banco.pool, dados::ler_config_backup);
+    if (!config || !config->ativo) return false;
+    // The digest of the store's newest backup, read from its plain header.
+    std::optional<std::string> ultimo;
+    for (const auto& a : backup::listar_backups(backup::pasta_padrao(*estado.pasta_dados), std::nullopt)) {
+        if (a.chave_id != config->chave_id) continue;
+        backup::EntradaArquivo e;
+        if (e.abrir(a.arquivo))
+            if (auto c = backup::ler_cabecalho_backup(e)) ultimo = c->manifesto.sha256_banco;
+        break;
+    }
+    auto feito = fazer_backup_se_mudou(*estado.pasta_dados, estado.computador, *estado.banco.pool,
+                                       MotivoBackup::fechamento, meios, ultimo);
+    if (!feito || !*feito) return false;
+    nuvem.enviar(estado.computador, *estado.banco.pool, **feito, MotivoBackup::fechamento);
+    return true;
+}
+
+bool backup_ao_sair(std::shared_ptr<Estado> estado, std::chrono::milliseconds prazo, MeiosBackup meios,
+                    std::shared_ptr<EnvioNuvem> nuvem) {
+    auto fim = std::make_shared<std::promise<void>>();
+    auto terminou = fim->get_future();
+    // Not on the runtime's pools: stopping them would wait for the backup past its time.
+    std::thread([estado = std::move(estado), meios = std::move(meios), nuvem = std::move(nuvem), fim]() mutable {
+        try {
+            (void)passo_backup_ao_sair(*estado, meios, *nuvem);
+        } catch (...) {
+            // the program ends all the same
+        }
+        // The state goes with its owner, never with this thread.
+        estado.reset();
+        nuvem.reset();
+        fim->set_value();
+    }).detach();
+    return terminou.wait_for(prazo) == std::future_status::ready;
 }
 
 void registrar_resultado_backup(Estado& estado, const std::expected<BackupFeito, std::string>& feito) {
@@ -362,7 +415,7 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
                                                                const std::string& computador,
                                                                const fs::path& pasta_dados,
                                                                const backup::Chave& chave,
-                                                               const MeiosBackup& meios) {
+                                                               const MeiosBackup& meios, bool da_nuvem) {
     // The three files have fixed names: one preparation at a time per data
     // folder, so two never leave one's database beside the other's key.
     static std::mutex mapa;
@@ -426,7 +479,9 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
     if (!linhas) return falha(FRASE_ERRO_BANCO);
     std::optional<dados::ChaveSelo> chave_selo;
     if (auto s = dados::chave_do_selo(pasta_dados, *meios.cofre)) chave_selo = *s;
-    if (auto r = dados::ajustar_banco_restaurado(tmp, *linhas, chave_selo); !r) {
+    if (auto r = dados::ajustar_banco_restaurado(
+            tmp, *linhas, chave_selo, da_nuvem ? std::optional(lido->criado_em) : std::nullopt);
+        !r) {
         apagar_tmp();
         return falha(r.error().tipo == dados::ErroDados::Tipo::Abrir ? r.error().mensagem()
                                                                      : std::string(FRASE_ERRO_BANCO));

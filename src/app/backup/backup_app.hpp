@@ -88,11 +88,25 @@ bool passo_backup_automatico(Estado& estado, bool acordada, const MeiosBackup& m
 // The background task: a pass every 300 seconds or when woken.
 void iniciar_backup_automatico(std::shared_ptr<Estado> estado, Runtime& runtime);
 
+// The backup as the program ends, on the store server or a standalone
+// computer with automatic backups on: a closing backup with the usual name,
+// folders, retention and cloud copy, unless the store's snapshot is the one
+// its newest backup holds. True when a file was made.
+bool passo_backup_ao_sair(Estado& estado, const MeiosBackup& meios, EnvioNuvem& nuvem);
+// The same on a thread of its own, waited for at most `prazo`: false when the
+// time ran out and the backup still runs (the caller ends the process without
+// tearing the state down under it).
+inline constexpr std::chrono::seconds PRAZO_BACKUP_AO_SAIR{30};
+bool backup_ao_sair(std::shared_ptr<Estado> estado, std::chrono::milliseconds prazo, MeiosBackup meios,
+                    std::shared_ptr<EnvioNuvem> nuvem);
+
 // Turns a backup file into "loja.db.restaurar" and its key file beside the
 // open database, after a safety backup of the current one. The manifest.
+// `da_nuvem`: the file is a copy downloaded from the cloud.
 std::expected<backup::Manifesto, std::string> restaurar_backup(
     const std::filesystem::path& arquivo, dados::Pool& pool, const std::string& computador,
-    const std::filesystem::path& pasta_dados, const backup::Chave& chave, const MeiosBackup& meios);
+    const std::filesystem::path& pasta_dados, const backup::Chave& chave, const MeiosBackup& meios,
+    bool da_nuvem = false);
 
 // Start-up: installs the restored key and drops a network identity that does
 // not open here. Absorbs every failure. `posto_agora`: this start put the

@@ -196,7 +196,7 @@ Retorno<void> backup_nuvem_restaurar(const Chamada& ch, const std::string& backu
     baixado->corpo.clear();
     const auto meios = meios_do_programa(estado);
     auto manifesto = bloqueante(ch, [&] {
-                         return restaurar_backup(arquivo, ch.pool(), estado.computador, pasta, chave, meios);
+                         return restaurar_backup(arquivo, ch.pool(), estado.computador, pasta, chave, meios, true);
                      }).value_or(std::unexpected(std::string("A restauração foi interrompida.")));
     fs::remove(arquivo, ec);
     if (!manifesto) return std::unexpected(Falha(manifesto.error()));

@@ -130,7 +130,8 @@ Resultado<std::vector<LinhaProtegida>> ler_config_protegida(const Conexao& c) {
 
 Resultado<void> ajustar_banco_restaurado(const std::filesystem::path& arquivo,
                                          const std::vector<LinhaProtegida>& linhas,
-                                         const std::optional<ChaveSelo>& chave_selo) {
+                                         const std::optional<ChaveSelo>& chave_selo,
+                                         const std::optional<std::string>& enviado_a_nuvem_em) {
     auto c = Conexao::abrir(arquivo.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     if (!c) return std::unexpected(c.error());
     // One file, no companions: the start-up swap moves a single file into place.
@@ -147,6 +148,15 @@ Resultado<void> ajustar_banco_restaurado(const std::filesystem::path& arquivo,
                             "ON CONFLICT(id) DO UPDATE SET chave_id = excluded.chave_id",
                             id_da_chave_do_selo(*chave_selo)));
         }
+        // The copy was sent after its snapshot, so its row still names an
+        // earlier send (or none) and maybe that send's failure: the cloud
+        // block would say no copy went. A database without the cloud columns
+        // has nothing to say, and the statement's failure is dropped.
+        if (enviado_a_nuvem_em)
+            (void)c->executar(
+                "UPDATE backup_config SET nuvem_ultimo_envio_em = ?1, nuvem_ultimo_erro = NULL "
+                "WHERE id = 1 AND (nuvem_ultimo_envio_em IS NULL OR nuvem_ultimo_envio_em < ?1)",
+                *enviado_a_nuvem_em);
         return c->executar_script("COMMIT");
     };
     if (auto r = editar(); !r) {

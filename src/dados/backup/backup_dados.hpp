@@ -63,10 +63,13 @@ Resultado<std::vector<LinhaProtegida>> ler_config_protegida(const Conexao& c);
 
 // Fits a restored database file to this computer in one transaction: the
 // local key/value rows of the database being replaced, and, with a seal key,
-// every user's seal and the seal key id. Leaves it in journal mode DELETE.
+// every user's seal and the seal key id; `enviado_a_nuvem_em`, for a copy
+// taken from the cloud, the moment that copy was made, which its own row could
+// not yet record as sent. Leaves it in journal mode DELETE.
 Resultado<void> ajustar_banco_restaurado(const std::filesystem::path& arquivo,
                                          const std::vector<LinhaProtegida>& linhas,
-                                         const std::optional<ChaveSelo>& chave_selo);
+                                         const std::optional<ChaveSelo>& chave_selo,
+                                         const std::optional<std::string>& enviado_a_nuvem_em = std::nullopt);
 
 // Makes this computer standalone, dropping the identity and the pairing.
 Resultado<void> tornar_sozinho(const Conexao& c);

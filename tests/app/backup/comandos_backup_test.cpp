@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "app/backup/backup_apoio.hpp"
 #include "app/backup/backup_app.hpp"
@@ -194,4 +195,81 @@ TEST(BackupAutomatico, QuandoFazOuNao) {
     auto s = l.estado->situacao_backup->ler().value();
     EXPECT_FALSE(s.em_andamento);
     EXPECT_EQ(s.erro, std::nullopt);
+}
+
+TEST(BackupAutomatico, SoContamOsBackupsDaLojaEmUso) {
+    // A restored store takes the key of its backup: the copy of the store it
+    // replaced, just made, is not a backup of it and holds no timer pass off.
+    LojaEmArquivo l;
+    EnvioNuvem nuvem;
+    ASSERT_TRUE(passo_backup_automatico(*l.estado, false, l.meios, nuvem));
+    auto outra = backup::gerar_chave(backup::aleatorio_do_sistema).value();
+    auto protegida = l.meios.cofre->proteger_no_cofre(outra, true).value();
+    ASSERT_TRUE(dados::com_conexao(l.pool(), dados::gravar_chave_backup, protegida, backup::id_da_chave(outra)));
+    l.relogio->agora += std::chrono::minutes(5);
+    EXPECT_TRUE(passo_backup_automatico(*l.estado, false, l.meios, nuvem));
+    // Its own backup then does.
+    l.relogio->agora += std::chrono::minutes(5);
+    EXPECT_FALSE(passo_backup_automatico(*l.estado, false, l.meios, nuvem));
+}
+
+TEST(BackupAoSair, UmFechamentoSoQuandoAlgoMudou) {
+    LojaEmArquivo l;
+    EnvioNuvem nuvem;
+    auto nomes = [&] {
+        std::vector<std::string> r;
+        for (const auto& a : backup::listar_backups(l.pasta / "backups", std::nullopt)) r.push_back(a.nome);
+        return r;
+    };
+    auto sair = [&] { return passo_backup_ao_sair(*l.estado, l.meios, nuvem); };
+    teste::criar_usuario(l.estado->banco, "ana", "dono", "segredo1");
+    EXPECT_TRUE(sair());
+    EXPECT_EQ(nomes(), std::vector<std::string>{"Balcora_loja_2025-03-14_09-00-00_fechamento.pmbk"});
+    // Nothing changed since: no other file, an hour or a day later.
+    for (auto depois : {std::chrono::hours(1), std::chrono::hours(24)}) {
+        l.relogio->agora += depois;
+        EXPECT_FALSE(sair());
+        EXPECT_EQ(nomes().size(), 1u);
+    }
+    // A sale, a payment, a new product: any change to the store makes one.
+    l.sql("INSERT INTO categorias (nome, chave) VALUES ('Chapéus', 'chapeus')");
+    EXPECT_TRUE(sair());
+    EXPECT_EQ(nomes().front(), "Balcora_loja_2025-03-15_10-00-00_fechamento.pmbk");
+    EXPECT_EQ(nomes().size(), 2u);
+
+    // Not with automatic backups off, nor on a station, whatever changed.
+    l.sql("INSERT INTO categorias (nome, chave) VALUES ('Meias', 'meias')");
+    ASSERT_TRUE(dados::com_conexao(l.pool(), dados::gravar_config_backup, false, 4, std::nullopt));
+    EXPECT_FALSE(sair());
+    ASSERT_TRUE(dados::com_conexao(l.pool(), dados::gravar_config_backup, true, 4, std::nullopt));
+    (void)l.estado->estado_rede->com([](EstadoRede& r) { r.papel = static_cast<std::uint8_t>(Papel::caixa); });
+    EXPECT_FALSE(sair());
+    EXPECT_EQ(nomes().size(), 2u);
+}
+
+TEST(BackupAoSair, PassadoOPrazoOProgramaNaoEspera) {
+    // A cloud upload that does not end holds the backup past its time.
+    struct EnvioPreso : EnvioNuvem {
+        std::promise<void> chegou;
+        std::promise<void> solto;
+        std::shared_future<void> soltar = solto.get_future().share();
+        void enviar(const std::string&, dados::Pool&, const BackupFeito&, backup::MotivoBackup) override {
+            chegou.set_value();
+            soltar.wait();
+        }
+    };
+    LojaEmArquivo l;
+    auto preso = std::make_shared<EnvioPreso>();
+    auto chegou = preso->chegou.get_future();
+    EXPECT_FALSE(backup_ao_sair(l.estado, std::chrono::milliseconds(50), l.meios, preso));
+    // The file was made before the upload began.
+    chegou.wait();
+    EXPECT_EQ(backup::listar_backups(l.pasta / "backups", std::nullopt).size(), 1u);
+    preso->solto.set_value();
+    // The backup's thread lets the state go when it ends.
+    while (l.estado.use_count() > 1) std::this_thread::yield();
+    // With nothing changed since, an ending within its time.
+    EXPECT_TRUE(backup_ao_sair(l.estado, std::chrono::seconds(60), l.meios, std::make_shared<EnvioNuvem>()));
+    while (l.estado.use_count() > 1) std::this_thread::yield();
+    EXPECT_EQ(backup::listar_backups(l.pasta / "backups", std::nullopt).size(), 1u);
 }

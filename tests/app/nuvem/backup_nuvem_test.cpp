@@ -273,6 +273,8 @@ TEST(BackupNuvem, RestaurarRecusaRespostasRuins) {
 
 TEST(BackupNuvem, RestaurarPreparaEReinicia) {
     Ligada l;
+    // An earlier send that failed, in the copy's own row.
+    l.sql("UPDATE backup_config SET nuvem_ultimo_erro = 'Sem conexão com a Pellmar.'");
     l.enviar();
     auto id = l.ultimo_na_nuvem();
     for (auto& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -287,4 +289,10 @@ TEST(BackupNuvem, RestaurarPreparaEReinicia) {
     EXPECT_TRUE(fs::exists(l.pasta / "loja.db.restaurar.chave"));
     EXPECT_EQ(l.texto("SELECT usuario || ' ' || detalhe FROM auditoria WHERE acao = 'backup_nuvem_restaurado'"),
               R"(instalacao {"backup_id":")" + urn + R"(","computador":"CAIXA-1","criado_em":"2025-03-14T09:00:00Z","loja":""})");
+    // The restored store knows the copy it came from went to the cloud.
+    auto restaurado = dados::Conexao::abrir((l.pasta / "loja.db.restaurar").string(), SQLITE_OPEN_READONLY).value();
+    auto linha = restaurado.preparar("SELECT nuvem_ultimo_envio_em, nuvem_ultimo_erro IS NULL FROM backup_config").value();
+    ASSERT_TRUE(*linha.passo());
+    EXPECT_EQ(linha.texto(0), "2025-03-14T09:00:00Z");
+    EXPECT_EQ(linha.texto(1), "1");
 }

@@ -62,9 +62,12 @@ TEST(NuvemPeloHost, EnviaListaERestauraNumComputadorNovo) {
         EXPECT_TRUE(situacao["ok"]["nuvem"]["ultimoEnvioEm"].is_string()) << situacao.dump();
         EXPECT_TRUE(situacao["ok"]["nuvem"]["ultimoErro"].is_null());
     }
+    // The manual backup, then the closing one the program made as it ended
+    // (the manual backup's audit record came after its snapshot): both sent.
     const auto contas = nuvem.contas();
-    ASSERT_EQ(contas[0]["backups"].size(), 1u);
+    ASSERT_EQ(contas[0]["backups"].size(), 2u);
     EXPECT_EQ(contas[0]["backups"][0]["concluido"], true);
+    EXPECT_EQ(contas[0]["backups"][1]["concluido"], true);
     EXPECT_EQ(contas[0]["dispositivos"][0], loja.dispositivo());
 
     {
@@ -72,10 +75,11 @@ TEST(NuvemPeloHost, EnviaListaERestauraNumComputadorNovo) {
         Processo p(std::string(BALCORA_BIN) + "/balcora-cmd", {}, novo.ambiente(nuvem, "CAIXA-NOVO"));
         EXPECT_TRUE(pedir(p, "backup_nuvem_pedir_codigo", {{"celular", "(11) 98765-4321"}}).contains("ok"));
         auto lista = pedir(p, "backup_nuvem_confirmar", {{"celular", "(11) 98765-4321"}, {"codigo", "123 456"}});
-        ASSERT_EQ(lista["ok"]["backups"].size(), 1u) << lista.dump();
+        ASSERT_EQ(lista["ok"]["backups"].size(), 2u) << lista.dump();
         const auto ponto = lista["ok"]["backups"][0];
         EXPECT_EQ(ponto["computador"], "CAIXA-1");
-        EXPECT_EQ(ponto["motivo"], "manual");
+        EXPECT_EQ(ponto["motivo"], "fechamento");
+        EXPECT_EQ(lista["ok"]["backups"][1]["motivo"], "manual");
         p.escrever_linha(ordered_json{{"comando", "backup_nuvem_restaurar"}, {"args", {{"backupId", ponto["id"]}}}}.dump());
         EXPECT_EQ(p.ler_linha(), std::nullopt);
         EXPECT_EQ(p.esperar(), 0);

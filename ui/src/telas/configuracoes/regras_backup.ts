@@ -78,8 +78,17 @@ export function textoDataHora(carimbo: string): string {
 
 export type SaudeBackup = "ok" | "atrasado" | "critico";
 
-export function saudeDoBackup(situacao: Pick<SituacaoBackup, "backups" | "intervaloHoras">, agora: Date): SaudeBackup {
-  const ultimo = situacao.backups[0];
+type DadosDaSaude = Pick<SituacaoBackup, "backups" | "intervaloHoras" | "chaveId">;
+
+// The newest backup of the store in use: made with its key. A restored store's
+// folder also lists the copy of the store it replaced, and an extra folder may
+// hold other stores' backups; none of them protects this one.
+function ultimoDaLoja(situacao: DadosDaSaude): ArquivoBackup | undefined {
+  return situacao.backups.find((b) => b.chaveId === situacao.chaveId);
+}
+
+export function saudeDoBackup(situacao: DadosDaSaude, agora: Date): SaudeBackup {
+  const ultimo = ultimoDaLoja(situacao);
   if (!ultimo) return "critico";
   const horas = Math.max(0, (agora.getTime() - new Date(ultimo.criadoEm).getTime()) / 3_600_000);
   if (horas > 24) return "critico";
@@ -88,8 +97,8 @@ export function saudeDoBackup(situacao: Pick<SituacaoBackup, "backups" | "interv
 }
 
 // The line that tells how recent the newest backup is.
-export function linhaDaSaude(situacao: Pick<SituacaoBackup, "backups" | "intervaloHoras">, agora: Date): string {
-  const ultimo = situacao.backups[0];
+export function linhaDaSaude(situacao: DadosDaSaude, agora: Date): string {
+  const ultimo = ultimoDaLoja(situacao);
   if (!ultimo) return "Nenhum backup feito ainda";
   const base = `Último backup: ${textoDataHora(ultimo.criadoEm)} (${rotuloMotivo(ultimo.motivo)})`;
   return saudeDoBackup(situacao, agora) === "critico" ? `${base} — mais de 24 horas sem backup!` : base;
