@@ -262,6 +262,10 @@ Retorno<> montar_situacao_backup(Estado& estado, Runtime* runtime) {
     auto nuvem = TRY(dados::com_conexao(*estado.banco.pool, dados::ler_estado_nuvem));
     SituacaoBackup s;
     if (auto lida = estado.situacao_backup->ler()) s = *lida;
+    // While the restore this start left waiting is still pending, the notice says why.
+    std::error_code ec;
+    if (s.restauracao_esperando && estado.pasta_dados && fs::exists(*estado.pasta_dados / "loja.db.restaurar", ec))
+        s.aviso = std::string(FRASE_RESTAURACAO_ESPERANDO);
 
     Json backups = Json::array();
     Json pasta_padrao = nullptr;
