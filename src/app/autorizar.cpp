@@ -91,7 +91,7 @@ VezDaSenha& vez_da_senha() {
 class VezEntreProgramas {
 public:
     VezEntreProgramas(plataforma::Travas* travas, std::int64_t usuario)
-        : travas_(travas), byte_(1 + static_cast<std::uint64_t>(usuario)) {
+        : travas_(travas), byte_(trava_da_senha(usuario)) {
         if (travas_ && !travas_->esperar(byte_, plataforma::Travas::Modo::exclusiva)) travas_ = nullptr;
     }
     ~VezEntreProgramas() {

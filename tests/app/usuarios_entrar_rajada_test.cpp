@@ -1,6 +1,12 @@
-// Guesses sent all at once through one command host: the block after five
-// failures holds however many attempts arrive together.
+// Guesses sent all at once, through one command host and from several programs
+// on one data folder: the block after five failures holds however many
+// attempts arrive together, and only wrong passwords count.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +16,7 @@
 
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/processo.hpp"
+#include "app/autorizar.hpp"
 
 using balcora::teste::PastaTemporaria;
 using balcora::teste::Processo;
@@ -135,4 +142,35 @@ TEST_F(EntrarEmRajada, CancelamentosDeUmaVezDeVariosProgramas) {
                R"(,"motivo":"cliente desistiu","autorizacao":{"login":"ana","senha":"segredo1"}}})";
     });
     for (const auto& r : respostas) EXPECT_TRUE(r.starts_with(R"({"ok":)")) << r;
+}
+
+// A program killed while it held a user's turn lets it go with its end: the
+// right password sent from another program meanwhile still enters.
+TEST_F(EntrarEmRajada, ProgramaMortoNaVezDaSenhaNaoPrendeOsOutros) {
+    int sinal[2];
+    ASSERT_EQ(::pipe2(sinal, O_CLOEXEC), 0);
+    const std::string arquivo = (dados / "loja.db.travas").string();
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        // Only system calls here: the test program may have threads.
+        const int fd = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        struct flock f {};
+        f.l_type = F_WRLCK;
+        f.l_whence = SEEK_SET;
+        f.l_start = static_cast<off_t>(balcora::app::trava_da_senha(2));  // caio
+        f.l_len = 1;
+        const char tomada = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &f) == 0;
+        (void)!::write(sinal[1], &tomada, 1);
+        for (;;) ::pause();
+    }
+    ASSERT_GT(filho, 0);
+    char tomada = 0;
+    ASSERT_EQ(::read(sinal[0], &tomada, 1), 1);
+    ::close(sinal[0]);
+    ::close(sinal[1]);
+    ASSERT_EQ(tomada, 1);
+    p.escrever_linha(R"({"comando":"gestao_entrar","args":{"login":"caio","senha":"1234"}})");
+    ::kill(filho, SIGKILL);
+    ::waitpid(filho, nullptr, 0);
+    EXPECT_TRUE(p.ler_linha().value_or("").starts_with(R"({"ok":)"));
 }
