@@ -164,24 +164,33 @@ TEST_F(DiscoPequeno, RestauracaoComODiscoCheioNaoDeixaCopiaPelaMetade) {
     ASSERT_TRUE(feito.contains("ok")) << feito.dump();
     const fs::path fora = base / "fora.pmbk";
     fs::copy_file(feito["ok"]["backups"][0]["arquivo"].get<std::string>(), fora);
-    // Room for the password check's few writes, not for the restored database.
-    constexpr std::size_t folga = 256 * 1024;
+    std::size_t tamanho = 0;  // of the database the backup holds, as the copy takes it
     {
         auto banco = balcora::dados::abrir_banco((dados / "loja.db").string());
         ASSERT_TRUE(banco);
         auto c = banco->pool->emprestar();
-        ASSERT_GT(std::stoull(teste::linhas(
-                      **c, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size")[0]),
-                  2 * folga);
+        tamanho = std::stoull(
+            teste::linhas(**c, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size")[0]);
     }
-    encher(folga);
-    auto r = pedir(*p, "backup_restaurar",
-                   {{"arquivo", fora.string()}, {"chaveRecuperacao", nullptr}, {"senha", "segredo1"}});
-    EXPECT_EQ(r["erro"], "Não foi possível preparar a restauração. " + CHEIO) << r.dump();
-    for (const char* nome : {"loja.db.restaurar.tmp", "loja.db.restaurar", "loja.db.restaurar.chave"})
-        EXPECT_FALSE(fs::exists(dados / nome)) << nome;
-    esvaziar();
-    EXPECT_TRUE(vender(*p, "venda-depois").contains("ok"));
+    // Room for the password check's few writes: the copy stops half-way. Room
+    // for the copy too: the safety backup of the store in use stops instead.
+    constexpr std::size_t poucos = 256 * 1024;
+    ASSERT_GT(tamanho, 2 * poucos);
+    struct Caso {
+        std::size_t folga;
+        std::string inicio;
+    };
+    for (const auto& c : {Caso{poucos, "Não foi possível preparar a restauração. "},
+                          Caso{tamanho + poucos, "Erro ao ler ou gravar no banco de dados. "}}) {
+        encher(c.folga);
+        auto r = pedir(*p, "backup_restaurar",
+                       {{"arquivo", fora.string()}, {"chaveRecuperacao", nullptr}, {"senha", "segredo1"}});
+        EXPECT_EQ(r["erro"], c.inicio + CHEIO) << c.folga << ": " << r.dump();
+        for (const char* nome : {"loja.db.restaurar.tmp", "loja.db.restaurar", "loja.db.restaurar.chave"})
+            EXPECT_FALSE(fs::exists(dados / nome)) << c.folga << ": " << nome;
+        esvaziar();
+        EXPECT_TRUE(vender(*p, "venda-depois-" + std::to_string(c.folga)).contains("ok"));
+    }
 }
 
 int main(int argc, char** argv) {
