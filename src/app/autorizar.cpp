@@ -84,6 +84,27 @@ VezDaSenha& vez_da_senha() {
     return vez;
 }
 
+// The same turn between programs on one data folder: the lock file's byte of
+// the user, held exclusively through the attempt. Taken inside this program's
+// own turn, so one thread of it at a time holds it; a program killed mid-check
+// lets it go with its end.
+class VezEntreProgramas {
+public:
+    VezEntreProgramas(plataforma::Travas* travas, std::int64_t usuario)
+        : travas_(travas), byte_(trava_da_senha(usuario)) {
+        if (travas_ && !travas_->esperar(byte_, plataforma::Travas::Modo::exclusiva)) travas_ = nullptr;
+    }
+    ~VezEntreProgramas() {
+        if (travas_) travas_->soltar(byte_);
+    }
+    VezEntreProgramas(const VezEntreProgramas&) = delete;
+    VezEntreProgramas& operator=(const VezEntreProgramas&) = delete;
+
+private:
+    plataforma::Travas* travas_;
+    std::uint64_t byte_;
+};
+
 }  // namespace
 
 std::expected<Credencial, std::string> ler_credencial(const Json& v) {
@@ -181,6 +202,7 @@ std::expected<UsuarioAutorizado, std::string> autorizar_credencial(Estado& estad
     // The user's row is read again in this attempt's turn: the attempts before
     // it may have blocked the user, or a password may have changed meanwhile.
     VezDaSenha::Turno turno(vez_da_senha(), &pool, (*achado)->id);
+    VezEntreProgramas vez_entre_programas(estado.travas.get(), (*achado)->id);
     achado = dados::ler_usuario_para_entrar(pool, login);
     if (!achado) return std::unexpected(sem_sentenca(achado.error()));
     if (!*achado) {

@@ -58,6 +58,11 @@ inline constexpr std::string_view FRASE_BLOQUEADO = "Usuário bloqueado por exce
 inline constexpr std::string_view FRASE_NAO_PODE_ENTRAR = "Seu usuário não pode entrar no sistema.";
 std::string frase_selo_violado();
 
+// The byte of the data folder's lock file that a user's password check holds
+// through its turn, against the other programs on the same store (byte 0 is
+// the store's own).
+inline constexpr std::uint64_t trava_da_senha(std::int64_t usuario) { return 1 + static_cast<std::uint64_t>(usuario); }
+
 // Checks login and password and that the user holds `permissao`; counts
 // failures and blocks after five. `recusa` is answered when the permission is missing.
 std::expected<UsuarioAutorizado, std::string> autorizar_credencial(Estado& estado, const Credencial& credencial,

@@ -25,6 +25,7 @@
 #include "app/relogio.hpp"
 #include "app/sessao.hpp"
 #include "dados/banco.hpp"
+#include "plataforma/travas.hpp"
 
 namespace balcora::app {
 
@@ -66,6 +67,12 @@ struct Estado {
     // Fixed after setup.
     std::string computador;
     std::optional<std::filesystem::path> pasta_dados;  // none in demonstration mode
+    // The data folder's lock file ("loja.db.travas"): byte 0 held shared for as
+    // long as this program has the store open (a restore is put in place only
+    // by a start that holds it alone), byte 1 + a user's id for that user's
+    // password check. None in demonstration mode or when it cannot be made.
+    // Declared before the database so that it is let go after it.
+    std::shared_ptr<plataforma::Travas> travas;
     dados::Banco banco;
 
     // The areas' parts.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/backup/backup_app.hpp"
+#include "app/backup/situacao_backup.hpp"
 #include "app/atualizacao/atualizacao.hpp"
 #include "app/contexto.hpp"
 #include "app/nuvem/conta.hpp"
@@ -131,6 +132,25 @@ bool trocar_banco_restaurado(const fs::path& pasta, std::chrono::system_clock::t
     });
 }
 
+TrocaRestauracao tomar_loja(const fs::path& pasta, plataforma::Travas* travas,
+                            std::chrono::system_clock::time_point agora) {
+    using Modo = plataforma::Travas::Modo;
+    std::error_code ec;
+    if (!travas) return trocar_banco_restaurado(pasta, agora) ? TrocaRestauracao::aplicada : TrocaRestauracao::nenhuma;
+    if (fs::exists(pasta / "loja.db.restaurar", ec)) {
+        if (travas->tentar(TRAVA_LOJA_ABERTA, Modo::exclusiva)) {
+            const bool aplicada = trocar_banco_restaurado(pasta, agora);
+            // Shared from here on, never let go in between: a start waiting
+            // beside this one opens the store only once it is in place.
+            (void)travas->tentar(TRAVA_LOJA_ABERTA, Modo::compartilhada);
+            return aplicada ? TrocaRestauracao::aplicada : TrocaRestauracao::nenhuma;
+        }
+    }
+    // Another start may be swapping right now: it holds the byte alone for that moment only.
+    (void)travas->esperar(TRAVA_LOJA_ABERTA, Modo::compartilhada);
+    return fs::exists(pasta / "loja.db.restaurar", ec) ? TrocaRestauracao::esperando : TrocaRestauracao::nenhuma;
+}
+
 namespace {
 
 std::expected<fs::path, std::string> preparar_pasta(const Ambiente& amb) {
@@ -178,12 +198,16 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
 
     // 3, 4: the data folder and a pending restore; nothing touches the disk in demonstration mode.
     std::optional<fs::path> pasta;
-    bool restaurado = false;
+    std::shared_ptr<plataforma::Travas> travas;
+    bool restaurado = false, restauracao_esperando = false;
     if (!demonstracao) {
         auto p = preparar_pasta(amb);
         if (!p) return std::unexpected(p.error());
         pasta = *p;
-        restaurado = trocar_banco_restaurado(*pasta, relogio->utc());
+        travas = plataforma::Travas::abrir(*pasta / ARQUIVO_TRAVAS);
+        const auto troca = tomar_loja(*pasta, travas.get(), relogio->utc());
+        restaurado = troca == TrocaRestauracao::aplicada;
+        restauracao_esperando = troca == TrocaRestauracao::esperando;
         // A backup killed mid-way left its snapshot of the store: it goes at the start.
         backup::apagar_copias_esquecidas(backup::pasta_padrao(*pasta));
     }
@@ -196,7 +220,10 @@ std::expected<std::shared_ptr<Estado>, std::string> preparar_aplicacao(const Amb
     auto estado = std::make_shared<Estado>(runtime.executor());
     estado->computador = std::move(computador);
     estado->pasta_dados = pasta;
+    estado->travas = std::move(travas);
     estado->banco = std::move(*banco);
+    if (restauracao_esperando)
+        (void)estado->situacao_backup->com([](SituacaoBackup& s) { s.restauracao_esperando = true; });
     estado->demonstracao = demonstracao;
     estado->relogio = relogio;
     std::optional<fs::path> firewall_arquivo;

@@ -15,6 +15,7 @@
 #include "app/estado.hpp"
 #include "app/janelas.hpp"
 #include "app/runtime.hpp"
+#include "plataforma/travas.hpp"
 
 namespace balcora::app {
 
@@ -79,6 +80,18 @@ bool trocar_banco_restaurado(const std::filesystem::path& pasta, std::chrono::sy
 using Renomear = std::function<bool(const std::filesystem::path& de, const std::filesystem::path& para)>;
 bool trocar_banco_restaurado(const std::filesystem::path& pasta, std::chrono::system_clock::time_point agora,
                              const Renomear& renomear);
+// The data folder's lock file (see Estado::travas).
+inline constexpr std::string_view ARQUIVO_TRAVAS = "loja.db.travas";
+inline constexpr std::uint64_t TRAVA_LOJA_ABERTA = 0;
+// What a start did with a pending restore.
+enum class TrocaRestauracao { nenhuma, aplicada, esperando };
+// Takes the store for this program (byte 0 of the lock file, shared, held as
+// long as `travas` lives) and, when a restore is pending, puts it in place
+// first, but only while no other program has the store open: a program
+// running beside this one would go on writing into the store moved aside.
+// Without a lock file the swap goes on as it did before there was one.
+TrocaRestauracao tomar_loja(const std::filesystem::path& pasta, plataforma::Travas* travas,
+                            std::chrono::system_clock::time_point agora);
 // "2025-03-14T18-05-09Z"; before 1970, the stamp of 1970-01-01 at midnight.
 std::string carimbo_restauracao(std::chrono::system_clock::time_point t);
 

@@ -36,7 +36,7 @@ Resultado<Conexao> conexao_arquivo(const std::string& caminho) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             r = c->executar_script(p);
         }
-        if (!r) return std::unexpected(ErroDados::abrir(r.error().causa));
+        if (!r) return std::unexpected(ErroDados::abrir(r.error()));
     }
     return c;
 }
@@ -44,7 +44,7 @@ Resultado<Conexao> conexao_arquivo(const std::string& caminho) {
 Resultado<Banco> migrar_e_montar(std::shared_ptr<Pool> pool) {
     {
         auto c = pool->emprestar();
-        if (!c) return std::unexpected(ErroDados::abrir(c.error().causa));
+        if (!c) return std::unexpected(ErroDados::abrir(c.error()));
         if (auto r = aplicar_migracoes(**c); !r) return std::unexpected(r.error());
     }
     return Banco{std::move(pool), std::make_shared<SlotChaveSelo>()};
@@ -54,7 +54,7 @@ Resultado<Banco> migrar_e_montar(std::shared_ptr<Pool> pool) {
 
 Resultado<Banco> abrir_banco(const std::string& caminho) {
     auto pool = std::make_shared<Pool>([caminho] { return conexao_arquivo(caminho); }, LimitesPool{});
-    if (auto r = pool->abrir_primeira(); !r) return std::unexpected(ErroDados::abrir(r.error().causa));
+    if (auto r = pool->abrir_primeira(); !r) return std::unexpected(ErroDados::abrir(r.error()));
     return migrar_e_montar(std::move(pool));
 }
 
@@ -95,10 +95,10 @@ Resultado<Banco> abrir_memoria_sem_dados(std::span<const std::uint8_t> esquema) 
             if (int rc = sqlite3_deserialize(c->bruto(), "main", copia, n, n,
                                              SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
                 rc != SQLITE_OK)
-                return Resultado<Conexao>(std::unexpected(ErroDados::abrir(sqlite3_errstr(rc))));
+                return Resultado<Conexao>(std::unexpected(ErroDados::abrir(sqlite3_errstr(rc), rc)));
         }
         if (auto r = c->executar_script("PRAGMA foreign_keys = ON"); !r)
-            return Resultado<Conexao>(std::unexpected(ErroDados::abrir(r.error().causa)));
+            return Resultado<Conexao>(std::unexpected(ErroDados::abrir(r.error())));
         return c;
     };
     // One connection for the life of the process: the in-memory database ends with it.
@@ -107,7 +107,7 @@ Resultado<Banco> abrir_memoria_sem_dados(std::span<const std::uint8_t> esquema) 
                         .ociosa = std::chrono::milliseconds(0),
                         .vida = std::chrono::milliseconds(0)};
     auto pool = std::make_shared<Pool>(fabrica, limites);
-    if (auto r = pool->abrir_primeira(); !r) return std::unexpected(ErroDados::abrir(r.error().causa));
+    if (auto r = pool->abrir_primeira(); !r) return std::unexpected(ErroDados::abrir(r.error()));
     return migrar_e_montar(std::move(pool));
 }
 

@@ -16,7 +16,7 @@ namespace balcora::dados {
 namespace {
 
 ErroDados migrar(std::string causa) { return ErroDados::migrar(std::move(causa)); }
-ErroDados migrar(const ErroDados& e) { return ErroDados::migrar(e.causa); }
+ErroDados migrar(const ErroDados& e) { return ErroDados::migrar(e); }
 
 struct Registro {
     bool sucesso;

@@ -94,7 +94,7 @@ Resultado<Emprestimo> Pool::emprestar() {
                 --abertas_;
                 lk.unlock();
                 livre_.notify_one();
-                return std::unexpected(ErroDados::consulta(c.error().causa, c.error().codigo));
+                return std::unexpected(ErroDados::consulta(c.error().causa, c.error().codigo, c.error().sistema));
             }
             auto agora = relogio_();
             return Emprestimo(this, Emprestimo::Item{std::move(*c), agora, agora});

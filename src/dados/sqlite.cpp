@@ -13,7 +13,7 @@ namespace {
 ErroDados erro_de(sqlite3* db, int rc) {
     const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     int codigo = db ? sqlite3_extended_errcode(db) : rc;
-    return ErroDados::consulta(msg ? msg : "sqlite", codigo);
+    return ErroDados::consulta(msg ? msg : "sqlite", codigo, db ? sqlite3_system_errno(db) : 0);
 }
 }  // namespace
 
@@ -121,7 +121,7 @@ Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags) {
     Conexao c(db);
     if (rc != SQLITE_OK) {
         auto e = erro_de(db, rc);
-        return std::unexpected(ErroDados::abrir(e.causa));
+        return std::unexpected(ErroDados::abrir(e));
     }
     return c;
 }
@@ -156,7 +156,7 @@ Resultado<void> Conexao::executar_script(const std::string& sql) const {
     if (rc != SQLITE_OK) {
         std::string texto = msg ? msg : sqlite3_errstr(rc);
         sqlite3_free(msg);
-        return std::unexpected(ErroDados::consulta(texto, sqlite3_extended_errcode(db_)));
+        return std::unexpected(ErroDados::consulta(texto, sqlite3_extended_errcode(db_), sqlite3_system_errno(db_)));
     }
     return {};
 }

@@ -195,6 +195,42 @@ TEST(Preparacao, TrocaQueFalhaEDesfeita) {
     }
 }
 
+TEST(Preparacao, RestauracaoSoEntraComALojaFechadaNosOutrosProgramas) {
+    using balcora::plataforma::Travas;
+    using Modo = Travas::Modo;
+    struct Caso {
+        bool pendente, outro_aberto;
+        TrocaRestauracao esperado;
+        std::string no_lugar;
+    };
+    for (const auto& c : {Caso{true, false, TrocaRestauracao::aplicada, "novo"},
+                          Caso{true, true, TrocaRestauracao::esperando, "velho"},
+                          Caso{false, true, TrocaRestauracao::nenhuma, "velho"},
+                          Caso{false, false, TrocaRestauracao::nenhuma, "velho"}}) {
+        PastaTemporaria pasta;
+        escrever(pasta / "loja.db", "velho");
+        if (c.pendente) escrever(pasta / "loja.db.restaurar", "novo");
+        // Another program with the store open holds its own description of the file.
+        auto outro = Travas::abrir(pasta / std::string(ARQUIVO_TRAVAS));
+        ASSERT_TRUE(outro);
+        if (c.outro_aberto) ASSERT_TRUE(outro->tentar(TRAVA_LOJA_ABERTA, Modo::compartilhada));
+        auto travas = Travas::abrir(pasta / std::string(ARQUIVO_TRAVAS));
+        ASSERT_TRUE(travas);
+        EXPECT_EQ(tomar_loja(pasta.caminho(), travas.get(), std::chrono::system_clock::now()), c.esperado);
+        EXPECT_EQ(ler(pasta / "loja.db"), c.no_lugar);
+        EXPECT_EQ(fs::exists(pasta / "loja.db.restaurar"), c.esperado == TrocaRestauracao::esperando);
+        // This start now holds the store shared: a third start may open it too, but not swap it.
+        auto terceiro = Travas::abrir(pasta / std::string(ARQUIVO_TRAVAS));
+        EXPECT_FALSE(terceiro->tentar(TRAVA_LOJA_ABERTA, Modo::exclusiva));
+        EXPECT_TRUE(terceiro->tentar(TRAVA_LOJA_ABERTA, Modo::compartilhada));
+        // Its end lets go: the next start alone may swap.
+        travas.reset();
+        terceiro.reset();
+        if (c.outro_aberto) outro->soltar(TRAVA_LOJA_ABERTA);
+        EXPECT_TRUE(outro->tentar(TRAVA_LOJA_ABERTA, Modo::exclusiva));
+    }
+}
+
 TEST(Preparacao, DemonstracaoNaoEscreveNada) {
     PastaTemporaria pasta;
     Inicio inicio;

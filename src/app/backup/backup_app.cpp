@@ -3,8 +3,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <future>
 #include <map>
@@ -178,7 +181,8 @@ std::expected<std::optional<BackupFeito>, std::string> fazer_backup_aqui(
     auto copia_do_banco = backup::CopiaDoBanco::criar(padrao, uuid_v7(meios.relogio->utc()));
     if (!copia_do_banco) return falha("Não foi possível criar a cópia do banco.");
     const fs::path copia = copia_do_banco->arquivo();
-    if (auto r = dados::com_conexao(pool, dados::fotografar_banco, copia); !r) return falha(FRASE_ERRO_BANCO);
+    if (auto r = dados::com_conexao(pool, dados::fotografar_banco, copia); !r)
+        return falha(r.error().disco_cheio() ? r.error().mensagem() : std::string(FRASE_ERRO_BANCO));
     // The integrity check and the digest both read the copy: side by side.
     auto integridade = std::async(std::launch::async, [&] { return dados::conferir_integridade(copia); });
     auto resumo = resumo_do_arquivo(copia);
@@ -274,6 +278,10 @@ Retorno<> montar_situacao_backup(Estado& estado, Runtime* runtime) {
     auto nuvem = TRY(dados::com_conexao(*estado.banco.pool, dados::ler_estado_nuvem));
     SituacaoBackup s;
     if (auto lida = estado.situacao_backup->ler()) s = *lida;
+    // While the restore this start left waiting is still pending, the notice says why.
+    std::error_code ec;
+    if (s.restauracao_esperando && estado.pasta_dados && fs::exists(*estado.pasta_dados / "loja.db.restaurar", ec))
+        s.aviso = std::string(FRASE_RESTAURACAO_ESPERANDO);
 
     Json backups = Json::array();
     Json pasta_padrao = nullptr;
@@ -411,6 +419,54 @@ void iniciar_backup_automatico(std::shared_ptr<Estado> estado, Runtime& runtime)
 
 // ---------------------------------------------------------------- restore
 
+namespace {
+
+// A file written from the start, that remembers whether it failed and whether
+// the failure was a disk with no room left (which the user must be told).
+class EscritaArquivo {
+public:
+    EscritaArquivo() = default;
+    ~EscritaArquivo() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    EscritaArquivo(const EscritaArquivo&) = delete;
+    EscritaArquivo& operator=(const EscritaArquivo&) = delete;
+
+    bool abrir(const fs::path& caminho) {
+        fd_ = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        return fd_ >= 0 || falhar();
+    }
+    bool aberto() const { return fd_ >= 0; }
+    bool escrever(std::span<const std::uint8_t> p) {
+        while (!p.empty()) {
+            const auto n = ::write(fd_, p.data(), p.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) errno = ENOSPC;  // the disk took no more
+            if (n <= 0) return falhar();
+            p = p.subspan(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    bool fechar() {
+        const int r = ::close(std::exchange(fd_, -1));
+        return r == 0 || falhar();
+    }
+    bool falhou() const { return falhou_; }
+    bool disco_cheio() const { return erro_ == ENOSPC || erro_ == EDQUOT; }
+
+private:
+    bool falhar() {
+        erro_ = errno;
+        falhou_ = true;
+        return false;
+    }
+    int fd_ = -1;
+    int erro_ = 0;
+    bool falhou_ = false;
+};
+
+}  // namespace
+
 std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& arquivo, dados::Pool& pool,
                                                                const std::string& computador,
                                                                const fs::path& pasta_dados,
@@ -434,22 +490,29 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
         fs::remove(tmp, ec);
     };
 
+    // A preparation stopped by a full disk leaves no copy behind: the room it
+    // took is what the store needs to go on working.
+    auto sem_espaco = [&](std::string frase) {
+        apagar_tmp();
+        return std::unexpected(std::move(frase));
+    };
+    auto frase_preparar = [](bool cheio) {
+        return cheio ? std::string(FRASE_PREPARAR) + " " + std::string(dados::FRASE_DISCO_CHEIO)
+                     : std::string(FRASE_PREPARAR);
+    };
+
     // The database goes straight from the backup into the temporary file.
-    std::ofstream saida;
-    bool escrita_falhou = false;
+    EscritaArquivo saida;
     auto lido = backup::abrir_e_ler_backup(arquivo, chave, [&](std::span<const std::uint8_t> p) {
-        if (!saida.is_open()) {
-            saida.open(tmp, std::ios::binary | std::ios::trunc);
-            if (!saida) return !(escrita_falhou = true);
-        }
-        saida.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size()));
-        return !(escrita_falhou = !saida);
+        if (!saida.aberto() && !saida.abrir(tmp)) return false;
+        return saida.escrever(p);
     });
-    if (saida.is_open()) {
-        saida.close();
-        if (!saida) escrita_falhou = true;
+    if (saida.aberto()) saida.fechar();
+    if (saida.falhou()) {
+        // What reached the file is no database: it goes, whatever the cause.
+        apagar_tmp();
+        return std::unexpected(frase_preparar(saida.disco_cheio()));
     }
-    if (escrita_falhou) return falha(FRASE_PREPARAR);
     if (!lido) {
         apagar_tmp();
         return std::unexpected(lido.error());
@@ -466,15 +529,17 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
             "Este backup é de uma versão mais nova do programa. Atualize o programa antes de restaurar.");
     }
     if (lido->tamanho_banco == 0) {
-        std::ofstream vazio(tmp, std::ios::binary | std::ios::trunc);
-        if (!vazio) return falha(FRASE_PREPARAR);
+        EscritaArquivo vazio;
+        if (!vazio.abrir(tmp) || !vazio.fechar()) return sem_espaco(frase_preparar(vazio.disco_cheio()));
     }
     if (auto r = dados::conferir_integridade(tmp); !r) {
         apagar_tmp();
         return std::unexpected(r.error().mensagem());
     }
-    if (auto r = fazer_backup(pasta_dados, computador, pool, MotivoBackup::antes_de_restaurar, meios); !r)
+    if (auto r = fazer_backup(pasta_dados, computador, pool, MotivoBackup::antes_de_restaurar, meios); !r) {
+        if (r.error().find(dados::FRASE_DISCO_CHEIO) != std::string::npos) return sem_espaco(r.error());
         return std::unexpected(r.error());
+    }
     auto linhas = dados::com_conexao(pool, dados::ler_config_protegida);
     if (!linhas) return falha(FRASE_ERRO_BANCO);
     std::optional<dados::ChaveSelo> chave_selo;
@@ -483,8 +548,9 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
             tmp, *linhas, chave_selo, da_nuvem ? std::optional(lido->criado_em) : std::nullopt);
         !r) {
         apagar_tmp();
-        return falha(r.error().tipo == dados::ErroDados::Tipo::Abrir ? r.error().mensagem()
-                                                                     : std::string(FRASE_ERRO_BANCO));
+        return falha(r.error().tipo == dados::ErroDados::Tipo::Abrir || r.error().disco_cheio()
+                         ? r.error().mensagem()
+                         : std::string(FRASE_ERRO_BANCO));
     }
     auto protegida = meios.cofre->proteger_no_cofre(chave, true);
     if (!protegida) return falha(cofre::mensagem(cofre::ErroCofre::Guardar));
@@ -494,10 +560,16 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
     fs::remove(pronto, ec);
     if (ec) return falha(FRASE_PREPARAR);
     {
-        std::ofstream f(arquivo_chave, std::ios::binary | std::ios::trunc);
-        f << backup::escrever_chave_restaurada({backup::id_da_chave(chave), *protegida});
-        f.close();
-        if (!f) return falha(FRASE_PREPARAR);
+        const auto texto = backup::escrever_chave_restaurada({backup::id_da_chave(chave), *protegida});
+        EscritaArquivo f;
+        const bool escrita =
+            f.abrir(arquivo_chave) &&
+            f.escrever({reinterpret_cast<const std::uint8_t*>(texto.data()), texto.size()}) && f.fechar();
+        if (!escrita) {
+            if (!f.disco_cheio()) return falha(FRASE_PREPARAR);
+            fs::remove(arquivo_chave, ec);
+            return sem_espaco(frase_preparar(true));
+        }
     }
     fs::rename(tmp, pronto, ec);
     if (ec) return falha(FRASE_PREPARAR);

@@ -28,6 +28,9 @@ inline constexpr std::string_view FRASE_DEMONSTRACAO_SEM_BACKUP =
     "No modo demonstração não há backup (os dados não ficam gravados).";
 inline constexpr std::string_view FRASE_CHAVE_NAO_ABRE =
     "A chave do backup não abre neste computador. Use a chave de recuperação.";
+inline constexpr std::string_view FRASE_RESTAURACAO_ESPERANDO =
+    "A restauração do backup ainda não foi feita: o Balcora está aberto em outra janela deste computador, com os "
+    "mesmos dados. Feche todas as janelas do Balcora e abra o programa de novo para terminar a restauração.";
 inline constexpr std::string_view VERSAO_PROGRAMA = "1.2.1";
 
 // The data folder; in demonstration mode, where there is none, the refusal.

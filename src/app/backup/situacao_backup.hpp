@@ -12,6 +12,9 @@ struct SituacaoBackup {
     bool em_andamento = false;
     std::optional<std::string> erro;
     std::optional<std::string> aviso;
+    // This start found a restore pending but left it waiting: another program
+    // had the store open.
+    bool restauracao_esperando = false;
 };
 
 }  // namespace balcora::app
