@@ -3,15 +3,8 @@
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$raiz/scripts/compilar.sh"
-if [ -x "$raiz/build/bin/balcora" ]; then
-  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Este computador não tem tela gráfica para abrir a janela do Balcora; para rodar numa tela virtual, use: xvfb-run -a $raiz/build/bin/balcora --demo"
-    exit 1
-  fi
-  exec "$raiz/build/bin/balcora" --demo "$@"
-elif [ -x "$raiz/build/bin/balcora-cmd" ]; then
-  echo "A janela do Balcora ainda não existe nesta versão; abrindo o modo de comandos em demonstração (um pedido JSON por linha)."
-  exec "$raiz/build/bin/balcora-cmd" --demo "$@"
-else
-  echo "Balcora compilado em build/. O programa ainda não tem ponto de partida nesta versão."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Este computador não tem tela gráfica para abrir a janela do Balcora; para rodar numa tela virtual, use: xvfb-run -a $raiz/build/bin/balcora --demo"
+  exit 1
 fi
+exec "$raiz/build/bin/balcora" --demo "$@"

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <algorithm>
@@ -19,12 +20,14 @@
 #include "../tests/apoio/processo.hpp"
 
 #include "app/despachante.hpp"
+#include "app/fiscal/registros_fiscais.hpp"
 #include "app/janelas.hpp"
 #include "app/runtime.hpp"
 #include "dados/banco.hpp"
 #include "plataforma/abrir_externo.hpp"
 #include "dados/caixa/itens.hpp"
 #include "dados/caixa/turnos.hpp"
+#include "dominio/fiscal.hpp"
 #include "dominio/venda.hpp"
 #include "lado_a_lado.hpp"
 
@@ -55,9 +58,35 @@ dados::Banco& catalogo_grande() {
     return banco;
 }
 
+// The NFC-e switched on, for a shop in São Paulo on the Simples Nacional,
+// every product with its NCM and one tax profile: each scan then makes the
+// piece's fiscal check all the way through, and finds nothing missing.
+std::string carga_da_nfce() {
+    const dominio::Emitente emitente{
+        .cnpj = "11.222.333/0001-81",
+        .inscricao_estadual = "110042490114",
+        .razao_social = "Arvoredo Variedades Ltda",
+        .nome_fantasia = "Arvoredo",
+        .endereco = {"Rua das Flores", "100", "Centro", "3550308", "São Paulo", "SP", "01001000"},
+        .crt = dominio::Crt::simples_nacional,
+        .csc_id = 1,
+        .ambiente = dominio::Ambiente::homologacao};
+    const dominio::PerfilTributario perfil{
+        .nome = "Simples", .cfop = "5102", .icms = dominio::IcmsCsosn{102}, .pis_cofins = dominio::PisCofinsOutras{}};
+    // Neither record holds a quote.
+    return "INSERT INTO perfis_tributarios (id, nome, dados) VALUES (1, 'Simples', '" +
+           app::escrever_perfil_tributario(perfil).value() +
+           "');"
+           "INSERT INTO config_fiscal (id, emitente, nfce_ativa, atualizado_por) VALUES (1, '" +
+           app::escrever_emitente(emitente).value() +
+           "', 1, 'dona');"
+           "UPDATE produtos SET ncm = '61091000', perfil_tributario_id = 1;";
+}
+
 // The same catalogue as balcora-cmd finds it, its owner created, generated
-// once and kept under the build folder.
-std::optional<std::filesystem::path> catalogo_grande_em_disco() {
+// once and kept under the build folder; with `nfce`, the NFC-e on as well.
+std::optional<std::filesystem::path> catalogo_grande_em_disco(bool nfce) {
+    if (nfce) return bench::loja_do_programa("caixa-300000-variacoes-nfce-v1", carga_do_catalogo() + carga_da_nfce());
     return bench::loja_do_programa("caixa-300000-variacoes-v1", carga_do_catalogo());
 }
 
@@ -338,13 +367,15 @@ void lado_a_lado_em_processos(benchmark::State& state, teste::Processo& a, teste
 }
 
 const std::string PEDIDO_DO_CAIXA = R"({"id":7,"comando":"caixa_ler","args":{"codigo":"C0150000"}})";
+// The piece found, and nothing missing for its note.
+constexpr std::string_view RESPOSTA_SEM_PENDENCIA = R"("pendencia_fiscal":null}})";
 
 // A copy of the 300,000-variation store on disk, for both sides of a run.
 struct LojaDoCaixa {
     teste::PastaTemporaria pasta;
     bool copiada = false;
-    LojaDoCaixa() {
-        const auto guardada = catalogo_grande_em_disco();
+    explicit LojaDoCaixa(bool nfce = false) {
+        const auto guardada = catalogo_grande_em_disco(nfce);
         std::error_code ec;
         if (guardada) std::filesystem::copy(*guardada, pasta.caminho(), std::filesystem::copy_options::recursive, ec);
         copiada = guardada && !ec;
@@ -356,19 +387,20 @@ struct LojaDoCaixa {
 // answer through balcora-cmd on a store file of 300,000 variations with the
 // owner's session, beside the floor: a one-thread program answering the same
 // request line on the same file with the three reads the lookup makes, on
-// statements prepared once (bench/piso/caixa_ler.cpp). Each iteration times
-// one of each; razao is the lookup over its floor.
-void caixa_ler_ida_e_volta(benchmark::State& state, Lugar lugar, std::chrono::milliseconds pausa) {
+// statements prepared once (bench/piso/caixa_ler.cpp). With `nfce` the store
+// has the NFC-e on, and each scan makes the piece's fiscal check too. Each
+// iteration times one of each; razao is the lookup over its floor.
+void caixa_ler_ida_e_volta(benchmark::State& state, Lugar lugar, std::chrono::milliseconds pausa, bool nfce) {
     AfinidadeDoBench afinidade;
-    LojaDoCaixa loja;
+    LojaDoCaixa loja(nfce);
     if (!loja.copiada) return state.SkipWithError("carga da loja");
     auto cmd = bench::balcora_cmd(loja.pasta.caminho());
     teste::Processo piso(pasta_do_programa() + "/balcora_piso_caixa_ler", {loja.arquivo()}, {});
     if (!cmd.iniciou() || !piso.iniciou() ||
         cmd.pedir(R"({"comando":"gestao_entrar","args":{"login":"dona","senha":"segredo1"}})").find("\"ok\"") ==
             std::string::npos ||
-        cmd.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos ||
-        piso.pedir(PEDIDO_DO_CAIXA).find("\"ok\":{") == std::string::npos) {
+        cmd.pedir(PEDIDO_DO_CAIXA).find(RESPOSTA_SEM_PENDENCIA) == std::string::npos ||
+        piso.pedir(PEDIDO_DO_CAIXA).find(RESPOSTA_SEM_PENDENCIA) == std::string::npos) {
         state.SkipWithError("o programa ou o piso não respondeu");
         return;
     }
@@ -378,15 +410,16 @@ void caixa_ler_ida_e_volta(benchmark::State& state, Lugar lugar, std::chrono::mi
 }  // namespace
 
 // Scans back to back in three placements: left to the scheduler, all three on
-// one core, and the bench, the program and the floor each on a core of its own.
+// one core, and the bench, the program and the floor each on a core of its own;
+// with the NFC-e off (nfce:0) and on (nfce:1).
 static void BM_CaixaLerIdaEVoltaLadoALado(benchmark::State& state) {
-    caixa_ler_ida_e_volta(state, static_cast<Lugar>(state.range(0)), {});
+    caixa_ler_ida_e_volta(state, static_cast<Lugar>(state.range(0)), {}, state.range(1) == 1);
 }
 BENCHMARK(BM_CaixaLerIdaEVoltaLadoALado)
-    ->ArgName("lugar")
-    ->Arg(static_cast<int>(Lugar::livre))
-    ->Arg(static_cast<int>(Lugar::um_nucleo))
-    ->Arg(static_cast<int>(Lugar::nucleos_proprios))
+    ->ArgNames({"lugar", "nfce"})
+    ->ArgsProduct({{static_cast<int>(Lugar::livre), static_cast<int>(Lugar::um_nucleo),
+                    static_cast<int>(Lugar::nucleos_proprios)},
+                   {0, 1}})
     ->UseManualTime()
     ->MinTime(2.0);
 
@@ -398,9 +431,9 @@ BENCHMARK(BM_CaixaLerIdaEVoltaLadoALado)
 // two sides is how much code and data an answer touches more than how many
 // instructions it runs.
 static void BM_CaixaLerEmRepouso(benchmark::State& state) {
-    caixa_ler_ida_e_volta(state, Lugar::livre, std::chrono::milliseconds(5));
+    caixa_ler_ida_e_volta(state, Lugar::livre, std::chrono::milliseconds(5), state.range(0) == 1);
 }
-BENCHMARK(BM_CaixaLerEmRepouso)->UseManualTime()->Iterations(400);
+BENCHMARK(BM_CaixaLerEmRepouso)->ArgName("nfce")->Arg(0)->Arg(1)->UseManualTime()->Iterations(400);
 
 // The yardstick measured against itself: the floor beside a copy of it that
 // spins `atraso_us` more before each answer, in the same harness and the same

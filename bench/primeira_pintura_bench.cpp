@@ -1,9 +1,9 @@
 // From launch to the first painted page: the desktop program (on the
 // demonstration store or on a store on disk) against a bare WebKitGTK window
-// loading a small page (bench/piso/janela_nua.c), both on the same private X
-// server and measured the same way: from the process's start until the middle
-// of its window shows more than one colour (the page's text drawn), seen by
-// polling the screen.
+// loading a small page and painting as the program paints
+// (bench/piso/janela_nua.cpp), both on the same private X server and measured
+// the same way: from the process's start until the middle of its window shows
+// more than one colour (the page's text drawn), seen by polling the screen.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>

@@ -1,11 +1,13 @@
 // The floor of the till's lookup by barcode through the headless host: one
-// process, one thread, the store file named on the command line, the three
-// reads the lookup makes (the item with today's date and its wholesale price,
-// the pieces out, the day's promotions) on statements prepared once, one
-// request line in and one answer line out and flushed, each answer in a read
-// transaction of its own. No dispatcher, no JSON library, no session, no data
-// layer. With PISO_ATRASO_US=n it spins n microseconds more before each
-// answer: the bench's copy of known extra cost.
+// process, one thread, the store file named on the command line, the reads
+// the lookup makes (the item with today's date, its wholesale price and the
+// NFC-e switch, the pieces out, the day's promotions, and with the NFC-e on
+// the piece's fiscal check: the issuer's state and regime, the piece's NCM
+// and tax profile) on statements prepared once, one request line in and one
+// answer line out and flushed, each answer in a read transaction of its own.
+// No dispatcher, no JSON library, no session, no data layer. With
+// PISO_ATRASO_US=n it spins n microseconds more before each answer: the
+// bench's copy of known extra cost.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -39,13 +41,23 @@ int main(int argc, char** argv) {
     sqlite3_exec(db, "PRAGMA cache_size = -32768; PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
     sqlite3_stmt* item = preparar(db,
         "SELECT v.id, p.id, p.descricao, v.tamanho, v.cor, v.codigo, p.preco, s.saldo, p.ativo, v.ativa, "
-        "p.garantia_meses, p.custo, date('now', 'localtime'), p.preco_atacado, p.atacado_minimo "
+        "p.garantia_meses, p.custo, date('now', 'localtime'), p.preco_atacado, p.atacado_minimo, "
+        "COALESCE((SELECT nfce_ativa FROM config_fiscal WHERE id = 1), 0) "
         "FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
         "JOIN estoque_saldos s ON s.variacao_id = v.id WHERE v.codigo = ?1");
     sqlite3_stmt* fora = preparar(db, "SELECT COALESCE((SELECT quantidade FROM estoque_fora WHERE variacao_id = ?1), 0)");
     sqlite3_stmt* promocoes = preparar(db,
         "SELECT id, nome, tipo, percentual, leve, pague FROM promocoes WHERE ativa = 1 AND inicio <= ?2 AND fim >= ?2 "
         "AND (produto_id = ?1 OR categoria_id = (SELECT categoria_id FROM produtos WHERE id = ?1))");
+    // The fiscal check's two reads, only with the NFC-e on. The stored records'
+    // fields are taken by SQLite; the state's own rules for the benefit code
+    // are a lookup in a table in memory, left out.
+    sqlite3_stmt* emitente = preparar(db,
+        "SELECT emitente ->> '$.endereco.uf', emitente ->> '$.crt' FROM config_fiscal WHERE id = 1");
+    sqlite3_stmt* fiscal = preparar(db,
+        "SELECT p.descricao, p.ncm, t.id IS NOT NULL, t.dados ->> '$.ibs_cbs' IS NOT NULL "
+        "FROM variacoes v JOIN produtos p ON p.id = v.produto_id "
+        "LEFT JOIN perfis_tributarios t ON t.id = p.perfil_tributario_id WHERE v.id = ?1");
 
     char* linha = nullptr;
     size_t capacidade = 0;
@@ -83,6 +95,21 @@ int main(int argc, char** argv) {
             if (sqlite3_column_type(item, 13) != SQLITE_NULL && sqlite3_column_type(item, 14) != SQLITE_NULL)
                 por_atacado = "{\"preco\":" + std::to_string(sqlite3_column_int64(item, 13)) +
                               ",\"minimo\":" + std::to_string(sqlite3_column_int64(item, 14)) + "}";
+            std::string pendencia = "null";
+            if (sqlite3_column_int64(item, 15) != 0 && sqlite3_step(emitente) == SQLITE_ROW) {
+                const bool normal = std::strcmp(texto(emitente, 1), "normal") == 0;
+                sqlite3_bind_int64(fiscal, 1, variacao);
+                if (sqlite3_step(fiscal) == SQLITE_ROW) {
+                    // The program's sentences, but for the profile's name.
+                    const char* motivo =
+                        std::strlen(texto(fiscal, 1)) != 8 ? "sem NCM. Chame o gerente (Fiscal e PIX › Produtos)."
+                        : sqlite3_column_int(fiscal, 2) == 0 ? "sem perfil de tributação. Chame o gerente."
+                        : normal && !sqlite3_column_int(fiscal, 3)
+                            ? "perfil sem IBS/CBS (obrigatório no regime normal). Chame o gerente."
+                            : nullptr;
+                    if (motivo) pendencia = std::string("\"") + texto(fiscal, 0) + ": " + motivo + "\"";
+                }
+            }
             char cabeca[512];
             std::snprintf(cabeca, sizeof cabeca,
                           "{\"ok\":{\"variacao_id\":%lld,\"produto_id\":%lld,\"descricao\":\"%s\",\"variacao\":\"%s %s\","
@@ -91,14 +118,14 @@ int main(int argc, char** argv) {
                           texto(item, 3), texto(item, 4), texto(item, 5),
                           static_cast<long long>(sqlite3_column_int64(item, 6)),
                           static_cast<long long>(sqlite3_column_int64(item, 7)), static_cast<long long>(n_fora));
-            saida = cabeca + lista + "],\"atacado\":" + por_atacado + "}}\n";
+            saida = cabeca + lista + "],\"atacado\":" + por_atacado + ",\"pendencia_fiscal\":" + pendencia + "}}\n";
         }
         // Every statement reset before the answer goes out. A read that stops on
         // its row keeps its read transaction open until it is reset, so resetting
         // each one only before its next use left a transaction open for good:
         // every later scan would read the store as it was at the first one, and
         // the floor skipped the transaction a scan that sees new sales must start.
-        for (sqlite3_stmt* st : {item, fora, promocoes}) sqlite3_reset(st);
+        for (sqlite3_stmt* st : {item, fora, promocoes, emitente, fiscal}) sqlite3_reset(st);
         // Spinning, not sleeping: the extra cost must stay on the core, as work does.
         for (const auto ate = std::chrono::steady_clock::now() + atraso; std::chrono::steady_clock::now() < ate;) {
         }
@@ -106,7 +133,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     std::free(linha);
-    for (sqlite3_stmt* st : {item, fora, promocoes}) sqlite3_finalize(st);
+    for (sqlite3_stmt* st : {item, fora, promocoes, emitente, fiscal}) sqlite3_finalize(st);
     sqlite3_close(db);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "plataforma/ambiente.hpp"
+#include "plataforma/janela/pintura.hpp"
 
 namespace balcora::plataforma {
 
@@ -142,21 +143,6 @@ constexpr const char* SCRIPT_DE_AUTOMACAO = R"JS((() => {
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", iniciar, { once: true });
   else iniciar();
 })();)JS";
-
-// Without a GPU the compositing runs on the software rasteriser, where a
-// whole window's frame costs about 15 ms of processor: a typed character or
-// the caret's blink redrew all of it. The engine can redraw only the damaged
-// part (its own setting, off by default in this version); a small change then
-// costs about 1 ms. An engine without that setting composites as before.
-void compor_so_o_que_mudou(WebKitSettings* ajustes) {
-    WebKitFeatureList* recursos = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(recursos); ++i) {
-        WebKitFeature* r = webkit_feature_list_get(recursos, i);
-        if (std::string_view(webkit_feature_get_identifier(r)) == "UseDamagingInformationForCompositing")
-            webkit_settings_set_feature_enabled(ajustes, r, TRUE);
-    }
-    webkit_feature_list_unref(recursos);
-}
 
 std::string envelope_ok(std::string_view resultado_json) {
     auto valor = json::parse(resultado_json, nullptr, false);
@@ -698,7 +684,7 @@ GtkWindow* Hospedeiro::abrir_janela(const DefinicaoJanela& d) {
     webkit_settings_set_enable_developer_extras(ajustes, FALSE);
     webkit_settings_set_enable_webrtc(ajustes, FALSE);
     webkit_settings_set_enable_media_stream(ajustes, FALSE);
-    if (config_.pintura_na_cpu) compor_so_o_que_mudou(ajustes);
+    ajustar_pintura(ajustes, config_.pintura_na_cpu);
     g_signal_connect(j->visao, "permission-request", G_CALLBACK(Acesso::permissao), nullptr);
 
     j->janela = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
