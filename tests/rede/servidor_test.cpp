@@ -244,37 +244,45 @@ TEST_F(ServidorTeste, ParadoFechaAPortaNaHoraELigaDeNovo) {
     EXPECT_EQ((*de_novo)->porta(), porta);
 }
 
-// Idle connections from other addresses fill the server. A newcomer takes the
-// place of the oldest one that has had its grace, never of a connection
-// already answered on a station's route.
-TEST_F(ServidorTeste, CheioDaOLugarDaOciosaMaisAntigaEGuardaAEstacao) {
+// Idle connections from other addresses fill the probation. A newcomer from
+// an address that holds fewer takes the place of the oldest one of the
+// address that holds the most; one that would even nothing waits for a
+// connection past its grace. A connection answered on a station's route is
+// out of probation and never gives its place.
+TEST_F(ServidorTeste, CheioDaOLugarDoEnderecoQueMaisTemEGuardaAEstacao) {
     auto estacao = conectar();
     ASSERT_TRUE(estacao);
     ASSERT_EQ(pedir(*estacao, http::verb::get, "/v1/ola")->status, 200u);
-    relogio = relogio.load() + Prazos{}.folga_cheio;
-    std::vector<tcp::socket> ociosas;
-    for (std::size_t i = 1; i < LIMITE_CONEXOES; ++i) {
-        auto& s = ociosas.emplace_back(io_cliente);
+    auto ociosa = [&](int ultimo) {
+        tcp::socket s(io_cliente);
         s.open(tcp::v4());
-        s.bind({asio::ip::make_address("127.0.0." + std::to_string(2 + i / LIMITE_CONEXOES_POR_ENDERECO)), 0});
+        s.bind({asio::ip::make_address("127.0.0." + std::to_string(ultimo)), 0});
         s.connect({asio::ip::make_address("127.0.0.1"), (*servidor)->porta()});
-    }
-    ASSERT_TRUE(balcora::teste::aguardar([&] { return (*servidor)->conexoes() == LIMITE_CONEXOES; }));
+        return s;
+    };
+    std::vector<tcp::socket> ociosas;
+    for (std::size_t i = 0; i < LIMITE_EM_PROVA; ++i)
+        ociosas.push_back(ociosa(static_cast<int>(2 + i / LIMITE_CONEXOES_POR_ENDERECO)));
+    ASSERT_TRUE(balcora::teste::aguardar([&] { return (*servidor)->conexoes() == 1 + LIMITE_EM_PROVA; }));
     auto fechada = [](tcp::socket& s) {
         pollfd p{s.native_handle(), POLLIN, 0};
         return ::poll(&p, 1, 0) == 1;
     };
-    // Within their grace (a handshake may be on its way) the newcomer is refused.
-    EXPECT_EQ(conectar(), nullptr);
+    // Holding none, the newcomer gets in at once, though every idle one is
+    // within its grace; it stays on probation until it asks.
+    auto nova = conectar();
+    ASSERT_TRUE(nova);
+    EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(ociosas[0]); }));
+    // Its address now holds seven: a newcomer from it is refused while the others are within their grace…
+    auto recusada = ociosa(2);
+    EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(recusada); }));
+    // …and past it takes the place of the oldest one of an address holding eight.
     relogio = relogio.load() + Prazos{}.folga_cheio;
-    std::vector<std::unique_ptr<Fluxo>> novas;
-    for (std::size_t vez = 0; vez < 2; ++vez) {
-        auto& nova = novas.emplace_back(conectar());
-        ASSERT_TRUE(nova) << vez;
-        EXPECT_EQ(pedir(*nova, http::verb::get, "/v1/ola")->status, 200u);
-        EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(ociosas[vez]); })) << vez;
-    }
-    EXPECT_FALSE(fechada(ociosas[2]));
+    auto aceita = ociosa(2);
+    EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(ociosas[LIMITE_CONEXOES_POR_ENDERECO]); }));
+    EXPECT_FALSE(fechada(aceita));
+    EXPECT_FALSE(fechada(ociosas[1]));
+    EXPECT_EQ(pedir(*nova, http::verb::get, "/v1/ola")->status, 200u);
     EXPECT_EQ(pedir(*estacao, http::verb::get, "/v1/ola")->status, 200u);
 }
 
