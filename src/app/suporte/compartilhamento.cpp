@@ -76,7 +76,11 @@ void dizer_as_janelas(EstadoSuporte& s, json carga) {
 std::unique_ptr<plataforma::ProcessoLinhas> encerrar_processo(Compartilhamento& c, bool avisar) {
     c.terminado = true;
     c.mudou.notify_all();
-    if (c.processo) c.processo->escrever(json{{"c", "encerrar"}, {"fim", avisar}}.dump());
+    if (c.processo) {
+        c.processo->escrever(json{{"c", "encerrar"}, {"fim", avisar}}.dump());
+        // Its own end may keep it quiet a while: it has until its deadline.
+        c.processo->vigiar_silencio(std::nullopt);
+    }
     return std::move(c.processo);
 }
 

@@ -105,7 +105,7 @@ bool ProcessoLinhas::escrever(std::string_view linha) {
     return !emperrado_;
 }
 
-void ProcessoLinhas::vigiar_silencio(std::chrono::milliseconds limite) {
+void ProcessoLinhas::vigiar_silencio(std::optional<std::chrono::milliseconds> limite) {
     std::scoped_lock lk(m_);
     silencio_ = limite;
     ouvido_ = std::chrono::steady_clock::now();

@@ -54,9 +54,9 @@ public:
 
     // From now on a process that says nothing for `limite` is taken for
     // frozen (stopped, or stuck where it can no longer act on its input): it
-    // is killed at once and its output ends. A process already let go is
-    // left to its own deadline.
-    void vigiar_silencio(std::chrono::milliseconds limite);
+    // is killed at once and its output ends. None: no longer watched, as a
+    // process asked to finish or let go is left to its own deadline.
+    void vigiar_silencio(std::optional<std::chrono::milliseconds> limite);
 
     std::chrono::milliseconds prazo{3000};
 

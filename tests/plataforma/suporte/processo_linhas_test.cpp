@@ -118,7 +118,7 @@ TEST(ProcessoLinhas, LinhaSemFimEncerraComMemoriaLimitada) {
 }
 
 // Watched, a process that goes silent past the limit is killed and its end
-// reported; one that keeps talking is left alone.
+// reported; one that keeps talking, or is no longer watched, is left alone.
 TEST(ProcessoLinhas, ProcessoCaladoAlemDoLimiteEMorto) {
     teste::PastaTemporaria pasta;
     Ouvido falante, calado;
@@ -126,13 +126,16 @@ TEST(ProcessoLinhas, ProcessoCaladoAlemDoLimiteEMorto) {
                                         falante.ao_ler());
     // It says its process id, then stops itself, as a frozen process is.
     auto parado = ProcessoLinhas::iniciar(script(pasta, "calado", "echo $$; kill -STOP $$"), calado.ao_ler());
-    ASSERT_TRUE(vivo && parado);
+    Ouvido dispensado;
+    auto deixado = ProcessoLinhas::iniciar(script(pasta, "dispensado", "kill -STOP $$"), dispensado.ao_ler());
+    ASSERT_TRUE(vivo && parado && deixado);
     ASSERT_TRUE(teste::aguardar([&] {
         std::scoped_lock lk(calado.m);
         return !calado.linhas.empty();
     }));
     const pid_t pid = std::stoi(calado.linhas[0]);
-    for (auto* p : {vivo.get(), parado.get()}) p->vigiar_silencio(std::chrono::milliseconds(300));
+    for (auto* p : {vivo.get(), parado.get(), deixado.get()}) p->vigiar_silencio(std::chrono::milliseconds(300));
+    deixado->vigiar_silencio(std::nullopt);
     ASSERT_TRUE(teste::aguardar([&] { return calado.fins == 1; }));
     // Killed (a stopped process takes no other signal), so it is reaped at once.
     parado->prazo = std::chrono::milliseconds(10000);
@@ -148,7 +151,8 @@ TEST(ProcessoLinhas, ProcessoCaladoAlemDoLimiteEMorto) {
     const auto n = ouvidas();
     EXPECT_TRUE(teste::aguardar([&] { return ouvidas() > n + 18; }));
     EXPECT_EQ(falante.fins, 0);
-    vivo->prazo = std::chrono::milliseconds(0);
+    EXPECT_EQ(dispensado.fins, 0);
+    vivo->prazo = deixado->prazo = std::chrono::milliseconds(0);
 }
 
 }  // namespace
