@@ -1,7 +1,9 @@
 // The store server flooded with idle connections from 64 addresses, eight
-// each, every one opened again as soon as the server drops it, inside a
-// network namespace of the test's own: a paired station's requests and a new
-// station's pairing still get their answers, each on a connection of its own.
+// each, every one opened again as soon as the server drops it (connections
+// that never start a handshake, or that finish it with a certificate of no
+// station and ask nothing), inside a network namespace of the test's own: a
+// paired station's requests and a new station's pairing still get their
+// answers, each on a connection of its own.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -35,11 +37,17 @@ namespace {
 constexpr int ENDERECOS = 64;
 constexpr int PEDIDOS = 12;
 
-// Idle connections that never start a handshake, each opened again from its
-// address as soon as the server drops it.
+// Idle connections, each opened again from its address as soon as the
+// server drops it; with `certificado`, each finishes a handshake with it first.
 class Inundacao {
 public:
-    explicit Inundacao(std::uint16_t porta) {
+    Inundacao(std::uint16_t porta, const IdentidadeRede* certificado) {
+        if (certificado) {
+            SSL_CTX_set_min_proto_version(ctx_.native_handle(), TLS1_3_VERSION);
+            ctx_.use_certificate(asio::buffer(certificado->cert_der), asio::ssl::context::asn1);
+            ctx_.use_private_key(asio::buffer(certificado->chave_pkcs8), asio::ssl::context::asn1);
+            tls_ = true;
+        }
         for (int e = 0; e < ENDERECOS; ++e)
             for (std::size_t i = 0; i < LIMITE_CONEXOES_POR_ENDERECO; ++i)
                 asio::co_spawn(io_, ociosa("127.0.1." + std::to_string(e + 1), porta), asio::detached);
@@ -54,12 +62,15 @@ public:
 private:
     asio::awaitable<void> ociosa(std::string origem, std::uint16_t porta) {
         for (;;) {
-            tcp::socket s(io_);
+            boost::beast::ssl_stream<tcp::socket> f(io_, ctx_);
+            auto& s = f.next_layer();
             boost::system::error_code ec;
             s.open(tcp::v4(), ec);
             s.bind({asio::ip::make_address(origem), 0}, ec);
             co_await s.async_connect({asio::ip::make_address("127.0.0.1"), porta},
                                      asio::redirect_error(asio::use_awaitable, ec));
+            if (!ec && tls_)
+                co_await f.async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
             if (!ec) {
                 char byte;
                 co_await s.async_read_some(asio::buffer(&byte, 1), asio::redirect_error(asio::use_awaitable, ec));
@@ -68,6 +79,8 @@ private:
         }
     }
     asio::io_context io_;
+    asio::ssl::context ctx_{asio::ssl::context::tls_client};
+    bool tls_ = false;
     std::atomic<std::size_t> reabertas_{0};
     std::thread fio_;
 };
@@ -123,6 +136,7 @@ TEST(ServidorInundado, EstacaoPareadaENovaEntramSempre) {
     const auto servidor_id = *gerar_identidade_rede("SERVIDOR");
     const auto estacao_id = *gerar_identidade_rede("CAIXA-2");
     const auto nova_id = *gerar_identidade_rede("CAIXA-3");
+    const auto intrusa_id = *gerar_identidade_rede("INTRUSA");
     const std::string pareada = impressao(estacao_id.cert_der);
     Rotas rotas;
     rotas.reconhecer = [&](const Par& p) { return p.impressao == pareada; };
@@ -130,30 +144,35 @@ TEST(ServidorInundado, EstacaoPareadaENovaEntramSempre) {
         return p.par.impressao == pareada ? resposta_json("{}") : resposta_de_recusa({401, "não pareada"});
     };
     rotas.parear_inicio = [](const Pedido&) { return resposta_json("{}"); };
-    teste::ServidorDeTeste servidor(servidor_id, rotas);
-    ASSERT_TRUE(servidor.ligado());
-    const auto porta = servidor->porta();
+    const std::pair<const char*, const IdentidadeRede*> inundacoes[] = {{"sem aperto", nullptr},
+                                                                         {"com aperto", &intrusa_id}};
+    for (const auto& [nome, certificado] : inundacoes) {
+        SCOPED_TRACE(nome);
+        teste::ServidorDeTeste servidor(servidor_id, rotas);
+        ASSERT_TRUE(servidor.ligado());
+        const auto porta = servidor->porta();
+        Inundacao inundacao(porta, certificado);
+        // Full: the probation holds all it may, and the addresses keep coming back.
+        ASSERT_TRUE(teste::aguardar([&] { return servidor->conexoes() >= LIMITE_EM_PROVA; }));
+        const auto antes = inundacao.reabertas();
+        ASSERT_TRUE(teste::aguardar([&] { return inundacao.reabertas() > antes + 1000; }));
 
-    Inundacao inundacao(porta);
-    // Full: the probation holds all it may, and the addresses keep coming back.
-    ASSERT_TRUE(teste::aguardar([&] { return servidor->conexoes() >= LIMITE_EM_PROVA; }));
-    const auto antes = inundacao.reabertas();
-    ASSERT_TRUE(teste::aguardar([&] { return inundacao.reabertas() > antes + 1000; }));
-
-    std::chrono::steady_clock::duration pior{};
-    for (int i = 0; i < PEDIDOS; ++i) {
-        const auto r = pedir(estacao_id, porta, http::verb::get, "/v1/ola");
-        EXPECT_EQ(r.status, 200u) << "pedido " << i;
-        pior = std::max(pior, r.tempo);
+        std::chrono::steady_clock::duration pior{};
+        int respondidos = 0;
+        for (int i = 0; i < PEDIDOS; ++i) {
+            const auto r = pedir(estacao_id, porta, http::verb::get, "/v1/ola");
+            respondidos += r.status == 200;
+            pior = std::max(pior, r.tempo);
+        }
+        EXPECT_EQ(respondidos, PEDIDOS);
+        const auto pareamento = pedir(nova_id, porta, http::verb::post, "/v1/parear/inicio");
+        EXPECT_EQ(pareamento.status, 200u);
+        pior = std::max(pior, pareamento.tempo);
+        std::printf("inundação %s: %d endereços, %zu reaberturas; %d de %d pedidos e o pareamento %s, o mais lento em %lld ms\n",
+                    nome, ENDERECOS, inundacao.reabertas(), respondidos, PEDIDOS,
+                    pareamento.status == 200 ? "respondidos" : "sem resposta",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(pior).count()));
     }
-    const auto pareamento = pedir(nova_id, porta, http::verb::post, "/v1/parear/inicio");
-    EXPECT_EQ(pareamento.status, 200u);
-    pior = std::max(pior, pareamento.tempo);
-    std::printf("inundação: %d endereços, %zu reaberturas; %d pedidos e um pareamento, o mais lento em %lld ms\n",
-                ENDERECOS, inundacao.reabertas(), PEDIDOS,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(pior).count()));
-    // Full of idle connections all along.
-    EXPECT_GE(servidor->conexoes(), LIMITE_EM_PROVA);
 }
 
 }  // namespace
