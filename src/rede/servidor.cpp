@@ -243,7 +243,7 @@ private:
         const auto pode = [&](const Viva& v) {
             if (v.despejada || v.admitida) return false;
             if (mais >= deste + 2) return v.endereco == *maior;
-            return v.desde <= ate && contagem(v.endereco) > deste;
+            return deste == 0 && v.desde <= ate;
         };
         // Oldest first.
         for (auto& [ex, vivo] : vivas_) {

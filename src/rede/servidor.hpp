@@ -79,8 +79,10 @@ inline constexpr std::size_t LIMITE_CONEXOES = 64;
 // address holds at least two more: so every address keeps its share, and a
 // station, which holds none or one, always gets in at once while fewer
 // addresses than there are places flood the server (256 covers a whole /24).
-// Failing that, the oldest connection past `Prazos::folga_cheio` from an
-// address holding more than the newcomer's gives way.
+// Failing that (every address holds one at most), a newcomer from an address
+// holding none takes the place of the oldest connection past
+// `Prazos::folga_cheio`. Nothing else gives a place away: swapping places
+// between addresses holding as many would only make the flood churn.
 inline constexpr std::size_t LIMITE_EM_PROVA = 256;
 inline constexpr std::size_t LIMITE_CONEXOES_POR_ENDERECO = 8;
 inline constexpr std::size_t LIMITE_CORPO_PAREAMENTO = 2'097'152;
