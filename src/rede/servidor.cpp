@@ -196,13 +196,31 @@ private:
         auto ex = sock.get_executor();
         auto vivo = er ? nullptr : ocupar(endereco, ex);
         if (!vivo) {
-            boost::system::error_code ig;
-            sock.close(ig);
+            recusar(std::move(sock));
         } else {
             asio::co_spawn(ex, conexao(shared_from_this(), std::move(sock), std::move(vivo)),
                            asio::detached);
         }
         aceitar_proximo();
+    }
+
+    // Closes a refused connection once it was held its time (at once past
+    // the bound, or when the time is none).
+    void recusar(tcp::socket sock) {
+        boost::system::error_code ig;
+        if (prazos_.segurar_recusada <= std::chrono::steady_clock::duration::zero() ||
+            recusadas_.fetch_add(1) >= LIMITE_RECUSADAS) {
+            if (prazos_.segurar_recusada > std::chrono::steady_clock::duration::zero()) recusadas_.fetch_sub(1);
+            sock.close(ig);
+            return;
+        }
+        auto segura = std::make_shared<tcp::socket>(std::move(sock));
+        auto t = std::make_shared<asio::steady_timer>(segura->get_executor(), prazos_.segurar_recusada);
+        t->async_wait([t, segura, self = shared_from_this()](boost::system::error_code) {
+            boost::system::error_code e;
+            segura->close(e);
+            self->recusadas_.fetch_sub(1);
+        });
     }
 
     // A place on probation for a new connection from `endereco`, within both
@@ -417,6 +435,7 @@ private:
     // Guards the places: the counts and the live connections, oldest first.
     std::mutex m_;
     std::atomic<std::size_t> em_uso_{0};  // every live connection; changed only under m_
+    std::atomic<std::size_t> recusadas_{0};  // refused connections held
     std::size_t em_prova_ = 0;
     std::size_t admitidas_ = 0;
     std::map<asio::ip::address, std::size_t> por_endereco_;  // on probation; only addresses that hold some

@@ -85,6 +85,9 @@ inline constexpr std::size_t LIMITE_CONEXOES = 64;
 // between addresses holding as many would only make the flood churn.
 inline constexpr std::size_t LIMITE_EM_PROVA = 256;
 inline constexpr std::size_t LIMITE_CONEXOES_POR_ENDERECO = 8;
+// Refused connections held open at once (see `Prazos::segurar_recusada`);
+// past this many the rest are closed on arrival.
+inline constexpr std::size_t LIMITE_RECUSADAS = 256;
 inline constexpr std::size_t LIMITE_CORPO_PAREAMENTO = 2'097'152;
 inline constexpr std::size_t LIMITE_CORPO_SINC = 16 * 1024 * 1024;
 inline constexpr std::size_t LIMITE_CABECALHO = 417'792;
@@ -95,6 +98,11 @@ struct Prazos {
     std::chrono::steady_clock::duration cabecalho = std::chrono::seconds(15);
     std::chrono::steady_clock::duration pedido = std::chrono::seconds(120);
     std::chrono::steady_clock::duration pausa_aceite = std::chrono::milliseconds(100);
+    // How long a refused connection is held, unread, before it is closed. A
+    // device that opens a connection again as soon as one closes would
+    // otherwise keep the listening queue full, and a station's connection
+    // would wait for the system's retries there (a second, then three…).
+    std::chrono::steady_clock::duration segurar_recusada = std::chrono::seconds(2);
     // How long a connection on probation is sure of its place on a full
     // server, against newcomers from addresses holding as many as its own:
     // long enough for a handshake and a request on the shop's network.

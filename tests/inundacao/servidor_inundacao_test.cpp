@@ -71,10 +71,12 @@ private:
                                      asio::redirect_error(asio::use_awaitable, ec));
             if (!ec && tls_)
                 co_await f.async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
-            if (!ec) {
-                char byte;
+            // Until the server drops it (through the TLS layer: its session tickets are no answer).
+            char byte;
+            if (!ec && tls_)
+                co_await f.async_read_some(asio::buffer(&byte, 1), asio::redirect_error(asio::use_awaitable, ec));
+            else if (!ec)
                 co_await s.async_read_some(asio::buffer(&byte, 1), asio::redirect_error(asio::use_awaitable, ec));
-            }
             ++reabertas_;
         }
     }
@@ -155,7 +157,7 @@ TEST(ServidorInundado, EstacaoPareadaENovaEntramSempre) {
         // Full: the probation holds all it may, and the addresses keep coming back.
         ASSERT_TRUE(teste::aguardar([&] { return servidor->conexoes() >= LIMITE_EM_PROVA; }));
         const auto antes = inundacao.reabertas();
-        ASSERT_TRUE(teste::aguardar([&] { return inundacao.reabertas() > antes + 1000; }));
+        ASSERT_TRUE(teste::aguardar([&] { return inundacao.reabertas() > antes + LIMITE_EM_PROVA; }));
 
         std::chrono::steady_clock::duration pior{};
         int respondidos = 0;

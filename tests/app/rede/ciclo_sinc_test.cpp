@@ -180,7 +180,7 @@ TEST_F(CicloSinc, ConexoesOciosasDeUmEnderecoNaoBarramAEstacao) {
     // The server takes connections in the order they came: the idle ones were all met before the station's.
     EXPECT_EQ(ciclo(), std::nullopt);
     EXPECT_EQ(versao_local(), um<std::int64_t>(*servidor.pool, "SELECT versao FROM sinc_versao"));
-    // Past its share each one was closed on arrival; the share stays open, waiting for its handshake.
+    // Past its share each one was held a moment and closed; the share stays open, waiting for its handshake.
     auto abertas = [&] {
         std::size_t n = 0;
         for (auto& s : ociosas) {
@@ -189,7 +189,7 @@ TEST_F(CicloSinc, ConexoesOciosasDeUmEnderecoNaoBarramAEstacao) {
         }
         return n;
     };
-    EXPECT_EQ(abertas(), rede::LIMITE_CONEXOES_POR_ENDERECO);
+    EXPECT_TRUE(teste::aguardar([&] { return abertas() == rede::LIMITE_CONEXOES_POR_ENDERECO; }));
     // A full share from each of enough more addresses fills the probation, all within their grace.
     for (int ultimo = 3; ultimo < 2 + static_cast<int>(rede::LIMITE_EM_PROVA / rede::LIMITE_CONEXOES_POR_ENDERECO); ++ultimo)
         for (std::size_t i = 0; i < rede::LIMITE_CONEXOES_POR_ENDERECO; ++i) abrir(ultimo);
