@@ -12,7 +12,11 @@
 //                                          once the attendant's side closed it too
 //   end of input: out at once (the program is gone)
 // standard output (to the program)
-//   {"e":"oferta","sdp"}           the offer, every candidate inside it
+//   {"e":"oferta","sdp","vivo_ms"} the offer, every candidate inside it, and
+//                                  how often {"e":"vivo"} follows from then on
+//   {"e":"vivo"}                   the main loop still runs: a program that
+//                                  stops hearing it takes this process for
+//                                  frozen and kills it
 //   {"e":"aberto"}                 the data channel opened
 //   {"e":"mensagem","texto"}       a text received on the data channel
 //   {"e":"fim","motivo"}           "atendente" (channel closed) or "conexao"
@@ -63,6 +67,7 @@ constexpr guint PAUSA_ANTES_DO_FIM_MS = 1500;
 constexpr guint PAUSA_ANTES_DE_FECHAR_MS = 250;
 constexpr guint ESPERA_CANAL_FECHAR_MS = 1500;
 constexpr guint VERIFICAR_SINAL_MS = 500;
+constexpr guint VIVO_MS = 1000;
 
 // The time limits of the connection. The end-to-end tests shorten them
 // through BALCORA_COMPARTILHADOR_PRAZOS ("silencio,graca,conexao" in ms),
@@ -251,7 +256,7 @@ void dizer_oferta() {
     g_object_get(c.webrtc, "local-description", &local, nullptr);
     if (!local) return falhar("sem descrição local");
     gchar* texto = gst_sdp_message_as_text(local->sdp);
-    dizer({{"e", "oferta"}, {"sdp", texto}});
+    dizer({{"e", "oferta"}, {"sdp", texto}, {"vivo_ms", VIVO_MS}});
     g_free(texto);
     gst_webrtc_session_description_free(local);
 }
@@ -605,6 +610,10 @@ int main(int argc, char** argv) {
     if (montar(config)) {
         g_timeout_add(VERIFICAR_SINAL_MS, [](gpointer) -> gboolean {
             reavaliar_estado();
+            return G_SOURCE_CONTINUE;
+        }, nullptr);
+        g_timeout_add(VIVO_MS, [](gpointer) -> gboolean {
+            if (c.oferta_dita) dizer({{"e", "vivo"}});
             return G_SOURCE_CONTINUE;
         }, nullptr);
         g_main_loop_run(c.laco);

@@ -99,16 +99,16 @@ bool tipo_json(std::string_view t) {
 }
 
 // A live connection as the stop and a full server see it. `fluxo`,
-// `encerrar` and `escrevendo` belong to the connection's strand; `despejada`
-// is guarded by the server's lock.
+// `encerrar` and `escrevendo` belong to the connection's strand; `admitida`
+// and `despejada` are guarded by the server's lock.
 struct Viva {
     Fluxo* fluxo = nullptr;
     bool encerrar = false;
     bool escrevendo = false;  // an answer being written is let through
     asio::ip::address endereco{};
     std::chrono::steady_clock::time_point desde{};
-    std::atomic<bool> identificada{false};  // answered on a station's route: keeps its place
-    bool despejada = false;                 // its place went to a newcomer
+    bool admitida = false;   // out of probation: holds a place of its own
+    bool despejada = false;  // its place went to a newcomer
 };
 
 // Ends a connection at its next chance on its strand: at once while it waits,
@@ -160,6 +160,18 @@ public:
     std::uint16_t porta() const override { return porta_; }
     std::size_t conexoes() const override { return em_uso_.load(); }
 
+    // Out of probation into a place of its own, when one is free (else it
+    // stays on probation); nothing for a connection whose place was given away.
+    void admitir(Viva& vivo) {
+        std::lock_guard lk(m_);
+        if (vivo.admitida || vivo.despejada || admitidas_ >= LIMITE_CONEXOES) return;
+        soltar(vivo);
+        vivo.admitida = true;
+        ++admitidas_;
+        em_uso_.fetch_add(1);
+    }
+    bool reconhecida(const Par& par) const { return rotas_.reconhecer && rotas_.reconhecer(par); }
+
 private:
     // The acceptor is touched only under m_aceite_: started here, closed by parar.
     void aceitar_proximo() {
@@ -184,8 +196,7 @@ private:
         auto ex = sock.get_executor();
         auto vivo = er ? nullptr : ocupar(endereco, ex);
         if (!vivo) {
-            boost::system::error_code ig;
-            sock.close(ig);
+            recusar(std::move(sock));
         } else {
             asio::co_spawn(ex, conexao(shared_from_this(), std::move(sock), std::move(vivo)),
                            asio::detached);
@@ -193,17 +204,37 @@ private:
         aceitar_proximo();
     }
 
-    // A place for a new connection from `endereco`, within both limits; on a
-    // full server, the place of the oldest unidentified connection past its
-    // grace. Registered here, before the connection runs, so that it counts
-    // (and can be chosen) from its arrival on.
+    // Closes a refused connection once it was held its time (at once past
+    // the bound, or when the time is none).
+    void recusar(tcp::socket sock) {
+        boost::system::error_code ig;
+        if (prazos_.segurar_recusada <= std::chrono::steady_clock::duration::zero() ||
+            recusadas_.fetch_add(1) >= LIMITE_RECUSADAS) {
+            if (prazos_.segurar_recusada > std::chrono::steady_clock::duration::zero()) recusadas_.fetch_sub(1);
+            sock.close(ig);
+            return;
+        }
+        auto segura = std::make_shared<tcp::socket>(std::move(sock));
+        auto t = std::make_shared<asio::steady_timer>(segura->get_executor(), prazos_.segurar_recusada);
+        t->async_wait([t, segura, self = shared_from_this()](boost::system::error_code) {
+            boost::system::error_code e;
+            segura->close(e);
+            self->recusadas_.fetch_sub(1);
+        });
+    }
+
+    // A place on probation for a new connection from `endereco`, within both
+    // limits; on a full probation, one given away by another connection (see
+    // LIMITE_EM_PROVA). Registered here, before the connection runs, so that
+    // it counts (and can be chosen) from its arrival on.
     std::shared_ptr<Viva> ocupar(const asio::ip::address& endereco, const asio::any_io_executor& ex) {
         std::lock_guard lk(m_);
         if (parado_) return nullptr;
-        const auto deste = por_endereco_.find(endereco);
-        if (deste != por_endereco_.end() && deste->second >= LIMITE_CONEXOES_POR_ENDERECO) return nullptr;
-        if (em_uso_.load() >= LIMITE_CONEXOES && !despejar_um()) return nullptr;
+        const std::size_t deste = contagem(endereco);
+        if (deste >= LIMITE_CONEXOES_POR_ENDERECO) return nullptr;
+        if (em_prova_ >= LIMITE_EM_PROVA && !despejar_para(deste)) return nullptr;
         ++por_endereco_[endereco];
+        ++em_prova_;
         em_uso_.fetch_add(1);
         auto vivo = std::make_shared<Viva>();
         vivo->endereco = endereco;
@@ -211,24 +242,47 @@ private:
         vivas_.emplace_back(ex, vivo);
         return vivo;
     }
-    // Under m_: the oldest connection not yet identified, once past its grace,
-    // is ended and its place is free at once.
-    bool despejar_um() {
+    // Under m_: connections on probation from `endereco`.
+    std::size_t contagem(const asio::ip::address& endereco) const {
+        const auto it = por_endereco_.find(endereco);
+        return it == por_endereco_.end() ? 0 : it->second;
+    }
+    // Under m_: frees a place on probation for a newcomer from an address
+    // holding `deste` of them, ending the connection that gives it up.
+    bool despejar_para(std::size_t deste) {
+        const asio::ip::address* maior = nullptr;
+        std::size_t mais = 0;
+        for (const auto& [endereco, n] : por_endereco_)
+            if (n > mais) {
+                mais = n;
+                maior = &endereco;
+            }
         const auto ate = prazos_.agora() - prazos_.folga_cheio;
+        const auto pode = [&](const Viva& v) {
+            if (v.despejada || v.admitida) return false;
+            if (mais >= deste + 2) return v.endereco == *maior;
+            return deste == 0 && v.desde <= ate;
+        };
+        // Oldest first.
         for (auto& [ex, vivo] : vivas_) {
-            if (vivo->despejada || vivo->identificada.load() || vivo->desde > ate) continue;
+            if (!pode(*vivo)) continue;
+            soltar(*vivo);
             vivo->despejada = true;
-            soltar(vivo->endereco);
             encerrar_viva(ex, vivo);
             return true;
         }
         return false;
     }
-    // Under m_.
-    void soltar(const asio::ip::address& endereco) {
-        if (auto it = por_endereco_.find(endereco); it != por_endereco_.end() && --it->second == 0)
-            por_endereco_.erase(it);
+    // Under m_: gives back the place `vivo` holds.
+    void soltar(const Viva& vivo) {
         em_uso_.fetch_sub(1);
+        if (vivo.admitida) {
+            --admitidas_;
+            return;
+        }
+        --em_prova_;
+        if (auto it = por_endereco_.find(vivo.endereco); it != por_endereco_.end() && --it->second == 0)
+            por_endereco_.erase(it);
     }
 
     static asio::awaitable<void> conexao(std::shared_ptr<Servidor> self, tcp::socket sock,
@@ -240,7 +294,7 @@ private:
             ~Permissao() {
                 v->fluxo = nullptr;
                 std::lock_guard lk(s->m_);
-                if (!v->despejada) s->soltar(v->endereco);
+                if (!v->despejada) s->soltar(*v);
                 std::erase_if(s->vivas_, [this](const auto& p) { return p.second.get() == v; });
             }
         } permissao{self.get(), vivo.get()};
@@ -259,6 +313,7 @@ private:
         Par par{impressao(std::span<const std::uint8_t>(der, static_cast<std::size_t>(n))),
                 vivo->endereco.to_string()};
         OPENSSL_free(der);
+        if (self->reconhecida(par)) self->admitir(*vivo);
         co_await self->servir(fluxo, par, *vivo);
     }
 
@@ -330,6 +385,8 @@ private:
         if (!(metodo == rota->metodo || (ola && metodo == http::verb::head)))
             co_return RespostaHttp{405, {}, {}, {{"allow", ola ? "GET,HEAD" : "POST"}}};
 
+        // Pairing is how a new station comes in: it keeps room of its own too.
+        if (rota->pareamento) admitir(vivo);
         if (rota->pareamento) {
             auto tipo = req.find(http::field::content_type);
             if (tipo == req.end() || !tipo_json(std::string_view(tipo->value().data(), tipo->value().size())))
@@ -363,7 +420,7 @@ private:
         if (!manipulador) co_return RespostaHttp{404, {}, {}, {}};
         auto resposta = manipulador(pedido);
         // Only a paired station is answered on its own routes.
-        if (!rota->pareamento && resposta.status >= 200 && resposta.status < 300) vivo.identificada = true;
+        if (!rota->pareamento && resposta.status >= 200 && resposta.status < 300) admitir(vivo);
         co_return resposta;
     }
 
@@ -377,8 +434,11 @@ private:
     std::mutex m_aceite_;
     // Guards the places: the counts and the live connections, oldest first.
     std::mutex m_;
-    std::atomic<std::size_t> em_uso_{0};  // changed only under m_
-    std::map<asio::ip::address, std::size_t> por_endereco_;  // only addresses with live connections
+    std::atomic<std::size_t> em_uso_{0};  // every live connection; changed only under m_
+    std::atomic<std::size_t> recusadas_{0};  // refused connections held
+    std::size_t em_prova_ = 0;
+    std::size_t admitidas_ = 0;
+    std::map<asio::ip::address, std::size_t> por_endereco_;  // on probation; only addresses that hold some
     std::vector<std::pair<asio::any_io_executor, std::shared_ptr<Viva>>> vivas_;
 };
 

@@ -244,38 +244,72 @@ TEST_F(ServidorTeste, ParadoFechaAPortaNaHoraELigaDeNovo) {
     EXPECT_EQ((*de_novo)->porta(), porta);
 }
 
-// Idle connections from other addresses fill the server. A newcomer takes the
-// place of the oldest one that has had its grace, never of a connection
-// already answered on a station's route.
-TEST_F(ServidorTeste, CheioDaOLugarDaOciosaMaisAntigaEGuardaAEstacao) {
+// Idle connections from other addresses fill the probation. A newcomer from
+// an address that holds fewer takes the place of the oldest one of the
+// address that holds the most; one that would even nothing is refused. A
+// connection answered on a station's route is out of probation and never
+// gives its place.
+TEST_F(ServidorTeste, CheioDaOLugarDoEnderecoQueMaisTemEGuardaAEstacao) {
     auto estacao = conectar();
     ASSERT_TRUE(estacao);
     ASSERT_EQ(pedir(*estacao, http::verb::get, "/v1/ola")->status, 200u);
-    relogio = relogio.load() + Prazos{}.folga_cheio;
-    std::vector<tcp::socket> ociosas;
-    for (std::size_t i = 1; i < LIMITE_CONEXOES; ++i) {
-        auto& s = ociosas.emplace_back(io_cliente);
+    auto ociosa = [&](int ultimo) {
+        tcp::socket s(io_cliente);
         s.open(tcp::v4());
-        s.bind({asio::ip::make_address("127.0.0." + std::to_string(2 + i / LIMITE_CONEXOES_POR_ENDERECO)), 0});
+        s.bind({asio::ip::make_address("127.0.0." + std::to_string(ultimo)), 0});
         s.connect({asio::ip::make_address("127.0.0.1"), (*servidor)->porta()});
-    }
-    ASSERT_TRUE(balcora::teste::aguardar([&] { return (*servidor)->conexoes() == LIMITE_CONEXOES; }));
+        return s;
+    };
+    std::vector<tcp::socket> ociosas;
+    for (std::size_t i = 0; i < LIMITE_EM_PROVA; ++i)
+        ociosas.push_back(ociosa(static_cast<int>(2 + i / LIMITE_CONEXOES_POR_ENDERECO)));
+    ASSERT_TRUE(balcora::teste::aguardar([&] { return (*servidor)->conexoes() == 1 + LIMITE_EM_PROVA; }));
     auto fechada = [](tcp::socket& s) {
         pollfd p{s.native_handle(), POLLIN, 0};
         return ::poll(&p, 1, 0) == 1;
     };
-    // Within their grace (a handshake may be on its way) the newcomer is refused.
+    // Holding none, the newcomer gets in at once, though every idle one is
+    // within its grace; it stays on probation until it asks.
+    auto nova = conectar();
+    ASSERT_TRUE(nova);
+    EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(ociosas[0]); }));
+    // Its address now holds seven: a newcomer from it evens nothing and is refused, past the grace too.
+    relogio = relogio.load() + Prazos{}.folga_cheio;
+    auto recusada = ociosa(2);
+    EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(recusada); }));
+    EXPECT_FALSE(fechada(ociosas[1]));
+    EXPECT_EQ(pedir(*nova, http::verb::get, "/v1/ola")->status, 200u);
+    EXPECT_EQ(pedir(*estacao, http::verb::get, "/v1/ola")->status, 200u);
+}
+
+// One idle connection from each of as many addresses as the probation holds:
+// no newcomer evens anything, so one from an address holding none waits for
+// the oldest to pass its grace, and one from an address holding one is refused.
+TEST_F(ServidorTeste, CheioComUmPorEnderecoDaOLugarDaMaisAntigaDepoisDaFolga) {
+    auto ociosa = [&](const std::string& origem) {
+        tcp::socket s(io_cliente);
+        s.open(tcp::v4());
+        s.bind({asio::ip::make_address(origem), 0});
+        s.connect({asio::ip::make_address("127.0.0.1"), (*servidor)->porta()});
+        return s;
+    };
+    std::vector<tcp::socket> ociosas;
+    for (std::size_t i = 0; i < LIMITE_EM_PROVA; ++i)
+        ociosas.push_back(ociosa("127.0." + std::to_string(10 + i / 200) + "." + std::to_string(1 + i % 200)));
+    ASSERT_TRUE(balcora::teste::aguardar([&] { return (*servidor)->conexoes() == LIMITE_EM_PROVA; }));
+    auto fechada = [](tcp::socket& s) {
+        pollfd p{s.native_handle(), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    };
     EXPECT_EQ(conectar(), nullptr);
     relogio = relogio.load() + Prazos{}.folga_cheio;
-    std::vector<std::unique_ptr<Fluxo>> novas;
-    for (std::size_t vez = 0; vez < 2; ++vez) {
-        auto& nova = novas.emplace_back(conectar());
-        ASSERT_TRUE(nova) << vez;
-        EXPECT_EQ(pedir(*nova, http::verb::get, "/v1/ola")->status, 200u);
-        EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(ociosas[vez]); })) << vez;
-    }
-    EXPECT_FALSE(fechada(ociosas[2]));
-    EXPECT_EQ(pedir(*estacao, http::verb::get, "/v1/ola")->status, 200u);
+    auto de_quem_ja_tem = ociosa("127.0.10.2");
+    EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(de_quem_ja_tem); }));
+    auto nova = conectar();
+    ASSERT_TRUE(nova);
+    EXPECT_EQ(pedir(*nova, http::verb::get, "/v1/ola")->status, 200u);
+    EXPECT_TRUE(balcora::teste::aguardar([&] { return fechada(ociosas[0]); }));
+    EXPECT_FALSE(fechada(ociosas[1]));
 }
 
 TEST(ServidorTls, ChaveQueNaoConfereRecusaALigacao) {

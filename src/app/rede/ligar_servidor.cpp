@@ -13,6 +13,7 @@ rede::Rotas rotas_do_servidor(std::shared_ptr<EstadoServidor> s) {
     r.parear_confirmar = [s](const rede::Pedido& p) { return atender_confirmacao_pareamento(*s, p); };
     r.ola = [s](const rede::Pedido& p) { return atender_ola(*s, p); };
     r.identificar_lote = [s](const rede::Par& par) { return identificar_lote(*s, par); };
+    r.reconhecer = [s](const rede::Par& par) { return reconhecer_estacao(*s, par); };
     r.sinc_enviar = [](const rede::Pedido& p) { return atender_envio(p); };
     r.sinc_receber = [s](const rede::Pedido& p) { return atender_recebimento(*s, p); };
     return r;

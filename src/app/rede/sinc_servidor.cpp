@@ -24,6 +24,11 @@ std::optional<RespostaHttp> identificar_lote(EstadoServidor& s, const rede::Par&
     return std::nullopt;
 }
 
+bool reconhecer_estacao(EstadoServidor& s, const rede::Par& par) {
+    auto pareada = dados::estacao_pareada(*s.pool, par.impressao);
+    return pareada && *pareada;
+}
+
 RespostaHttp atender_envio(const rede::Pedido& pedido) {
     Json j = Json(Json::value_t::discarded);
     if (plataforma::utf8_valido(pedido.corpo)) j = Json::parse(pedido.corpo, nullptr, false);

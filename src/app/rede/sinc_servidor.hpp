@@ -12,6 +12,8 @@ namespace balcora::app {
 // None when the certificate belongs to an active station (its contact is
 // recorded); otherwise the refusal to answer.
 std::optional<rede::RespostaHttp> identificar_lote(EstadoServidor& s, const rede::Par& par);
+// Whether the connection's certificate is an active station's (a failed read: no).
+bool reconhecer_estacao(EstadoServidor& s, const rede::Par& par);
 
 // For an identified station.
 rede::RespostaHttp atender_envio(const rede::Pedido& pedido);

@@ -48,7 +48,7 @@ void aplicar_estado_suporte(Estado& estado) {
     parar_compartilhamento_alheio(s, aberta);
     if (!(em_andamento && controle)) {
         auto presa = s.entrada.travar_reparando([](EntradaPresa&) {});
-        if (!presa->teclas.empty() || !presa->botoes.empty()) soltar_tudo(*presa, s.ambiente.injetor.get());
+        if (!presa->vazia()) soltar_tudo(*presa, s.ambiente.injetor.get());
     }
     // A broken record skips this step. Letting the key go waits for its
     // thread, which never waits for the ending it starts. The key works while
@@ -93,6 +93,10 @@ void encerrar_suporte(Estado& estado, std::string_view por, const std::optional<
     // Before the end's own news, which the windows would take for an end elsewhere.
     Janelas* janelas = estado.estado_suporte->ambiente.janelas;
     if (por == POR_TECLA_EMERGENCIA && janelas) janelas->emitir(EVENTO_SUPORTE_EMERGENCIA, "null");
+    // Ctrl+Alt+F12 the attendant sent: the core's key catches it, or the
+    // main window does and ends the session as the person's end.
+    const bool pelo_atendente = (por == POR_TECLA_EMERGENCIA || por == POR_CLIENTE) &&
+                                do_atendente(*estado.estado_suporte, estado.relogio->monotonico(), true);
     auto id = encerrar_localmente(estado, so);
     if (!id) return;
     // The attendant is told after the end here; the answer changes nothing
@@ -101,7 +105,7 @@ void encerrar_suporte(Estado& estado, std::string_view por, const std::optional<
     nlohmann::ordered_json detalhe;
     detalhe["atendimento"] = *id;
     detalhe["por"] = por;
-    auditar_suporte(estado, "suporte_encerrado", detalhe);
+    auditar_suporte(estado, "suporte_encerrado", detalhe, pelo_atendente);
 }
 
 void encerrar_suporte_ao_sair(Estado& estado) {
@@ -114,11 +118,14 @@ void encerrar_suporte_ao_sair(Estado& estado) {
     plataforma::ProcessoLinhas::esperar_largados();
 }
 
-void auditar_suporte(Estado& estado, std::string_view acao, const nlohmann::ordered_json& detalhe) {
+void auditar_suporte(Estado& estado, std::string_view acao, const nlohmann::ordered_json& detalhe,
+                     bool pelo_atendente) {
     auto login = estado.sessao_equipe.com([](std::optional<SessaoEquipe>& s) {
         return s ? std::optional<std::string>(s->login) : std::nullopt;
     });
-    const std::string usuario = login && *login ? **login : std::string("sem-login");
+    const std::string usuario = pelo_atendente      ? std::string(USUARIO_ATENDENTE)
+                                : login && *login ? **login
+                                                  : std::string("sem-login");
     const std::string texto = detalhe.dump();
     if (estado.banco.pool)
         (void)dados::registrar_auditoria(*estado.banco.pool, {usuario, estado.computador, acao, texto});

@@ -28,6 +28,8 @@ inline constexpr std::string_view EVENTO_SUPORTE_EMERGENCIA = "suporte-emergenci
 inline constexpr std::string_view POR_CLIENTE = "cliente";
 inline constexpr std::string_view POR_TECLA_EMERGENCIA = "tecla de emergência";
 inline constexpr std::string_view POR_FIM_DO_PROGRAMA = "fim do programa";
+// The user of the records of what the attendant did here; no login has spaces.
+inline constexpr std::string_view USUARIO_ATENDENTE = "atendente do suporte";
 
 // The banner window of a session in progress.
 NovaJanela janela_faixa_suporte();
@@ -49,7 +51,10 @@ void encerrar_suporte_ao_sair(Estado& estado);
 
 // Appends one audit record of remote support; the actor is the staff session's
 // user, or "sem-login". The outcome is ignored.
-void auditar_suporte(Estado& estado, std::string_view acao, const nlohmann::ordered_json& detalhe);
+// In the name of the staff session's user, or of the attendant when
+// `pelo_atendente` (what the attendant did with this computer's mouse and keyboard).
+void auditar_suporte(Estado& estado, std::string_view acao, const nlohmann::ordered_json& detalhe,
+                     bool pelo_atendente = false);
 
 // Puts the desktop's services in the state (the window framework, the
 // injector, the monitors, the global key), makes the emergency key end the

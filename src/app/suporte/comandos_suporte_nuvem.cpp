@@ -11,6 +11,7 @@
 #include "app/suporte/captura.hpp"
 #include "app/suporte/cliente_suporte.hpp"
 #include "app/suporte/compartilhamento.hpp"
+#include "app/suporte/entrada.hpp"
 #include "app/suporte/sessao_suporte.hpp"
 #include "app/suporte/sessoes_na_nuvem.hpp"
 #include "nuvem/enderecos.hpp"
@@ -181,6 +182,8 @@ Retorno<> suporte_estado(const Chamada& ch) {
 // Control off here at once, then the cloud told; its answer is not waited on for anything.
 void retirar_controle(Estado& estado) {
     EstadoSuporte& s = *estado.estado_suporte;
+    // The attendant may click "Retirar mouse e teclado" too.
+    const bool pelo_atendente = do_atendente(s, estado.relogio->monotonico(), false);
     const bool estava = [&] {
         auto sessao = travar_sessao(s);
         return desligar_controle(*sessao);
@@ -196,7 +199,7 @@ void retirar_controle(Estado& estado) {
     campos["id"] = *id;
     campos["concedido"] = false;
     (void)chamar_suporte(estado, "controle", campos);
-    if (estava) auditar_suporte(estado, "suporte_controle_retirado", Json{{"atendimento", *id}});
+    if (estava) auditar_suporte(estado, "suporte_controle_retirado", Json{{"atendimento", *id}}, pelo_atendente);
 }
 
 // row {"suporte_controle", {"concedido"}}

@@ -19,6 +19,12 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t MAIOR_MENSAGEM = 512;
+// A sharing process says how often it tells it is alive; silent for this
+// many of those (five seconds for ours, which tells it every second), it is
+// taken for frozen: killed, and the session ends as a lost connection does.
+// Its first silence may come from a busy computer, never this long.
+constexpr int VEZES_CALADO = 5;
+constexpr std::int64_t MAIOR_VIVO_MS = 10'000;
 constexpr std::string_view MOTIVO_CONEXAO = "conexao";
 
 std::string por_cento(std::string_view t) {
@@ -70,7 +76,11 @@ void dizer_as_janelas(EstadoSuporte& s, json carga) {
 std::unique_ptr<plataforma::ProcessoLinhas> encerrar_processo(Compartilhamento& c, bool avisar) {
     c.terminado = true;
     c.mudou.notify_all();
-    if (c.processo) c.processo->escrever(json{{"c", "encerrar"}, {"fim", avisar}}.dump());
+    if (c.processo) {
+        c.processo->escrever(json{{"c", "encerrar"}, {"fim", avisar}}.dump());
+        // Its own end may keep it quiet a while: it has until its deadline.
+        c.processo->vigiar_silencio(std::nullopt);
+    }
     return std::move(c.processo);
 }
 
@@ -88,7 +98,14 @@ void ao_ler(const std::weak_ptr<EstadoSuporte>& fraco, const std::weak_ptr<Compa
     std::unique_lock lk(c->m);
     if (c->terminado) return;
     if (!c->oferta) {
-        if (e == "oferta" && !texto("sdp").empty()) c->oferta = texto("sdp");
+        if (e == "oferta" && !texto("sdp").empty()) {
+            c->oferta = texto("sdp");
+            const auto vivo = j.find("vivo_ms");
+            if (vivo != j.end() && vivo->is_number_integer() && c->processo) {
+                const auto ms = std::clamp<std::int64_t>(vivo->get<std::int64_t>(), 1, MAIOR_VIVO_MS);
+                c->processo->vigiar_silencio(std::chrono::milliseconds(ms * VEZES_CALADO));
+            }
+        }
         else if (e == "erro" || e == "fim" || e == "saiu") c->falha = e == "erro" ? texto("texto") : e;
         c->mudou.notify_all();
         return;

@@ -32,6 +32,12 @@ void enviar(pl::InjetorEntrada* injetor, std::span<const pl::EntradaSintetica> e
     if (injetor) injetor->enviar(entradas);
 }
 
+constexpr TeclaPresa F12{0x58, false};
+constexpr auto AGORA_HA_POUCO = std::chrono::seconds(1);
+constexpr std::array<TeclaPresa, 2> TRAVAS = {TeclaPresa{0x3A, false}, TeclaPresa{0x45, true}};  // CapsLock, NumLock
+
+bool tem(const auto& lista, const TeclaPresa& t) { return std::ranges::find(lista, t) != std::ranges::end(lista); }
+
 template <class T>
 void trocar_para_o_fim(std::vector<T>& lista, const T& item, bool apertar) {
     std::erase(lista, item);
@@ -49,6 +55,19 @@ void soltar_tudo(EntradaPresa& presa, pl::InjetorEntrada* injetor) {
         const pl::EntradaSintetica e{.flags = flag_do_botao(b, false)};
         enviar(injetor, {&e, 1});
     }
+    for (const TeclaPresa& t : std::exchange(presa.alternadas, {})) {
+        const std::array<pl::EntradaSintetica, 2> de_volta{tecla(t, false), tecla(t, true)};
+        enviar(injetor, de_volta);
+    }
+}
+
+bool do_atendente(EstadoSuporte& s, Instante agora, bool f12) {
+    return s.entrada
+        .com([&](EntradaPresa& presa) {
+            const auto& em = f12 ? presa.f12_em : presa.botao_em;
+            return em && agora - *em <= AGORA_HA_POUCO;
+        })
+        .value_or(false);
 }
 
 void tratar_entrada(EstadoSuporte& s, Instante agora, std::string_view mensagem) {
@@ -60,7 +79,7 @@ void tratar_entrada(EstadoSuporte& s, Instante agora, std::string_view mensagem)
     auto presa = s.entrada.travar_reparando([](EntradaPresa&) {});
     auto monitor = admitir_entrada(s, agora);
     if (!monitor) {
-        if ((!presa->teclas.empty() || !presa->botoes.empty()) && !controle_ativo(s, agora))
+        if (!presa->vazia() && !controle_ativo(s, agora))
             soltar_tudo(*presa, injetor);
         return;
     }
@@ -79,6 +98,7 @@ void tratar_entrada(EstadoSuporte& s, Instante agora, std::string_view mensagem)
                 auto m = mover(ev.x, ev.y);
                 if (!m) return;
                 trocar_para_o_fim(presa->botoes, ev.botao, ev.apertar);
+                presa->botao_em = agora;
                 m->flags |= flag_do_botao(ev.botao, ev.apertar);
                 enviar(injetor, {&*m, 1});
             } else if constexpr (std::is_same_v<T, RodaMouse>) {
@@ -89,7 +109,11 @@ void tratar_entrada(EstadoSuporte& s, Instante agora, std::string_view mensagem)
                 if (ev.dx != 0) lote.push_back({.dados = ev.dx, .flags = pl::MOUSE_RODA_HORIZONTAL});
                 enviar(injetor, lote);
             } else {
+                // A press of a lock key already down (a repeat) toggles nothing.
+                if (ev.apertar && tem(TRAVAS, ev.tecla) && !tem(presa->teclas, ev.tecla))
+                    trocar_para_o_fim(presa->alternadas, ev.tecla, !tem(presa->alternadas, ev.tecla));
                 trocar_para_o_fim(presa->teclas, ev.tecla, ev.apertar);
+                if (ev.apertar && ev.tecla == F12) presa->f12_em = agora;
                 const auto e = tecla(ev.tecla, !ev.apertar);
                 enviar(injetor, {&e, 1});
             }

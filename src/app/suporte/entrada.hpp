@@ -12,8 +12,13 @@ namespace balcora::app {
 // too long, unreadable, invalid, refused or impossible to place is dropped.
 void tratar_entrada(EstadoSuporte& s, Instante agora, std::string_view mensagem);
 
-// Sends up every held key, then every held button, in the order pressed, and
+// Sends up every held key, then every held button, in the order pressed,
+// then presses and lets go of each lock key the attendant toggled, and
 // empties the record (its lock held by the caller). No injector: only empties.
 void soltar_tudo(EntradaPresa& presa, plataforma::InjetorEntrada* injetor);
+
+// Whether what this computer just saw (a click, or with `f12` the emergency
+// key) came from the attendant: the attendant's own went out within a second.
+bool do_atendente(EstadoSuporte& s, Instante agora, bool f12);
 
 }  // namespace balcora::app

@@ -89,6 +89,14 @@ struct TeclaPresa {
 struct EntradaPresa {
     std::vector<TeclaPresa> teclas;
     std::vector<std::uint8_t> botoes;  // 0 left, 1 middle, 2 right
+    // CapsLock and NumLock, each pressed an odd number of times by the
+    // attendant: pressed once more when control ends, so the person gets the
+    // keyboard back as it was.
+    std::vector<TeclaPresa> alternadas;
+    // When the attendant's last button and last F12 went out: a click or an
+    // emergency key seen here right after is the attendant's, not the person's.
+    std::optional<Instante> botao_em, f12_em;
+    bool vazia() const { return teclas.empty() && botoes.empty() && alternadas.empty(); }
 };
 
 // The emergency key: held (its thread running) only while a session is in progress.

@@ -70,6 +70,14 @@ Resultado<std::optional<std::pair<std::string, std::string>>> identificar_estaca
     });
 }
 
+Resultado<bool> estacao_pareada(Pool& pool, const std::string& impressao) {
+    return com_conexao(pool, [&](const Conexao& c) -> Resultado<bool> {
+        auto n = TRY(um<std::int64_t>(
+            c, "SELECT count(*) FROM estacoes WHERE impressao = ?1 AND removida_em IS NULL", impressao));
+        return n.value_or(0) > 0;
+    });
+}
+
 ErroDados traduzir_erro_rede(ErroDados e) {
     // Only the engine's own failures carry a message worth matching.
     const std::string msg = (e.tipo == ErroDados::Tipo::Consulta && e.codigo != 0) ? e.causa : std::string();

@@ -48,6 +48,8 @@ Resultado<std::vector<Estacao>> listar_estacoes(const Conexao& c);
 // (a failed contact update does not refuse it): id and name, or none.
 Resultado<std::optional<std::pair<std::string, std::string>>> identificar_estacao(Pool& pool, const std::string& impressao,
                                                                                   const std::string& ip);
+// Whether this certificate is an active station's; reads only.
+Resultado<bool> estacao_pareada(Pool& pool, const std::string& impressao);
 
 // A failed write to rede_config or estacoes, told in the user's words: the
 // tables' own refusals and an already paired certificate become Invalido,

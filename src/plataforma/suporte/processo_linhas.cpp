@@ -105,12 +105,20 @@ bool ProcessoLinhas::escrever(std::string_view linha) {
     return !emperrado_;
 }
 
+void ProcessoLinhas::vigiar_silencio(std::optional<std::chrono::milliseconds> limite) {
+    std::scoped_lock lk(m_);
+    silencio_ = limite;
+    ouvido_ = std::chrono::steady_clock::now();
+    acordar();
+}
+
 void ProcessoLinhas::conversar(AoLer ao_ler) {
     std::string resto;
     std::size_t procurado = 0;  // bytes of `resto` already known to hold no newline
     char bloco[65536];
     for (;;) {
         bool quer_escrever = false;
+        int espera = -1;
         {
             std::scoped_lock lk(m_);
             if (parar_ || emperrado_) break;
@@ -119,9 +127,19 @@ void ProcessoLinhas::conversar(AoLer ao_ler) {
                 entrada_aberta_ = false;
             }
             quer_escrever = entrada_aberta_ && !atraso_.empty();
+            if (silencio_ && !fechar_) {
+                const auto resta = std::chrono::ceil<std::chrono::milliseconds>(ouvido_ + *silencio_ -
+                                                                                std::chrono::steady_clock::now());
+                if (resta.count() <= 0) {
+                    // Frozen: it cannot be asked to finish, so it is not.
+                    ::kill(pid_, SIGKILL);
+                    break;
+                }
+                espera = static_cast<int>(resta.count());
+            }
         }
         pollfd fds[3] = {{despertador_, POLLIN, 0}, {saida_, POLLIN, 0}, {entrada_, POLLOUT, 0}};
-        if (::poll(fds, quer_escrever ? 3 : 2, -1) < 0) {
+        if (::poll(fds, quer_escrever ? 3 : 2, espera) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -137,6 +155,10 @@ void ProcessoLinhas::conversar(AoLer ao_ler) {
         const ssize_t n = ::read(saida_, bloco, sizeof bloco);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        {
+            std::scoped_lock lk(m_);
+            ouvido_ = std::chrono::steady_clock::now();
+        }
         resto.append(bloco, static_cast<std::size_t>(n));
         std::size_t inicio = 0;
         for (std::size_t fim; (fim = resto.find('\n', std::max(inicio, procurado))) != std::string::npos;) {

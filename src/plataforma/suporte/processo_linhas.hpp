@@ -52,6 +52,12 @@ public:
     // reads; never waits. False when the process no longer takes input.
     bool escrever(std::string_view linha);
 
+    // From now on a process that says nothing for `limite` is taken for
+    // frozen (stopped, or stuck where it can no longer act on its input): it
+    // is killed at once and its output ends. None: no longer watched, as a
+    // process asked to finish or let go is left to its own deadline.
+    void vigiar_silencio(std::optional<std::chrono::milliseconds> limite);
+
     std::chrono::milliseconds prazo{3000};
 
 private:
@@ -69,6 +75,8 @@ private:
     bool emperrado_ = false;     // the process stopped reading
     bool fechar_ = false;        // the owner lets it go: close the input once sent
     bool parar_ = false;         // the process is gone: the thread stops
+    std::optional<std::chrono::milliseconds> silencio_;  // the longest silence allowed
+    std::chrono::steady_clock::time_point ouvido_{};    // last heard (or the watch's start)
     std::thread leitor_;
 };
 

@@ -60,6 +60,7 @@ struct CicloSinc : ::testing::Test {
 
         rede::Rotas rotas;
         rotas.identificar_lote = [this](const rede::Par& p) { return identificar_lote(*s, p); };
+        rotas.reconhecer = [this](const rede::Par& p) { return reconhecer_estacao(*s, p); };
         rotas.sinc_enviar = [](const rede::Pedido& p) { return atender_envio(p); };
         rotas.sinc_receber = [this](const rede::Pedido& p) {
             if (resposta_fixa) return rede::resposta_json(*resposta_fixa);
@@ -163,22 +164,23 @@ TEST_F(CicloSinc, LoteEnviadoApagaAFilaAteOConfirmado) {
 }
 
 // Devices on the network that are no station hold idle connections, as many
-// as the server takes: each gets only its own address's share, and once the
-// server is full the paired station still synchronises, taking the place of
-// an idle one that has had its time to shake hands.
+// as the server takes: each gets only its own address's share, and with the
+// probation full the paired station still synchronises at once, its
+// certificate taking it out of probation.
 TEST_F(CicloSinc, ConexoesOciosasDeUmEnderecoNaoBarramAEstacao) {
     asio::io_context io;
     std::vector<asio::ip::tcp::socket> ociosas;
-    for (std::size_t i = 0; i < rede::LIMITE_CONEXOES; ++i) {
+    auto abrir = [&](int ultimo) {
         auto& s = ociosas.emplace_back(io);
         s.open(asio::ip::tcp::v4());
-        s.bind({asio::ip::make_address("127.0.0.2"), 0});
+        s.bind({asio::ip::make_address("127.0.0." + std::to_string(ultimo)), 0});
         s.connect({asio::ip::make_address("127.0.0.2"), (*rodando)->porta()});
-    }
+    };
+    for (std::size_t i = 0; i < rede::LIMITE_CONEXOES; ++i) abrir(2);
     // The server takes connections in the order they came: the idle ones were all met before the station's.
     EXPECT_EQ(ciclo(), std::nullopt);
     EXPECT_EQ(versao_local(), um<std::int64_t>(*servidor.pool, "SELECT versao FROM sinc_versao"));
-    // Past its share each one was closed on arrival; the share stays open, waiting for its handshake.
+    // Past its share each one was held a moment and closed; the share stays open, waiting for its handshake.
     auto abertas = [&] {
         std::size_t n = 0;
         for (auto& s : ociosas) {
@@ -187,24 +189,15 @@ TEST_F(CicloSinc, ConexoesOciosasDeUmEnderecoNaoBarramAEstacao) {
         }
         return n;
     };
-    EXPECT_EQ(abertas(), rede::LIMITE_CONEXOES_POR_ENDERECO);
-    // A full share from each of seven more addresses fills the server; while they are new (a
-    // handshake may be on its way) the station waits.
-    for (int ultimo = 3; ultimo <= 9; ++ultimo)
-        for (std::size_t i = 0; i < rede::LIMITE_CONEXOES_POR_ENDERECO; ++i) {
-            auto& s = ociosas.emplace_back(io);
-            s.open(asio::ip::tcp::v4());
-            s.bind({asio::ip::make_address("127.0.0." + std::to_string(ultimo)), 0});
-            s.connect({asio::ip::make_address("127.0.0.2"), (*rodando)->porta()});
-        }
-    ASSERT_TRUE(teste::aguardar([&] { return (*rodando)->conexoes() == rede::LIMITE_CONEXOES; }));
-    EXPECT_NE(ciclo(), std::nullopt);
-    EXPECT_EQ(abertas(), rede::LIMITE_CONEXOES);
-    // Past their grace the idle ones give way, oldest first, while every other one stays.
-    relogio = relogio.load() + rede::Prazos{}.folga_cheio;
-    EXPECT_EQ(ciclo(), std::nullopt);
-    EXPECT_TRUE(teste::aguardar([&] { return abertas() < rede::LIMITE_CONEXOES; }));
-    EXPECT_GE(abertas(), rede::LIMITE_CONEXOES - 2);
+    EXPECT_TRUE(teste::aguardar([&] { return abertas() == rede::LIMITE_CONEXOES_POR_ENDERECO; }));
+    // A full share from each of enough more addresses fills the probation, all within their grace.
+    for (int ultimo = 3; ultimo < 2 + static_cast<int>(rede::LIMITE_EM_PROVA / rede::LIMITE_CONEXOES_POR_ENDERECO); ++ultimo)
+        for (std::size_t i = 0; i < rede::LIMITE_CONEXOES_POR_ENDERECO; ++i) abrir(ultimo);
+    ASSERT_TRUE(teste::aguardar([&] { return (*rodando)->conexoes() == rede::LIMITE_EM_PROVA; }));
+    for (int vez = 0; vez < 3; ++vez) EXPECT_EQ(ciclo(), std::nullopt) << vez;
+    // The first took the place of the oldest idle connection of an address holding the most; out of
+    // probation at its handshake, it left that place free for the next ones.
+    EXPECT_TRUE(teste::aguardar([&] { return abertas() == rede::LIMITE_EM_PROVA - 1; }));
     pollfd primeira{ociosas[0].native_handle(), POLLIN, 0};
     EXPECT_EQ(::poll(&primeira, 1, 0), 1);
 }

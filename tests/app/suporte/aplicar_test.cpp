@@ -8,6 +8,7 @@
 #include "app/estado.hpp"
 #include "app/suporte/aplicar.hpp"
 #include "app/suporte/apoio_suporte.hpp"
+#include "app/suporte/entrada.hpp"
 #include "app/suporte/sessao_suporte.hpp"
 #include "app/ambiente_teste.hpp"
 #include "dados/acesso.hpp"
@@ -101,6 +102,54 @@ TEST_F(Aplicacao_, TeclaDeEmergenciaEncerraERegistra) {
                                                     R"({"atendimento":"id-1","por":"tecla de emergência"})"}));
     encerrar_suporte(*app.estado, POR_CLIENTE);  // a second ending finds no session
     EXPECT_EQ(auditoria().size(), 1u);
+}
+
+// What the attendant's own input did here (Ctrl+Alt+F12, a click on
+// "Retirar mouse e teclado") is recorded in the attendant's name; the same
+// a second after the attendant's last is the person's.
+TEST_F(Aplicacao_, OQueOAtendenteFazAquiFicaEmSeuNome) {
+    auto injetor = std::make_shared<balcora::teste::InjetorGravador>();
+    s.ambiente.injetor = injetor;
+    const auto usuarios = [&] {
+        return *balcora::dados::com_conexao(*app.estado->banco.pool, [](const balcora::dados::Conexao& c) {
+            return balcora::dados::todas<std::tuple<std::string, std::string>>(
+                c, "SELECT acao, usuario FROM auditoria WHERE acao LIKE 'suporte%' ORDER BY id");
+        });
+    };
+    struct Caso {
+        const char* nome;
+        const char* mensagem;  // the attendant's last input, sent at the session's start
+        std::chrono::milliseconds depois;
+        bool tecla;  // the emergency key, else a click on "Retirar mouse e teclado"
+        std::tuple<std::string, std::string> registro;
+    };
+    const char* f12 = R"({"t":"tecla","a":"apertar","code":"F12"})";
+    const char* clique = R"({"t":"mouse","a":"soltar","x":0.5,"y":0.5,"botao":0})";
+    const Caso casos[] = {
+        {"tecla do atendente", f12, 300ms, true, {"suporte_encerrado", "atendente do suporte"}},
+        {"tecla da pessoa", f12, 1001ms, true, {"suporte_encerrado", "sem-login"}},
+        {"tecla depois de um clique", clique, 0ms, true, {"suporte_encerrado", "sem-login"}},
+        {"clique do atendente", clique, 300ms, false, {"suporte_controle_retirado", "atendente do suporte"}},
+        {"clique da pessoa", clique, 1001ms, false, {"suporte_controle_retirado", "sem-login"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto agora = app.relogio->mono;
+        fase(FaseEmAndamento{"Bia", "id-1", agora, agora, MonitorCompartilhado{0, 0, 1920, 1080}, true, agora});
+        aplicar_estado_suporte(*app.estado);
+        tratar_entrada(s, agora, c.mensagem);
+        app.relogio->mono += c.depois;
+        if (c.tecla) {
+            tecla->apertar();
+            ASSERT_EQ(tarefas.size(), 1u);
+            std::exchange(tarefas, {}).front()();
+        } else {
+            (void)app.texto("suporte_retirar_controle");
+        }
+        EXPECT_EQ(usuarios().back(), c.registro);
+        encerrar_suporte(*app.estado, POR_CLIENTE, std::nullopt);
+        app.relogio->mono += 1h;
+    }
 }
 
 TEST_F(Aplicacao_, RegistroQuebradoPulaSoSeuPasso) {

@@ -1,6 +1,6 @@
 // The headless host with a stand-in sharing process that misbehaves: it
-// exits at once, dies after its offer, stops reading, or writes a line
-// without end. The host survives each (it keeps SIGPIPE's default, so one
+// exits at once, dies after its offer, stops reading, writes a line
+// without end, or freezes while the attendant holds a key. The host survives each (it keeps SIGPIPE's default, so one
 // raised would end it), ends the session with the cloud told, and sells
 // right after; when it ends (its input closed, SIGTERM, SIGINT) the attendant
 // and the cloud hear the end of a session still running, and when it was
@@ -17,6 +17,10 @@
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/processo.hpp"
 #include "apoio/xvfb.hpp"
+
+// Last: its macros would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace balcora;
 using nlohmann::json;
@@ -200,6 +204,52 @@ TEST_F(Loja, CompartilhadorQueFalhaNaoDerrubaOCaixa) {
     }
     host->fechar_entrada();
     EXPECT_EQ(host->esperar(), 0);
+}
+
+// A stand-in that tells it is alive every 200 ms, presses Shift for the
+// attendant once control is granted, and stops itself: past five of its
+// silences the host kills it, ends the session as a lost connection does and
+// lets go of Shift.
+TEST_F(Loja, CompartilhadorCongeladoEncerraOAtendimentoESoltaAsTeclas) {
+    std::ofstream(programa / "congela.py") << R"(import json, os, select, signal
+os.read(0, 65536)
+def dizer(j):
+    os.write(1, (json.dumps(j) + "\n").encode())
+dizer({"e": "oferta", "sdp": "v=0\n" + "o" * 60, "vivo_ms": 200})
+dizer({"e": "aberto"})
+lido = b""
+while True:
+    pronto, _, _ = select.select([0], [], [], 0.1)
+    dizer({"e": "vivo"})
+    if pronto:
+        bloco = os.read(0, 65536)
+        if not bloco:
+            break
+        lido += bloco
+        if b'concedido\\":true' in lido:
+            dizer({"e": "mensagem", "texto": json.dumps({"t": "tecla", "a": "apertar", "code": "ShiftLeft"})})
+            os.kill(os.getpid(), signal.SIGSTOP)
+)";
+    substituto("exec python3 \"$(dirname \"$0\")/congela.py\"");
+    Display* d = XOpenDisplay(xvfb->tela.c_str());
+    ASSERT_NE(d, nullptr);
+    const auto shift = [&] {
+        char mapa[32];
+        XQueryKeymap(d, mapa);
+        const KeyCode k = XKeysymToKeycode(d, XK_Shift_L);
+        return (mapa[k / 8] & (1 << (k % 8))) != 0;
+    };
+    const auto id = aceitar();
+    ok("suporte_compartilhar");
+    nuvem.controlar("suporte/responder", {{"id", id}, {"sdp", "v=0\r\n" + std::string(60, 'r')}});
+    EXPECT_EQ(ok("suporte_estado")["status"], "em_andamento");
+    EXPECT_EQ(ok("suporte_controle", {{"concedido", true}})["controle"], true);
+    ok("suporte_avisar_controle", {{"concedido", true}});
+    EXPECT_TRUE(teste::aguardar(shift));
+    encerrada(id, "congelado");
+    EXPECT_TRUE(teste::aguardar([&] { return !shift(); }));
+    XCloseDisplay(d);
+    vender("venda-depois-do-congelado");
 }
 
 TEST_F(Loja, AoTerminarOProgramaOAtendimentoEncerraNaNuvemEParaOAtendente) {

@@ -186,6 +186,38 @@ TEST_F(SessaoComControle, RecusaSemControleSoltaTudoNaOrdem) {
     EXPECT_TRUE(presa().teclas.empty() && presa().botoes.empty());
 }
 
+// CapsLock and NumLock left toggled by the attendant are toggled back when
+// control ends (a held one let go first); toggled twice, or a repeat while
+// held, they are left alone.
+TEST_F(SessaoComControle, TravasAlternadasVoltamComoEstavam) {
+    const auto caps = [](const char* a) { return std::string(R"({"t":"tecla","a":")") + a + R"(","code":"CapsLock"})"; };
+    const auto num = [](const char* a) { return std::string(R"({"t":"tecla","a":")") + a + R"(","code":"NumLock"})"; };
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> mensagens;
+        std::vector<std::vector<EntradaSintetica>> ao_soltar;
+    };
+    const std::vector<EntradaSintetica> caps_de_volta{tecla(0x3A, 0x0008), tecla(0x3A, 0x000A)};
+    const Caso casos[] = {
+        {"caps uma vez", {caps("apertar"), caps("soltar")}, {caps_de_volta}},
+        {"caps duas vezes", {caps("apertar"), caps("soltar"), caps("apertar"), caps("soltar")}, {}},
+        {"caps repetida enquanto presa", {caps("apertar"), caps("apertar"), caps("apertar"), caps("soltar")}, {caps_de_volta}},
+        {"num presa e caps",
+         {num("apertar"), caps("apertar"), caps("soltar")},
+         {{tecla(0x45, 0x000B)}, {tecla(0x45, 0x0009), tecla(0x45, 0x000B)}, caps_de_volta}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        travar_sessao(s)->fase = FaseEmAndamento{"Bia", "id", agora, agora, MonitorCompartilhado{1920, 0, 1920, 1080}, true};
+        for (const auto& m : c.mensagens) receber(m);
+        injetor->lotes.clear();
+        desligar_controle(*travar_sessao(s));
+        receber(R"({"t":"mouse","a":"mover","x":0.5,"y":0.5})");
+        EXPECT_EQ(injetor->lotes, c.ao_soltar);
+        EXPECT_TRUE(presa().vazia());
+    }
+}
+
 TEST_F(SessaoComControle, RecusaPorTaxaNaoSoltaNada) {
     receber(R"({"t":"tecla","a":"apertar","code":"ShiftLeft"})");
     for (int i = 0; i < 239; ++i) receber(R"({"t":"mouse","a":"mover","x":0.5,"y":0.5})");

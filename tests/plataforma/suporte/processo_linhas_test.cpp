@@ -1,11 +1,13 @@
 // A line-speaking helper process that misbehaves: it exits at once, stops
-// reading its input, or writes a line without end. Writing to it never
+// reading its input, writes a line without end, or freezes. Writing to it never
 // waits nor raises SIGPIPE (this test process keeps SIGPIPE's default, so a
 // raised one ends it), and its end is reported once with bounded memory.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
+
+#include <signal.h>
 #include <mutex>
 #include <vector>
 
@@ -113,6 +115,44 @@ TEST(ProcessoLinhas, LinhaSemFimEncerraComMemoriaLimitada) {
     EXPECT_FALSE(p->escrever("depois"));
     p.reset();
     EXPECT_EQ(o.fins, 1);
+}
+
+// Watched, a process that goes silent past the limit is killed and its end
+// reported; one that keeps talking, or is no longer watched, is left alone.
+TEST(ProcessoLinhas, ProcessoCaladoAlemDoLimiteEMorto) {
+    teste::PastaTemporaria pasta;
+    Ouvido falante, calado;
+    auto vivo = ProcessoLinhas::iniciar(script(pasta, "falante", "while :; do echo vivo; sleep 0.05; done"),
+                                        falante.ao_ler());
+    // It says its process id, then stops itself, as a frozen process is.
+    auto parado = ProcessoLinhas::iniciar(script(pasta, "calado", "echo $$; kill -STOP $$"), calado.ao_ler());
+    Ouvido dispensado;
+    auto deixado = ProcessoLinhas::iniciar(script(pasta, "dispensado", "kill -STOP $$"), dispensado.ao_ler());
+    ASSERT_TRUE(vivo && parado && deixado);
+    ASSERT_TRUE(teste::aguardar([&] {
+        std::scoped_lock lk(calado.m);
+        return !calado.linhas.empty();
+    }));
+    const pid_t pid = std::stoi(calado.linhas[0]);
+    for (auto* p : {vivo.get(), parado.get(), deixado.get()}) p->vigiar_silencio(std::chrono::milliseconds(300));
+    deixado->vigiar_silencio(std::nullopt);
+    ASSERT_TRUE(teste::aguardar([&] { return calado.fins == 1; }));
+    // Killed (a stopped process takes no other signal), so it is reaped at once.
+    parado->prazo = std::chrono::milliseconds(10000);
+    const auto antes = std::chrono::steady_clock::now();
+    parado.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(5));
+    EXPECT_NE(::kill(pid, 0), 0);
+    // Three limits' worth of lines later the talking one is still heard.
+    const auto ouvidas = [&] {
+        std::scoped_lock lk(falante.m);
+        return falante.linhas.size();
+    };
+    const auto n = ouvidas();
+    EXPECT_TRUE(teste::aguardar([&] { return ouvidas() > n + 18; }));
+    EXPECT_EQ(falante.fins, 0);
+    EXPECT_EQ(dispensado.fins, 0);
+    vivo->prazo = deixado->prazo = std::chrono::milliseconds(0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { simularPonte, type Respostas } from "../ponte_de_teste";
 import {
-  CompartilhamentoTela, TelaNaoEscolhida, type AvisoCompartilhamento, type MonitorTela, type MotivoFim, type Ouvir,
+  CompartilhamentoTela, TelaNaoEscolhida, type AvisoCompartilhamento, type FimDoCompartilhamento, type MonitorTela,
+  type Ouvir,
 } from "./compartilhamento";
 
 const MONITORES: MonitorTela[] = [
@@ -11,13 +12,13 @@ const MONITORES: MonitorTela[] = [
 const XORG = "O suporte remoto precisa da sessão \"Xorg\" do computador.";
 
 function eventos() {
-  const fins: MotivoFim[] = [];
+  const fins: FimDoCompartilhamento[] = [];
   return {
     fins,
     aoConectar: vi.fn(),
     aoPedirControle: vi.fn(),
     aoSoltarControle: vi.fn(),
-    aoTerminar: vi.fn((m: MotivoFim) => fins.push(m)),
+    aoTerminar: vi.fn((m: FimDoCompartilhamento) => fins.push(m)),
   };
 }
 
@@ -157,6 +158,22 @@ describe("polling the session", () => {
     expect(ev.fins).toEqual([motivo]);
     await vi.advanceTimersByTimeAsync(60000);
     expect(chamou("suporte_estado")).toHaveLength(1);
+  });
+
+  // The core's own end (its time limit, say) reaches the cloud before the
+  // core's news reaches the page: the poll must not take it for the attendant's.
+  it.each([
+    [{ fase: "livre" }, "livre"],
+    [{ fase: "em_andamento" }, "atendente"],
+    [new Error("sem resposta"), "atendente"],
+  ])("ended in the cloud while the core answers %j: ends with %s", async (situacao, motivo) => {
+    const { inicio, ev } = await comecar({
+      estados: [{ status: "encerrado", resposta: null }],
+      respostas: { suporte_situacao: () => situacao },
+    });
+    await inicio;
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(ev.fins).toEqual([motivo]);
   });
 
   it("a failing poll is ignored and the next one tries again", async () => {

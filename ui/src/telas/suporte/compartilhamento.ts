@@ -8,12 +8,15 @@ import { apiSuporte } from "../../shell/api";
 import { ouvir } from "../../shell/ponte";
 
 export type MotivoFim = "atendente" | "captura" | "conexao" | "prazo";
+// How a sharing ended as the page tells it: a cause the core or the cloud
+// gave, or "livre" when the core had already ended the session itself.
+export type FimDoCompartilhamento = MotivoFim | "livre";
 
 export interface EventosCompartilhamento {
   aoConectar(): void;
   aoPedirControle(): void;
   aoSoltarControle(): void;
-  aoTerminar(motivo: MotivoFim): void;
+  aoTerminar(motivo: FimDoCompartilhamento): void;
 }
 
 export interface Compartilhamento {
@@ -96,7 +99,7 @@ export async function CompartilhamentoTela(
     proxima = null;
     pararDeOuvir();
   };
-  const terminarDeFora = (motivo: MotivoFim) => {
+  const terminarDeFora = (motivo: FimDoCompartilhamento) => {
     if (terminou || peloUsuario) return;
     desmontar();
     eventos.aoTerminar(motivo);
@@ -138,8 +141,16 @@ export async function CompartilhamentoTela(
       if (terminou) return;
       if (r.status === "em_andamento") {
         if (r.resposta) respostaTomada = true;
+      } else if (r.status === "expirado") {
+        terminarDeFora("prazo");
       } else if (r.status !== "aceito") {
-        terminarDeFora(r.status === "expirado" ? "prazo" : "atendente");
+        // Ended in the cloud. A core already free ended it itself (its time
+        // limit, the banner window, the emergency key), and its news may
+        // still be on its way: that end is the one the user is told of, not
+        // the attendant's.
+        const livre = await apiSuporte.situacao().then((s) => (s as { fase?: unknown } | null)?.fase === "livre", () => false);
+        if (terminou) return;
+        terminarDeFora(livre ? "livre" : "atendente");
       }
     } catch {
       // the next poll tries again

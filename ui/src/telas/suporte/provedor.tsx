@@ -192,7 +192,7 @@ export function ProvedorSuporte(props: { children: ReactNode; iniciar?: Iniciar 
     apiSuporte.atencao().catch(ignorar);
   };
   eventos.current.aoSoltarControle = () => retirarControle(false);
-  eventos.current.aoTerminar = (motivo) => terminar(AVISOS_DO_FIM[motivo]);
+  eventos.current.aoTerminar = (motivo) => terminar(motivo === "livre" ? AVISO_LIVRE : AVISOS_DO_FIM[motivo]);
 
   const aceitar = async () => {
     const e = atual.current;
