@@ -14,6 +14,7 @@
 #include <set>
 
 #include "backup/chave.hpp"
+#include "backup/saida_arquivo.hpp"
 
 namespace balcora::backup {
 
@@ -489,58 +490,6 @@ fs::path caminho_parcial(const fs::path& destino) {
     nome = ponto == std::string::npos ? nome + ".parcial" : nome.substr(0, ponto + 1) + "parcial";
     return destino.parent_path() / nome;
 }
-
-namespace {
-
-// A file written through an 8 KiB buffer.
-class SaidaArquivo {
-  public:
-    ~SaidaArquivo() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool criar(const fs::path& caminho) {
-        fd_ = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        return fd_ >= 0;
-    }
-    bool escrever(std::span<const std::uint8_t> dados) {
-        if (buffer_.size() + dados.size() <= CAPACIDADE) {
-            buffer_.insert(buffer_.end(), dados.begin(), dados.end());
-            return true;
-        }
-        if (!esvaziar()) return false;
-        if (dados.size() >= CAPACIDADE) return escrever_direto(dados);
-        buffer_.insert(buffer_.end(), dados.begin(), dados.end());
-        return true;
-    }
-    bool fechar(bool forcar_disco) {
-        bool ok = esvaziar();
-        if (forcar_disco) ok = ok && ::fsync(fd_) == 0;
-        ok = ::close(fd_) == 0 && ok;
-        fd_ = -1;
-        return ok;
-    }
-
-  private:
-    static constexpr std::size_t CAPACIDADE = 8192;
-    bool esvaziar() {
-        bool ok = escrever_direto(buffer_);
-        buffer_.clear();
-        return ok;
-    }
-    bool escrever_direto(std::span<const std::uint8_t> d) {
-        while (!d.empty()) {
-            auto n = ::write(fd_, d.data(), d.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            d = d.subspan(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    int fd_ = -1;
-    Bytes buffer_;
-};
-
-}  // namespace
 
 std::expected<std::optional<std::string>, std::string> gravar_arquivo_backup(
     Entrada& banco, const Manifesto& manifesto, const fs::path& destino, const Chave& chave,

@@ -208,9 +208,12 @@ private:
     // the bound, or when the time is none).
     void recusar(tcp::socket sock) {
         boost::system::error_code ig;
-        if (prazos_.segurar_recusada <= std::chrono::steady_clock::duration::zero() ||
-            recusadas_.fetch_add(1) >= LIMITE_RECUSADAS) {
-            if (prazos_.segurar_recusada > std::chrono::steady_clock::duration::zero()) recusadas_.fetch_sub(1);
+        if (prazos_.segurar_recusada <= std::chrono::steady_clock::duration::zero()) {
+            sock.close(ig);
+            return;
+        }
+        if (recusadas_.fetch_add(1) >= LIMITE_RECUSADAS) {
+            recusadas_.fetch_sub(1);
             sock.close(ig);
             return;
         }
@@ -385,9 +388,9 @@ private:
         if (!(metodo == rota->metodo || (ola && metodo == http::verb::head)))
             co_return RespostaHttp{405, {}, {}, {{"allow", ola ? "GET,HEAD" : "POST"}}};
 
-        // Pairing is how a new station comes in: it keeps room of its own too.
-        if (rota->pareamento) admitir(vivo);
         if (rota->pareamento) {
+            // Pairing is how a new station comes in: it keeps room of its own too.
+            admitir(vivo);
             auto tipo = req.find(http::field::content_type);
             if (tipo == req.end() || !tipo_json(std::string_view(tipo->value().data(), tipo->value().size())))
                 co_return texto_puro(415, "Expected request with `Content-Type: application/json`");

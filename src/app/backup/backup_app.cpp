@@ -3,11 +3,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <future>
 #include <map>
@@ -15,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "backup/saida_arquivo.hpp"
 #include "dados/backup/backup_dados.hpp"
 #include "dados/rede/rede.hpp"
 #include "dados/loja.hpp"
@@ -419,54 +417,6 @@ void iniciar_backup_automatico(std::shared_ptr<Estado> estado, Runtime& runtime)
 
 // ---------------------------------------------------------------- restore
 
-namespace {
-
-// A file written from the start, that remembers whether it failed and whether
-// the failure was a disk with no room left (which the user must be told).
-class EscritaArquivo {
-public:
-    EscritaArquivo() = default;
-    ~EscritaArquivo() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    EscritaArquivo(const EscritaArquivo&) = delete;
-    EscritaArquivo& operator=(const EscritaArquivo&) = delete;
-
-    bool abrir(const fs::path& caminho) {
-        fd_ = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        return fd_ >= 0 || falhar();
-    }
-    bool aberto() const { return fd_ >= 0; }
-    bool escrever(std::span<const std::uint8_t> p) {
-        while (!p.empty()) {
-            const auto n = ::write(fd_, p.data(), p.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0) errno = ENOSPC;  // the disk took no more
-            if (n <= 0) return falhar();
-            p = p.subspan(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    bool fechar() {
-        const int r = ::close(std::exchange(fd_, -1));
-        return r == 0 || falhar();
-    }
-    bool falhou() const { return falhou_; }
-    bool disco_cheio() const { return erro_ == ENOSPC || erro_ == EDQUOT; }
-
-private:
-    bool falhar() {
-        erro_ = errno;
-        falhou_ = true;
-        return false;
-    }
-    int fd_ = -1;
-    int erro_ = 0;
-    bool falhou_ = false;
-};
-
-}  // namespace
-
 std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& arquivo, dados::Pool& pool,
                                                                const std::string& computador,
                                                                const fs::path& pasta_dados,
@@ -502,9 +452,9 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
     };
 
     // The database goes straight from the backup into the temporary file.
-    EscritaArquivo saida;
+    backup::SaidaArquivo saida;
     auto lido = backup::abrir_e_ler_backup(arquivo, chave, [&](std::span<const std::uint8_t> p) {
-        if (!saida.aberto() && !saida.abrir(tmp)) return false;
+        if (!saida.aberto() && !saida.criar(tmp)) return false;
         return saida.escrever(p);
     });
     if (saida.aberto()) saida.fechar();
@@ -529,8 +479,8 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
             "Este backup é de uma versão mais nova do programa. Atualize o programa antes de restaurar.");
     }
     if (lido->tamanho_banco == 0) {
-        EscritaArquivo vazio;
-        if (!vazio.abrir(tmp) || !vazio.fechar()) return sem_espaco(frase_preparar(vazio.disco_cheio()));
+        backup::SaidaArquivo vazio;
+        if (!vazio.criar(tmp) || !vazio.fechar()) return sem_espaco(frase_preparar(vazio.disco_cheio()));
     }
     if (auto r = dados::conferir_integridade(tmp); !r) {
         apagar_tmp();
@@ -561,9 +511,9 @@ std::expected<backup::Manifesto, std::string> restaurar_backup(const fs::path& a
     if (ec) return falha(FRASE_PREPARAR);
     {
         const auto texto = backup::escrever_chave_restaurada({backup::id_da_chave(chave), *protegida});
-        EscritaArquivo f;
+        backup::SaidaArquivo f;
         const bool escrita =
-            f.abrir(arquivo_chave) &&
+            f.criar(arquivo_chave) &&
             f.escrever({reinterpret_cast<const std::uint8_t*>(texto.data()), texto.size()}) && f.fechar();
         if (!escrita) {
             if (!f.disco_cheio()) return falha(FRASE_PREPARAR);
